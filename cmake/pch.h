@@ -1,0 +1,25 @@
+#pragma once
+// Headers nearly every translation unit includes; precompiled once for the whole tree.
+#include <QByteArray>
+#include <QColor>
+#include <QDebug>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>

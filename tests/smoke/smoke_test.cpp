@@ -1,0 +1,3 @@
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+TEST(Smoke, ApplicationNameIsSet) { EXPECT_EQ(QCoreApplication::applicationName(), "Kelvaron Video Editor"); }
