@@ -5,6 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
 jobs="$(nproc)"
+# Precompiled headers need these for ccache to hit.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 bash "$here/scripts/setup.sh"
 
