@@ -8,6 +8,7 @@
 #include "render/textresult.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <cmath>
 #include <new>
@@ -26,6 +27,22 @@ void drawGlyphs(QPainter *painter, const TextGlyphRun::Cluster &cluster, QPointF
     painter->setPen(QPen(brush, 0));
     for (const QGlyphRun &glyphs : cluster.glyphs)
         painter->drawGlyphRun(origin, glyphs);
+}
+
+// The outlines of the cluster's glyphs. A blurred cluster is drawn from them rather than from
+// rasterised glyphs, because the small working picture would hint glyphs at a size several
+// times smaller and move their edges by pixels of the final size.
+QPainterPath outline(const TextGlyphRun::Cluster &cluster, QPointF origin)
+{
+    QPainterPath path;
+    for (const QGlyphRun &glyphs : cluster.glyphs) {
+        const QRawFont font = glyphs.rawFont();
+        const QVector<quint32> indexes = glyphs.glyphIndexes();
+        const QVector<QPointF> positions = glyphs.positions();
+        for (int i = 0; i < indexes.size() && i < positions.size(); ++i)
+            path.addPath(font.pathForGlyph(indexes.at(i)).translated(origin + positions.at(i)));
+    }
+    return path;
 }
 
 // The pixels the cluster's glyphs cover, relative to the cluster's origin on the baseline.
@@ -273,10 +290,11 @@ void AnimatedTextRenderer::drawBlurred(const ClusterDraw &draw)
         small.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         small.scale(1.0 / factor, 1.0 / factor);
         small.translate(-area.topLeft());
+        const QPainterPath glyphs = outline(*draw.cluster, draw.origin);
         if (draw.shadow)
-            drawGlyphs(&small, *draw.cluster, draw.origin + draw.shadowOffset, draw.context->shadowBrush);
+            small.fillPath(glyphs.translated(draw.shadowOffset), draw.context->shadowBrush);
         small.setOpacity(m_opacity);
-        drawGlyphs(&small, *draw.cluster, draw.origin, draw.context->brush);
+        small.fillPath(glyphs, draw.context->brush);
     }
     glyphblur::blur(scratch, glyphblur::smallSigma(sigma, factor));
 
