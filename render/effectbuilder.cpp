@@ -1,7 +1,9 @@
 #include "render/effectbuilder.h"
 
+#include "platform/gpu/gputexture.h"
 #include "render/colorsettings.h"
 #include "render/effectkeys.h"
+#include "render/gaussianblur.h"
 #include "render/transform.h"
 
 #include <QRectF>
@@ -51,18 +53,28 @@ T metatypeValue(const QVariantHash &properties, const QString &key)
 
 } // namespace
 
-effectBuilder::effectBuilder() = default;
+effectBuilder::effectBuilder() : effectBuilder(QString()) {}
 
-effectBuilder::effectBuilder(const QString &shaderId) : m_id(shaderId) {}
-
-QString effectBuilder::name() const
+effectBuilder::effectBuilder(const QString &shaderId) : dxeffect(QStringLiteral("effects builder"), shaderId)
 {
-    return QStringLiteral("effects builder");
+    setConstantBlock(&m_block, sizeof(m_block));
 }
 
-QString effectBuilder::id() const
+HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target,
+                             bool clear, const QRectF &destination)
 {
-    return m_id;
+    if (!target)
+        return E_INVALIDARG;
+    setTargetSize(target->width(), target->height());
+
+    if (m_id == gaussianBlur::shaderId()) {
+        gaussianBlur blur;
+        blur.setStrength(1.0f);
+        return blur.apply(engine, inputs, inputCount, target, clear, destination);
+    }
+
+    setConstantBlock(constantBlock(), constantBlockSize());
+    return dxeffect::apply(engine, inputs, inputCount, target, clear, destination);
 }
 
 void effectBuilder::setProperties(const QVariantHash &properties, int pass, float progress)

@@ -5,26 +5,27 @@
 // block. The blur preset is not a single-pass shader: it is routed to the two-pass gaussianBlur.
 
 #include "render/clipproperties1.h"
+#include "render/dxeffect.h"
 
 #include <QColor>
 #include <QString>
 #include <QVariantHash>
 #include <QVector>
 
-class effectBuilder
+class effectBuilder : public dxeffect
 {
 public:
     effectBuilder();
     explicit effectBuilder(const QString &shaderId);
-
-    QString name() const;
-    QString id() const;
 
     void setProperties(const QVariantHash &properties, int pass, float progress);
     void setShaderAndProperties(const QString &shaderId, const QVariantHash &properties, int pass, float progress);
     void setRawParameters(const QList<float> &values);
 
     static QColor variantToColor(const QVariant &value);
+
+    HRESULT apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target, bool clear,
+                  const QRectF &destination = QRectF()) override;
 
     // Writes the target size and the pass direction, as apply does before it draws.
     void setTargetSize(int width, int height);
@@ -36,7 +37,6 @@ public:
     bool usesRawParameters() const;
 
 private:
-    QString m_id;
     clipProperties1 m_block;
     QVector<float> m_rawParameters;
     bool m_raw = false;

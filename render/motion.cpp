@@ -2,16 +2,16 @@
 
 #include "render/effectkeys.h"
 
-motion::motion(const QString &id) : m_id(id) {}
-
-QString motion::name() const
+motion::motion(const QString &id) : dxeffect(QStringLiteral("motion effect"), id)
 {
-    return QStringLiteral("motion effect");
+    setConstantBlock(&m_params, sizeof(m_params));
 }
 
-QString motion::id() const
+HRESULT motion::apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target,
+                      bool clear, const QRectF &destination)
 {
-    return m_id;
+    computeParams();
+    return dxeffect::apply(engine, inputs, inputCount, target, clear, destination);
 }
 
 QString motion::shaderId()
@@ -24,17 +24,6 @@ void motion::setProperties(const QVariantHash &properties)
     m_type = properties.value(EffectKeys::motionType()).toUInt();
     m_direction = properties.value(EffectKeys::motionDirection()).toUInt();
     m_zoom = 1.1f;
-}
-
-void motion::setProgress(float progress)
-{
-    if (progress >= 0.0f && progress <= 1.0f)
-        m_progress = progress;
-}
-
-float motion::progress() const
-{
-    return m_progress;
 }
 
 const motion::renderParams &motion::computeParams()

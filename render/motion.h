@@ -4,12 +4,14 @@
 // bottom); a pan keeps the zoom and slides the enlarged picture from one side to the other, its
 // offset running from -(Z - 1) / 2Z to +(Z - 1) / 2Z so the frame never shows past the picture.
 
+#include "render/dxeffect.h"
+
 #include <QString>
 #include <QVariantHash>
 
 #include <cstdint>
 
-class motion
+class motion : public dxeffect
 {
 public:
     struct renderParams
@@ -26,12 +28,10 @@ public:
 
     explicit motion(const QString &id = shaderId());
 
-    QString name() const;
-    QString id() const;
-
     void setProperties(const QVariantHash &properties);
-    void setProgress(float progress);
-    float progress() const;
+
+    HRESULT apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target, bool clear,
+                  const QRectF &destination = QRectF()) override;
 
     // The block for the current progress, as apply computes it before drawing.
     const renderParams &computeParams();
@@ -40,9 +40,7 @@ public:
     static QString shaderId();
 
 private:
-    QString m_id;
     renderParams m_params;
-    float m_progress = 0.0f;
     float m_zoom = 1.0f;
     std::uint32_t m_direction = 0;
     std::uint32_t m_type = 0;

@@ -1,5 +1,7 @@
 #include "render/render.h"
 
+#include "platform/gpu/gputexture.h"
+
 #include <QSizeF>
 
 #include <cmath>
@@ -32,16 +34,41 @@ struct Matrix4
 
 } // namespace
 
-render::render() = default;
-
-QString render::name() const
+render::render() : dxeffect(QStringLiteral("basic render"), ownId())
 {
-    return QStringLiteral("basic render");
+    setConstantBlock(&m_params, sizeof(m_params));
 }
 
-QString render::id() const
+HRESULT render::draw(dxengine *engine, gpu::Texture *input, gpu::Texture *target, bool clear, const QRect &crop,
+                     const QRectF &destination, double opacity)
 {
-    return ownId();
+    gpu::Texture *inputs[] = {input};
+    return drawInputs(engine, inputs, 1, shaderFor(false), target, clear, crop, destination, opacity);
+}
+
+HRESULT render::drawWithInput(dxengine *engine, gpu::Texture *input, gpu::Texture *secondInput,
+                              gpu::Texture *target, const QRect &crop, bool clear, const QRectF &destination,
+                              double opacity)
+{
+    gpu::Texture *inputs[] = {input, secondInput};
+    return drawInputs(engine, inputs, 2, shaderFor(secondInput != nullptr), target, clear, crop, destination,
+                      opacity);
+}
+
+HRESULT render::drawInputs(dxengine *engine, gpu::Texture *const *inputs, int count, const QString &shaderId,
+                           gpu::Texture *target, bool clear, const QRect &crop, const QRectF &destination,
+                           double opacity)
+{
+    if (!target || !inputs[0])
+        return E_INVALIDARG;
+    computeTransform(target->size(), inputs[0]->size(), crop);
+    m_params.dummy3 = float(opacity);
+
+    const QString ownShader = m_id;
+    m_id = shaderId;
+    const HRESULT hr = apply(engine, inputs, count, target, clear, destination);
+    m_id = ownShader;
+    return hr;
 }
 
 QString render::ownId()

@@ -9,12 +9,14 @@
 // source aspect, so one matrix serves every pair of sizes. Opacity, margins and the colour
 // adjustment ride along in the same constant block.
 
+#include "render/dxeffect.h"
+
 #include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 
-class render
+class render : public dxeffect
 {
 public:
     struct renderParams
@@ -38,8 +40,13 @@ public:
 
     render();
 
-    QString name() const;
-    QString id() const;
+    // Draws input into target: clear first when asked, source crop in pixels of the input (null:
+    // the whole input), destination in fractions of the target (null: the whole target).
+    HRESULT draw(dxengine *engine, gpu::Texture *input, gpu::Texture *target, bool clear, const QRect &crop,
+                 const QRectF &destination, double opacity);
+    // The same, masked by the alpha of a second input read at the same source point (may be null).
+    HRESULT drawWithInput(dxengine *engine, gpu::Texture *input, gpu::Texture *secondInput, gpu::Texture *target,
+                          const QRect &crop, bool clear, const QRectF &destination, double opacity);
 
     void setPlacement(bool fit, double centerX, double centerY, double scale, double angleRadians);
     void setRotation(int degrees);
@@ -69,6 +76,9 @@ public:
     static QString maskedColorShaderId();
 
 private:
+    HRESULT drawInputs(dxengine *engine, gpu::Texture *const *inputs, int count, const QString &shaderId,
+                       gpu::Texture *target, bool clear, const QRect &crop, const QRectF &destination, double opacity);
+
     renderParams m_params;
     double m_targetAspect = 1.0;
     double m_sourceAspect = 1.0;
