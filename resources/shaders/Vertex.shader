@@ -4,6 +4,8 @@
 // that a rotation in worldMatrix turns the picture as a picture of that aspect would turn instead
 // of shearing it. With the identity and aspect 1 the quad covers the viewport exactly.
 // kvTargetPosition is the GPU layer's prelude (viewport and memory-row order, see platform/gpu).
+// The block has an instance name so that its members stay out of the global scope: pixel shaders
+// declare their own `dummy1`, `dummy2` (as uint), which would otherwise clash at link time.
 
 layout(std140, row_major) uniform MatrixBuffer
 {
@@ -14,7 +16,7 @@ layout(std140, row_major) uniform MatrixBuffer
     float dummy;
     float dummy1;
     float dummy2;
-};
+} matrices;
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texcoord;
@@ -23,8 +25,8 @@ out vec2 uv;
 
 void main()
 {
-    vec4 p = vec4(position.x, position.y / aspect, position.z, 1.0) * worldMatrix;
-    p.y *= aspect;
+    vec4 p = vec4(position.x, position.y / matrices.aspect, position.z, 1.0) * matrices.worldMatrix;
+    p.y *= matrices.aspect;
     uv = texcoord;
     gl_Position = kvTargetPosition(p);
 }
