@@ -4,8 +4,6 @@
 // that a rotation in worldMatrix turns the picture as a picture of that aspect would turn instead
 // of shearing it. With the identity and aspect 1 the quad covers the viewport exactly.
 // kvTargetPosition is the GPU layer's prelude (viewport and memory-row order, see platform/gpu).
-// The block has an instance name so that its members stay out of the global scope: pixel shaders
-// declare their own `dummy1`, `dummy2` (as uint), which would otherwise clash at link time.
 
 layout(std140, row_major) uniform MatrixBuffer
 {
@@ -16,7 +14,7 @@ layout(std140, row_major) uniform MatrixBuffer
     float dummy;
     float dummy1;
     float dummy2;
-} matrices;
+} matrices; // named, so that its members never clash with a pixel block's (dummy1, ...)
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texcoord;
