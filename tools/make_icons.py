@@ -420,9 +420,17 @@ def arrow(x1, y1, x2, y2, colour=INK, width=2.5):
                colour))
 
 
+def inside_frame(dx, dy, fill):
+    """The part of a frame moved by (dx, dy) that lies on the standard frame (Qt's SVG renderer has no
+    clip paths, so the cut is computed here)."""
+    x1, y1 = max(6, 6 + dx), max(10, 10 + dy)
+    x2, y2 = min(42, 42 + dx), min(38, 38 + dy)
+    return frame(x1, y1, x2 - x1, y2 - y1, fill)
+
+
 def transitions():
     full = frame(6, 10, 36, 28, A)
-    clip_b = '<clipPath id="f"><rect x="6" y="10" width="36" height="28" rx="3"/></clipPath>'
+    outline = frame(6, 10, 36, 28, "none")
     icons = {}
     icons["none"] = svg(frame(6, 10, 36, 28, PAPER) +
                         '<line x1="12" y1="34" x2="36" y2="14" stroke="%s" stroke-width="2.5" '
@@ -450,13 +458,12 @@ def transitions():
                                 '<path d="M6 6 l4 3 l-2 3 l4 3" fill="none" stroke="%s" stroke-width="2"/>\n'
                                 '<path d="M42 42 l-4 -3 l2 -3 l-4 -3" fill="none" stroke="%s" stroke-width="2"/>\n'
                                 % (INK, INK))
-    icons["edge-bounce"] = svg(full + '<g clip-path="url(#f)">' + frame(26, 10, 36, 28, B) + '</g>\n' +
+    icons["edge-bounce"] = svg(full + inside_frame(20, 0, B) +
                                '<path d="M20 24 q-6 -8 -12 0" fill="none" stroke="%s" stroke-width="2"/>\n' % INK +
-                               arrow(14, 26, 22, 24), defs=clip_b)
-    icons["edge-simple"] = svg(full + '<g clip-path="url(#f)">' + frame(24, 10, 36, 28, B) + '</g>\n' +
-                               arrow(36, 24, 16, 24), defs=clip_b)
-    icons["wrap-simple"] = svg(full + '<g clip-path="url(#f)"><path d="M24 10 q8 14 0 28 h20 v-28 z" fill="%s"/></g>\n'
-                               % B + arrow(34, 24, 14, 24), defs=clip_b)
+                               arrow(14, 26, 22, 24))
+    icons["edge-simple"] = svg(full + inside_frame(18, 0, B) + arrow(36, 24, 16, 24))
+    icons["wrap-simple"] = svg(full + '<path d="M24 10 q8 14 0 28 h15 a3 3 0 0 0 3 -3 v-22 a3 3 0 0 0 -3 -3 z" '
+                               'fill="%s"/>\n' % B + outline + arrow(34, 24, 14, 24))
     icons["split-layout"] = svg(frame(4, 10, 19, 28, A) + frame(25, 10, 19, 28, B))
     icons["zoomin"] = svg(full + frame(16, 17, 16, 14, B) + arrow(17, 18, 9, 12) + arrow(31, 30, 39, 36))
     icons["zoomout"] = svg(full + frame(16, 17, 16, 14, B) + arrow(9, 12, 16, 17) + arrow(39, 36, 32, 31))
@@ -464,19 +471,17 @@ def transitions():
               "slidefromtop": (0, -14, 24, 6, 24, 18), "slidefrombottom": (0, 14, 24, 42, 24, 30),
               "slidefromtopleft": (-18, -14, 8, 10, 20, 20)}
     for name, (dx, dy, ax, ay, bx, by) in slides.items():
-        icons[name] = svg(full + '<g clip-path="url(#f)">' + frame(6 + dx, 10 + dy, 36, 28, B) + '</g>\n' +
-                          arrow(ax, ay, bx, by), defs=clip_b)
+        icons[name] = svg(full + inside_frame(dx, dy, B) + arrow(ax, ay, bx, by))
     icons["slides"] = svg(frame(4, 8, 30, 22, A) + frame(14, 18, 30, 22, B) + arrow(40, 12, 30, 12))
     cells = "".join('<rect x="%g" y="%g" width="9" height="7" fill="%s"/>\n' % (6 + 9 * i, 10 + 7 * j, B)
                     for i in range(4) for j in range(4) if (i + j) % 2 == 0)
-    icons["checkerboard"] = svg(full + '<g clip-path="url(#f)">' + cells + '</g>\n' + frame(6, 10, 36, 28, "none"),
-                                defs=clip_b)
+    icons["checkerboard"] = svg(full + cells + outline)
     blocks = "".join('<rect x="%g" y="%g" width="6" height="7" fill="%s"/>\n' % (6 + 6 * i, 10 + 7 * j,
                                                                             B if (i * 3 + j * 5) % 4 < 2 else A)
                      for i in range(6) for j in range(4))
-    icons["pixelate"] = svg('<g clip-path="url(#f)">' + blocks + '</g>\n' + frame(6, 10, 36, 28, "none"), defs=clip_b)
-    icons["wipe"] = svg(full + '<g clip-path="url(#f)"><polygon points="6,10 30,10 18,38 6,38" fill="%s"/></g>\n' % B +
-                        frame(6, 10, 36, 28, "none") + arrow(26, 24, 38, 24), defs=clip_b)
+    icons["pixelate"] = svg(blocks + outline)
+    icons["wipe"] = svg(full + '<polygon points="6,10 30,10 18,38 6,38" fill="%s"/>\n' % B + outline +
+                        arrow(26, 24, 38, 24))
     for name, text in icons.items():
         save_svg("transition-icon-%s.svg" % name, text)
 
