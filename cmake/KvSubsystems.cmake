@@ -75,10 +75,14 @@ function(kv_add_resources)
   set(rcc_objects "")
   if(files)
     qt5_add_big_resources(rcc_objects ${qrc})
+    # rcc's second pass embeds the files' contents but depends only on the first pass's object,
+    # which does not change when a file does: make it depend on the files themselves.
+    list(TRANSFORM files PREPEND ${root}/ OUTPUT_VARIABLE resource_paths)
+    add_custom_command(OUTPUT ${rcc_objects} APPEND DEPENDS ${resource_paths})
   endif()
   # A static library, not an object library: the object that rcc's second pass writes is an external
-  # object, which object libraries do not pass on to the executables; and as a source of a target of
-  # this directory its build rule exists, so fresh and incremental builds both (re)make it.
+  # object, which object libraries do not pass on, and a custom command's output gets a build rule
+  # only when a target of this directory lists it as its own source.
   add_library(kv_resources STATIC ${CMAKE_SOURCE_DIR}/cmake/resources_anchor.cpp ${rcc_objects})
   target_link_libraries(kv_resources PUBLIC Qt5::Core)
   set_target_properties(kv_resources PROPERTIES AUTOMOC OFF)
