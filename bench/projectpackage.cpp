@@ -196,4 +196,3 @@ BENCHMARK(BM_CpThenSyncBaseline)->Iterations(3)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_PackageExport)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackageImport)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
