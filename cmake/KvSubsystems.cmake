@@ -78,7 +78,11 @@ function(kv_add_resources)
   target_link_libraries(kv_resources PUBLIC Qt5::Core)
   # rcc's object file is not one of the library's own objects, so an object library would drop it:
   # every target that links kv_resources links that file itself.
+  # The rule that makes that file lives in this directory; a target here must own it, or targets
+  # in other directories (app/, tests/, bench/) find no rule for it in a fresh build tree.
   if(rcc_objects)
+    add_custom_target(kv_resources_rcc DEPENDS ${rcc_objects})
+    add_dependencies(kv_resources kv_resources_rcc)
     target_sources(kv_resources INTERFACE ${rcc_objects})
   endif()
   set_target_properties(kv_resources PROPERTIES AUTOMOC OFF)
