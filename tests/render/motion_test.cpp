@@ -5,6 +5,8 @@
 
 #include "render/effectkeys.h"
 #include "render/motion.h"
+#include "tests/render/cpupicture.h"
+#include "tests/support/glcontext.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +115,33 @@ TEST(motion, ConflictingFlagsAndOutOfRangeProgress)
     // No kind: a still picture at the zoom of 1.1 about the centre.
     EXPECT_FLOAT_EQ(none.computeParams().m11, 1.0f / 1.1f);
     EXPECT_EQ(none.computeParams().m31, 0.0f);
+}
+
+TEST(motion, DrawsThePictureThroughItsMatrix)
+{
+    const QSize size(40, 24);
+    kvtest::GlContext gl(size);
+    ASSERT_TRUE(gl.isValid());
+    const QImage picture = gradientPicture(size);
+    auto input = gl.upload(picture);
+    const CpuPicture cpu(picture);
+
+    const struct
+    {
+        unsigned type, flags;
+        float progress;
+    } cases[] = {{32, 8, 1.0f}, {128, 8, 0.0f}, {64, 2, 0.3f}, {128, 16, 1.0f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.flags));
+        motion m(motion::shaderId());
+        m.setProperties({{EffectKeys::motionType(), c.type}, {EffectKeys::motionDirection(), c.flags}});
+        m.setProgress(c.progress);
+        const QImage out = applyEffect(gl, m, {input.get()}, size);
+        const motion::renderParams p = m.params();
+        const QImage expected = evaluate(size, [&](float u, float v) {
+            const float x = u - p.refx, y = v - p.refy;
+            return cpu.sample(x * p.m11 + y * p.m21 + p.m31 + p.refx, x * p.m12 + y * p.m22 + p.m32 + p.refy);
+        });
+        EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
+    }
 }

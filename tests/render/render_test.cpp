@@ -4,6 +4,8 @@
 // point of the picture".
 
 #include "render/render.h"
+#include "tests/render/cpupicture.h"
+#include "tests/support/glcontext.h"
 
 #include <QPointF>
 #include <gtest/gtest.h>
@@ -159,4 +161,158 @@ TEST(render, ColourSettersAndShaderChoice)
     r.setHue(30.0f);
     EXPECT_EQ(r.params().hue, 30.0f);
     EXPECT_FALSE(r.hasNeutralColor());
+}
+
+namespace {
+
+QVector3D hueRotate(const QVector3D &c, float degrees)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    const float w = std::cos(half);
+    const float s = std::sin(half) / std::sqrt(3.0f);
+    const float d = 1 - 4 * s * s;
+    const float a = 2 * (s * s - s * w);
+    const float b = 2 * (s * s + s * w);
+    return QVector3D(d * c.x() + a * c.y() + b * c.z(), b * c.x() + d * c.y() + a * c.z(),
+                     a * c.x() + b * c.y() + d * c.z());
+}
+
+// The render shaders on the CPU, from the block the effect computed.
+QVector4D expectedRender(const render::renderParams &p, const CpuPicture &picture, const CpuPicture *mask,
+                         bool adjustColor, float u, float v)
+{
+    if (!mask && (u < p.cropx || u > 1 - p.cropx || v < p.cropy || v > 1 - p.cropy))
+        return QVector4D();
+    const QPointF src = sourcePoint(p, u, v);
+    QVector4D c = picture.sample(float(src.x()), float(src.y())) * p.dummy3;
+    if (mask)
+        c *= mask->sample(float(src.x()), float(src.y())).w();
+    if (!adjustColor || c.w() <= 0)
+        return c;
+    QVector3D rgb = hueRotate(c.toVector3D() / c.w(), p.hue);
+    rgb = (rgb - QVector3D(0.5f, 0.5f, 0.5f)) * (p.contrast + 1) + QVector3D(1, 1, 1) * (p.brightness + 0.5f);
+    const float luma = QVector3D::dotProduct(rgb, QVector3D(0.2125f, 0.7154f, 0.0721f));
+    rgb = QVector3D(luma, luma, luma) + p.saturation * (rgb - QVector3D(luma, luma, luma));
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = std::clamp(rgb[i], 0.0f, 1.0f);
+    return QVector4D(rgb * c.w(), c.w());
+}
+
+QImage drawOnGpu(render &r, const QImage &picture, const QSize &targetSize, double opacity,
+                 const QImage &mask = QImage())
+{
+    kvtest::GlContext gl(targetSize);
+    if (!gl.isValid())
+        return QImage();
+    auto input = gl.upload(picture);
+    auto maskTexture = mask.isNull() ? nullptr : gl.upload(mask);
+    auto target = gl.createTarget(targetSize);
+    if (mask.isNull())
+        r.draw(gl.engine(), input.get(), target.get(), true, QRect(), QRectF(), opacity);
+    else
+        r.drawWithInput(gl.engine(), input.get(), maskTexture.get(), target.get(), QRect(), true, QRectF(), opacity);
+    return gl.readBack(target.get());
+}
+
+QImage alphaMask(const QSize &size)
+{
+    return evaluate(size, [](float u, float) { return QVector4D(u, u, u, u); });
+}
+
+} // namespace
+
+TEST(render, DrawsTheIdentityAsThePictureItself)
+{
+    const QImage picture = stripedPicture(QSize(32, 18));
+    render r;
+    const QImage out = drawOnGpu(r, picture, picture.size(), 1.0);
+    EXPECT_LE(kvtest::maxChannelDifference(out, picture), 1);
+}
+
+TEST(render, DrawsPlacementsAsTheirMatrixSays)
+{
+    const QSize source(32, 18);
+    const QImage picture = gradientPicture(source);
+    const CpuPicture cpu(picture);
+    struct Case
+    {
+        const char *name;
+        std::function<void(render &)> setup;
+        QSize target;
+        double opacity;
+    };
+    const Case cases[] = {
+        {"quarter turn, fit", [](render &r) { r.setRotation(90); }, QSize(32, 18), 1.0},
+        {"half turn into a square", [](render &r) { r.setRotation(180); }, QSize(20, 20), 1.0},
+        {"crop to frame", [](render &r) { r.setFitToFrame(false); }, QSize(20, 20), 1.0},
+        {"mirrored, half opaque", [](render &r) { r.setFlip(true, true); }, QSize(32, 18), 0.5},
+        {"moved, scaled, turned, with margins",
+         [](render &r) {
+             r.setPlacement(true, 0.4, 0.6, 0.7, 0.3);
+             r.setCrop(0.1, 0.2);
+         },
+         QSize(40, 20), 0.8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        render r;
+        c.setup(r);
+        const QImage out = drawOnGpu(r, picture, c.target, c.opacity);
+        const QImage expected = evaluate(c.target, [&](float u, float v) {
+            return expectedRender(r.params(), cpu, nullptr, false, u, v);
+        });
+        EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
+    }
+}
+
+TEST(render, ColourAdjustmentAndMask)
+{
+    const QSize size(32, 18);
+    const QImage picture = gradientPicture(size);
+    const CpuPicture cpu(picture);
+
+    render adjusted;
+    adjusted.setBrightness(40);
+    adjusted.setContrast(60);
+    adjusted.setSaturation(50);
+    adjusted.setHue(30.0f);
+    QImage out = drawOnGpu(adjusted, picture, size, 1.0);
+    QImage expected = evaluate(size, [&](float u, float v) {
+        return expectedRender(adjusted.params(), cpu, nullptr, true, u, v);
+    });
+    EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
+
+    // Grey at saturation 0.
+    render grey;
+    grey.setSaturation(-100);
+    out = drawOnGpu(grey, picture, size, 1.0);
+    for (int x = 0; x < size.width(); x += 5) {
+        const QRgb p = out.pixel(x, 9);
+        EXPECT_NEAR(qRed(p), qGreen(p), 1);
+        EXPECT_NEAR(qGreen(p), qBlue(p), 1);
+    }
+
+    const QImage mask = alphaMask(size);
+    const CpuPicture cpuMask(mask);
+    for (bool colour : {false, true}) {
+        render masked;
+        if (colour)
+            masked.setBrightness(-40);
+        out = drawOnGpu(masked, picture, size, 0.9, mask);
+        expected = evaluate(size, [&](float u, float v) {
+            return expectedRender(masked.params(), cpu, &cpuMask, colour, u, v);
+        });
+        EXPECT_LE(compare(out, expected, 2).maxDifference, 2) << (colour ? "with colour" : "plain");
+    }
+}
+
+TEST(render, AdjustedColourLeavesTransparentBarsTransparent)
+{
+    // A tall picture fitted into a wide frame leaves bars; brightening must not light them up.
+    render r;
+    r.setBrightness(200);
+    const QImage out = drawOnGpu(r, gradientPicture(QSize(10, 20)), QSize(40, 20), 1.0);
+    EXPECT_EQ(out.pixel(0, 10), 0u);
+    EXPECT_EQ(out.pixel(39, 10), 0u);
+    EXPECT_NE(qAlpha(out.pixel(20, 10)), 0);
 }
