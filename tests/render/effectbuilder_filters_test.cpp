@@ -351,3 +351,27 @@ TEST_P(Filters, MatchesTheCpuFormula)
 
 INSTANTIATE_TEST_SUITE_P(effectBuilder, Filters, ::testing::ValuesIn(filterCases()),
                          [](const ::testing::TestParamInfo<FilterCase> &info) { return std::string(info.param.name); });
+
+TEST(effectBuilder, DirectionalBlurShaderReadsItsOwnBlock)
+{
+    // The shader's block is (angle in degrees, amount in pixels, offset x, offset y).
+    kvtest::GlContext gl(kSize);
+    ASSERT_TRUE(gl.isValid());
+    const QImage picture = stripedPicture(kSize);
+    auto input = gl.upload(picture);
+    effectBuilder effect(QStringLiteral("{7347DF16-EB79-4A89-AECA-4F51AEC6215E}"));
+    effect.setRawParameters({30.0f, 3.0f, 0.01f, 0.0f});
+    const QImage out = applyEffect(gl, effect, {input.get()}, kSize);
+
+    const CpuPicture source(picture);
+    const QImage expected = evaluate(kSize, [&](float u, float v) {
+        const float a = 30.0f * 3.14159265f / 180.0f;
+        const QVector2D step(std::cos(a) * 3.0f / kSize.width(), std::sin(a) * 3.0f / kSize.height());
+        const QVector2D start = QVector2D(u, v) + 8 * step + QVector2D(0.01f, 0.0f);
+        QVector4D sum;
+        for (int i = 1; i <= 16; ++i)
+            sum += source.sample(start - i * step);
+        return sum / 16;
+    });
+    EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
+}
