@@ -1,5 +1,7 @@
 #include "tests/support/testenvironment.h"
 
+#include "document/metatypes.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -12,5 +14,7 @@ int main(int argc, char *argv[])
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     kvtest::applyApplicationConventions();
+    // As the application's constructor does, before anything uses the shared value types.
+    registerMetaTypes();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,23 @@
+#include "document/clipproperties.h"
+
+#include "document/enumstream.h"
+
+#include <QDebug>
+
+QDataStream &operator<<(QDataStream &stream, ClipProperties::PositionEnum value)
+{
+    return EnumStream::write(stream, value);
+}
+
+QDataStream &operator>>(QDataStream &stream, ClipProperties::PositionEnum &value)
+{
+    return EnumStream::read(stream, value);
+}
+
+QDebug operator<<(QDebug debug, const ClipProperties::RotateFlipStruct &value)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "RotateFlip(angle: " << value.angle << ", hFlip: " << int(value.hFlip)
+                    << ", vFlip: " << int(value.vFlip) << ")";
+    return debug;
+}

@@ -1,0 +1,13 @@
+#include "document/croplogic.h"
+
+#include "document/enumstream.h"
+
+QDataStream &operator<<(QDataStream &stream, CropLogic::CropPreset value)
+{
+    return EnumStream::write(stream, value);
+}
+
+QDataStream &operator>>(QDataStream &stream, CropLogic::CropPreset &value)
+{
+    return EnumStream::read(stream, value);
+}

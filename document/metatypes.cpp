@@ -1,0 +1,64 @@
+#include "document/metatypes.h"
+
+#include "document/clipproperties.h"
+#include "document/croplogic.h"
+#include "document/enums.h"
+#include "document/time.h"
+#include "document/timepair.h"
+#include "document/timetriple.h"
+#include "document/transitioninfo.h"
+
+#include <QMetaType>
+
+#include <mutex>
+
+namespace {
+
+// The streamed form of a QVariant carries the type name; these names are in users' settings files.
+template<typename E> void registerStreamedEnum(const char *name)
+{
+    qRegisterMetaType<E>(name);
+    qRegisterMetaTypeStreamOperators<E>(name);
+}
+
+void registerOnce()
+{
+    qRegisterMetaType<Time>("Time");
+    qRegisterMetaTypeStreamOperators<Time>("Time");
+    QMetaType::registerComparators<Time>();
+    QMetaType::registerDebugStreamOperator<Time>();
+
+    qRegisterMetaType<TimePair>("TimePair");
+    QMetaType::registerEqualsComparator<TimePair>();
+    qRegisterMetaType<TimeTriple>("TimeTriple");
+    QMetaType::registerEqualsComparator<TimeTriple>();
+
+    // Without comparators QVariant would compare these byte by byte, and the QString members of
+    // TransitionInfo would make equal values unequal.
+    qRegisterMetaType<TransitionInfo>("TransitionInfo");
+    QMetaType::registerComparators<TransitionInfo>();
+    QMetaType::registerDebugStreamOperator<TransitionInfo>();
+
+    qRegisterMetaType<ClipProperties::RotateFlipStruct>("ClipProperties::RotateFlipStruct");
+    qRegisterMetaType<ClipProperties::RotateFlipStruct>("RotateFlipStruct");
+    QMetaType::registerComparators<ClipProperties::RotateFlipStruct>();
+    QMetaType::registerDebugStreamOperator<ClipProperties::RotateFlipStruct>();
+
+    qRegisterMetaType<ClipProperties::PiPGeometryStruct>("ClipProperties::PiPGeometryStruct");
+    QMetaType::registerEqualsComparator<ClipProperties::PiPGeometryStruct>();
+
+    registerStreamedEnum<ClipProperties::PositionEnum>("ClipProperties::PositionEnum");
+    registerStreamedEnum<Enums::FrameScaleStrategy>("Enums::FrameScaleStrategy");
+    registerStreamedEnum<Enums::ClipType>("Enums::ClipType");
+    registerStreamedEnum<CropLogic::CropPreset>("CropLogic::CropPreset");
+    // The settings' own enums (UiEnums::AutosaveInterval, PreviewQuality, DecoderEngine) are
+    // registered here the same way, with registerStreamedEnum, once the settings classes exist.
+}
+
+} // namespace
+
+void registerMetaTypes()
+{
+    static std::once_flag once;
+    std::call_once(once, registerOnce);
+}
