@@ -1,18 +1,18 @@
 #include "tests/support/testenvironment.h"
 
 #include "document/metatypes.h"
+#include "uilib/capplicaiton.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
-// Every test executable runs inside a real QApplication on the offscreen platform, with its own
+// Every test executable runs inside the real application object on the offscreen platform, with its own
 // temporary HOME and XDG folders so that nothing touches a real user's data.
 int main(int argc, char *argv[])
 {
     kvtest::isolateUserFolders();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    CApplicaiton app(argc, argv);
     kvtest::applyApplicationConventions();
     // As the application's constructor does, before anything uses the shared value types.
     registerMetaTypes();

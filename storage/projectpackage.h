@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QFileDevice;
+
+// One file that carries a project and its media: a tag, then a flat run of entries, each a small
+// header (sizes, times, name, check byte) followed by the bytes of one file. No directory and no
+// compression, so a package is written and read in one forward pass with flat memory.
+//
+// A package comes from outside (another machine, a download), so the reader trusts nothing: every
+// length and size is held against the bytes really in the file, and every step moves forward.
+//
+// Threads: one worker thread owns the device, the mode and the current entry and drives every file
+// operation. Any thread may call cancel() and progress(); they touch only the two atomics.
+class ProjectPackage
+{
+public:
+    enum Mode { ReadMode = 0, WriteMode = 1 };
+
+    // Copies go through one heap buffer of this size, so memory stays flat for files of any size.
+    static constexpr qint64 blockSize = 1048576;
+    // The fixed header fields (size, created, modified, reserved) with the name's zero byte and the
+    // check byte: the shortest header that can be valid.
+    static constexpr quint32 minHeaderLength = 34;
+    // Entry names are uuids or "document.json"; anything near this bound is damage, and it keeps a
+    // hostile header from making the reader allocate much.
+    static constexpr quint32 maxHeaderLength = 34 + 4096;
+
+    ProjectPackage();
+    ~ProjectPackage();
+    ProjectPackage(const ProjectPackage &) = delete;
+    ProjectPackage &operator=(const ProjectPackage &) = delete;
+
+    bool open(const QString &path, int mode);
+    // Closes the device. A package being written is committed into place only here; false when
+    // that final write fails (nothing to do counts as success).
+    bool close();
+
+    bool addFile(const QString &sourcePath, const QString &entryName);
+
+    bool readFirstEntry();
+    bool nextEntry();
+    bool readEntryHeader();
+    QByteArray readEntryData(qint32 count);
+    bool extractEntry(const QString &targetPath);
+
+    QString entryName() const { return m_entryName; }
+    qint64 entrySize() const { return m_entrySize; }
+    QDateTime entryCreated() const { return m_entryCreated; }
+    QDateTime entryModified() const { return m_entryModified; }
+
+    void cancel();
+    qint64 progress() const;
+
+private:
+    bool readTag();
+    // Clears the cancel flag when it is set; true when it was set.
+    bool takeCancel();
+    bool rollBack(qint64 entryStart);
+    bool copySource(const QString &sourcePath, qint64 size);
+
+    std::atomic<int> m_cancelFlag{0};
+    std::atomic<qint64> m_bytesDone{0};
+
+    std::unique_ptr<QFileDevice> m_device;
+    int m_mode = ReadMode;
+
+    QDateTime m_entryModified;
+    QDateTime m_entryCreated;
+    qint64 m_entrySize = 0;
+    QString m_entryName;
+    qint64 m_dataStart = -1;
+};

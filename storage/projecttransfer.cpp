@@ -1,0 +1,127 @@
+#include "storage/projecttransfer.h"
+
+#include "storage/projectpackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ProjectTransfer {
+
+namespace {
+
+// Numbers are tried until one is free; past this many taken names the folder is not one a user
+// chose for an import, and the entry is left uncopied.
+const int maxNumberAttempts = 100000;
+
+} // namespace
+
+int progressValue(qint64 bytesDone, qint64 total)
+{
+    if (total <= 0 || bytesDone <= 0)
+        return 0;
+    if (bytesDone >= total)
+        return 1000;
+    // bytesDone < total here; the wide product cannot overflow for any 64-bit count.
+    return static_cast<int>((static_cast<__int128>(bytesDone) * 1000) / total);
+}
+
+bool isBuiltinPath(const QString &absolutePath)
+{
+    return absolutePath.startsWith(QLatin1String(":/builtin"), Qt::CaseInsensitive);
+}
+
+bool isExported(int mode, bool isMediaFile, bool usedOnTimeline, const QString &absolutePath)
+{
+    if (!isMediaFile || isBuiltinPath(absolutePath))
+        return false;
+    if (mode == 1 && !usedOnTimeline)
+        return false;
+    return QFileInfo(absolutePath).isFile();
+}
+
+QString storedFileName(const QString &storedPath)
+{
+    const int slash = qMax(storedPath.lastIndexOf('/'), storedPath.lastIndexOf('\\'));
+    return storedPath.mid(slash + 1);
+}
+
+QString numberedName(int n, const QString &storedPath)
+{
+    return QStringLiteral("%1 %2").arg(QStringLiteral("%1").arg(n, 5, 10, QChar('0')), storedFileName(storedPath));
+}
+
+NumberedTarget createNumberedTarget(const QString &folder, const QString &storedPath, int *n)
+{
+    QString firstFailure;
+    for (int attempt = 0; attempt < maxNumberAttempts; ++attempt) {
+        const QString path = folder + QLatin1Char('/') + numberedName((*n)++, storedPath);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return {path, true};
+        const QFileInfo taken(path);
+        if (!taken.exists() && !taken.isSymLink())
+            return {path, false};
+    }
+    return {folder + QLatin1Char('/') + numberedName((*n)++, storedPath), false};
+}
+
+QString uniqueTitle(const QString &title, const QStringList &existingTitles)
+{
+    QString candidate = title;
+    for (int k = 1; existingTitles.contains(candidate); ++k)
+        candidate = QStringLiteral("%1 (%2)").arg(title, QString::number(k));
+    return candidate;
+}
+
+void removeCreatedFiles(const QStringList &createdFiles, const QString &targetFolder)
+{
+    for (const QString &file : createdFiles)
+        QFile::remove(file);
+    // rmdir removes only an empty folder, hidden entries included.
+    QDir().rmdir(targetFolder);
+}
+
+QString listText(const QStringList &entries)
+{
+    if (entries.size() == 1)
+        return entries.first();
+    const int shown = qMin(entries.size(), 10);
+    QString text;
+    for (int i = 0; i < shown; ++i)
+        text += QStringLiteral("\n%1. %2").arg(QString::number(i + 1), entries.at(i));
+    if (entries.size() > shown)
+        text += QStringLiteral("\n...");
+    return text;
+}
+
+bool readProjectEntry(ProjectPackage &package, QByteArray *bytes)
+{
+    bytes->clear();
+    if (!package.readFirstEntry())
+        return false;
+    const qint64 size = package.entrySize();
+    if (size > maxProjectEntrySize)
+        return false;
+    *bytes = package.readEntryData(static_cast<qint32>(size));
+    return bytes->size() == size;
+}
+
+qint64 totalEntrySize(ProjectPackage &package)
+{
+    // Entries never overlap and each lies inside the file, so the sum is at most the file size.
+    qint64 total = package.entrySize();
+    while (package.nextEntry())
+        total += package.entrySize();
+    return total;
+}
+
+bool mustMarkMissing(const QString &itemUuid, const QString &path, const QHash<QString, QString> &importedPaths)
+{
+    if (path.isEmpty() || isBuiltinPath(path))
+        return false;
+    const auto imported = importedPaths.constFind(itemUuid);
+    return imported == importedPaths.constEnd() || imported.value() != path;
+}
+
+} // namespace ProjectTransfer

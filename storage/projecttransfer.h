@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class ProjectPackage;
+
+// The rules the project export and import share, apart from the storage, the document and the
+// dialogs that drive them, so that each rule can be held to its cases on its own.
+//
+// A package comes from outside, so the import side is written against a hostile package: it never
+// overwrites a file that exists, it deletes only files it created itself, and it never lets an
+// imported project point at a file of the importing user.
+namespace ProjectTransfer {
+
+// The project entry is read whole into memory; a real project file is a few megabytes, so a size
+// past this is damage or hostility, refused before any allocation.
+constexpr qint64 maxProjectEntrySize = 256 * 1024 * 1024;
+
+// The progress bar's value, 0..1000, of bytesDone over total. A total of 0 (a project without
+// media, a package of empty entries) gives 0, and the value never leaves the range.
+int progressValue(qint64 bytesDone, qint64 total);
+
+// True for the program's own resources (":/builtin..."), in any letter case: they ship with every
+// copy of the editor and are never packed.
+bool isBuiltinPath(const QString &absolutePath);
+
+// Whether the export packs one library item. mode: 0 the whole library, 1 only items used on the
+// timeline; isMediaFile: the item is a video, audio or photo.
+bool isExported(int mode, bool isMediaFile, bool usedOnTimeline, const QString &absolutePath);
+
+// The file name part of a path stored in a project, also when it was written with backslashes;
+// it never carries a folder.
+QString storedFileName(const QString &storedPath);
+
+// "00001 name": n as five zero-padded digits, a space, the file name of the stored path.
+QString numberedName(int n, const QString &storedPath);
+
+struct NumberedTarget
+{
+    QString path;
+    // True when this call created the file (empty); only such files may be deleted by a cleanup.
+    bool created = false;
+};
+
+// Creates exclusively, in folder, the file numberedName(n, storedPath) for the first number from
+// *n on whose name is free, so that an existing file (or a link planted in its place) is never
+// opened, and advances *n past it. When a file cannot be created for any other reason, the path
+// of the first such attempt comes back with created false: the entry is then not copied and the
+// probe of the missing file marks the item.
+NumberedTarget createNumberedTarget(const QString &folder, const QString &storedPath, int *n);
+
+// title, or "title (k)" for the first k = 1, 2, ... that no listed project carries (exact match).
+QString uniqueTitle(const QString &title, const QStringList &existingTitles);
+
+// A failed or cancelled import deletes what it created, and only that, then the target folder
+// when nothing else is left in it.
+void removeCreatedFiles(const QStringList &createdFiles, const QString &targetFolder);
+
+// The list in the import's error and warning messages: one entry as it is; more each numbered on
+// its own line after a leading line break, the first ten only, then "\n..." when entries were cut.
+QString listText(const QStringList &entries);
+
+// Returns to the first entry and reads it whole into *bytes: false when it cannot be read, is
+// larger than maxProjectEntrySize, or arrives short.
+bool readProjectEntry(ProjectPackage &package, QByteArray *bytes);
+
+// The data bytes of every entry from the current one to the end: the divisor of the import's
+// progress. The walk leaves the package at its last entry; readProjectEntry returns to the first.
+qint64 totalEntrySize(ProjectPackage &package);
+
+// After an import, whether a library item's file path (or alias path) must be marked missing:
+// true for every non-empty path that is not a built-in resource and is not the path the import
+// itself gave the item from a package entry (importedPaths: item uuid -> that path). A package
+// must not make the imported project read a file of the importing user.
+bool mustMarkMissing(const QString &itemUuid, const QString &path, const QHash<QString, QString> &importedPaths);
+
+} // namespace ProjectTransfer

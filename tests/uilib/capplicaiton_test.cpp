@@ -1,0 +1,93 @@
+#include "uilib/capplicaiton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+
+CApplicaiton *application()
+{
+    return qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+}
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/") +
+           QCoreApplication::applicationName();
+}
+
+} // namespace
+
+TEST(CApplicaiton, IsTheApplicationObjectWithCNumbers)
+{
+    ASSERT_NE(application(), nullptr);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+TEST(CApplicaiton, DataPathsLiveInTheGenericDataFolder)
+{
+    QDir(dataFolder()).removeRecursively();
+    EXPECT_EQ(CApplicaiton::dataFilePath(QStringLiteral("settings.ini")), dataFolder() + "/settings.ini");
+    EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
+    EXPECT_TRUE(dataFolder().endsWith(QLatin1String("/.local/share/Kelvaron Video Editor")));
+
+    EXPECT_EQ(CApplicaiton::dataFolderPath(QStringLiteral("documents_v4/sub")), dataFolder() + "/documents_v4/sub");
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + "/documents_v4"));
+}
+
+TEST(CApplicaiton, SettingsAreGuarded)
+{
+    CApplicaiton *app = application();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->settings(), nullptr);
+    auto *settings =
+        new QSettings(CApplicaiton::dataFilePath(QStringLiteral("settings.ini")), QSettings::IniFormat, app);
+    app->setSettings(settings);
+    EXPECT_EQ(app->settings(), settings);
+    delete settings;
+    EXPECT_EQ(app->settings(), nullptr);
+    EXPECT_EQ(app->settingsProvider(), nullptr);
+}
+
+TEST(CApplicaiton, FirstRunAndVersion)
+{
+    CApplicaiton *app = application();
+    ASSERT_NE(app, nullptr);
+    EXPECT_FALSE(app->firstRun());
+    app->setFirstRun(true);
+    EXPECT_TRUE(app->firstRun());
+    EXPECT_EQ(app->version(), QStringLiteral(KV_APP_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.9.9"));
+    EXPECT_EQ(app->version(), QStringLiteral("9.9.9"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
+}
+
+TEST(CApplicaiton, ApplicationFontRetriesAFailedRegistration)
+{
+    const QString system = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                  QStringLiteral("fonts/truetype/dejavu/DejaVuSans.ttf"));
+    if (system.isEmpty())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/late.ttf");
+
+    const QFont missing = CApplicaiton::applicationFont(path, 0);
+    EXPECT_EQ(missing.family(), QApplication::font().family());
+    EXPECT_EQ(missing.pointSizeF(), QFont().pointSizeF());
+
+    ASSERT_TRUE(QFile::copy(system, path));
+    const QFont font = CApplicaiton::applicationFont(path, 13.5);
+    EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 13.5);
+    EXPECT_EQ(CApplicaiton::applicationFont(path, 0).family(), QStringLiteral("DejaVu Sans"));
+}

@@ -1,0 +1,79 @@
+#include "uilib/capplicaiton.h"
+
+#include "storage/fileutils.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QHash>
+
+#include <clocale>
+
+CApplicaiton::CApplicaiton(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+CApplicaiton::~CApplicaiton()
+{
+    // Seam: once the settings storage exists, its store() runs here so that the flags it caches
+    // (update checks, default-application registration) are written before the application goes.
+}
+
+QString CApplicaiton::dataFilePath(const QString &fileName)
+{
+    return QDir::toNativeSeparators(appDataPath() + QLatin1Char('/') + fileName);
+}
+
+QString CApplicaiton::dataFolderPath(const QString &name)
+{
+    return QDir::toNativeSeparators(appDataPath() + QLatin1Char('/') + name);
+}
+
+void CApplicaiton::setSettings(QSettings *settings)
+{
+    m_settings = settings;
+}
+
+QSettings *CApplicaiton::settings() const
+{
+    return m_settings.data();
+}
+
+SettingsProvider *CApplicaiton::settingsProvider() const
+{
+    // Seam: becomes qobject_cast<SettingsProvider *>(settings()) when the settings classes exist.
+    return nullptr;
+}
+
+void CApplicaiton::setFirstRun(bool firstRun)
+{
+    m_firstRun = firstRun;
+}
+
+bool CApplicaiton::firstRun() const
+{
+    return m_firstRun;
+}
+
+QString CApplicaiton::version() const
+{
+    return applicationVersion();
+}
+
+QFont CApplicaiton::applicationFont(const QString &fontPath, double pointSize)
+{
+    static QHash<QString, int> fontIds;
+    auto it = fontIds.constFind(fontPath);
+    int id = it != fontIds.constEnd() ? it.value() : -1;
+    if (id < 0) {
+        id = QFontDatabase::addApplicationFont(fontPath);
+        if (id >= 0)
+            fontIds.insert(fontPath, id);
+    }
+    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    QFont font(families.isEmpty() ? QApplication::font().family() : families.first());
+    if (pointSize > 0)
+        font.setPointSizeF(pointSize);
+    return font;
+}
