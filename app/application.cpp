@@ -88,7 +88,7 @@ QStringList Application::supportedImageFormats()
 
 QStringList Application::supportedVideoFormats()
 {
-    return {QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("avi"),  QStringLiteral("webm"),
-            QStringLiteral("vob"), QStringLiteral("mts"), QStringLiteral("mkv"),  QStringLiteral("m4v"),
+    return {QStringLiteral("mov"), QStringLiteral("mp4"),  QStringLiteral("avi"), QStringLiteral("webm"),
+            QStringLiteral("vob"), QStringLiteral("mts"),  QStringLiteral("mkv"), QStringLiteral("m4v"),
             QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("wmv"), QStringLiteral("m2ts")};
 }

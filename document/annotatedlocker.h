@@ -80,7 +80,10 @@ private:
 #endif
     }
 
-    void *address() const { return m_rwLock ? static_cast<void *>(m_rwLock) : static_cast<void *>(m_mutex); }
+    void *address() const
+    {
+        return m_rwLock ? static_cast<void *>(m_rwLock) : static_cast<void *>(m_mutex);
+    }
 
     void annotatePreLock()
     {

@@ -57,8 +57,8 @@ int normalisedAngle(int angle)
 
 bool fuzzyCompareRects(const QRectF &a, const QRectF &b)
 {
-    return qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y()) && qFuzzyCompare(a.width(), b.width())
-           && qFuzzyCompare(a.height(), b.height());
+    return qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y()) && qFuzzyCompare(a.width(), b.width()) &&
+           qFuzzyCompare(a.height(), b.height());
 }
 
 QSizeF CropLogic::shrinkToFit(const QSizeF &size, const QSizeF &bound)

@@ -28,10 +28,10 @@ public:
         CropPreset preset = Invalid;
         double sourceAspect = 0.0; // displayed width / height, after the swap for 90 and 270 degrees
         Enums::FrameScaleStrategy frameScaleStrategy = Enums::Fit;
-        QRectF cropRect;           // normalised, stored orientation; null: no crop
+        QRectF cropRect; // normalised, stored orientation; null: no crop
         bool blurBackground = true;
-        QSize imageSize;           // stored orientation
-        qint32 rotation = 0;       // of the source file
+        QSize imageSize;     // stored orientation
+        qint32 rotation = 0; // of the source file
         ClipProperties::RotateFlipStruct rotateFlip;
     };
 

@@ -3,13 +3,13 @@
 #include "app/application.h"
 #include "document/annotatedlocker.h"
 #include "document/clipproperties.h"
+#include "document/propertykeys.h"
 #include "document/timepair.h"
 #include "document/timetriple.h"
 #include "document/transitioninfo.h"
+#include "storage/mediaitemsuuids.h"
 #include "storage/medialibraryitem.h"
 #include "storage/medialibrarymodel.h"
-#include "storage/mediaitemsuuids.h"
-#include "document/propertykeys.h"
 
 #include <QBrush>
 #include <QColor>
@@ -99,8 +99,8 @@ void DocClip::checkAnimatedImage()
 {
     if (!m_imageAnimationSupport)
         return;
-    if (!m_filePath.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive)
-        && !m_filePath.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+    if (!m_filePath.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive) &&
+        !m_filePath.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
         return;
     QImageReader reader(m_filePath);
     m_imageAnimationSupport = reader.imageCount() > 1;
@@ -155,9 +155,9 @@ void DocClip::applyDefaults()
         m_properties.insert(PropertyKeys::TextColor, preset.value(PropertyKeys::TextColor, QColor()));
         m_properties.insert(PropertyKeys::BackColor, preset.value(PropertyKeys::BackColor, QColor()));
         m_properties.insert(PropertyKeys::TextSize, preset.value(PropertyKeys::TextSize, 1.0));
-        m_properties.insert(PropertyKeys::TextPosition,
-                            preset.value(PropertyKeys::TextPosition,
-                                         QVariant::fromValue(ClipProperties::Position_Center)));
+        m_properties.insert(
+            PropertyKeys::TextPosition,
+            preset.value(PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)));
     }
 }
 

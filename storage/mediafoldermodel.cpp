@@ -1,5 +1,6 @@
 #include "storage/mediafoldermodel.h"
 
+#include "storage/basemediarepository.h"
 #include "storage/builtinnames.h"
 #include "storage/medialibrarymodel.h"
 
@@ -37,7 +38,9 @@ QVariant MediaFolderModel::data(const QModelIndex &index, int role) const
     const MediaFolder &folder = m_folders.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return QStringLiteral("%1 (%2)").arg(title(folder)).arg(m_library ? m_library->itemCountInFolder(folder.uuid) : 0);
+        return QStringLiteral("%1 (%2)")
+            .arg(title(folder))
+            .arg(m_library ? m_library->itemCountInFolder(folder.uuid) : 0);
     case Qt::EditRole:
     case Qt::ToolTipRole:
     case MediaLibraryModel::TitleRole:
@@ -112,4 +115,13 @@ bool MediaFolderModel::removeRows(int row, int count, const QModelIndex &parent)
     m_folders.remove(row, count);
     endRemoveRows();
     return true;
+}
+
+void MediaFolderModel::resetFolders(BaseMediaRepository *repository)
+{
+    beginResetModel();
+    m_folders.clear();
+    if (repository)
+        repository->loadFolders(m_folders);
+    endResetModel();
 }

@@ -24,6 +24,9 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Replaces every folder with those the repository builds.
+    void resetFolders(BaseMediaRepository *repository);
+
 private:
     bool isValidRow(const QModelIndex &index) const;
     QString title(const MediaFolder &folder) const;

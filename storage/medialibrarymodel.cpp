@@ -3,7 +3,9 @@
 #include "document/propertykeys.h"
 #include "document/time.h"
 #include "document/timeformat.h"
+#include "storage/basemediarepository.h"
 #include "storage/fileutils.h"
+#include "storage/librarydragdata.h"
 #include "storage/mediafoldermodel.h"
 #include "storage/mediaitemsuuids.h"
 
@@ -43,6 +45,15 @@ MediaLibraryModel::MediaLibraryModel(QObject *parent)
 }
 
 MediaLibraryModel::~MediaLibraryModel() = default;
+
+void MediaLibraryModel::setRepository(BaseMediaRepository *repository)
+{
+    if (!repository)
+        return;
+    m_folderModel->resetFolders(repository);
+    // Callers use a fresh model, so no reset is announced for the items.
+    repository->loadItems(m_items);
+}
 
 QModelIndex MediaLibraryModel::index(int row, int column, const QModelIndex &parent) const
 {
@@ -186,6 +197,28 @@ Qt::ItemFlags MediaLibraryModel::flags(const QModelIndex &index) const
     return result;
 }
 
+QStringList MediaLibraryModel::mimeTypes() const
+{
+    return libraryMimeTypes(LibraryItemListKind);
+}
+
+QMimeData *MediaLibraryModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (indexes.isEmpty())
+        return nullptr;
+    return libraryItemsMimeData(indexes);
+}
+
+bool MediaLibraryModel::canDropMimeData(const QMimeData *, Qt::DropAction, int, int, const QModelIndex &) const
+{
+    return false;
+}
+
+bool MediaLibraryModel::dropMimeData(const QMimeData *, Qt::DropAction, int, int, const QModelIndex &)
+{
+    return false;
+}
+
 bool MediaLibraryModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!isValidRow(index))
@@ -198,8 +231,7 @@ bool MediaLibraryModel::setData(const QModelIndex &index, const QVariant &value,
     // A receiver of the signals below may change the rows; dataChanged then goes to where the row is.
     const QPersistentModelIndex changed(index);
     if (role == IsUsedRole) {
-        const bool unusedRemovedItem =
-            !item.isUsed && item.folders.contains(MediaItemsUuids::RemovedFolder);
+        const bool unusedRemovedItem = !item.isUsed && item.folders.contains(MediaItemsUuids::RemovedFolder);
         emit isUsedChanged(uuid);
         if (unusedRemovedItem) {
             // Deferred so that the row does not vanish inside the call that marked it unused.
@@ -358,9 +390,9 @@ int MediaLibraryModel::itemCountInFolder(const QString &folderUuid) const
 bool MediaLibraryModel::hasColorSamples() const
 {
     return std::any_of(m_items.cbegin(), m_items.cend(), [](const MediaLibraryItem &item) {
-        return item.folders.contains(MediaItemsUuids::ColorSamplesFolder)
-               && !item.folders.contains(MediaItemsUuids::HiddenFolder)
-               && !item.folders.contains(MediaItemsUuids::UsersFolder);
+        return item.folders.contains(MediaItemsUuids::ColorSamplesFolder) &&
+               !item.folders.contains(MediaItemsUuids::HiddenFolder) &&
+               !item.folders.contains(MediaItemsUuids::UsersFolder);
     });
 }
 

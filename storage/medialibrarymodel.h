@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QVector>
 
+class BaseMediaRepository;
 class MediaFolderModel;
 
 // The flat item model of one media library: the rows are library items, the folders live in the
@@ -57,6 +58,8 @@ public:
     ~MediaLibraryModel() override;
 
     MediaFolderModel *folderModel() const { return m_folderModel; }
+    // Fills a fresh, empty model: the folders, then the repository's items appended as they come.
+    void setRepository(BaseMediaRepository *repository);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -65,6 +68,13 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Library drags carry the item list; the model takes no drops.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
 
     void mergeItems(const QVector<MediaLibraryItem> &incoming);
 

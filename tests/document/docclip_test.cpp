@@ -4,8 +4,8 @@
 #include "document/timepair.h"
 #include "document/timetriple.h"
 #include "document/transitioninfo.h"
-#include "storage/medialibraryitem.h"
 #include "storage/mediaitemsuuids.h"
+#include "storage/medialibraryitem.h"
 
 #include <QBrush>
 #include <QColor>
@@ -36,8 +36,8 @@ MediaLibraryItem mediaItem(Enums::ClipType type, Time duration = Time())
     return item;
 }
 
-DocClipPtr newClip(Enums::ClipType type, const MediaLibraryItem &item, Time position = Time(),
-                   Time duration = Time(), const DocClip::PropertyHash &properties = {})
+DocClipPtr newClip(Enums::ClipType type, const MediaLibraryItem &item, Time position = Time(), Time duration = Time(),
+                   const DocClip::PropertyHash &properties = {})
 {
     return DocClipPtr::create(type, Track, item, position, duration, QString(), properties);
 }
@@ -90,8 +90,8 @@ TEST(DocClip, KindPredicates)
         Enums::ClipType type;
         bool visual, videoAudioOrEffect;
     } cases[] = {
-        {Enums::VideoClip, true, true},     {Enums::PhotoClip, true, false},      {Enums::ColorClip, true, false},
-        {Enums::AudioClip, false, true},    {Enums::EffectClip, false, true},     {Enums::TextClip, false, false},
+        {Enums::VideoClip, true, true},        {Enums::PhotoClip, true, false},      {Enums::ColorClip, true, false},
+        {Enums::AudioClip, false, true},       {Enums::EffectClip, false, true},     {Enums::TextClip, false, false},
         {Enums::TransitionClip, false, false}, {Enums::UndefinedClip, false, false},
     };
     for (const auto &c : cases) {
@@ -142,9 +142,9 @@ TEST(DocClip, DefaultsOfEveryClipType)
         Enums::ClipType type;
         DocClip::PropertyHash expected;
     } cases[] = {
-        {Enums::VideoClip,
-         with(with(with(trims, crop), sound),
-              {{PropertyKeys::DetachedAudio, false}, {PropertyKeys::SmartAudioFade, false}, {PropertyKeys::Reverse, false}})},
+        {Enums::VideoClip, with(with(with(trims, crop), sound), {{PropertyKeys::DetachedAudio, false},
+                                                                 {PropertyKeys::SmartAudioFade, false},
+                                                                 {PropertyKeys::Reverse, false}})},
         {Enums::AudioClip, with(with(trims, sound), {{PropertyKeys::Loop, false}})},
         {Enums::PhotoClip, with(with(stored(seconds(5)), crop), {{PropertyKeys::Autolevels, false}})},
         {Enums::ColorClip, with(stored(seconds(5)), {{PropertyKeys::VideoEffects, emptyList},
@@ -153,15 +153,14 @@ TEST(DocClip, DefaultsOfEveryClipType)
         // Without an application there is no preset library: the item's properties are empty.
         {Enums::EffectClip, with(stored(seconds(5)), {{PropertyKeys::EffectProperties, QVariantHash()}})},
         {Enums::TransitionClip, with(stored(seconds(5)), {{PropertyKeys::EffectProperties, QVariantHash()}})},
-        {Enums::TextClip,
-         with(stored(seconds(5)),
-              {{PropertyKeys::Html, QString()},
-               {PropertyKeys::TextPreset, QStringLiteral("{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}")},
-               {PropertyKeys::TextAnimationSpeed, 1.0},
-               {PropertyKeys::TextColor, QColor()},
-               {PropertyKeys::BackColor, QColor()},
-               {PropertyKeys::TextSize, 1.0},
-               {PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)}})},
+        {Enums::TextClip, with(stored(seconds(5)),
+                               {{PropertyKeys::Html, QString()},
+                                {PropertyKeys::TextPreset, QStringLiteral("{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}")},
+                                {PropertyKeys::TextAnimationSpeed, 1.0},
+                                {PropertyKeys::TextColor, QColor()},
+                                {PropertyKeys::BackColor, QColor()},
+                                {PropertyKeys::TextSize, 1.0},
+                                {PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)}})},
         {Enums::UndefinedClip, stored(seconds(5))},
     };
     for (const auto &c : cases) {
@@ -281,7 +280,8 @@ TEST(DocClip, ClipFromProjectTakesItsEntries)
         {QStringLiteral("UnknownKey"), QVariant()},
     };
     // No Speed entry: speed 0, so the length is the untrimmed remainder without division.
-    const DocClipPtr clip = newClip(Enums::VideoClip, mediaItem(Enums::VideoClip, seconds(30)), seconds(1), Time(), stored);
+    const DocClipPtr clip =
+        newClip(Enums::VideoClip, mediaItem(Enums::VideoClip, seconds(30)), seconds(1), Time(), stored);
     EXPECT_EQ(clip->clipPos(), seconds(8));
     EXPECT_EQ(clip->clipDuration(), seconds(25));
     EXPECT_FALSE(clip->hasProperty(PropertyKeys::ClipDuration));
@@ -326,8 +326,8 @@ TEST(DocClip, MediaPositionsForwardAndReversed)
     clip->setProperty(PropertyKeys::RightTrimSize, QVariant::fromValue(seconds(6)));
     clip->setProperty(PropertyKeys::Speed, 2.0);
 
-    EXPECT_EQ(clip->mediaStartPos(), seconds(98));       // 100 - 4 / 2
-    EXPECT_EQ(clip->mediaEndPos(), seconds(113));        // 100 - (4 - 30) / 2
+    EXPECT_EQ(clip->mediaStartPos(), seconds(98)); // 100 - 4 / 2
+    EXPECT_EQ(clip->mediaEndPos(), seconds(113));  // 100 - (4 - 30) / 2
     EXPECT_EQ(clip->mediaTimeAt(seconds(100)), seconds(4));
     EXPECT_EQ(clip->mediaTimeAt(seconds(101)), seconds(6));
     EXPECT_EQ(clip->mediaTimeAt(seconds(110)), seconds(24)); // the clip's end shows media 24 s
@@ -337,8 +337,8 @@ TEST(DocClip, MediaPositionsForwardAndReversed)
     EXPECT_EQ(clip->mediaTimeAt(seconds(100)), seconds(24)); // 30 - 6
     EXPECT_EQ(clip->mediaTimeAt(seconds(101)), seconds(22));
     EXPECT_EQ(clip->mediaTimeAt(seconds(110)), seconds(4));
-    EXPECT_EQ(clip->mediaStartPos(), seconds(97));  // 100 - 6 / 2
-    EXPECT_EQ(clip->mediaEndPos(), seconds(112));   // 100 - (6 - 30) / 2
+    EXPECT_EQ(clip->mediaStartPos(), seconds(97)); // 100 - 6 / 2
+    EXPECT_EQ(clip->mediaEndPos(), seconds(112));  // 100 - (6 - 30) / 2
 
     // Truncation toward zero of the scaled offset.
     clip->setProperty(PropertyKeys::Reverse, false);
@@ -386,9 +386,15 @@ protected:
     QString makeImage(const QString &name, int frames, const QString &codec = QString())
     {
         const QString path = m_dir.filePath(name);
-        QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=s=32x32:r=10"),
-                         QStringLiteral("-frames:v"), QString::number(frames)};
+        QStringList args{QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-y"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("testsrc=s=32x32:r=10"),
+                         QStringLiteral("-frames:v"),
+                         QString::number(frames)};
         if (!codec.isEmpty())
             args << QStringLiteral("-c:v") << codec << QStringLiteral("-f") << QStringLiteral("webp");
         args << path;

@@ -1,3 +1,4 @@
+#include "storage/basemediarepository.h"
 #include "storage/mediafoldermodel.h"
 #include "storage/medialibraryitem.h"
 #include "storage/medialibrarymodel.h"
@@ -118,4 +119,60 @@ TEST_F(MediaFolderModelTest, RemoveRowsWithinRangeOnly)
     EXPECT_EQ(folders().rowCount(), 1);
     EXPECT_EQ(folders().index(0, 0).data(MediaLibraryModel::TitleRole).toString(), QStringLiteral("c"));
     EXPECT_EQ(removed.count(), 1);
+}
+
+namespace {
+
+// A repository that hands over fixed content, as the real ones do once at start-up.
+class FixedRepository : public BaseMediaRepository
+{
+public:
+    void loadFolders(QVector<MediaFolder> &folders) override
+    {
+        MediaFolder all;
+        all.title = QStringLiteral("All");
+        MediaFolder slides;
+        slides.uuid = QStringLiteral("{16C1C496-20BC-4B62-9E1F-392C3BA0376A}");
+        slides.title = QStringLiteral("Slides");
+        slides.translationContext = QStringLiteral("Repositories_Transitions");
+        folders << all << slides;
+    }
+    void loadItems(QVector<MediaLibraryItem> &items) override
+    {
+        for (int i = 0; i < 3; ++i) {
+            MediaLibraryItem item;
+            item.clipType = Enums::TransitionClip;
+            item.uuid = QUuid::createUuid().toString();
+            if (i > 0)
+                item.folders << QStringLiteral("{16C1C496-20BC-4B62-9E1F-392C3BA0376A}");
+            items.append(item);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(MediaFolderModelTest, BuiltInFoldersFromARepository)
+{
+    addFolder(QStringLiteral("gone after the reset"));
+    QSignalSpy reset(&folders(), &QAbstractItemModel::modelReset);
+    FixedRepository repository;
+    m_library.setRepository(&repository);
+    EXPECT_EQ(reset.count(), 1);
+    ASSERT_EQ(folders().rowCount(), 2);
+    EXPECT_EQ(m_library.rowCount(), 3);
+
+    const QModelIndex all = folders().index(0, 0);
+    const QModelIndex slides = folders().index(1, 0);
+    EXPECT_EQ(all.data().toString(), QStringLiteral("All (3)"));
+    // A built-in title shows translated under its context; the stored title stays as it was.
+    EXPECT_EQ(slides.data().toString(), QStringLiteral("Сдвиг (2)"));
+    EXPECT_EQ(slides.data(Qt::ToolTipRole).toString(), QStringLiteral("Сдвиг"));
+
+    // Built-in folders are fixed.
+    QSignalSpy changed(&folders(), &QAbstractItemModel::dataChanged);
+    EXPECT_FALSE(folders().setData(slides, QStringLiteral("Mine"), Qt::EditRole));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(folders().flags(slides) & (Qt::ItemIsEditable | Qt::ItemIsDropEnabled), Qt::NoItemFlags);
+    EXPECT_FALSE(slides.data(MediaLibraryModel::CanRemoveRole).toBool());
 }

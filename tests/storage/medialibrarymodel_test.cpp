@@ -1,14 +1,15 @@
 #include "document/propertykeys.h"
 #include "document/time.h"
 #include "storage/mediafoldermodel.h"
+#include "storage/mediaitemsuuids.h"
 #include "storage/medialibraryitem.h"
 #include "storage/medialibrarymodel.h"
-#include "storage/mediaitemsuuids.h"
 
 #include <QBrush>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -210,9 +211,7 @@ TEST_F(MediaLibraryModelTest, ToolTips)
     movie.properties.insert(PropertyKeys::ImageSize, QSize());
     movie.properties.insert(PropertyKeys::Duration, QVariant::fromValue(Time(Time::TicksPerMinute + 25000000)));
 
-    const auto tip = [&](const MediaLibraryItem &item) {
-        return indexOf(add(item)).data(Qt::ToolTipRole).toString();
-    };
+    const auto tip = [&](const MediaLibraryItem &item) { return indexOf(add(item)).data(Qt::ToolTipRole).toString(); };
     EXPECT_EQ(tip(effect), QString());
     EXPECT_EQ(tip(color), QStringLiteral("Red"));
     EXPECT_EQ(tip(missing), QDir::toNativeSeparators(dir.filePath(QStringLiteral("gone.mp4"))));
@@ -263,9 +262,15 @@ TEST_F(MediaLibraryModelTest, SetDataWritesOnlyWritableRolesAndOnlyChanges)
         {MediaLibraryModel::TimeAddedRole, QDateTime::fromMSecsSinceEpoch(7), false, {}},
         {MediaLibraryModel::CanPlaceOnTimelineRole, true, true, {MediaLibraryModel::CanPlaceOnTimelineRole}},
         {MediaLibraryModel::CanRemoveRole, false, false, {}},
-        {MediaLibraryModel::PreviewStartRole, qint64(99), true, {MediaLibraryModel::PreviewStartRole, Qt::DecorationRole}},
+        {MediaLibraryModel::PreviewStartRole,
+         qint64(99),
+         true,
+         {MediaLibraryModel::PreviewStartRole, Qt::DecorationRole}},
         {MediaLibraryModel::PreviewStartRole, qint64(99), false, {}},
-        {MediaLibraryModel::PreviewEnabledRole, false, true, {MediaLibraryModel::PreviewEnabledRole, Qt::DecorationRole}},
+        {MediaLibraryModel::PreviewEnabledRole,
+         false,
+         true,
+         {MediaLibraryModel::PreviewEnabledRole, Qt::DecorationRole}},
         {MediaLibraryModel::AppliedOrderRole, 2, true, {MediaLibraryModel::AppliedOrderRole}},
         {MediaLibraryModel::AppliedOrderRole, 2, false, {}},
         {MediaLibraryModel::UuidRole, QStringLiteral("{x}"), false, {}},
@@ -507,8 +512,20 @@ TEST_F(MediaLibraryModelTest, SizesAndPathSet)
     EXPECT_EQ(m_model.mediaFilesSize(false), 150);
 
     const QString canonicalDir = QFileInfo(dir.path()).canonicalFilePath();
-    EXPECT_EQ(m_model.filePathSet(),
-              QSet<QString>({(canonicalDir + QStringLiteral("/Used.MP4")).toLower(),
-                             (canonicalDir + QStringLiteral("/photo.jpg")).toLower(),
-                             (canonicalDir + QStringLiteral("/not-media.bin")).toLower()}));
+    EXPECT_EQ(m_model.filePathSet(), QSet<QString>({(canonicalDir + QStringLiteral("/Used.MP4")).toLower(),
+                                                    (canonicalDir + QStringLiteral("/photo.jpg")).toLower(),
+                                                    (canonicalDir + QStringLiteral("/not-media.bin")).toLower()}));
+}
+
+TEST_F(MediaLibraryModelTest, DragsCarryTheItemListAndDropsAreRefused)
+{
+    EXPECT_EQ(m_model.mimeTypes(), QStringList{QStringLiteral("vadevorurevure/medialibraryitemlist")});
+    EXPECT_EQ(m_model.mimeData({}), nullptr);
+    const QString uuid = add(makeItem(Enums::VideoClip, QStringLiteral("a")));
+    std::unique_ptr<QMimeData> data(m_model.mimeData({indexOf(uuid)}));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("vadevorurevure/medialibraryitemlist")));
+    EXPECT_FALSE(m_model.canDropMimeData(data.get(), Qt::CopyAction, 0, 0, QModelIndex()));
+    EXPECT_FALSE(m_model.dropMimeData(data.get(), Qt::CopyAction, 0, 0, QModelIndex()));
+    EXPECT_EQ(m_model.rowCount(), 1);
 }
