@@ -192,7 +192,8 @@ TEST_F(Renderer, TranslationScaleAndRotationMoveTheClusterAboutItsCentre)
     // The cluster's centre: the middle of its advance, on the bottom of the line box.
     const QPointF centre(100.0 + line.naturalTextWidth() / 2.0, 150.0 + line.descent());
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         TextAnimationProperty property;
         float value;
@@ -243,7 +244,8 @@ TEST_F(Renderer, OpacityModesFadeTheCluster)
 {
     const QRect block = coveredBounds(draw(Block, nullptr));
     const QPoint inside = block.center();
-    const struct {
+    const struct
+    {
         int mode;
         float value;
         int alpha;
@@ -251,10 +253,8 @@ TEST_F(Renderer, OpacityModesFadeTheCluster)
         {TextAnimation::OpacityAdd, 0.0f, 0},        // 1 + (0 - 1)
         {TextAnimation::OpacityAdd, 0.5f, 128},      // 1 + (0.5 - 1)
         {TextAnimation::OpacitySubtract, 0.5f, 255}, // 1 - (0.5 - 1), clamped
-        {TextAnimation::OpacityMin, 0.25f, 64},
-        {TextAnimation::OpacityMax, 0.25f, 255},
-        {TextAnimation::OpacityReplace, 0.75f, 191},
-        {9, 0.75f, 191}, // any other mode replaces
+        {TextAnimation::OpacityMin, 0.25f, 64},      {TextAnimation::OpacityMax, 0.25f, 255},
+        {TextAnimation::OpacityReplace, 0.75f, 191}, {9, 0.75f, 191}, // any other mode replaces
     };
     for (const auto &c : cases) {
         TextAnimation animation;

@@ -66,7 +66,8 @@ TEST(TextGlyphRun, LeftToRightClustersWalkRightFromTheLayoutsOrigin)
     EXPECT_LT(run.clusters.at(0).advance, run.clusters.at(0).glyphs.first().rawFont().averageCharWidth() * 2);
     EXPECT_EQ(run.clusters.at(1).firstGlyph, 1);
     EXPECT_EQ(run.clusters.at(3).firstGlyph, 3);
-    EXPECT_EQ(run.glyphCount(), run.clusters.at(3).firstGlyph + run.clusters.at(3).glyphs.first().glyphIndexes().size());
+    EXPECT_EQ(run.glyphCount(),
+              run.clusters.at(3).firstGlyph + run.clusters.at(3).glyphs.first().glyphIndexes().size());
     // Glyph positions are relative to the cluster's left end on the baseline.
     EXPECT_EQ(run.clusters.at(1).glyphs.first().positions().first(), QPointF(0.0, 0.0));
 }
