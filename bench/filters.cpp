@@ -1,0 +1,131 @@
+// Frames per second of every built-in filter and motion preset on llvmpipe (or the GPU when there
+// is one) at the preview size (960x540) and at 1080p: one apply into a cleared target, waited for
+// with finish(). The figures and the ffmpeg command lines doing comparable CPU work are in
+// bench/README.md. The preview size must stay above 30 frames per second.
+
+#include "platform/gpu/gpu.h"
+#include "render/dxengine.h"
+#include "render/effectbuilder.h"
+#include "render/effectkeys.h"
+#include "render/motion.h"
+#include "render/tiltshift.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Filter
+{
+    const char *name;
+    const char *shader;
+    const char *key; // one property, or null
+    double value;
+};
+
+// The built-in filters with the one property each preset carries (time-driven filters get a time).
+const Filter *filterTable(int &count)
+{
+    static const Filter table[] = {
+        {"Sepia", "{3BBF7A8E-A555-4BC9-9F92-AF9736C83F31}", nullptr, 0},
+        {"Black & White", "{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}", nullptr, 0},
+        {"Fish-Eye", "{56F05416-4EA9-41F0-B40C-A57D12CCF2E7}", "{0FAD26EA-19C0-42B4-9E90-6C27909876F9}", 0.8},
+        {"Red Isolation", "{0E15E883-1D69-4DF2-B7FB-AF0956F26B4F}", nullptr, 0},
+        {"Hue Shift", "{55A78796-DF4E-451D-9C3A-C496F5C70C86}", "{B598E4AD-8751-49E2-9E86-FDA957245D56}", 180},
+        {"Pixelate", "{A086471C-5A5C-4919-8321-D3E7EA22C67F}", nullptr, 0},
+        {"PopArt", "{078C815B-F5E3-4D57-8743-6DC5B0A61215}", nullptr, 0},
+        {"Split screen", "{B33748E0-A7C9-43F9-8DDA-B0D039B026F2}", "{C6BD5A2F-9123-4AC3-B677-F0FCF6358931}", 4},
+        {"Vintage", "{24EF3966-29E5-4FEA-88EA-9B49DBB3C729}", nullptr, 0},
+        {"Old Movie", "{7752C8B9-B5E1-4309-8919-7F666FD99572}", nullptr, 0},
+        {"Fashion", "{5BB48D54-637A-4434-A78D-487520C2FC77}", "{F8E11A8E-38C0-4E24-BA73-866403222B91}", 1000},
+        {"VHS Random", "{B5A37B42-415B-459D-9BA0-A88C4E7FFF46}", "{F8E11A8E-38C0-4E24-BA73-866403222B91}", 2500},
+        {"Water Color", "{63D9EF1B-871E-4AD5-9E03-0AF844DA1693}", nullptr, 0},
+        {"Blur", "{4DA720E8-C890-4057-B409-66C0399255CE}", nullptr, 0},
+        {"TiltShift", "{1BC1F04F-8494-4804-AF65-C76978BACD40}", nullptr, 0},
+        {"Motion: Zoom in left", "{90B3A0A6-C3AF-4F06-B11A-A1CAEB57F74E}", nullptr, 0},
+        {"Directional Blur", "{7347DF16-EB79-4A89-AECA-4F51AEC6215E}", nullptr, 0},
+        {"Blender", "{12945A11-8730-425A-BFE1-79ACA40E4432}", "{487F6BE5-FD33-4B94-9488-753DD498CF25}", 7},
+        {"Color Bokeh", "{FE50D9DB-12C9-4D23-B659-774150468F3A}", "{F8E11A8E-38C0-4E24-BA73-866403222B91}", 5000},
+        {"Snowflakes", "{DAEB6609-222E-400E-AAFA-6B6BAE56151A}", "{F8E11A8E-38C0-4E24-BA73-866403222B91}", 5000},
+        {"Telescopic Blur", "{5A0B2E25-2546-463F-9623-187B486106EB}", nullptr, 0},
+    };
+    count = int(sizeof(table) / sizeof(table[0]));
+    return table;
+}
+
+QImage framePicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor(240, 120, 20));
+    g.setColorAt(0.5, QColor(30, 160, 200));
+    g.setColorAt(1, QColor(20, 20, 60));
+    p.fillRect(image.rect(), g);
+    return image;
+}
+
+void filter(benchmark::State &state)
+{
+    int count = 0;
+    const Filter &f = filterTable(count)[state.range(0)];
+    const int height = int(state.range(1));
+    const QSize size(height * 16 / 9, height);
+    state.SetLabel(f.name);
+
+    HRESULT hr = S_OK;
+    std::shared_ptr<gpu::Device> device = gpu::Device::create(&hr);
+    std::unique_ptr<dxengine> engine = device ? dxengine::create(device, size) : nullptr;
+    if (!engine) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const QImage picture = framePicture(size);
+    auto input = gpu::Texture::create(device, size.width(), size.height(), gpu::TextureKind::RenderTarget);
+    auto target = gpu::Texture::create(device, size.width(), size.height(), gpu::TextureKind::RenderTarget);
+    input->upload(picture.rect(), picture.constBits(), int(picture.bytesPerLine()));
+    gpu::Texture *inputs[] = {input.get()};
+
+    QVariantHash properties;
+    if (f.key)
+        properties.insert(QString::fromLatin1(f.key), f.value);
+    const QString shader = QString::fromLatin1(f.shader);
+    std::unique_ptr<dxeffect> effect;
+    if (shader == tiltshift::shaderId()) {
+        auto t = std::make_unique<tiltshift>();
+        t->setRange(102, 153);
+        effect = std::move(t);
+    } else if (shader == motion::shaderId()) {
+        auto m = std::make_unique<motion>();
+        m->setProperties({{EffectKeys::motionType(), 32}, {EffectKeys::motionDirection(), 8}});
+        m->setProgress(0.5f);
+        effect = std::move(m);
+    } else {
+        auto b = std::make_unique<effectBuilder>(shader);
+        b->setProperties(properties, 0, 0.5f);
+        effect = std::move(b);
+    }
+    // The first draw compiles the shader; keep it out of the figures.
+    effect->apply(engine.get(), inputs, 1, target.get(), true);
+    device->finish();
+
+    for (auto _ : state) {
+        effect->apply(engine.get(), inputs, 1, target.get(), true);
+        device->finish();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void filterArguments(benchmark::internal::Benchmark *b)
+{
+    int count = 0;
+    filterTable(count);
+    for (int height : {540, 1080})
+        for (int i = 0; i < count; ++i)
+            b->Args({i, height});
+}
+
+} // namespace
+
+BENCHMARK(filter)->Apply(filterArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
