@@ -80,4 +80,3 @@ void Memcpy1080p(benchmark::State &state)
 
 BENCHMARK(UploadPassReadback1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
