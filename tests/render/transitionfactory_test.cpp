@@ -56,10 +56,9 @@ QImage drawTransition(kvtest::GlContext &gl, const Inputs &inputs, transitionFac
 Formula cpuFormula(const transitionFactory &transition)
 {
     const float *b = transition.block();
-    const double progress = transition.kind() == transitionFactory::ElasticFall ||
-                                    transition.kind() == transitionFactory::Spin180
-                                ? b[8]
-                                : b[0];
+    const double progress =
+        transition.kind() == transitionFactory::ElasticFall || transition.kind() == transitionFactory::Spin180 ? b[8]
+                                                                                                               : b[0];
     switch (transition.kind()) {
     case transitionFactory::Layout:
         return [progress](double u, double v) {
@@ -134,6 +133,7 @@ Formula cpuFormula(const transitionFactory &transition)
 }
 
 // The edge turns in closed form (products worked out by hand): T(b) R P T(-b).
+// clang-format off
 std::array<double, 16> edgeSimpleMatrix(double a)
 {
     const double b = a > 0.5 ? -1 : 1;
@@ -154,6 +154,7 @@ std::array<double, 16> edgeBounceMatrix(double a)
             0, -s + 0.5 * c * b,              c,     -0.5 * c,         //
             0, b * c - b * (1 - 0.5 * b * s), b * s, 1 - 0.5 * b * s};
 }
+// clang-format on
 
 } // namespace
 
@@ -326,11 +327,9 @@ TEST(TransitionFactory, EachEndShowsExactlyOneInput)
     for (const QString &id : allIds) {
         transitionFactory transition(id);
         transition.setProgress(0.0f);
-        EXPECT_LE(kvtest::maxChannelDifference(drawTransition(gl, inputs, transition), outgoing), 1)
-            << qPrintable(id);
+        EXPECT_LE(kvtest::maxChannelDifference(drawTransition(gl, inputs, transition), outgoing), 1) << qPrintable(id);
         transition.setProgress(1.0f);
-        EXPECT_LE(kvtest::maxChannelDifference(drawTransition(gl, inputs, transition), incoming), 1)
-            << qPrintable(id);
+        EXPECT_LE(kvtest::maxChannelDifference(drawTransition(gl, inputs, transition), incoming), 1) << qPrintable(id);
     }
 }
 

@@ -57,8 +57,7 @@ inline QImage picture(Rgba (*function)(double, double))
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const Rgba c = function((x + 0.5) / side, (y + 0.5) / side);
-            image.setPixel(x, y,
-                           qRgba(qRound(c.r * 255), qRound(c.g * 255), qRound(c.b * 255), qRound(c.a * 255)));
+            image.setPixel(x, y, qRgba(qRound(c.r * 255), qRound(c.g * 255), qRound(c.b * 255), qRound(c.a * 255)));
         }
     return image;
 }
@@ -149,8 +148,8 @@ inline int expectMatches(const QImage &image, const Formula &formula, const char
             const int got[4] = {qRed(pixel), qGreen(pixel), qBlue(pixel), qAlpha(pixel)};
             for (int i = 0; i < 4; ++i)
                 if (std::abs(got[i] - centre[i]) > 3 && ++failures <= 5)
-                    ADD_FAILURE() << what << " pixel (" << x << ", " << y << ") channel " << i << ": drawn "
-                                  << got[i] << ", expected " << centre[i];
+                    ADD_FAILURE() << what << " pixel (" << x << ", " << y << ") channel " << i << ": drawn " << got[i]
+                                  << ", expected " << centre[i];
         }
     EXPECT_GE(checked, (side / 3) * (side / 3) / 2) << what << ": too few smooth pixels to compare";
     return checked;

@@ -103,8 +103,10 @@ std::vector<Case> cases()
                     }});
     list.push_back({"Cross Zoom", "C844FECA6CDD4E9680896483DC9CD014", [](const ClipBlock &b) -> Formula {
                         return [p = double(b.progress)](double u, double v) {
-                            double d = p <= 0 ? 0 : p >= 1 ? 1 : p < 0.5 ? 0.5 * std::exp2(10 * (2 * p - 1))
-                                                                          : (2 - std::exp2(-10 * (2 * p - 1))) * 0.5;
+                            double d = p <= 0    ? 0
+                                       : p >= 1  ? 1
+                                       : p < 0.5 ? 0.5 * std::exp2(10 * (2 * p - 1))
+                                                 : (2 - std::exp2(-10 * (2 * p - 1))) * 0.5;
                             const double s = 0.2 * (1 - std::cos(2 * M_PI * p));
                             const double cu = 0.5 - u, cv = 0.5 - v;
                             const double r = hash(float(u), float(v));
@@ -159,8 +161,8 @@ TEST(TransitionShaders, PresetTransitionsMatchTheirFormulas)
             block.txsize[0] = block.txsize[1] = side;
             const QImage drawn = gl.render(QLatin1String(c.shader), {inputs.outgoing.get(), inputs.incoming.get()},
                                            &block, sizeof block, QSize(side, side));
-            const QByteArray what = QByteArray(c.name) + " direction " + QByteArray::number(c.direction) + " at " +
-                                    QByteArray::number(p);
+            const QByteArray what =
+                QByteArray(c.name) + " direction " + QByteArray::number(c.direction) + " at " + QByteArray::number(p);
             expectMatches(drawn, c.formula(block), what.constData());
         }
     }
@@ -174,8 +176,8 @@ TEST(TransitionShaders, FadeToBlackPassesThroughTheColourAtHalfTime)
     ClipBlock block{};
     block.progress = 0.5f;
     block.ucolor[3] = 1.0f; // opaque black
-    const QImage drawn = gl.render(QStringLiteral("4A6D681CAC3440278BA10EC99868FDC1"),
-                                   {inputs.outgoing.get(), inputs.incoming.get()}, &block, sizeof block,
-                                   QSize(side, side));
+    const QImage drawn =
+        gl.render(QStringLiteral("4A6D681CAC3440278BA10EC99868FDC1"), {inputs.outgoing.get(), inputs.incoming.get()},
+                  &block, sizeof block, QSize(side, side));
     EXPECT_EQ(kvtest::maxChannelDifference(drawn, kvtest::solidImage(QSize(side, side), 0xff000000)), 0);
 }
