@@ -45,8 +45,8 @@ TextGlowField::TextGlowField(const QImage &maskIn, const QPoint &maskOrigin, con
     const QImage mask = maskIn.convertToFormat(QImage::Format_ARGB32);
     const int r = m_radius;
     // Only pixels at least r inside the frame spread.
-    const QRect band = QRect(QPoint(r, r), QPoint(frameSize.width() - 1 - r, frameSize.height() - 1 - r))
-        & QRect(maskOrigin, mask.size());
+    const QRect band = QRect(QPoint(r, r), QPoint(frameSize.width() - 1 - r, frameSize.height() - 1 - r)) &
+                       QRect(maskOrigin, mask.size());
     QRect bounds;
     for (int y = band.top(); y <= band.bottom(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y - maskOrigin.y()));

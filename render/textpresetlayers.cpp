@@ -168,8 +168,8 @@ Table backgroundTable()
               .blendMode(8)
               .dummy2(204)
               .progress(0.9, 1)
-              .children({Layer(ColorAdjust).pair(0, 0.8f, 0.8f).pair(1, -0.125f, -0.125f),
-                         Layer(Transform).scale(1, 1.2f)}),
+              .children(
+                  {Layer(ColorAdjust).pair(0, 0.8f, 0.8f).pair(1, -0.125f, -0.125f), Layer(Transform).scale(1, 1.2f)}),
           Layer(TextureBlend)
               .texture(":/textures/top-dirt-background.jpg")
               .blendMode(4)

@@ -150,9 +150,9 @@ void TextRender::drawGlow(QImage &canvas, const QPointF &offset, const QRectF &b
     // The glyphs lie across the area's width and within the block's lines (give or take what a
     // glyph sticks out of its line box), so the mask covers that band of rows only.
     const int pad = font.pixelSize() / 2 + 2;
-    const QRect rows = QRect(0, int(std::floor(block.top())) - pad, outputSize.width(),
-                             int(std::ceil(block.height())) + 2 * pad + 1)
-        & QRect(QPoint(0, 0), outputSize);
+    const QRect rows =
+        QRect(0, int(std::floor(block.top())) - pad, outputSize.width(), int(std::ceil(block.height())) + 2 * pad + 1) &
+        QRect(QPoint(0, 0), outputSize);
     if (rows.isEmpty())
         return;
     QImage mask(rows.size(), QImage::Format_ARGB32);

@@ -12,9 +12,9 @@
 
 namespace {
 
-using TextLayerEffects::Blender;
 using MediaItemsUuids::Effects::Properties::Data::ColorSettings;
 using MediaItemsUuids::Effects::Properties::Data::Transform;
+using TextLayerEffects::Blender;
 
 QString str(const char *s)
 {
@@ -98,8 +98,8 @@ TEST(TextPresetLayers, FillLayersCarryTheirParameters)
     EXPECT_EQ(fill.properties.value(EffectKeys::parameter2()).toUInt(), 255u);
     EXPECT_FALSE(fill.properties.contains(EffectKeys::parameter1()));
 
-    const PresetLayer gradient = gradientFillLayer(85.27f, QColor("#00C2FF"), 45.03f, QColor(255, 255, 255, 0),
-                                                   100.17f, 6, 178);
+    const PresetLayer gradient =
+        gradientFillLayer(85.27f, QColor("#00C2FF"), 45.03f, QColor(255, 255, 255, 0), 100.17f, 6, 178);
     EXPECT_EQ(gradient.properties.value(EffectKeys::parameter1()).toUInt(), 1u);
     EXPECT_EQ(gradient.properties.value(EffectKeys::parameter2()).toUInt(), 178u);
     EXPECT_EQ(gradient.properties.value(EffectKeys::blendMode()).toUInt(), 6u);
@@ -117,8 +117,8 @@ TEST(TextPresetLayers, ChildrenRangesAndTextures)
     EXPECT_EQ(progressOf(stone[0]), QPointF(0.8, 1));
     EXPECT_EQ(stone[0].properties.value(EffectKeys::parameter2()).toUInt(), 204u);
     ASSERT_EQ(effectsOf(stone[0].children), (QStringList{"6E8E6437", "9DA3660A"}));
-    const ColorSettingsRange range
-        = ColorSettingsRange::fromVariant(stone[0].children[1].properties.value(str(ColorSettingsRangeKey)));
+    const ColorSettingsRange range =
+        ColorSettingsRange::fromVariant(stone[0].children[1].properties.value(str(ColorSettingsRangeKey)));
     for (float f : {0.0f, 0.5f, 1.0f}) {
         const ColorSettings c = lerpColorSettings(range, f);
         EXPECT_FLOAT_EQ(c.c0, 0);
