@@ -2,6 +2,7 @@
 
 #include "document/propertykeys.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QLinearGradient>
@@ -383,4 +384,44 @@ TEST(ProjectJsonCodec, OlderKeysAndLayout)
     EXPECT_EQ(placement.value("{c2}"), "{b}");
     EXPECT_EQ(placement.value("{c3}"), "");
     EXPECT_TRUE(ProjectJsonCodec::clipTracksFromJson(parseValue("{}")).isEmpty());
+}
+
+namespace {
+
+QJsonObject fixtureTimeline(const QString &name)
+{
+    QFile file(QStringLiteral(KV_TEST_FIXTURES) + "/projects/" + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object().value("Timeline").toObject();
+}
+
+} // namespace
+
+TEST(ProjectJsonCodec, BothLayoutsDescribeTheSameTimeline)
+{
+    const QJsonObject current = fixtureTimeline("current-layout.json");
+    const QJsonObject older = fixtureTimeline("older-layout.json");
+    ASSERT_FALSE(current.isEmpty());
+    ASSERT_FALSE(older.isEmpty());
+
+    QMap<int, QString> currentOrder;
+    QHash<QString, QString> currentPlacement;
+    QHash<QString, QHash<QString, QVariant>> currentClips;
+    for (const QJsonValue &trackValue : current.value("Tracks").toArray()) {
+        const QJsonObject track = trackValue.toObject();
+        currentOrder.insert(track.value("Index").toInt(), track.value("Uuid").toString());
+        for (const QJsonValue &clip : track.value("Clips").toArray()) {
+            currentPlacement.insert(clip["Uuid"].toString(), track.value("Uuid").toString());
+            currentClips.insert(clip["Uuid"].toString(), ProjectJsonCodec::clipPropertiesFromJson(clip["Properties"]));
+        }
+    }
+    EXPECT_EQ(ProjectJsonCodec::trackIndexesFromJson(older.value("TrackIndexes")), currentOrder);
+    const QHash<QString, QString> olderPlacement = ProjectJsonCodec::clipTracksFromJson(older.value("ClipTracks"));
+    EXPECT_EQ(olderPlacement, currentPlacement);
+    for (const QJsonValue &clip : older.value("Clips").toArray()) {
+        const QString uuid = clip["Uuid"].toString();
+        if (olderPlacement.contains(uuid))
+            EXPECT_EQ(ProjectJsonCodec::clipPropertiesFromJson(clip["Properties"]), currentClips.value(uuid)) << uuid;
+    }
 }
