@@ -421,7 +421,9 @@ TEST(ProjectJsonCodec, BothLayoutsDescribeTheSameTimeline)
     EXPECT_EQ(olderPlacement, currentPlacement);
     for (const QJsonValue &clip : older.value("Clips").toArray()) {
         const QString uuid = clip["Uuid"].toString();
-        if (olderPlacement.contains(uuid))
-            EXPECT_EQ(ProjectJsonCodec::clipPropertiesFromJson(clip["Properties"]), currentClips.value(uuid)) << uuid;
+        if (olderPlacement.contains(uuid)) {
+            EXPECT_EQ(ProjectJsonCodec::clipPropertiesFromJson(clip["Properties"]), currentClips.value(uuid))
+                << uuid.toStdString();
+        }
     }
 }
