@@ -12,8 +12,8 @@
 #include "render/texturehelpers.h"
 
 #include <QColor>
-#include <QTextDocumentFragment>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <cmath>
 
@@ -111,8 +111,7 @@ float rendercontext::textAnimationProgress(const TextClip &clip, Time frameTime)
         duration = clip.durationBetweenTransitions;
     if (duration.ticks() <= 0)
         return 1.0f;
-    const double progress =
-        double((frameTime - clip.startAfterLeftTransition).ticks()) / double(duration.ticks());
+    const double progress = double((frameTime - clip.startAfterLeftTransition).ticks()) / double(duration.ticks());
     return float(qBound(0.0, progress, 1.0));
 }
 
@@ -150,8 +149,7 @@ HRESULT rendercontext::drawTextEffect(texteffect *effect, const TextClip &clip, 
     double textSize = clip.properties.value(PK::TextSize).toDouble(&numeric);
     if (!numeric)
         textSize = 1.0;
-    const float textScale =
-        float(textSize * std::min(m_outputSize.width(), m_outputSize.height()) / 540.0);
+    const float textScale = float(textSize * std::min(m_outputSize.width(), m_outputSize.height()) / 540.0);
     context->setTextScale(textScale);
 
     // The working surface for blurred glyphs grows with the text.
@@ -187,6 +185,6 @@ HRESULT rendercontext::drawTextEffect(texteffect *effect, const TextClip &clip, 
 
     render basic;
     basic.setPlacement(true, 0.5, 0.5, 1.0, 0.0);
-    return basic.draw(m_engine.get(), text->shaderResourceView(), frame->renderTargetView(), false, QRect(),
-                      QRectF(), 1.0);
+    return basic.draw(m_engine.get(), text->shaderResourceView(), frame->renderTargetView(), false, QRect(), QRectF(),
+                      1.0);
 }

@@ -64,8 +64,8 @@ HRESULT adventure::prepareDisplacement(textdevicecontext *context)
     rendertargetptr upload(acquired);
     QRect area;
     if (!image.isNull()) {
-        const QImage scaled = image.scaled(upload->width(), upload->height(), Qt::KeepAspectRatio,
-                                           Qt::FastTransformation);
+        const QImage scaled =
+            image.scaled(upload->width(), upload->height(), Qt::KeepAspectRatio, Qt::FastTransformation);
         copyImageToView(engine->device().get(), scaled, upload->texture(), area, true);
     }
 

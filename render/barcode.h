@@ -2,7 +2,8 @@
 
 #include "render/texteffect.h"
 
-// The "Barcode" title: glyphs slide in from the right like the bars of a scanned code while the words appear one after the other in reading order; the whole title fades out over the last 5 %.
+// The "Barcode" title: glyphs slide in from the right like the bars of a scanned code while the words appear one after
+// the other in reading order; the whole title fades out over the last 5 %.
 class barcode : public texteffect
 {
 public:

@@ -2,7 +2,8 @@
 
 #include "render/texteffect.h"
 
-// The "Blur" title: the text is cut into five segments that come into focus glyph by glyph in a random order, 20 thousandths apart, stay sharp and blur away again, while the whole title shrinks slightly.
+// The "Blur" title: the text is cut into five segments that come into focus glyph by glyph in a random order, 20
+// thousandths apart, stay sharp and blur away again, while the whole title shrinks slightly.
 class blurtext : public texteffect
 {
 public:

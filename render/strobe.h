@@ -2,7 +2,8 @@
 
 #include "render/texteffect.h"
 
-// The "Strobe" title: a narrow window sweeps back and forth over the glyphs and hides those it passes over, while the whole title flickers and finally goes out.
+// The "Strobe" title: a narrow window sweeps back and forth over the glyphs and hides those it passes over, while the
+// whole title flickers and finally goes out.
 class strobe : public texteffect
 {
 public:

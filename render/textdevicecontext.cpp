@@ -61,8 +61,7 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
     QString step;
     HRESULT hr = S_OK;
     const auto fail = [&]() {
-        m_lastError = QStringLiteral("%1. HR=0x%2.%3")
-                          .arg(step, QString::number(quint32(hr), 16), describeResult(hr));
+        m_lastError = QStringLiteral("%1. HR=0x%2.%3").arg(step, QString::number(quint32(hr), 16), describeResult(hr));
         qWarning().noquote() << "Animated text is unavailable:" << m_lastError;
         return hr;
     };
@@ -189,9 +188,12 @@ HRESULT textdevicecontext::createTextFormat(const QString &family, float size, s
     }
     // Not installed: the program's own fonts, and when they lack it too, the font database's
     // fallback for the name.
-    const QString resourceName = m_fontCollection.familyName(family);
-    format = std::make_unique<TextFormat>(resourceName.isEmpty() ? family : resourceName, TextFormat::ResourceFonts,
-                                          pixels);
+    QString resourceName = m_fontCollection.familyName(family);
+    // A family whose original is not free ships as a look-alike under another family name.
+    if (resourceName.isEmpty())
+        resourceName = m_fontCollection.familyName(FontSubstitutes::freeFamily(family));
+    format =
+        std::make_unique<TextFormat>(resourceName.isEmpty() ? family : resourceName, TextFormat::ResourceFonts, pixels);
     return S_OK;
 }
 
@@ -210,8 +212,8 @@ HRESULT textdevicecontext::deviceContextSize(QSizeF &size) const
     return S_OK;
 }
 
-HRESULT textdevicecontext::drawTextLayout(TextDrawingContext *context, TextLayout *layout, float originX,
-                                          float originY, bool clear)
+HRESULT textdevicecontext::drawTextLayout(TextDrawingContext *context, TextLayout *layout, float originX, float originY,
+                                          bool clear)
 {
     if (!context || !layout)
         return E_INVALIDARG;

@@ -63,8 +63,7 @@ public:
                              std::unique_ptr<TextLayout> &layout) const;
     HRESULT deviceContextSize(QSizeF &size) const;
     // Draws the layout into the draw target with the box's top left at (originX, originY).
-    HRESULT drawTextLayout(TextDrawingContext *context, TextLayout *layout, float originX, float originY,
-                           bool clear);
+    HRESULT drawTextLayout(TextDrawingContext *context, TextLayout *layout, float originX, float originY, bool clear);
 
     // Looks the family up among the installed fonts, not the program's own: S_OK with the name as
     // installed, or HRESULT_FROM_WIN32(ERROR_NOT_FOUND).

@@ -119,9 +119,8 @@ HRESULT texteffect::prepareLayout(textdevicecontext *context)
         QSizeF size;
         context->deviceContextSize(size);
         std::unique_ptr<TextLayout> layout;
-        const HRESULT hr =
-            context->createTextLayout(m_text, *m_textFormat, float(size.width()) - 2.0f * m_marginX,
-                                      float(size.height()) - 2.0f * m_marginY, layout);
+        const HRESULT hr = context->createTextLayout(m_text, *m_textFormat, float(size.width()) - 2.0f * m_marginX,
+                                                     float(size.height()) - 2.0f * m_marginY, layout);
         if (FAILED(hr))
             return hr;
         m_textLayout = std::move(layout);

@@ -2,7 +2,8 @@
 
 #include "render/texteffect.h"
 
-// The "Vacation" title: glyphs swing in rotated and growing from below on the right, hold, and swing out again, with a soft shadow and close uniform lines.
+// The "Vacation" title: glyphs swing in rotated and growing from below on the right, hold, and swing out again, with a
+// soft shadow and close uniform lines.
 class vacation : public texteffect
 {
 public:

@@ -1,3 +1,4 @@
+#include "render/fontsubstitutes.h"
 #include "render/textbitmap.h"
 #include "render/textdevicecontext.h"
 #include "render/textdrawingcontext.h"
@@ -74,7 +75,7 @@ TEST(TextDeviceContextAlignment, PositionsOfTheGridMapToLineAndBlockAlignment)
         int text;
         int paragraph;
     };
-    const Case cases[] = {{0, 2, 2}, {1, 0, 0}, {2, 2, 0}, {3, 1, 0}, {4, 0, 2}, {5, 2, 2},
+    const Case cases[] = {{0, 2, 2}, {1, 0, 0}, {2, 2, 0}, {3, 1, 0}, {4, 0, 2},  {5, 2, 2},
                           {6, 1, 2}, {7, 0, 1}, {8, 2, 1}, {9, 1, 1}, {10, 2, 2}, {-1, 2, 2}};
     for (const Case &c : cases) {
         EXPECT_EQ(textdevicecontext::dwriteTextAlignment(c.position), c.text) << c.position;
@@ -109,8 +110,9 @@ TEST_F(TextDeviceContextTest, FamiliesAreFoundAmongInstalledFontsIgnoringCaseEls
     EXPECT_EQ(format->collection(), TextFormat::SystemFonts);
     ASSERT_EQ(m_context.createTextFormat(QStringLiteral("Six Caps"), 40.0f, format), S_OK);
     EXPECT_EQ(format->collection(), TextFormat::ResourceFonts);
-    EXPECT_EQ(format->family(), QStringLiteral("Six Caps"));
-    EXPECT_EQ(QFontInfo(format->font()).family(), QStringLiteral("Six Caps"));
+    // Six Caps ships as its free look-alike.
+    EXPECT_EQ(format->family(), FontSubstitutes::freeFamily(QStringLiteral("Six Caps")));
+    EXPECT_EQ(QFontInfo(format->font()).family(), format->family());
     ASSERT_EQ(m_context.createTextFormat(QStringLiteral("gidugu"), 40.0f, format), S_OK);
     EXPECT_EQ(format->collection(), TextFormat::ResourceFonts);
     EXPECT_EQ(format->family(), QStringLiteral("Gidugu"));
@@ -164,28 +166,36 @@ TEST_F(TextDeviceContextTest, TextIsPlacedInTheBoxByItsAlignments)
         bool left, right, hcentre, top, bottom, vcentre;
     };
     const Case cases[] = {
-        {1, true, false, false, true, false, false},  {5, false, false, true, false, false, true},
-        {9, false, true, false, false, true, false},  {6, false, true, false, false, false, true},
+        {1, true, false, false, true, false, false},
+        {5, false, false, true, false, false, true},
+        {9, false, true, false, false, true, false},
+        {6, false, true, false, false, false, true},
     };
     for (const Case &c : cases) {
         format->setTextAlignment(textdevicecontext::dwriteTextAlignment(c.position));
         format->setParagraphAlignment(textdevicecontext::dwriteParagraphAlignment(c.position));
         const Ink ink = inkOf(drawText(QStringLiteral("HHH"), *format));
         ASSERT_FALSE(ink.bounds.isEmpty()) << c.position;
-        if (c.left)
+        if (c.left) {
             EXPECT_NEAR(ink.bounds.left(), 22, 4) << c.position;
-        if (c.right)
+        }
+        if (c.right) {
             EXPECT_NEAR(ink.bounds.right(), 298, 4) << c.position;
-        if (c.hcentre)
+        }
+        if (c.hcentre) {
             EXPECT_NEAR(ink.bounds.center().x(), 160, 3) << c.position;
+        }
         // Capitals stand on the baseline: the bottom edge of the ink is the baseline.
         const QFontMetricsF metrics(format->font(), nullptr);
-        if (c.top)
+        if (c.top) {
             EXPECT_NEAR(ink.bounds.top(), 20 + metrics.ascent() - metrics.capHeight(), 4) << c.position;
-        if (c.bottom)
+        }
+        if (c.bottom) {
             EXPECT_NEAR(ink.bounds.bottom(), 160 - metrics.descent(), 4) << c.position;
-        if (c.vcentre)
+        }
+        if (c.vcentre) {
             EXPECT_NEAR(ink.bounds.bottom(), 90 + metrics.height() / 2 - metrics.descent(), 4) << c.position;
+        }
         EXPECT_GT(ink.maxAlpha, 250);
     }
 }

@@ -27,9 +27,9 @@ struct PresetCase
 };
 
 const PresetCase presets[] = {
-    {adventure::PresetId, "Amatic SC", 96.0f, 0.0f},   {barcode::PresetId, "Six Caps", 128.0f, 0.0f},
+    {adventure::PresetId, "Amatic SC", 96.0f, 0.0f},    {barcode::PresetId, "Six Caps", 128.0f, 0.0f},
     {blurtext::PresetId, "Comic Sans MS", 64.0f, 0.0f}, {earthquake::PresetId, "Patrick Hand", 128.0f, 0.0f},
-    {strobe::PresetId, "Patrick Hand", 128.0f, 0.0f},  {summer::PresetId, "Permanent Marker", 84.0f, 5.0f},
+    {strobe::PresetId, "Patrick Hand", 128.0f, 0.0f},   {summer::PresetId, "Permanent Marker", 84.0f, 5.0f},
     {vacation::PresetId, "Gidugu", 128.0f, 5.0f},
 };
 
