@@ -115,6 +115,25 @@ float rendercontext::textAnimationProgress(const TextClip &clip, Time frameTime)
     return float(qBound(0.0, progress, 1.0));
 }
 
+rendercontext::TextClip rendercontext::textClipOf(const DocClip &clip)
+{
+    TextClip values;
+    values.uuid = clip.uuid();
+    values.properties = clip.properties();
+    values.duration = clip.clipDuration();
+    values.clipPos = clip.clipPos();
+    values.startAfterLeftTransition = clip.startAfterLeftTransition();
+    values.durationBetweenTransitions = clip.durationBetweenTransitions();
+    return values;
+}
+
+HRESULT rendercontext::drawTextLayer(const DocClipPtr &clip, Time frameTime, rendertarget **frame)
+{
+    if (!clip)
+        return E_INVALIDARG;
+    return drawTextLayer(textClipOf(*clip), frameTime, frame);
+}
+
 HRESULT rendercontext::drawTextLayer(const TextClip &clip, Time frameTime, rendertarget **frame)
 {
     if (!frame || !*frame)

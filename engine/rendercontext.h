@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/docclip.h"
 #include "document/time.h"
 #include "platform/gpu/hresult.h"
 
@@ -87,7 +88,10 @@ public:
     // Draws the title of a text clip into the frame: the animated presets through the text device
     // context, the others through the Qt text path. `frame` may be replaced by another target of
     // the pool (its reference then goes back).
+    HRESULT drawTextLayer(const DocClipPtr &clip, Time frameTime, rendertarget **frame);
     HRESULT drawTextLayer(const TextClip &clip, Time frameTime, rendertarget **frame);
+    // What the title layer reads of a clip, read under the clip's own lock.
+    static TextClip textClipOf(const DocClip &clip);
 
     // The progress (0 to 1) of an animated title at the frame time.
     static float textAnimationProgress(const TextClip &clip, Time frameTime);

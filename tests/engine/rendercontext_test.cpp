@@ -1,5 +1,6 @@
 #include "engine/rendercontext.h"
 
+#include "document/clipproperties.h"
 #include "document/propertykeys.h"
 #include "render/adventure.h"
 #include "render/barcode.h"
@@ -14,6 +15,7 @@
 #include "render/texteffect.h"
 #include "render/textpresetids.h"
 #include "render/vacation.h"
+#include "storage/medialibraryitem.h"
 
 #include "platform/gpu/gputexture.h"
 #include "tests/support/glcontext.h"
@@ -188,4 +190,33 @@ TEST_F(RenderContextTest, EmptyTextOrAnInvalidDurationDrawsNothing)
     EXPECT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn), S_OK);
     EXPECT_EQ(m_context->clipDataCount(), 0);
     EXPECT_EQ(maxAlpha(m_gl.readBack(target->texture())), 0);
+}
+
+TEST_F(RenderContextTest, ATextClipOfTheDocumentIsDrawnWithItsOwnValues)
+{
+    MediaLibraryItem item;
+    item.clipType = Enums::TextClip;
+    item.uuid = QStringLiteral("{00000000-0000-0000-0000-0000000000c1}");
+    DocClip::PropertyHash properties;
+    properties.insert(PK::Html, QStringLiteral("Hello"));
+    properties.insert(PK::TextPreset, QString::fromLatin1(strobe::PresetId));
+    properties.insert(PK::ClipDuration, QVariant::fromValue(second * 5));
+    properties.insert(PK::TextPosition, QVariant::fromValue(ClipProperties::Position_RightBottom));
+    DocClipPtr clip = DocClipPtr::create(Enums::TextClip, QStringLiteral("{00000000-0000-0000-0000-0000000000c2}"),
+                                         item, second * 3, second * 5, QString(), properties);
+    const rendercontext::TextClip values = rendercontext::textClipOf(*clip);
+    EXPECT_EQ(values.uuid, clip->uuid());
+    EXPECT_EQ(values.clipPos, second * 3);
+    EXPECT_EQ(values.duration, clip->clipDuration());
+    EXPECT_EQ(values.startAfterLeftTransition, clip->startAfterLeftTransition());
+    EXPECT_EQ(values.durationBetweenTransitions, clip->durationBetweenTransitions());
+
+    rendertargetptr target = frame();
+    rendertarget *drawn = target.get();
+    ASSERT_EQ(m_context->drawTextLayer(clip, second * 4, &drawn), S_OK);
+    ASSERT_TRUE(m_context->clipData(clip->uuid()).textEffect);
+    EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->textAlignment(), 1);
+    EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->paragraphAlignment(), 1);
+    EXPECT_GT(maxAlpha(m_gl.readBack(target->texture())), 100);
+    EXPECT_EQ(m_context->drawTextLayer(DocClipPtr(), second, &drawn), E_INVALIDARG);
 }
