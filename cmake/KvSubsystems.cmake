@@ -74,7 +74,12 @@ function(kv_add_resources)
   if(files)
     qt5_add_big_resources(rcc_objects ${qrc})
   endif()
-  add_library(kv_resources OBJECT ${CMAKE_SOURCE_DIR}/cmake/resources_anchor.cpp ${rcc_objects})
+  add_library(kv_resources OBJECT ${CMAKE_SOURCE_DIR}/cmake/resources_anchor.cpp)
   target_link_libraries(kv_resources PUBLIC Qt5::Core)
+  # rcc's object file is not one of the library's own objects, so an object library would drop it:
+  # every target that links kv_resources links that file itself.
+  if(rcc_objects)
+    target_sources(kv_resources INTERFACE ${rcc_objects})
+  endif()
   set_target_properties(kv_resources PROPERTIES AUTOMOC OFF)
 endfunction()

@@ -67,8 +67,8 @@ int ResourceFontContext::createFontCollection(const QString &folder, ResourceFon
     // The font database exists only beside a QGuiApplication; without one there is nothing to
     // register with, and asking Qt anyway would abort the program.
     if (m_registrationResult == TextResult::False)
-        m_registrationResult = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? TextResult::Ok
-                                                                                             : TextResult::Fail;
+        m_registrationResult =
+            qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? TextResult::Ok : TextResult::Fail;
     if (!TextResult::succeeded(m_registrationResult))
         return m_registrationResult;
 

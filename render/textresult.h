@@ -13,5 +13,8 @@ constexpr int32_t Fail = int32_t(0x80004005u);
 constexpr int32_t OutOfMemory = int32_t(0x8007000Eu);
 constexpr int32_t InvalidArgument = int32_t(0x80070057u);
 
-constexpr bool succeeded(int32_t result) { return result >= 0; }
+constexpr bool succeeded(int32_t result)
+{
+    return result >= 0;
+}
 } // namespace TextResult

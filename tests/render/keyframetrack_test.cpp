@@ -24,11 +24,12 @@ TEST(KeyframeTrack, InterpolatesBetweenNeighboursAndHoldsOutside)
     track.setKey(200, 1.0f);
     track.setKey(300, 0.5f);
     track.setKey(1000, 1.0f);
-    const struct {
+    const struct
+    {
         int time;
         float value;
-    } cases[] = {{-10, 0.0f}, {0, 0.0f}, {100, 0.5f}, {200, 1.0f}, {250, 0.75f}, {300, 0.5f}, {650, 0.75f},
-                 {1000, 1.0f}, {1200, 1.0f}};
+    } cases[] = {{-10, 0.0f}, {0, 0.0f},    {100, 0.5f},  {200, 1.0f}, {250, 0.75f},
+                 {300, 0.5f}, {650, 0.75f}, {1000, 1.0f}, {1200, 1.0f}};
     for (const auto &c : cases)
         EXPECT_NEAR(track.valueAt(c.time), c.value, 1e-6) << c.time;
 }

@@ -35,21 +35,22 @@ TEST(TextAnimation, DefaultsMatchTheUntouchedPreset)
 
 TEST(TextAnimation, RangeWeightIsTheShareOfTheUnitInsideTheWindow)
 {
-    const struct {
+    const struct
+    {
         int unitCount;
         float start, end, offset;
         int unit;
         float weight;
     } cases[] = {
-        {100, 0.07f, 0.15f, 0.0f, 10, 1.0f},  // [0.10, 0.11] inside
-        {100, 0.15f, 0.07f, 0.0f, 10, 1.0f},  // swapped ends give the same window
-        {100, 0.15f, 0.07f, 0.0f, 5, 0.0f},   // [0.05, 0.06] before it
-        {100, 0.15f, 0.07f, 0.0f, 20, 0.0f},  // after it
-        {4, 0.0f, 0.125f, 0.0f, 0, 0.5f},     // half of [0, 0.25] inside
-        {4, 0.5f, 0.625f, 0.0f, 2, 0.5f},     // half of [0.5, 0.75]
-        {4, 0.0f, 0.125f, 0.5f, 2, 0.5f},     // the same window shifted by the offset
-        {4, 0.0f, 1.0f, 0.0f, 3, 1.0f},       // the full window takes every unit
-        {4, 0.0f, 1.0f, -1.0f, 3, 0.0f},      // shifted out entirely
+        {100, 0.07f, 0.15f, 0.0f, 10, 1.0f}, // [0.10, 0.11] inside
+        {100, 0.15f, 0.07f, 0.0f, 10, 1.0f}, // swapped ends give the same window
+        {100, 0.15f, 0.07f, 0.0f, 5, 0.0f},  // [0.05, 0.06] before it
+        {100, 0.15f, 0.07f, 0.0f, 20, 0.0f}, // after it
+        {4, 0.0f, 0.125f, 0.0f, 0, 0.5f},    // half of [0, 0.25] inside
+        {4, 0.5f, 0.625f, 0.0f, 2, 0.5f},    // half of [0.5, 0.75]
+        {4, 0.0f, 0.125f, 0.5f, 2, 0.5f},    // the same window shifted by the offset
+        {4, 0.0f, 1.0f, 0.0f, 3, 1.0f},      // the full window takes every unit
+        {4, 0.0f, 1.0f, -1.0f, 3, 0.0f},     // shifted out entirely
     };
     for (const auto &c : cases) {
         TextAnimation animation = glyphAnimation(c.unitCount, c.start, c.end);
@@ -164,13 +165,14 @@ TEST(TextAnimation, WordUnitsTakeTheirWordsShareOfTheWindow)
     animation.wordStarts = TextAnimation::findWordStarts("one two three"); // 0, 4, 8, 13
     animation.start.setKey(0, 0.0f);
     animation.start.setKey(500, 1.0f);
-    const struct {
+    const struct
+    {
         int position;
         int time;
         float weight;
     } cases[] = {
-        {0, 0, 1.0f},  {2, 0, 1.0f},   {5, 0, 1.0f},      {12, 0, 1.0f},
-        {0, 250, 0.0f}, {5, 250, 0.5f}, {9, 250, 1.0f},   // start 0.5: word 2 is [1/3, 2/3]
+        {0, 0, 1.0f},    {2, 0, 1.0f},   {5, 0, 1.0f},   {12, 0, 1.0f},
+        {0, 250, 0.0f},  {5, 250, 0.5f}, {9, 250, 1.0f}, // start 0.5: word 2 is [1/3, 2/3]
         {12, 500, 0.0f},
     };
     for (const auto &c : cases)
