@@ -53,7 +53,7 @@ TEST(Document, NewProjectHoldsOneVideoTrackAndItsOwnLibrary)
     ASSERT_NE(doc.undoStack(), nullptr);
     EXPECT_EQ(doc.undoStack()->count(), 0);
     ASSERT_NE(doc.libraryModel(), nullptr);
-    EXPECT_EQ(doc.libraryModel()->parent(), &doc);
+    EXPECT_EQ(static_cast<QObject *>(doc.libraryModel())->parent(), &doc);
     // Filled from the fixed project content: the silent item is always there.
     EXPECT_EQ(doc.libraryModel()->itemByUuid(MediaItemsUuids::SilenceItem).clipType, Enums::AudioClip);
     EXPECT_FALSE(doc.libraryChanged());
@@ -368,9 +368,9 @@ TEST_F(DocumentFixture, EmptiedVoiceoverTrackGoesAndComesBackWithUndo)
     QSignalSpy trackAdded(doc.get(), &Document::trackAdded);
     QSignalSpy clipAdded(doc.get(), &Document::clipAdded);
     QVector<QString> order;
-    connect(doc.get(), &Document::trackIndexChanged, [&] { order.append(QStringLiteral("index")); });
-    connect(doc.get(), &Document::trackAdded, [&] { order.append(QStringLiteral("track")); });
-    connect(doc.get(), &Document::clipAdded, [&] { order.append(QStringLiteral("clip")); });
+    QObject::connect(doc.get(), &Document::trackIndexChanged, [&] { order.append(QStringLiteral("index")); });
+    QObject::connect(doc.get(), &Document::trackAdded, [&] { order.append(QStringLiteral("track")); });
+    QObject::connect(doc.get(), &Document::clipAdded, [&] { order.append(QStringLiteral("clip")); });
 
     doc->deleteClip(clip);
     EXPECT_EQ(trackDeleted.count(), 1);
@@ -410,12 +410,12 @@ TEST_F(DocumentFixture, UiSnapshotsAreSavedOnceAndAppliedAfterwards)
     };
     QVector<Call> calls;
     int counter = 0;
-    connect(doc.get(), &Document::saveUiSnapshotRequest,
+    QObject::connect(doc.get(), &Document::saveUiSnapshotRequest,
             [&](QVariant &snapshot, Enums::CommandType command, Enums::CommandState state) {
                 snapshot = QStringLiteral("snapshot %1").arg(++counter);
                 calls.append({true, snapshot, command, state});
             });
-    connect(doc.get(), &Document::applyUiSnapshot,
+    QObject::connect(doc.get(), &Document::applyUiSnapshot,
             [&](const QVariant &snapshot, Enums::CommandType command, Enums::CommandState state) {
                 calls.append({false, snapshot, command, state});
             });
@@ -493,15 +493,15 @@ TEST_F(DocumentFixture, SignalsComeWithNoLockHeld)
             stuck.push_back(std::move(done));
         }
     };
-    connect(doc.get(), &Document::clipAdded, probe);
-    connect(doc.get(), &Document::clipDeleted, probe);
-    connect(doc.get(), &Document::clipPropertyChanged, probe);
-    connect(doc.get(), &Document::totalDurationChanged, probe);
-    connect(doc.get(), &Document::graphicalDurationChanged, probe);
-    connect(doc.get(), &Document::trackAdded, probe);
-    connect(doc.get(), &Document::trackDeleted, probe);
-    connect(doc.get(), &Document::trackIndexChanged, probe);
-    connect(doc.get(), &Document::aspectRatioChanged, probe);
+    QObject::connect(doc.get(), &Document::clipAdded, probe);
+    QObject::connect(doc.get(), &Document::clipDeleted, probe);
+    QObject::connect(doc.get(), &Document::clipPropertyChanged, probe);
+    QObject::connect(doc.get(), &Document::totalDurationChanged, probe);
+    QObject::connect(doc.get(), &Document::graphicalDurationChanged, probe);
+    QObject::connect(doc.get(), &Document::trackAdded, probe);
+    QObject::connect(doc.get(), &Document::trackDeleted, probe);
+    QObject::connect(doc.get(), &Document::trackIndexChanged, probe);
+    QObject::connect(doc.get(), &Document::aspectRatioChanged, probe);
 
     const QString voiceover = doc->addTrackWithProperties(Enums::AudioTrack, 1, {{PK::IsVoiceover, true}});
     const QString sound = doc->createClip(Enums::AudioClip, voiceover, audio.uuid, Time(), Time());
