@@ -2,8 +2,7 @@
 
 #include "document/document.h"
 
-AbstractUndoCommand::AbstractUndoCommand(Document *document, Enums::ClipType targetType,
-                                         Enums::CommandType commandType)
+AbstractUndoCommand::AbstractUndoCommand(Document *document, Enums::ClipType targetType, Enums::CommandType commandType)
     : m_document(document)
     , m_targetType(targetType)
     , m_commandType(commandType)

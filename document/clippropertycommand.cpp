@@ -11,8 +11,7 @@ namespace PK = PropertyKeys;
 ClipPropertyCommand::ClipPropertyCommand(Document *document, const QString &clipUuid, const QString &key,
                                          const QVariant &oldValue, const QVariant &newValue,
                                          Enums::CommandMergeStrategy mergeStrategy)
-    : AbstractUndoCommand(document, document ? document->clipType(clipUuid) : Enums::UndefinedClip,
-                          Enums::ClipProperty)
+    : AbstractUndoCommand(document, document ? document->clipType(clipUuid) : Enums::UndefinedClip, Enums::ClipProperty)
     , m_mergeStrategy(mergeStrategy)
     , m_clipUuids({clipUuid})
     , m_key(key)

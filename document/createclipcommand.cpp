@@ -27,8 +27,7 @@ void CreateClipCommand::redo()
         return;
     beforeRedo();
     if (m_clipUuid.isEmpty())
-        m_clipUuid =
-            m_document->insertClip(m_targetType, m_trackUuid, m_libUuid, m_position, m_duration, m_properties);
+        m_clipUuid = m_document->insertClip(m_targetType, m_trackUuid, m_libUuid, m_position, m_duration, m_properties);
     else
         m_document->restoreClip(m_clipUuid, m_trackUuid);
     afterRedo();

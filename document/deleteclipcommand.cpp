@@ -3,8 +3,7 @@
 #include "document/document.h"
 
 DeleteClipCommand::DeleteClipCommand(Document *document, const QString &clipUuid, const QString &trackUuid)
-    : AbstractUndoCommand(document, document ? document->clipType(clipUuid) : Enums::UndefinedClip,
-                          Enums::DeleteClip)
+    : AbstractUndoCommand(document, document ? document->clipType(clipUuid) : Enums::UndefinedClip, Enums::DeleteClip)
     , m_clipUuid(clipUuid)
     , m_trackUuid(trackUuid)
 {

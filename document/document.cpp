@@ -1,7 +1,7 @@
 #include "document/document.h"
 
-#include "document/annotatedlocker.h"
 #include "app/application.h"
+#include "document/annotatedlocker.h"
 #include "document/clippropertycommand.h"
 #include "document/createclipcommand.h"
 #include "document/deleteclipcommand.h"

@@ -3,8 +3,8 @@
 // the tracks lock for writing and announces its changes after releasing it.
 
 #include "document/annotatedlocker.h"
-#include "document/document.h"
 #include "document/doctrack.h"
+#include "document/document.h"
 #include "document/propertykeys.h"
 
 namespace PK = PropertyKeys;

@@ -11,13 +11,13 @@
 // title placed on that scene. The document recomputes it lazily after edits of its first scene.
 struct ThumbnailParams
 {
-    QString filePath;     // source media of the first visual clip
-    Time mediaDuration;   // of that source
-    Time point;           // position in the source to show: the clip's left trim
-    QString libUuid;      // library item of the source
+    QString filePath;                                // source media of the first visual clip
+    Time mediaDuration;                              // of that source
+    Time point;                                      // position in the source to show: the clip's left trim
+    QString libUuid;                                 // library item of the source
     Enums::ClipType clipType = Enums::UndefinedClip; // UndefinedClip: no thumbnail
-    QBrush brush;         // meaningful for ColorClip only
-    QString title;        // rich text of the first title placed on the clip
+    QBrush brush;                                    // meaningful for ColorClip only
+    QString title;                                   // rich text of the first title placed on the clip
 };
 
 Q_DECLARE_METATYPE(ThumbnailParams)

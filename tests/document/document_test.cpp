@@ -199,8 +199,8 @@ TEST_F(DocumentFixture, CreateClipAppliesInitialPropertiesAfterTheDefaults)
 TEST_F(DocumentFixture, CreateClipOfAnUnknownItemMakesNothing)
 {
     QSignalSpy added(doc.get(), &Document::clipAdded);
-    const QString uuid = doc->createClip(Enums::VideoClip, videoTrack, QStringLiteral("{no-such-item}"), Time(),
-                                         Time());
+    const QString uuid =
+        doc->createClip(Enums::VideoClip, videoTrack, QStringLiteral("{no-such-item}"), Time(), Time());
     EXPECT_TRUE(uuid.isEmpty());
     EXPECT_TRUE(doc->clips().isEmpty());
     EXPECT_EQ(added.count(), 0);
@@ -333,8 +333,7 @@ TEST_F(DocumentFixture, PosTrimTripleUndoSetsPositionThenLeftThenRightTrim)
 TEST_F(DocumentFixture, PosDurationPairMovesAndResizes)
 {
     const QString uuid = addPhoto(Time(), secs(5));
-    doc->setClipProperty(uuid, PK::PosDurationPair, QVariant::fromValue(TimePair{secs(2), secs(1)}),
-                         Enums::DontMerge);
+    doc->setClipProperty(uuid, PK::PosDurationPair, QVariant::fromValue(TimePair{secs(2), secs(1)}), Enums::DontMerge);
     EXPECT_EQ(doc->clip(uuid)->property(PK::PosDurationPair).value<TimePair>(), (TimePair{secs(2), secs(1)}));
     EXPECT_EQ(doc->totalDuration(), secs(3));
     doc->undoStack()->undo();
@@ -411,14 +410,14 @@ TEST_F(DocumentFixture, UiSnapshotsAreSavedOnceAndAppliedAfterwards)
     QVector<Call> calls;
     int counter = 0;
     QObject::connect(doc.get(), &Document::saveUiSnapshotRequest,
-            [&](QVariant &snapshot, Enums::CommandType command, Enums::CommandState state) {
-                snapshot = QStringLiteral("snapshot %1").arg(++counter);
-                calls.append({true, snapshot, command, state});
-            });
+                     [&](QVariant &snapshot, Enums::CommandType command, Enums::CommandState state) {
+                         snapshot = QStringLiteral("snapshot %1").arg(++counter);
+                         calls.append({true, snapshot, command, state});
+                     });
     QObject::connect(doc.get(), &Document::applyUiSnapshot,
-            [&](const QVariant &snapshot, Enums::CommandType command, Enums::CommandState state) {
-                calls.append({false, snapshot, command, state});
-            });
+                     [&](const QVariant &snapshot, Enums::CommandType command, Enums::CommandState state) {
+                         calls.append({false, snapshot, command, state});
+                     });
 
     const QString uuid = addVideo(Time());
     ASSERT_EQ(calls.size(), 2);
