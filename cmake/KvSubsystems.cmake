@@ -42,7 +42,9 @@ endfunction()
 # Links every subsystem library (as one group, they call each other), the resources and the
 # shared dependencies into an executable.
 function(kv_link_everything target)
-  target_link_libraries(${target} PRIVATE kv_common kv_resources
+  # The resource archive is linked whole: nothing refers to its objects, whose static initialisers
+  # register the resources.
+  target_link_libraries(${target} PRIVATE kv_common "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>"
     -Wl,--start-group ${KV_SUBSYSTEM_LIBS} -Wl,--end-group)
   foreach(lib IN LISTS KV_SUBSYSTEM_LIBS)
     add_dependencies(${target} ${lib})
@@ -73,13 +75,15 @@ function(kv_add_resources)
   set(rcc_objects "")
   if(files)
     qt5_add_big_resources(rcc_objects ${qrc})
+    # rcc's second pass embeds the files' contents but depends only on the first pass's object,
+    # which does not change when a file does: make it depend on the files themselves.
+    list(TRANSFORM files PREPEND ${root}/ OUTPUT_VARIABLE resource_paths)
+    add_custom_command(OUTPUT ${rcc_objects} APPEND DEPENDS ${resource_paths})
   endif()
-  add_library(kv_resources OBJECT ${CMAKE_SOURCE_DIR}/cmake/resources_anchor.cpp)
+  # A static library, not an object library: the object that rcc's second pass writes is an external
+  # object, which object libraries do not pass on, and a custom command's output gets a build rule
+  # only when a target of this directory lists it as its own source.
+  add_library(kv_resources STATIC ${CMAKE_SOURCE_DIR}/cmake/resources_anchor.cpp ${rcc_objects})
   target_link_libraries(kv_resources PUBLIC Qt5::Core)
-  # rcc's object file is not one of the library's own objects, so an object library would drop it:
-  # every target that links kv_resources links that file itself.
-  if(rcc_objects)
-    target_sources(kv_resources INTERFACE ${rcc_objects})
-  endif()
   set_target_properties(kv_resources PROPERTIES AUTOMOC OFF)
 endfunction()

@@ -167,13 +167,15 @@ bool ProjectPackage::readEntryHeader()
         return reject();
 
     // The name runs up to its zero byte, never into the check byte.
-    const int nameEnd = header.indexOf('\0', nameOffset);
-    const int nameLength = (nameEnd < 0 || nameEnd > header.size() - 1 ? header.size() - 1 : nameEnd) - nameOffset;
+    const int checkByte = header.size() - 1;
+    int nameEnd = header.indexOf('\0', nameOffset);
+    if (nameEnd < 0 || nameEnd > checkByte)
+        nameEnd = checkByte;
 
     m_entrySize = size;
     m_entryCreated = QDateTime::fromMSecsSinceEpoch(readInt64(bytes + createdOffset), Qt::UTC);
     m_entryModified = QDateTime::fromMSecsSinceEpoch(readInt64(bytes + modifiedOffset), Qt::UTC);
-    m_entryName = QString::fromUtf8(bytes + nameOffset, nameLength);
+    m_entryName = QString::fromUtf8(header.mid(nameOffset, nameEnd - nameOffset));
     m_dataStart = dataStart;
     return true;
 }

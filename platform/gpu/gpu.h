@@ -31,7 +31,9 @@
 // Binding conventions for shaders (GLSL 330 core; see shadercache for the resource files):
 // * The vertex stage's block is named `MatrixBuffer` (binding UniformSlot::Vertex). Any other
 //   uniform block, declared by a fragment shader, is the pixel stage's constant block
-//   (UniformSlot::Pixel). A fragment shader declares at most one.
+//   (UniformSlot::Pixel). A fragment shader declares at most one, usually without an instance
+//   name; the vertex stage names its block instance (`matrices`), because members of unnamed
+//   blocks share one namespace across the linked stages.
 // * Texture slot N sampled with sampler slot M is the uniform `sampler2D tN_sM`; `tN` alone means
 //   `tN_s0`. The engine binds the border sampler to s0 and the mirror sampler to s1 (mode 2).
 // * The vertex stage hands the fragment stage `in vec2 uv;` (the texture coordinate).

@@ -14,7 +14,7 @@ layout(std140, row_major) uniform MatrixBuffer
     float dummy;
     float dummy1;
     float dummy2;
-};
+} matrices; // named, so that its members never clash with a pixel block's (dummy1, ...)
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texcoord;
@@ -23,8 +23,8 @@ out vec2 uv;
 
 void main()
 {
-    vec4 p = vec4(position.x, position.y / aspect, position.z, 1.0) * worldMatrix;
-    p.y *= aspect;
+    vec4 p = vec4(position.x, position.y / matrices.aspect, position.z, 1.0) * matrices.worldMatrix;
+    p.y *= matrices.aspect;
     uv = texcoord;
     gl_Position = kvTargetPosition(p);
 }

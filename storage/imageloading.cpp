@@ -1,0 +1,161 @@
+#include "storage/imageloading.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTransform>
+
+namespace {
+
+// The EXIF orientations that only mirror or flip are reported as 0: the editor rotates pictures but
+// does not mirror them.
+int exifRotation(QImageReader &reader)
+{
+    if (!reader.supportsOption(QImageIOHandler::ImageTransformation))
+        return 0;
+    switch (reader.transformation()) {
+    case QImageIOHandler::TransformationRotate180:
+        return 180;
+    case QImageIOHandler::TransformationRotate90:
+        return 90;
+    case QImageIOHandler::TransformationRotate270:
+        return 270;
+    default:
+        return 0;
+    }
+}
+
+// The size the format tells before decoding, or an invalid size when it cannot.
+QSize sizeBeforeDecoding(QImageReader &reader)
+{
+    if (!reader.supportsOption(QImageIOHandler::Size))
+        return QSize();
+    const QSize size = reader.size();
+    return size.isValid() ? size : QSize();
+}
+
+bool fileExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+// A relative rectangle from outside (a project file) may reach past the picture; only the part that
+// lies inside it is read.
+QRect clipWithin(const QRectF &relativeRect, const QSize &imageSize)
+{
+    return relativeToPixelRect(relativeRect, imageSize).intersected(QRect(QPoint(0, 0), imageSize));
+}
+
+} // namespace
+
+QRect relativeToPixelRect(const QRectF &relativeRect, const QSize &imageSize)
+{
+    return QRect(int(relativeRect.x() * imageSize.width()), int(relativeRect.y() * imageSize.height()),
+                 int(relativeRect.width() * imageSize.width()), int(relativeRect.height() * imageSize.height()));
+}
+
+QImage readImage(const QString &path, const QSize &maxSize, int *rotation)
+{
+    if (rotation)
+        *rotation = 0;
+    if (!fileExists(path))
+        return QImage();
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    reader.setAutoDetectImageFormat(true);
+    if (rotation)
+        *rotation = exifRotation(reader);
+
+    const QSize size = sizeBeforeDecoding(reader);
+    if (size.isValid()) {
+        const QSize target = maxSize.isEmpty() ? size : size.scaled(maxSize, Qt::KeepAspectRatio);
+        reader.setQuality(90);
+        if (!target.isEmpty())
+            reader.setScaledSize(target);
+        return reader.read();
+    }
+    QImage image = reader.read();
+    if (!image.isNull() && !maxSize.isEmpty())
+        image = image.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage readImageRect(const QString &path, const QRectF &relativeRect)
+{
+    if (!fileExists(path))
+        return QImage();
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+
+    const QSize size = sizeBeforeDecoding(reader);
+    if (size.isValid()) {
+        const QRect clip = clipWithin(relativeRect, size);
+        if (clip.isEmpty())
+            return QImage();
+        reader.setClipRect(clip);
+        reader.setQuality(100);
+        return reader.read();
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    const QRect clip = clipWithin(relativeRect, image.size());
+    return clip.isEmpty() ? QImage() : image.copy(clip);
+}
+
+QImage readImageScaled(const QString &path, const QSize &targetSize, const QRectF &relativeRect,
+                       Qt::AspectRatioMode aspectMode, QSize *fullSize)
+{
+    if (fullSize)
+        *fullSize = QSize(0, 0);
+    if (!fileExists(path))
+        return QImage();
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+    const int rotation = exifRotation(reader);
+
+    QImage image;
+    const QSize size = sizeBeforeDecoding(reader);
+    if (size.isValid()) {
+        if (fullSize)
+            *fullSize = size;
+        const QRect clip = clipWithin(relativeRect, size);
+        if (clip.isEmpty())
+            return QImage();
+        reader.setClipRect(clip);
+        const QSize scaled = targetSize.isEmpty() ? clip.size() : clip.size().scaled(targetSize, aspectMode);
+        if (!scaled.isEmpty())
+            reader.setScaledSize(scaled);
+        reader.setQuality(90);
+        image = reader.read();
+    } else {
+        image = reader.read();
+        if (image.isNull())
+            return image;
+        if (fullSize)
+            *fullSize = image.size();
+        const QRect clip = clipWithin(relativeRect, image.size());
+        if (clip.isEmpty())
+            return QImage();
+        image = image.copy(clip);
+        if (!targetSize.isEmpty())
+            image = image.scaled(targetSize, aspectMode, Qt::SmoothTransformation);
+    }
+    if (rotation != 0 && !image.isNull())
+        image = rotateImage(image, rotation, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage rotateImage(const QImage &image, double angleDegrees, Qt::TransformationMode mode)
+{
+    if (angleDegrees == 0.0)
+        return image;
+    const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+    QTransform transform;
+    transform.translate(centre.x(), centre.y());
+    transform.rotate(angleDegrees, Qt::ZAxis);
+    transform.translate(-centre.x(), -centre.y());
+    return image.transformed(transform, mode);
+}

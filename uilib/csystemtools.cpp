@@ -1,0 +1,106 @@
+#include "uilib/csystemtools.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QUrl>
+
+CSystemTools &CSystemTools::instance()
+{
+    static CSystemTools tools;
+    return tools;
+}
+
+int CSystemTools::messageBox(const QString &text, const QString &title, int iconKind, const QString &button1,
+                             const QString &button2, const QString &button3, const QString &rememberText,
+                             bool *remember, QWidget *parent)
+{
+    QStringList buttons;
+    for (const QString &button : {button1, button2, button3}) {
+        if (!button.isEmpty())
+            buttons << button;
+    }
+    if (buttons.isEmpty())
+        buttons << QStringLiteral("ОК");
+
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return 0;
+    if (QThread::currentThread() == app->thread())
+        return messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, remember, parent);
+
+    // The worker waits while the GUI thread shows the box; the GUI thread must be running its loop.
+    int result = 0;
+    bool checked = remember ? *remember : false;
+    QPointer<QWidget> guardedParent(parent);
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            result = messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, &checked, guardedParent);
+        },
+        Qt::BlockingQueuedConnection);
+    if (remember)
+        *remember = checked;
+    return result;
+}
+
+int CSystemTools::messageBoxOnGuiThread(const QString &text, const QString &title, int iconKind,
+                                        const QStringList &buttons, const QString &rememberText, bool *remember,
+                                        QWidget *parent)
+{
+    QMessageBox box(parent ? parent : mainWindow());
+    box.setText(text);
+    box.setWindowTitle(title);
+    box.setIcon(iconKind >= QMessageBox::Information && iconKind <= QMessageBox::Question
+                    ? QMessageBox::Icon(iconKind)
+                    : QMessageBox::NoIcon);
+    QList<QAbstractButton *> made;
+    for (const QString &label : buttons)
+        made << box.addButton(label, QMessageBox::AcceptRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(made.first()));
+    QCheckBox *check = nullptr;
+    if (!rememberText.isEmpty()) {
+        check = new QCheckBox(rememberText, &box);
+        check->setChecked(remember && *remember);
+        box.setCheckBox(check);
+    }
+    box.exec();
+    if (check && remember)
+        *remember = check->isChecked();
+    return made.indexOf(box.clickedButton()) + 1;
+}
+
+bool CSystemTools::showInExplorer(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return false;
+    if (info.isDir())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+
+    // File managers that speak the freedesktop interface select the file; others get its folder.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+QWidget *CSystemTools::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+void CSystemTools::setMainWindow(QWidget *window)
+{
+    m_mainWindow = window;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// Desktop services the rest of the program asks of the UI library: modal message boxes from any
+// thread, showing a file in the file manager, and the main window.
+class CSystemTools
+{
+public:
+    static CSystemTools &instance();
+
+    // Modal; callable from any thread (the box is shown on the GUI thread, the caller blocks).
+    // iconKind follows QMessageBox::Icon for 1 to 4 (information, warning, critical, question); any
+    // other kind, 7 and 8 included, shows no picture. Buttons are made from the non-empty texts in
+    // order; with none, one button "ОК". A non-empty rememberText adds a check box whose state goes to
+    // *remember. Returns the 1-based number of the pressed button, 0 when the box was closed otherwise.
+    int messageBox(const QString &text, const QString &title, int iconKind, const QString &button1 = QString(),
+                   const QString &button2 = QString(), const QString &button3 = QString(),
+                   const QString &rememberText = QString(), bool *remember = nullptr, QWidget *parent = nullptr);
+
+    // Opens a folder, or shows a file selected in the file manager; false for a missing path.
+    bool showInExplorer(const QString &path);
+
+    // The main window, or null before the shell made it (or after it is gone).
+    QWidget *mainWindow() const;
+    // The shell registers its main window here once it exists.
+    void setMainWindow(QWidget *window);
+
+private:
+    CSystemTools() = default;
+    int messageBoxOnGuiThread(const QString &text, const QString &title, int iconKind, const QStringList &buttons,
+                              const QString &rememberText, bool *remember, QWidget *parent);
+
+    QPointer<QWidget> m_mainWindow;
+};
