@@ -418,49 +418,50 @@ void Document::updateDurations()
 {
     const QString mainVideo = mainVideoTrack(false);
 
-    struct TrackWalk
+    struct TrackEnd
     {
         QString uuid;
         bool dropWhenEmpty = false;
-        QStringList clipUuids;
+        Time end;
     };
-    QVector<TrackWalk> walk;
+    QVector<TrackEnd> walk;
+    QHash<QString, int> slotOfTrack;
+    // A shared copy: nothing is copied unless the map changes while this function still holds it.
+    QHash<QString, QString> clipTracks;
     {
         AnnotatedLocker locker(m_tracksLock, Access::Read);
-        QHash<QString, QStringList> byTrack;
-        for (auto it = m_clipTracks.cbegin(); it != m_clipTracks.cend(); ++it)
-            byTrack[it.value()].append(it.key());
+        clipTracks = m_clipTracks;
         walk.reserve(m_tracks.size());
         for (auto it = m_tracks.cbegin(); it != m_tracks.cend(); ++it) {
-            TrackWalk entry;
+            TrackEnd entry;
             entry.uuid = it.key();
             entry.dropWhenEmpty = trackPropertyLocked(it.key(), PK::IsVoiceover).toBool() ||
                                   trackPropertyLocked(it.key(), PK::IsSubtitle).toBool();
-            entry.clipUuids = byTrack.value(it.key());
+            slotOfTrack.insert(entry.uuid, walk.size());
             walk.append(entry);
         }
     }
+    {
+        AnnotatedLocker locker(m_clipsLock, Access::Read);
+        for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it) {
+            const auto slot = slotOfTrack.constFind(clipTracks.value(it.key()));
+            if (slot != slotOfTrack.cend())
+                walk[slot.value()].end = qMax(walk[slot.value()].end, it.value()->clipEnd());
+        }
+    }
+    clipTracks.clear();
 
     Time graphical;
     Time total;
     // Emptied voice-over and subtitle tracks are collected during the walk and deleted after it.
     QStringList emptied;
-    {
-        AnnotatedLocker locker(m_clipsLock, Access::Read);
-        for (const TrackWalk &entry : qAsConst(walk)) {
-            Time end;
-            for (const QString &uuid : entry.clipUuids) {
-                const DocClipPtr found = m_clips.value(uuid);
-                if (found)
-                    end = qMax(end, found->clipEnd());
-            }
-            if (entry.uuid == mainVideo) {
-                graphical = end;
-            } else {
-                total = qMax(total, end);
-                if (end.isZero() && entry.dropWhenEmpty)
-                    emptied.append(entry.uuid);
-            }
+    for (const TrackEnd &entry : qAsConst(walk)) {
+        if (entry.uuid == mainVideo) {
+            graphical = entry.end;
+        } else {
+            total = qMax(total, entry.end);
+            if (entry.end.isZero() && entry.dropWhenEmpty)
+                emptied.append(entry.uuid);
         }
     }
     for (const QString &uuid : qAsConst(emptied))
