@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr qint64 kMaxWindowTicks = 50000000;     // 5 s before the speed factor
+constexpr qint64 kMaxWindowTicks = 50000000;      // 5 s before the speed factor
 constexpr qint64 kNoOutPhaseUpToTicks = 30000000; // clips of at most 3 s do not fade out
 constexpr float kInShare = 0.3f;
 constexpr float kOutShare = 0.2f;

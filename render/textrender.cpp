@@ -1,118 +1,40 @@
 #include "render/textrender.h"
 
+#include "render/textglowfield.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextOption>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr QRgb kMaskBackground = 0xFF000000u;
 
-// Weights of the glow kernel by squared distance d: 1 - (d / (r^2 + 1))^2, with the disc's radius
-// measured in full-resolution pixels while the cells may be `cell` pixels wide.
-struct GlowKernel
+// Rows swapped in place: the picture is a whole frame, and a mirrored copy would cost another one.
+void mirrorRows(QImage &image)
 {
-    int radiusCells = 0;
-    int maxD = 0; // the disc: squared distances in cells up to this
-    std::vector<float> weightBySquaredDistance; // index: squared distance in cells
-    float total = 0.0f;
-
-    GlowKernel(int pixelRadius, int cell)
-    {
-        const double r2 = double(pixelRadius) * pixelRadius;
-        maxD = int(std::floor(r2 / (double(cell) * cell)));
-        radiusCells = int(std::floor(std::sqrt(double(maxD))));
-        weightBySquaredDistance.resize(size_t(maxD) + 1);
-        for (int d = 0; d <= maxD; ++d) {
-            const double pixelsSquared = double(d) * cell * cell;
-            const float ratio = float(pixelsSquared / (r2 + 1.0));
-            weightBySquaredDistance[size_t(d)] = 1.0f - ratio * ratio;
-        }
-        for (int k = -radiusCells; k <= radiusCells; ++k)
-            for (int l = -radiusCells; l <= radiusCells; ++l)
-                if (k * k + l * l <= maxD)
-                    total += weightBySquaredDistance[size_t(k * k + l * l)];
-    }
-};
-
-// Spreads every non-zero weight over the kernel's disc (the accumulation is a scatter so that the
-// many empty cells of a title cost nothing).
-void spread(const std::vector<float> &weights, int width, int height, const GlowKernel &kernel,
-            std::vector<float> &accumulator)
-{
-    const int r = kernel.radiusCells;
-    const int maxD = kernel.maxD;
-    accumulator.assign(size_t(width) * height, 0.0f);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const float w = weights[size_t(y) * width + x];
-            if (w == 0.0f)
-                continue;
-            for (int k = -r; k <= r; ++k) {
-                const int ty = y + k;
-                if (ty < 0 || ty >= height)
-                    continue;
-                float *row = accumulator.data() + size_t(ty) * width;
-                for (int l = -r; l <= r; ++l) {
-                    const int d = k * k + l * l;
-                    const int tx = x + l;
-                    if (d <= maxD && tx >= 0 && tx < width)
-                        row[tx] += kernel.weightBySquaredDistance[size_t(d)] * w;
-                }
-            }
-        }
+    const qsizetype bytes = image.bytesPerLine();
+    std::vector<uchar> spare(static_cast<size_t>(bytes));
+    for (int top = 0, bottom = image.height() - 1; top < bottom; ++top, --bottom) {
+        uchar *a = image.scanLine(top);
+        uchar *b = image.scanLine(bottom);
+        std::memcpy(spare.data(), a, size_t(bytes));
+        std::memcpy(a, b, size_t(bytes));
+        std::memcpy(b, spare.data(), size_t(bytes));
     }
 }
 
-// The glyph coverage of the mask: 1 where a glyph painted over the opaque black background, 0 on the
-// background and within `border` pixels of the picture's edge.
-std::vector<float> coverage(const QImage &mask, int border, QRect &bounds)
+// Premultiplied "over" of one colour at an alpha, as QPainter composes a straight-alpha picture.
+QRgb over(QRgb destination, QRgb straightColour, int alpha)
 {
-    const int width = mask.width();
-    const int height = mask.height();
-    std::vector<float> weights(size_t(width) * height, 0.0f);
-    bounds = QRect();
-    for (int y = border; y < height - border; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
-        for (int x = border; x < width - border; ++x) {
-            if (line[x] != kMaskBackground) {
-                weights[size_t(y) * width + x] = qAlpha(line[x]) / 255.0f;
-                bounds |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return weights;
-}
-
-std::vector<float> downsample(const std::vector<float> &weights, int width, int height, int cell, int &cellsX,
-                              int &cellsY)
-{
-    cellsX = (width + cell - 1) / cell;
-    cellsY = (height + cell - 1) / cell;
-    std::vector<float> cells(size_t(cellsX) * cellsY, 0.0f);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            cells[size_t(y / cell) * cellsX + x / cell] += weights[size_t(y) * width + x];
-    return cells;
-}
-
-// Normalised glow strength at full resolution, interpolated between cell centres.
-float sampleCells(const std::vector<float> &cells, int cellsX, int cellsY, int cell, int x, int y)
-{
-    const float cx = (x - (cell - 1) * 0.5f) / cell;
-    const float cy = (y - (cell - 1) * 0.5f) / cell;
-    const int x0 = std::clamp(int(std::floor(cx)), 0, cellsX - 1);
-    const int y0 = std::clamp(int(std::floor(cy)), 0, cellsY - 1);
-    const int x1 = std::min(x0 + 1, cellsX - 1);
-    const int y1 = std::min(y0 + 1, cellsY - 1);
-    const float fx = std::clamp(cx - x0, 0.0f, 1.0f);
-    const float fy = std::clamp(cy - y0, 0.0f, 1.0f);
-    const auto at = [&](int i, int j) { return cells[size_t(j) * cellsX + i]; };
-    const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
-    const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
-    return top + (bottom - top) * fy;
+    const QRgb source = qPremultiply(qRgba(qRed(straightColour), qGreen(straightColour), qBlue(straightColour), alpha));
+    const int keep = 255 - alpha;
+    const auto channel = [keep](int s, int d) { return s + (d * keep + 127) / 255; };
+    return qRgba(channel(qRed(source), qRed(destination)), channel(qGreen(source), qGreen(destination)),
+                 channel(qBlue(source), qBlue(destination)), channel(qAlpha(source), qAlpha(destination)));
 }
 
 } // namespace
@@ -154,18 +76,23 @@ void TextRender::render(QImage &output)
 
     QImage canvas(outputSize, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
+    const QPainter::RenderHints hints = QPainter::Antialiasing | QPainter::TextAntialiasing;
+    if (backgroundBrush.color().isValid()) {
+        QPainter painter(&canvas);
+        painter.setRenderHints(hints);
+        painter.fillRect(block.adjusted(-margin, -margin, margin, margin), backgroundBrush);
+    }
+    // Each line was laid out across the area's full width, so it carries its own alignment.
+    const QPointF offset(2 * margin, block.top());
+    if (glow.isEnabled())
+        drawGlow(canvas, offset, block);
     {
         QPainter painter(&canvas);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        if (backgroundBrush.color().isValid())
-            painter.fillRect(block.adjusted(-margin, -margin, margin, margin), backgroundBrush);
-        // Each line was laid out across the area's full width, so it carries its own alignment.
-        const QPointF offset(2 * margin, block.top());
-        if (glow.isEnabled())
-            drawGlow(painter, offset);
+        painter.setRenderHints(hints);
         drawText(painter, offset);
     }
-    output = canvas.mirrored(false, true);
+    mirrorRows(canvas);
+    output = canvas;
 }
 
 QSizeF TextRender::layoutText(const QSizeF &available)
@@ -218,57 +145,48 @@ void TextRender::drawText(QPainter &painter, const QPointF &offset) const
     }
 }
 
-void TextRender::drawGlow(QPainter &painter, const QPointF &offset) const
+void TextRender::drawGlow(QImage &canvas, const QPointF &offset, const QRectF &block) const
 {
-    QImage mask(outputSize, QImage::Format_ARGB32);
+    // The glyphs lie across the area's width and within the block's lines (give or take what a
+    // glyph sticks out of its line box), so the mask covers that band of rows only.
+    const int pad = font.pixelSize() / 2 + 2;
+    const QRect rows =
+        QRect(0, int(std::floor(block.top())) - pad, outputSize.width(), int(std::ceil(block.height())) + 2 * pad + 1) &
+        QRect(QPoint(0, 0), outputSize);
+    if (rows.isEmpty())
+        return;
+    QImage mask(rows.size(), QImage::Format_ARGB32);
     mask.fill(kMaskBackground);
     {
         QPainter maskPainter(&mask);
-        maskPainter.setRenderHints(painter.renderHints());
+        maskPainter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        maskPainter.translate(-rows.topLeft());
         drawText(maskPainter, offset);
     }
     const int pixelRadius = int(float(glow.radius) * outputSize.width() / 1920);
-    painter.drawImage(QPointF(0, 0), glowImage(mask, pixelRadius, glow.color));
+    const TextGlowField field(mask, rows.topLeft(), outputSize, pixelRadius);
+    const QRect reach = field.reach();
+    const QRgb colour = glow.color.rgba();
+    for (int y = reach.top(); y <= reach.bottom(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(canvas.scanLine(y));
+        for (int x = reach.left(); x <= reach.right(); ++x) {
+            const int alpha = field.alpha(x, y, glow.color.alpha());
+            if (alpha > 0)
+                line[x] = over(line[x], colour, alpha);
+        }
+    }
 }
 
-QImage TextRender::glowImage(const QImage &maskIn, int pixelRadius, const QColor &color)
+QImage TextRender::glowImage(const QImage &mask, int pixelRadius, const QColor &color)
 {
-    const QImage mask = maskIn.convertToFormat(QImage::Format_ARGB32);
-    const int width = mask.width();
-    const int height = mask.height();
-    const int r = std::max(0, pixelRadius);
     QImage out(mask.size(), QImage::Format_ARGB32);
     out.fill(qRgba(color.red(), color.green(), color.blue(), 0));
-
-    QRect bounds;
-    const std::vector<float> weights = coverage(mask, r, bounds);
-    if (bounds.isEmpty())
-        return out;
-
-    const int cell = r <= kExactGlowRadius ? 1 : int(std::lround(double(r) / kExactGlowRadius));
-    const GlowKernel kernel(r, cell);
-    int cellsX = width;
-    int cellsY = height;
-    std::vector<float> accumulator;
-    float normaliser = kernel.total;
-    if (cell == 1) {
-        spread(weights, width, height, kernel, accumulator);
-    } else {
-        const std::vector<float> cells = downsample(weights, width, height, cell, cellsX, cellsY);
-        spread(cells, cellsX, cellsY, kernel, accumulator);
-        normaliser = kernel.total * float(cell * cell);
-    }
-
-    const float factor = 1.333f / normaliser * float(color.alpha());
-    const QRect reach = bounds.adjusted(-r - 2 * cell, -r - 2 * cell, r + 2 * cell, r + 2 * cell) & out.rect();
+    const TextGlowField field(mask, QPoint(0, 0), mask.size(), pixelRadius);
+    const QRect reach = field.reach();
     for (int y = reach.top(); y <= reach.bottom(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = reach.left(); x <= reach.right(); ++x) {
-            const float sum = cell == 1 ? accumulator[size_t(y) * width + x]
-                                        : sampleCells(accumulator, cellsX, cellsY, cell, x, y);
-            const int alpha = std::min(255, int(factor * sum));
-            line[x] = qRgba(color.red(), color.green(), color.blue(), std::max(0, alpha));
-        }
+        for (int x = reach.left(); x <= reach.right(); ++x)
+            line[x] = qRgba(color.red(), color.green(), color.blue(), field.alpha(x, y, color.alpha()));
     }
     return out;
 }

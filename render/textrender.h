@@ -24,17 +24,12 @@ class QPainter;
 // every output size. The factory and the text layer set the public fields between construction and
 // render(); the text layer reads textRect afterwards.
 //
-// Glow: the glyph coverage is spread with the weight 1 - (d / (r^2 + 1))^2 over the disc of radius r
-// (d the squared distance in pixels), normalised by the kernel's total. For r above
-// kExactGlowRadius the spreading runs on a grid coarsened by f = round(r / kExactGlowRadius), where
-// the same kernel has about kExactGlowRadius cells of radius, and the result is interpolated back
-// bilinearly: the glow of a 4K title then costs milliseconds instead of seconds. The glow is smooth
-// over r pixels, so the coarse grid stays within 2 alpha levels of the exact sum (tested); its reach
-// may pass r by up to two cells, where the exact weights are already near zero.
+// The glow is computed on the CPU (TextGlowField): exact up to a radius of kExactGlowRadius pixels,
+// on a coarser grid above, within 2 alpha levels of the direct sum.
 class TextRender
 {
 public:
-    static constexpr int kExactGlowRadius = 12;
+    static constexpr int kExactGlowRadius = 12; // TextGlowField::kExactRadius
 
     TextRender(const QString &text, const QSize &outputSize);
     virtual ~TextRender();
@@ -69,5 +64,5 @@ public:
 private:
     QSizeF layoutText(const QSizeF &available);
     void drawText(QPainter &painter, const QPointF &offset) const;
-    void drawGlow(QPainter &painter, const QPointF &offset) const;
+    void drawGlow(QImage &canvas, const QPointF &offset, const QRectF &block) const;
 };

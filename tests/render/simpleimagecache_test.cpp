@@ -87,11 +87,19 @@ TEST(SimpleImageCache, ConcurrentUseKeepsTheInvariant)
             for (int i = 0; i < 2000; ++i) {
                 const QString key = QString::number((i * 7 + t) % 13);
                 switch (i % 4) {
-                case 0: cache.insert(key, filled(QRgb(0xff000000u | uint(i)))); break;
+                case 0:
+                    cache.insert(key, filled(QRgb(0xff000000u | uint(i))));
+                    break;
                 // The reference is only valid until another thread changes the cache: not read here.
-                case 1: cache.get(key); break;
-                case 2: cache.remove(key); break;
-                default: EXPECT_LE(cache.count(), 5); break;
+                case 1:
+                    cache.get(key);
+                    break;
+                case 2:
+                    cache.remove(key);
+                    break;
+                default:
+                    EXPECT_LE(cache.count(), 5);
+                    break;
                 }
             }
         });

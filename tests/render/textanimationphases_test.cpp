@@ -18,9 +18,8 @@ TEST(TextAnimationPhases, SinglePrecisionLengthsToTheTick)
     const PhaseCase cases[] = {
         {100000000, 1.0f, 15000001, 10000000, 50000000}, // 0.3f x 5e7 rounds up in float
         {30000000, 1.0f, 9000000, 0, 30000000},          // 3 s: no out-phase
-        {40000000, 2.0f, 24000000, 0, 80000000},          // the window outgrows the clip
-        {200000000, 0.5f, 7500000, 5000000, 25000000},
-        {0, 1.0f, 0, 0, 0},
+        {40000000, 2.0f, 24000000, 0, 80000000},         // the window outgrows the clip
+        {200000000, 0.5f, 7500000, 5000000, 25000000},   {0, 1.0f, 0, 0, 0},
     };
     for (const PhaseCase &c : cases) {
         const TextAnimationPhases p = textAnimationPhases(Time(c.length), c.factor);

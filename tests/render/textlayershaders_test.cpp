@@ -286,7 +286,8 @@ TEST_F(TextLayerShaders, ColourAdjustmentInsideTheArea)
     {
         float contrast, brightness, hue, saturation;
     };
-    for (const Case &c : {Case{0, 0, 0, 0.2f}, Case{0.3f, -0.1f, 0, 1}, Case{0, 0, 120, 1}, Case{0.1f, 0.1f, 45, 0.5f}}) {
+    for (const Case &c :
+         {Case{0, 0, 0, 0.2f}, Case{0.3f, -0.1f, 0, 1}, Case{0, 0, 120, 1}, Case{0.1f, 0.1f, 45, 0.5f}}) {
         ClipProperties1 block;
         const float settings[4] = {c.contrast, c.brightness, c.hue, c.saturation};
         std::copy(settings, settings + 4, block.color_settings);
@@ -390,9 +391,15 @@ TEST_F(TextLayerShaders, TextureBlendMixesByMode)
                 const auto mix = [&](double sv, double fv) {
                     double r = 0;
                     switch (mode) {
-                    case 3: r = sv * fv; break;
-                    case 9: r = 1 - (1 - sv) * (1 - fv); break;
-                    default: r = sv * (1 - f.a * k) + fv * f.a * k; break;
+                    case 3:
+                        r = sv * fv;
+                        break;
+                    case 9:
+                        r = 1 - (1 - sv) * (1 - fv);
+                        break;
+                    default:
+                        r = sv * (1 - f.a * k) + fv * f.a * k;
+                        break;
                     }
                     return sv * (1 - k) + r * k;
                 };

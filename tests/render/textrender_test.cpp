@@ -340,6 +340,12 @@ TEST(TextRender, GlowRadiusScalesWithTheFrame)
         EXPECT_GE(glyph.left() - reach.left(), r / 2) << width;
         EXPECT_LE(glyph.left() - reach.left(), r + 2 * cell) << width;
         EXPECT_LE(reach.bottom() - glyph.bottom(), r + 2 * cell) << width;
+        // Beside the glyph the glow shows in its own colour (#0085FF), premultiplied.
+        const QRgb beside = upright(out).pixel(glyph.left() - r / 4, glyph.center().y());
+        EXPECT_GT(qAlpha(beside), 20) << width;
+        EXPECT_EQ(qRed(beside), 0) << width;
+        EXPECT_NEAR(qBlue(beside), qAlpha(beside), 1) << width;
+        EXPECT_NEAR(qGreen(beside), qAlpha(beside) * 0x85 / 255, 1) << width;
 
         // A black glyph leaves the mask black: no glow at all.
         auto black = makeRender(QStringLiteral("I"), size);

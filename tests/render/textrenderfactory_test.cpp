@@ -123,8 +123,8 @@ TEST(TextRenderFactory, CapitalsAndScales)
 TEST(TextRenderFactory, CreatedRenderDrawsTheTitle)
 {
     TextRenderFactory factory;
-    auto render = factory.create(QStringLiteral("Hi"), QString::fromLatin1(TextPresetIds::Verda), QSize(640, 360), 5,
-                                 1.0f, {});
+    auto render =
+        factory.create(QStringLiteral("Hi"), QString::fromLatin1(TextPresetIds::Verda), QSize(640, 360), 5, 1.0f, {});
     QImage out;
     render->render(out);
     const QImage canvas = out.mirrored(false, true);

@@ -1,0 +1,46 @@
+#pragma once
+// The one effect class behind every preset filter, plain transition and text layer: a pixel shader
+// named by the preset and the clipProperties1 block filled from the clip's effect property hash.
+// Presets with a single raw value (the lens distortions) hand the shader that value instead of the
+// block. The blur preset is not a single-pass shader: it is routed to the two-pass gaussianBlur.
+
+#include "render/clipproperties1.h"
+#include "render/dxeffect.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariantHash>
+#include <QVector>
+
+class effectBuilder : public dxeffect
+{
+public:
+    effectBuilder();
+    explicit effectBuilder(const QString &shaderId);
+
+    void setProperties(const QVariantHash &properties, int pass, float progress);
+    void setShaderAndProperties(const QString &shaderId, const QVariantHash &properties, int pass, float progress);
+    void setRawParameters(const QList<float> &values);
+
+    static QColor variantToColor(const QVariant &value);
+
+    HRESULT apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target, bool clear,
+                  const QRectF &destination = QRectF()) override;
+
+    // Writes the target size and the pass direction, as apply does before it draws.
+    void setTargetSize(int width, int height);
+
+    // The block the shader receives: clipProperties1, or the raw parameters once they were set.
+    const void *constantBlock() const;
+    int constantBlockSize() const;
+    const clipProperties1 &block() const;
+    bool usesRawParameters() const;
+
+private:
+    clipProperties1 m_block;
+    QVector<float> m_rawParameters;
+    bool m_raw = false;
+    int m_pass = 0;
+    int m_targetWidth = 1;
+    int m_targetHeight = 1;
+};

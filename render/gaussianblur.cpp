@@ -1,0 +1,101 @@
+#include "render/gaussianblur.h"
+
+#include "platform/gpu/gputexture.h"
+#include "render/dxengine.h"
+#include "render/rendertarget.h"
+#include "render/rendertargetpool.h"
+
+gaussianBlur::gaussianBlur() : dxeffect(QStringLiteral("gaussian blur"), shaderId())
+{
+    setConstantBlock(&m_params, sizeof(m_params));
+}
+
+gaussianBlur::~gaussianBlur()
+{
+    releaseTargets();
+}
+
+QString gaussianBlur::shaderId()
+{
+    return QStringLiteral("{4DA720E8-C890-4057-B409-66C0399255CE}");
+}
+
+void gaussianBlur::setStrength(float strength)
+{
+    m_strength = strength;
+}
+
+void gaussianBlur::setPasses(int passes)
+{
+    m_passes = passes;
+}
+
+void gaussianBlur::setRange(float fromY, float toY, bool outsideOnly)
+{
+    m_params.fromY = fromY;
+    m_params.toY = toY;
+    if (outsideOnly)
+        m_params.flags |= 1u;
+    else
+        m_params.flags &= ~1u;
+}
+
+QSize gaussianBlur::halfSize() const
+{
+    if (!m_half[0])
+        return QSize();
+    return QSize(m_half[0]->width(), m_half[0]->height());
+}
+
+void gaussianBlur::releaseTargets()
+{
+    for (rendertarget *&target : m_half) {
+        if (target)
+            target->release();
+        target = nullptr;
+    }
+    m_pool = nullptr;
+}
+
+HRESULT gaussianBlur::apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target,
+                            bool clear, const QRectF &destination)
+{
+    Q_UNUSED(clear);
+    Q_UNUSED(destination);
+    if (!target)
+        return E_INVALIDARG;
+    if (!engine || !inputs || inputCount < 1 || !inputs[0])
+        return E_INVALIDARG;
+
+    const int halfWidth = target->width() >> 1;
+    const int halfHeight = target->height() >> 1;
+    if (!m_half[0]) {
+        m_pool = engine->targetPool();
+        for (rendertarget *&half : m_half) {
+            const HRESULT hr = m_pool->createTarget(&half, halfWidth, halfHeight);
+            if (FAILED(hr)) {
+                releaseTargets();
+                return hr;
+            }
+        }
+    }
+
+    m_samplerMode = dxbaseengine::MirrorSampler;
+    const float across = float(m_half[0]->width());
+    const float down = float(m_half[0]->height());
+    gpu::Texture *source = inputs[0];
+    for (int i = 0; i < 2 * m_passes; ++i) {
+        const bool horizontal = i % 2 == 0;
+        m_params.hstep = horizontal ? m_strength / across : 0.0f;
+        m_params.vstep = horizontal ? 0.0f : m_strength / down;
+        gpu::Texture *half = m_half[i % 2]->renderTargetView();
+        const HRESULT hr = dxeffect::apply(engine, &source, 1, half, true, QRectF());
+        if (FAILED(hr))
+            return hr;
+        source = half;
+    }
+
+    m_render.setSamplerMode(dxbaseengine::MirrorSampler);
+    m_render.setFitToFrame(true);
+    return m_render.draw(engine, source, target, true, QRect(), QRectF(), 1.0);
+}
