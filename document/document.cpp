@@ -501,10 +501,7 @@ void Document::setAspectRatio(double aspectRatio)
     QMap<QString, CropLogic::CropPreset> remembered; // ascending uuid order
     const QStringList onMainTrack = clipsOfTrack(mainVideo);
     for (const QString &uuid : onMainTrack) {
-        const DocClipPtr found = clip(uuid);
-        if (!found || !isCroppableClipType(found->type()))
-            continue;
-        const CropLogic::CropPreset preset = CropLogic::cropState(found, m_aspectRatio).preset;
+        const CropLogic::CropPreset preset = CropLogic::cropStateOfClip(this, uuid).preset;
         if (preset != CropLogic::Custom && preset != CropLogic::Invalid)
             remembered.insert(uuid, preset);
     }

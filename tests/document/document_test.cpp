@@ -654,3 +654,15 @@ TEST_F(DocumentFixture, MediaFilesOfTheProject)
     EXPECT_FALSE(documentUsesFile(doc.get(), false, QStringLiteral("/media/landscape.mp4")));
     EXPECT_TRUE(documentMediaFiles(nullptr, true).isEmpty());
 }
+
+TEST_F(DocumentFixture, CropStateOfADocumentClip)
+{
+    const QString landscape = addVideo(Time());
+    const QString still = addPhoto(secs(10), secs(2));
+    const QString sound = doc->createClip(Enums::AudioClip, doc->mainAudioTrack(true), audio.uuid, Time(), Time());
+    EXPECT_EQ(CropLogic::cropStateOfClip(doc.get(), landscape).preset, CropLogic::BlurredBars);
+    EXPECT_EQ(CropLogic::cropStateOfClip(doc.get(), still).imageSize, QSize(640, 480));
+    EXPECT_EQ(CropLogic::cropStateOfClip(doc.get(), sound).preset, CropLogic::Invalid);
+    EXPECT_EQ(CropLogic::cropStateOfClip(doc.get(), QStringLiteral("{unknown}")).preset, CropLogic::Invalid);
+    EXPECT_EQ(CropLogic::cropStateOfClip(nullptr, landscape).preset, CropLogic::Invalid);
+}
