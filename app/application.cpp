@@ -1,0 +1,94 @@
+#include "app/application.h"
+
+#include "document/metatypes.h"
+#include "storage/medialibrarymodel.h"
+
+#include <QImageReader>
+
+// The application's own state. The three preset libraries are children of the application; the
+// start-up fills them from their repositories.
+class Application::Private
+{
+public:
+    MediaLibraryModel *textPresetsModel = nullptr;
+    MediaLibraryModel *transitionsModel = nullptr;
+    MediaLibraryModel *effectsModel = nullptr;
+};
+
+Application::Application(int &argc, char **argv)
+    : CApplicaiton(argc, argv)
+    , d(std::make_unique<Private>())
+{
+    // Before any document exists: clip properties, queued signals and the settings carry these types.
+    registerMetaTypes();
+    d->textPresetsModel = new MediaLibraryModel(this);
+    d->transitionsModel = new MediaLibraryModel(this);
+    d->effectsModel = new MediaLibraryModel(this);
+}
+
+Application::~Application() = default;
+
+Application *Application::instance()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+Document *Application::currentDocument() const
+{
+    // Documents are made current by setCurrentDocument, which comes with the project document
+    // model; until then no document is ever current.
+    return nullptr;
+}
+
+MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const
+{
+    switch (type) {
+    case Enums::VideoClip:
+    case Enums::AudioClip:
+    case Enums::PhotoClip:
+    case Enums::ColorClip:
+        // The current document's own library; there is none without a current document.
+        return nullptr;
+    case Enums::EffectClip:
+        return d->effectsModel;
+    case Enums::TextClip:
+        return d->textPresetsModel;
+    case Enums::TransitionClip:
+        return d->transitionsModel;
+    default:
+        return nullptr;
+    }
+}
+
+QVariant Application::modelData(Enums::ClipType type, const QString &uuid, int role) const
+{
+    const MediaLibraryModel *model = modelByClipType(type);
+    return model ? model->dataByUuid(uuid, role) : QVariant();
+}
+
+QStringList Application::exportFormats()
+{
+    return {QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("mp3")};
+}
+
+QStringList Application::supportedAudioFormats()
+{
+    return {QStringLiteral("mp3"),  QStringLiteral("wav"),  QStringLiteral("ac3"), QStringLiteral("dts"),
+            QStringLiteral("flac"), QStringLiteral("alac"), QStringLiteral("m4a")};
+}
+
+QStringList Application::supportedImageFormats()
+{
+    QStringList formats;
+    const QList<QByteArray> supported = QImageReader::supportedImageFormats();
+    for (const QByteArray &format : supported)
+        formats.append(QString::fromLatin1(format));
+    return formats;
+}
+
+QStringList Application::supportedVideoFormats()
+{
+    return {QStringLiteral("mov"), QStringLiteral("mp4"),  QStringLiteral("avi"), QStringLiteral("webm"),
+            QStringLiteral("vob"), QStringLiteral("mts"),  QStringLiteral("mkv"), QStringLiteral("m4v"),
+            QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("wmv"), QStringLiteral("m2ts")};
+}

@@ -1,0 +1,360 @@
+#include "document/docclip.h"
+
+#include "app/application.h"
+#include "document/annotatedlocker.h"
+#include "document/clipproperties.h"
+#include "document/propertykeys.h"
+#include "document/timepair.h"
+#include "document/timetriple.h"
+#include "document/transitioninfo.h"
+#include "storage/mediaitemsuuids.h"
+#include "storage/medialibraryitem.h"
+#include "storage/medialibrarymodel.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QImageReader>
+#include <QRectF>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+constexpr auto Read = AnnotatedLocker::Access::Read;
+constexpr auto Write = AnnotatedLocker::Access::Write;
+
+// The default text preset of a new title ("No preset").
+const char *const DefaultTextPreset = "{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}";
+
+QVariantHash libraryItemProperties(Enums::ClipType type, const QString &libUuid)
+{
+    const Application *app = Application::instance();
+    if (!app)
+        return QVariantHash();
+    return app->modelData(type, libUuid, MediaLibraryModel::PropertiesRole).toHash();
+}
+
+} // namespace
+
+DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position,
+                 Time duration, const QString &uuid, const PropertyHash &properties)
+    : m_type(type)
+    , m_uuid(uuid.isEmpty() ? QUuid::createUuid().toString() : uuid)
+    , m_libUuid(item.uuid)
+    , m_trackUuid(trackUuid)
+    , m_filePath(item.aliasFilePath.isEmpty() ? item.file.absoluteFilePath() : item.aliasFilePath)
+    , m_mediaDuration(item.properties.value(PropertyKeys::Duration).value<Time>())
+    , m_imageSize(item.properties.value(PropertyKeys::ImageSize).toSize())
+    , m_rotation(item.properties.value(PropertyKeys::Rotation).toInt())
+    , m_fileMissing(item.fileMissing)
+    , m_imageAnimationSupport(item.properties.value(PropertyKeys::ImageAnimationSupport).toBool())
+    , m_hasAudioSubtrack(item.properties.value(PropertyKeys::HasAudioSubtrack).toBool())
+{
+    checkAnimatedImage();
+
+    const bool fromTrims = durationFromTrims();
+    AnnotatedLocker locker(m_lock, Write);
+    if (properties.isEmpty()) {
+        m_clipPos = position;
+        m_properties.insert(PropertyKeys::ClipPos, QVariant::fromValue(position));
+        if (fromTrims) {
+            m_properties.insert(PropertyKeys::LeftTrimSize, QVariant::fromValue(Time()));
+            m_properties.insert(PropertyKeys::RightTrimSize, QVariant::fromValue(Time()));
+            m_properties.insert(PropertyKeys::Speed, 1.0);
+        } else {
+            const Time length = m_mediaDuration.isZero() ? duration : m_mediaDuration;
+            m_properties.insert(PropertyKeys::ClipDuration, QVariant::fromValue(length));
+        }
+        if (m_type == Enums::ColorClip)
+            m_properties.insert(PropertyKeys::Brush, QVariant::fromValue(item.brush));
+        applyDefaults();
+    } else {
+        applyDefaults();
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            m_properties.insert(it.key(), it.value());
+        m_reverse = m_properties.value(PropertyKeys::Reverse).toBool();
+        const auto pos = m_properties.constFind(PropertyKeys::ClipPos);
+        if (pos != m_properties.cend()) {
+            m_clipPos = pos->value<Time>();
+        } else {
+            m_clipPos = position;
+            m_properties.insert(PropertyKeys::ClipPos, QVariant::fromValue(position));
+        }
+        if (fromTrims) {
+            m_leftTrim = m_properties.value(PropertyKeys::LeftTrimSize).value<Time>();
+            m_rightTrim = m_properties.value(PropertyKeys::RightTrimSize).value<Time>();
+            m_speed = m_properties.value(PropertyKeys::Speed).toDouble();
+        }
+    }
+    if (fromTrims)
+        m_properties.remove(PropertyKeys::ClipDuration);
+}
+
+DocClip::~DocClip() = default;
+
+// An image reader flags every WebP and GIF file as animatable; only a file with more than one frame
+// really animates, and a single-frame one must be framed and cropped like any photo.
+void DocClip::checkAnimatedImage()
+{
+    if (!m_imageAnimationSupport)
+        return;
+    if (!m_filePath.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive) &&
+        !m_filePath.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+        return;
+    QImageReader reader(m_filePath);
+    m_imageAnimationSupport = reader.imageCount() > 1;
+}
+
+// Called under the write lock; every default overwrites an entry of the same key.
+void DocClip::applyDefaults()
+{
+    const bool video = m_type == Enums::VideoClip;
+    const bool audio = m_type == Enums::AudioClip;
+    const bool photo = m_type == Enums::PhotoClip;
+    if (video) {
+        m_properties.insert(PropertyKeys::DetachedAudio, false);
+        m_properties.insert(PropertyKeys::SmartAudioFade, false);
+        m_properties.insert(PropertyKeys::Reverse, false);
+    }
+    if (video || audio) {
+        m_properties.insert(PropertyKeys::FadeIn, QVariant::fromValue(Time()));
+        m_properties.insert(PropertyKeys::FadeOut, QVariant::fromValue(Time()));
+        m_properties.insert(PropertyKeys::Volume, 100);
+    }
+    if (video || photo) {
+        m_properties.insert(PropertyKeys::Contrast, 0);
+        m_properties.insert(PropertyKeys::Brightness, 0);
+        m_properties.insert(PropertyKeys::Hue, 0);
+        m_properties.insert(PropertyKeys::Saturation, 0);
+        m_properties.insert(PropertyKeys::RotateFlip, QVariant::fromValue(ClipProperties::RotateFlipStruct()));
+        m_properties.insert(PropertyKeys::CropRect, QRectF(0, 0, 0, 0));
+        m_properties.insert(PropertyKeys::FrameScaleStrategy, QVariant::fromValue(Enums::Fit));
+        m_properties.insert(PropertyKeys::BlurBackground, true);
+        m_properties.insert(PropertyKeys::MotionEffects, QStringList());
+        m_properties.insert(PropertyKeys::VideoEffects, QStringList());
+        m_properties.insert(PropertyKeys::TextEffects, QStringList());
+        m_properties.insert(PropertyKeys::LinkedClips, QStringList());
+        m_properties.insert(PropertyKeys::FreeRotate, 0);
+    }
+    if (photo)
+        m_properties.insert(PropertyKeys::Autolevels, false);
+    if (m_type == Enums::ColorClip) {
+        m_properties.insert(PropertyKeys::VideoEffects, QStringList());
+        m_properties.insert(PropertyKeys::TextEffects, QStringList());
+    }
+    if (audio)
+        m_properties.insert(PropertyKeys::Loop, false);
+    if (m_type == Enums::EffectClip || m_type == Enums::TransitionClip)
+        m_properties.insert(PropertyKeys::EffectProperties, libraryItemProperties(m_type, m_libUuid));
+    if (m_type == Enums::TextClip) {
+        m_properties.insert(PropertyKeys::Html, QString());
+        m_properties.insert(PropertyKeys::TextPreset, QString::fromLatin1(DefaultTextPreset));
+        m_properties.insert(PropertyKeys::TextAnimationSpeed, 1.0);
+        const QVariantHash preset = libraryItemProperties(m_type, m_libUuid);
+        m_properties.insert(PropertyKeys::TextColor, preset.value(PropertyKeys::TextColor, QColor()));
+        m_properties.insert(PropertyKeys::BackColor, preset.value(PropertyKeys::BackColor, QColor()));
+        m_properties.insert(PropertyKeys::TextSize, preset.value(PropertyKeys::TextSize, 1.0));
+        m_properties.insert(
+            PropertyKeys::TextPosition,
+            preset.value(PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)));
+    }
+}
+
+bool DocClip::isVisual() const
+{
+    return m_type == Enums::VideoClip || m_type == Enums::PhotoClip || m_type == Enums::ColorClip;
+}
+
+bool DocClip::isVideoAudioOrEffect() const
+{
+    return m_type == Enums::VideoClip || m_type == Enums::AudioClip || m_type == Enums::EffectClip;
+}
+
+bool DocClip::durationFromTrims() const
+{
+    return m_type == Enums::VideoClip || (m_type == Enums::AudioClip && m_libUuid != MediaItemsUuids::SilenceItem);
+}
+
+Time DocClip::lengthLocked() const
+{
+    if (durationFromTrims())
+        return (m_mediaDuration - m_leftTrim - m_rightTrim) / m_speed;
+    return m_properties.value(PropertyKeys::ClipDuration).value<Time>();
+}
+
+Time DocClip::clipPos() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_clipPos;
+}
+
+Time DocClip::leftTrimSize() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_leftTrim;
+}
+
+Time DocClip::rightTrimSize() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_rightTrim;
+}
+
+bool DocClip::isReversed() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_reverse;
+}
+
+Time DocClip::clipDuration() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return lengthLocked();
+}
+
+Time DocClip::clipEnd() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_clipPos + lengthLocked();
+}
+
+Time DocClip::startAfterLeftTransition() const
+{
+    const Time start = clipPos();
+    const auto transition = property(PropertyKeys::LeftTransition).value<TransitionInfo>();
+    return transition.isPresent() ? start + transition.dur : start;
+}
+
+Time DocClip::endBeforeRightTransition() const
+{
+    const Time end = clipEnd();
+    const auto transition = property(PropertyKeys::RightTransition).value<TransitionInfo>();
+    return transition.isPresent() ? end - transition.dur : end;
+}
+
+Time DocClip::durationBetweenTransitions() const
+{
+    return endBeforeRightTransition() - startAfterLeftTransition();
+}
+
+Time DocClip::mediaStartPos() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_clipPos - leadingTrimLocked() / m_speed;
+}
+
+Time DocClip::mediaEndPos() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_clipPos - (leadingTrimLocked() - m_mediaDuration) / m_speed;
+}
+
+Time DocClip::mediaTimeAt(Time position) const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    const qint64 offset = static_cast<qint64>(static_cast<double>(position.ticks() - m_clipPos.ticks()) * m_speed);
+    const qint64 sum = leadingTrimLocked().ticks() + offset;
+    return Time(m_reverse ? m_mediaDuration.ticks() - sum : sum);
+}
+
+float DocClip::textAnimationSpeed() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    const QVariant value = m_properties.value(PropertyKeys::TextAnimationSpeed);
+    bool ok = false;
+    const double speed = value.toDouble(&ok);
+    // A zero or broken speed read from a project would make the animation infinitely long.
+    if (!value.isValid() || !ok || speed == 0.0 || !std::isfinite(speed))
+        return 1.0f;
+    return static_cast<float>(1.0 / speed);
+}
+
+QVariant DocClip::propertyLocked(const QString &key) const
+{
+    if (key == PropertyKeys::Reverse)
+        return m_reverse;
+    if (key == PropertyKeys::ClipPos)
+        return QVariant::fromValue(m_clipPos);
+    if (key == PropertyKeys::ClipDuration)
+        return QVariant::fromValue(lengthLocked());
+    if (key == PropertyKeys::PosDurationPair)
+        return QVariant::fromValue(TimePair{m_clipPos, lengthLocked()});
+    if (durationFromTrims()) {
+        if (key == PropertyKeys::LeftTrimSize)
+            return QVariant::fromValue(m_leftTrim);
+        if (key == PropertyKeys::RightTrimSize)
+            return QVariant::fromValue(m_rightTrim);
+        if (key == PropertyKeys::Speed)
+            return m_speed;
+        if (key == PropertyKeys::LeftRightTrimSize)
+            return QVariant::fromValue(TimePair{m_leftTrim, m_rightTrim});
+        if (key == PropertyKeys::PosTrimTriple)
+            return QVariant::fromValue(TimeTriple{m_clipPos, m_leftTrim, m_rightTrim});
+    }
+    return m_properties.value(key);
+}
+
+QVariant DocClip::property(const QString &key) const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return propertyLocked(key);
+}
+
+DocClip::PropertyHash DocClip::properties() const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_properties;
+}
+
+bool DocClip::hasProperty(const QString &key) const
+{
+    AnnotatedLocker locker(m_lock, Read);
+    return m_properties.contains(key);
+}
+
+void DocClip::setProperty(const QString &key, const QVariant &value)
+{
+    AnnotatedLocker locker(m_lock, Write);
+    if (key == PropertyKeys::ClipDuration && durationFromTrims()) {
+        // A trim-derived clip keeps no length of its own: the requested length becomes a right trim.
+        const Time requested = value.value<Time>();
+        Time rightTrim = (m_mediaDuration - m_leftTrim) - requested * m_speed;
+        if (!rightTrim.isValid() || rightTrim < Time())
+            rightTrim = Time();
+        m_rightTrim = rightTrim;
+        m_properties.insert(PropertyKeys::RightTrimSize, QVariant::fromValue(rightTrim));
+        return;
+    }
+    storeLocked(key, value);
+}
+
+void DocClip::storeLocked(const QString &key, const QVariant &value)
+{
+    m_properties.insert(key, value);
+    if (key == PropertyKeys::ClipPos)
+        m_clipPos = value.value<Time>();
+    else if (key == PropertyKeys::LeftTrimSize)
+        m_leftTrim = value.value<Time>();
+    else if (key == PropertyKeys::RightTrimSize)
+        m_rightTrim = value.value<Time>();
+    else if (key == PropertyKeys::Speed)
+        m_speed = value.toDouble();
+    else if (key == PropertyKeys::Reverse)
+        m_reverse = value.toBool();
+}
+
+QVariant DocClip::tempProperty(const QString &key) const
+{
+    AnnotatedLocker locker(m_tempLock);
+    return m_tempProperties.value(key);
+}
+
+void DocClip::setTempProperty(const QString &key, const QVariant &value)
+{
+    AnnotatedLocker locker(m_tempLock);
+    if (value.isValid())
+        m_tempProperties.insert(key, value);
+    else
+        m_tempProperties.remove(key);
+}

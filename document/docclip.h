@@ -1,0 +1,112 @@
+#pragma once
+
+#include "document/enums.h"
+#include "document/time.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QSharedPointer>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+struct MediaLibraryItem;
+
+// One clip of a project. The document owns clips through DocClipPtr and edits them on the GUI
+// thread; the media engine, thumbnail jobs and the project writer read them from their own threads.
+//
+// Threads: m_type, m_uuid, m_libUuid, m_trackUuid, m_filePath and the media facts are written only
+// by the constructor and read without locking. m_properties and the five mirrors (m_clipPos,
+// m_leftTrim, m_rightTrim, m_speed, m_reverse) are guarded by m_lock: readers from any thread take
+// it for reading, setProperty (GUI thread) for writing. m_tempProperties is guarded by m_tempLock
+// alone, so setting a run-time property never waits for the read-write lock.
+class DocClip : public QObject
+{
+    Q_OBJECT
+public:
+    using PropertyHash = QHash<QString, QVariant>;
+
+    DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position, Time duration,
+            const QString &uuid = QString(), const PropertyHash &properties = PropertyHash());
+    ~DocClip() override;
+
+    Enums::ClipType type() const { return m_type; }
+    QString uuid() const { return m_uuid; }
+    QString libUuid() const { return m_libUuid; }
+    QString trackUuid() const { return m_trackUuid; }
+    QString filePath() const { return m_filePath; }
+
+    Time mediaDuration() const { return m_mediaDuration; }
+    QSize imageSize() const { return m_imageSize; }
+    int rotation() const { return m_rotation; }
+    bool isFileMissing() const { return m_fileMissing; }
+    bool imageAnimationSupport() const { return m_imageAnimationSupport; }
+    bool hasAudioSubtrack() const { return m_hasAudioSubtrack; }
+
+    bool isVisual() const;
+    bool isVideoAudioOrEffect() const;
+    // True when the length comes from the source, the trims and the speed rather than ClipDuration.
+    bool durationFromTrims() const;
+
+    Time clipPos() const;
+    Time leftTrimSize() const;
+    Time rightTrimSize() const;
+    bool isReversed() const;
+    Time clipDuration() const;
+    Time clipEnd() const;
+
+    Time startAfterLeftTransition() const;
+    Time visibleStart() const { return startAfterLeftTransition(); }
+    Time endBeforeRightTransition() const;
+    Time visibleEnd() const { return endBeforeRightTransition(); }
+    Time durationBetweenTransitions() const;
+
+    Time mediaStartPos() const;
+    Time mediaEndPos() const;
+    Time mediaTimeAt(Time position) const;
+
+    float textAnimationSpeed() const;
+
+    QVariant property(const QString &key) const;
+    PropertyHash properties() const;
+    bool hasProperty(const QString &key) const;
+    // Only the document's own operations, driven by its undo commands, may call this.
+    void setProperty(const QString &key, const QVariant &value);
+
+    QVariant tempProperty(const QString &key) const;
+    void setTempProperty(const QString &key, const QVariant &value);
+
+private:
+    void applyDefaults();
+    void checkAnimatedImage();
+    // Callers hold m_lock.
+    Time lengthLocked() const;
+    Time leadingTrimLocked() const { return m_reverse ? m_rightTrim : m_leftTrim; }
+    QVariant propertyLocked(const QString &key) const;
+    void storeLocked(const QString &key, const QVariant &value);
+
+    const Enums::ClipType m_type;
+    QString m_uuid;
+    QString m_libUuid;
+    QString m_trackUuid;
+    QString m_filePath;
+    Time m_mediaDuration;
+    QSize m_imageSize;
+    int m_rotation = 0;
+    bool m_fileMissing = false;
+    bool m_imageAnimationSupport = false;
+    Time m_clipPos;
+    Time m_leftTrim;
+    Time m_rightTrim;
+    double m_speed = 1.0;
+    bool m_reverse = false;
+    mutable QReadWriteLock m_lock;
+    PropertyHash m_properties;
+    mutable QMutex m_tempLock;
+    PropertyHash m_tempProperties;
+    bool m_hasAudioSubtrack = false;
+};
+
+using DocClipPtr = QSharedPointer<DocClip>;

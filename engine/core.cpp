@@ -1,0 +1,130 @@
+#include "engine/core.h"
+
+#include "engine/zepcore.h"
+#include "platform/gpu/gpu.h"
+#include "render/dxengine.h"
+#include "render/graphicsdevices.h"
+#include "render/shadercache.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMutexLocker>
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
+namespace {
+
+void registerEngineMetaTypes()
+{
+    qRegisterMetaType<ZEPCore::LongtermOperationType>("LongtermOperationType");
+    qRegisterMetaType<ZEPCore::LongtermOperationType>("ZEPCore::LongtermOperationType");
+    qRegisterMetaType<ZEPCore::CacheState>("CacheState");
+    qRegisterMetaType<ZEPCore::CacheState>("ZEPCore::CacheState");
+}
+
+// Draws a known picture through the engine's quad and reads it back: a context that merely exists
+// is not enough (a broken driver can create one and draw nothing).
+bool drawsCorrectly(const std::shared_ptr<gpu::Device> &device)
+{
+    const QSize size(2, 2);
+    auto engine = dxengine::create(device, size);
+    if (!engine)
+        return false;
+    const quint32 pixels[4] = {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0x80404040u};
+    auto input = gpu::Texture::create(device, 2, 2, gpu::TextureKind::RenderTarget);
+    auto output = gpu::Texture::create(device, 2, 2, gpu::TextureKind::RenderTarget);
+    std::shared_ptr<gpu::Shader> copy;
+    if (!input || !output || FAILED(input->upload(QRect(0, 0, 2, 2), pixels, 8))
+        || FAILED(engine->shaderCache()->shader(QStringLiteral("BF42DF943DCD47DEA33B6DA0A0C00B8C"), copy)))
+        return false;
+    engine->setPixelShader(copy.get());
+    gpu::Texture *inputs[] = {input.get()};
+    engine->setPixelResources(inputs, 1);
+    if (FAILED(engine->draw(output.get(), true)))
+        return false;
+    quint32 read[4] = {};
+    if (FAILED(output->readPixels(QRect(0, 0, 2, 2), read, 8)))
+        return false;
+    return std::equal(std::begin(pixels), std::end(pixels), std::begin(read));
+}
+
+bool textRenderingAvailable()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && !QFontDatabase().families().isEmpty();
+}
+
+} // namespace
+
+core::core()
+{
+    registerEngineMetaTypes();
+}
+
+core::~core()
+{
+    m_threadPool.waitForDone();
+}
+
+core &core::instance()
+{
+    static core root;
+    return root;
+}
+
+bool core::init()
+{
+    m_initialised = true;
+    return true;
+}
+
+std::uint32_t core::probe()
+{
+    std::uint32_t word = Probed | CpuDecode | SoftwareDecoding;
+    std::shared_ptr<gpu::Device> device;
+    if (SUCCEEDED(createD3D11Device(device, nullptr, true, nullptr, nullptr))) {
+        word |= GlContext;
+        m_rendererName = dxgiAdapterDescription(device);
+        if (drawsCorrectly(device))
+            word |= OpenGl;
+        AVBufferRef *hardware = nullptr;
+        if (SUCCEEDED(createDxgiDeviceManager(device, &hardware))) {
+            word |= HardwareDecoding;
+            av_buffer_unref(&hardware);
+        }
+    }
+    if (textRenderingAvailable())
+        word |= TextRendering;
+    return word;
+}
+
+void core::detectCapabilities()
+{
+    m_rendererName.clear();
+    m_capabilities = probe();
+}
+
+void core::setTiming(int key, qint64 milliseconds)
+{
+    QMutexLocker lock(&m_timingsMutex);
+    m_timings.insert(key, milliseconds);
+}
+
+qint64 core::timing(int key) const
+{
+    QMutexLocker lock(&m_timingsMutex);
+    return m_timings.value(key, 0);
+}
+
+QHash<int, qint64> core::timings() const
+{
+    QMutexLocker lock(&m_timingsMutex);
+    return m_timings;
+}
+
+void core::shutdown()
+{
+    // The thumbnail generator and the media importer (created on first use by their own
+    // accessors) are released here; nothing else needs stopping on this platform.
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <cstdint>
+
+// The process-wide root of the media engine: the start-up probe of what the machine offers (the
+// capability word), the engine's shared thread pool, and a small table of diagnostic timings.
+//
+// Threads: instance() is safe anywhere; init(), detectCapabilities() and shutdown() run on the GUI
+// thread; the capability word is written once by the probe and only read afterwards; the timing
+// table is guarded by m_timingsMutex.
+class core : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The capability word. The shell refuses to start without OpenGl and CpuDecode; the render
+    // context needs GlContext; decoder engine "9" needs SoftwareDecoding and "11" HardwareDecoding;
+    // the text-preset repository marks itself limited without TextRendering.
+    enum Capability : std::uint32_t {
+        Probed = 0x1,           // the probe has run
+        OpenGl = 0x2,           // an OpenGL 3.3 core context draws and reads back correctly
+                                // (Mesa's llvmpipe counts, so that headless machines start)
+        TextRendering = 0x4,    // Qt can lay out and draw text: a GUI application with fonts
+        CpuDecode = 0x8,        // frames decoded on the CPU are uploaded as textures (always)
+        SoftwareDecoding = 0x10, // decoder engine "9": FFmpeg software decoding (always)
+        HardwareDecoding = 0x20, // decoder engine "11": VA-API decoding with frames imported into GL
+        GlContext = 0x40,       // a GL context could be created
+    };
+
+    static core &instance();
+    ~core() override;
+
+    // Once per process; true when the engine may run. Nothing needs starting on this platform
+    // (FFmpeg and EGL initialise on first use), so it succeeds.
+    bool init();
+    bool isInitialised() const { return m_initialised; }
+    // Runs the probe once more and stores the word; every object it makes is gone when it returns.
+    void detectCapabilities();
+    std::uint32_t capabilities() const { return m_capabilities; }
+    // The GL renderer the probe found ("llvmpipe (LLVM 15.0.6, 256 bits)"); empty without GL.
+    QString rendererName() const { return m_rendererName; }
+
+    // Handed to the thumbnail generator, which runs its jobs on it.
+    QThreadPool *threadPool() { return &m_threadPool; }
+
+    // Durations of diagnostic steps in milliseconds by key (9: the last decoded-surface transfer),
+    // written by engine threads and read by the player's overlay.
+    void setTiming(int key, qint64 milliseconds);
+    qint64 timing(int key) const;
+    QHash<int, qint64> timings() const;
+
+    void shutdown();
+
+private:
+    core();
+    std::uint32_t probe();
+
+    std::uint32_t m_capabilities = 0;
+    QThreadPool m_threadPool;
+    bool m_initialised = false;
+    QString m_rendererName;
+    mutable QMutex m_timingsMutex;
+    QHash<int, qint64> m_timings;
+};

@@ -1,0 +1,101 @@
+#include "render/mediaprobe.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace {
+
+// Opens a local file only: the path is never taken for a URL or a protocol ("concat:", "http:"),
+// and a playlist inside the file may not reach beyond local files either.
+class InputFile
+{
+public:
+    explicit InputFile(const QString &path)
+    {
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const QByteArray url = QByteArray("file:") + QFile::encodeName(path);
+        m_error = avformat_open_input(&m_context, url.constData(), nullptr, &options);
+        av_dict_free(&options);
+        if (m_error >= 0)
+            avformat_find_stream_info(m_context, nullptr);
+    }
+    ~InputFile()
+    {
+        if (m_context)
+            avformat_close_input(&m_context);
+    }
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    AVFormatContext *context() const { return m_error >= 0 ? m_context : nullptr; }
+    int error() const { return m_error; }
+
+private:
+    AVFormatContext *m_context = nullptr;
+    int m_error = 0;
+};
+
+bool isAttachedPicture(const AVStream *stream)
+{
+    return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+} // namespace
+
+HRESULT probeMediaStreams(const QString &path, std::uint32_t *streamCount, bool *hasAudio, bool *hasVideo,
+                          std::int64_t *duration)
+{
+    if (!streamCount)
+        return E_POINTER;
+    InputFile file(path);
+    AVFormatContext *context = file.context();
+    if (!context) {
+        if (file.error() == AVERROR(ENOENT))
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        return file.error() == AVERROR(EACCES) ? E_ACCESSDENIED : E_FAIL;
+    }
+    if (duration)
+        *duration = context->duration == AV_NOPTS_VALUE ? 0 : context->duration * 10;
+    std::uint32_t count = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream *stream = context->streams[i];
+        if (isAttachedPicture(stream))
+            continue;
+        ++count;
+        if (!hasVideo)
+            continue;
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            *hasVideo = true;
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && hasAudio)
+            *hasAudio = true;
+    }
+    *streamCount = count;
+    return S_OK;
+}
+
+QString mediaCodecNames(const QString &path, bool video)
+{
+    InputFile file(path);
+    AVFormatContext *context = file.context();
+    if (!context)
+        return QString();
+    const AVMediaType wanted = video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    QString names;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream *stream = context->streams[i];
+        if (stream->codecpar->codec_type != wanted || isAttachedPicture(stream))
+            continue;
+        if (!names.isEmpty())
+            names += QLatin1Char(';');
+        names += QString::fromLatin1(avcodec_get_name(stream->codecpar->codec_id));
+    }
+    return names;
+}

@@ -1,0 +1,432 @@
+#include "document/clipproperties.h"
+#include "document/docclip.h"
+#include "document/propertykeys.h"
+#include "document/timepair.h"
+#include "document/timetriple.h"
+#include "document/transitioninfo.h"
+#include "storage/mediaitemsuuids.h"
+#include "storage/medialibraryitem.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QProcess>
+#include <QRectF>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Track = QStringLiteral("{7d6c2bd4-0f7e-4e0e-9b38-3f7e1b0b0001}");
+
+Time seconds(double s)
+{
+    return Time(static_cast<qint64>(s * Time::TicksPerSecond));
+}
+
+MediaLibraryItem mediaItem(Enums::ClipType type, Time duration = Time())
+{
+    MediaLibraryItem item;
+    item.clipType = type;
+    item.uuid = QUuid::createUuid().toString();
+    item.file = QFileInfo(QStringLiteral("/media/clip.mp4"));
+    if (!duration.isZero())
+        item.properties.insert(PropertyKeys::Duration, QVariant::fromValue(duration));
+    item.properties.insert(PropertyKeys::ImageSize, QSize(320, 180));
+    return item;
+}
+
+DocClipPtr newClip(Enums::ClipType type, const MediaLibraryItem &item, Time position = Time(), Time duration = Time(),
+                   const DocClip::PropertyHash &properties = {})
+{
+    return DocClipPtr::create(type, Track, item, position, duration, QString(), properties);
+}
+
+DocClipPtr video(Time mediaDuration = seconds(30), Time position = Time())
+{
+    return newClip(Enums::VideoClip, mediaItem(Enums::VideoClip, mediaDuration), position);
+}
+
+Time timeOf(const QVariant &v)
+{
+    return v.value<Time>();
+}
+
+} // namespace
+
+TEST(DocClip, IdentityAndMediaFactsComeFromTheItem)
+{
+    MediaLibraryItem item = mediaItem(Enums::VideoClip, seconds(12));
+    item.properties.insert(PropertyKeys::Rotation, 90);
+    item.properties.insert(PropertyKeys::HasAudioSubtrack, true);
+    item.fileMissing = true;
+
+    const DocClipPtr clip = newClip(Enums::VideoClip, item);
+    EXPECT_EQ(clip->type(), Enums::VideoClip);
+    EXPECT_EQ(clip->libUuid(), item.uuid);
+    EXPECT_EQ(clip->trackUuid(), Track);
+    EXPECT_EQ(clip->filePath(), QStringLiteral("/media/clip.mp4"));
+    EXPECT_EQ(clip->mediaDuration(), seconds(12));
+    EXPECT_EQ(clip->imageSize(), QSize(320, 180));
+    EXPECT_EQ(clip->rotation(), 90);
+    EXPECT_TRUE(clip->hasAudioSubtrack());
+    EXPECT_TRUE(clip->isFileMissing());
+    EXPECT_FALSE(clip->imageAnimationSupport());
+    // A new clip gets a fresh braced uuid; a given one is kept.
+    EXPECT_FALSE(QUuid(clip->uuid()).isNull());
+    EXPECT_TRUE(clip->uuid().startsWith(QLatin1Char('{')));
+    EXPECT_NE(clip->uuid(), newClip(Enums::VideoClip, item)->uuid());
+    const DocClip kept(Enums::VideoClip, Track, item, Time(), Time(), QStringLiteral("{given}"));
+    EXPECT_EQ(kept.uuid(), QStringLiteral("{given}"));
+
+    item.aliasFilePath = QStringLiteral("/cache/remuxed.mp4");
+    EXPECT_EQ(newClip(Enums::VideoClip, item)->filePath(), QStringLiteral("/cache/remuxed.mp4"));
+}
+
+TEST(DocClip, KindPredicates)
+{
+    const struct
+    {
+        Enums::ClipType type;
+        bool visual, videoAudioOrEffect;
+    } cases[] = {
+        {Enums::VideoClip, true, true},        {Enums::PhotoClip, true, false},      {Enums::ColorClip, true, false},
+        {Enums::AudioClip, false, true},       {Enums::EffectClip, false, true},     {Enums::TextClip, false, false},
+        {Enums::TransitionClip, false, false}, {Enums::UndefinedClip, false, false},
+    };
+    for (const auto &c : cases) {
+        const DocClipPtr clip = newClip(c.type, mediaItem(c.type, seconds(5)));
+        EXPECT_EQ(clip->isVisual(), c.visual) << c.type;
+        EXPECT_EQ(clip->isVideoAudioOrEffect(), c.videoAudioOrEffect) << c.type;
+    }
+}
+
+TEST(DocClip, DefaultsOfEveryClipType)
+{
+    const QVariant emptyList = QStringList();
+    const QVariant zeroTime = QVariant::fromValue(Time());
+    const DocClip::PropertyHash crop{
+        {PropertyKeys::Contrast, 0},
+        {PropertyKeys::Brightness, 0},
+        {PropertyKeys::Hue, 0},
+        {PropertyKeys::Saturation, 0},
+        {PropertyKeys::RotateFlip, QVariant::fromValue(ClipProperties::RotateFlipStruct())},
+        {PropertyKeys::CropRect, QRectF(0, 0, 0, 0)},
+        {PropertyKeys::FrameScaleStrategy, QVariant::fromValue(Enums::Fit)},
+        {PropertyKeys::BlurBackground, true},
+        {PropertyKeys::MotionEffects, emptyList},
+        {PropertyKeys::VideoEffects, emptyList},
+        {PropertyKeys::TextEffects, emptyList},
+        {PropertyKeys::LinkedClips, emptyList},
+        {PropertyKeys::FreeRotate, 0},
+    };
+    const DocClip::PropertyHash sound{
+        {PropertyKeys::FadeIn, zeroTime}, {PropertyKeys::FadeOut, zeroTime}, {PropertyKeys::Volume, 100}};
+
+    auto with = [](DocClip::PropertyHash base, const DocClip::PropertyHash &more) {
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            base.insert(it.key(), it.value());
+        return base;
+    };
+    const DocClip::PropertyHash trims{{PropertyKeys::ClipPos, zeroTime},
+                                      {PropertyKeys::LeftTrimSize, zeroTime},
+                                      {PropertyKeys::RightTrimSize, zeroTime},
+                                      {PropertyKeys::Speed, 1.0}};
+    const auto stored = [&](Time length) {
+        return DocClip::PropertyHash{{PropertyKeys::ClipPos, zeroTime},
+                                     {PropertyKeys::ClipDuration, QVariant::fromValue(length)}};
+    };
+
+    const struct
+    {
+        Enums::ClipType type;
+        DocClip::PropertyHash expected;
+    } cases[] = {
+        {Enums::VideoClip, with(with(with(trims, crop), sound), {{PropertyKeys::DetachedAudio, false},
+                                                                 {PropertyKeys::SmartAudioFade, false},
+                                                                 {PropertyKeys::Reverse, false}})},
+        {Enums::AudioClip, with(with(trims, sound), {{PropertyKeys::Loop, false}})},
+        {Enums::PhotoClip, with(with(stored(seconds(5)), crop), {{PropertyKeys::Autolevels, false}})},
+        {Enums::ColorClip, with(stored(seconds(5)), {{PropertyKeys::VideoEffects, emptyList},
+                                                     {PropertyKeys::TextEffects, emptyList},
+                                                     {PropertyKeys::Brush, QVariant::fromValue(QBrush(Qt::red))}})},
+        // Without an application there is no preset library: the item's properties are empty.
+        {Enums::EffectClip, with(stored(seconds(5)), {{PropertyKeys::EffectProperties, QVariantHash()}})},
+        {Enums::TransitionClip, with(stored(seconds(5)), {{PropertyKeys::EffectProperties, QVariantHash()}})},
+        {Enums::TextClip, with(stored(seconds(5)),
+                               {{PropertyKeys::Html, QString()},
+                                {PropertyKeys::TextPreset, QStringLiteral("{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}")},
+                                {PropertyKeys::TextAnimationSpeed, 1.0},
+                                {PropertyKeys::TextColor, QColor()},
+                                {PropertyKeys::BackColor, QColor()},
+                                {PropertyKeys::TextSize, 1.0},
+                                {PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)}})},
+        {Enums::UndefinedClip, stored(seconds(5))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        MediaLibraryItem item = mediaItem(c.type);
+        item.brush = QBrush(Qt::red);
+        // No media duration: the given duration becomes the stored length of the non-trimmed kinds.
+        const DocClipPtr clip = newClip(c.type, item, Time(), seconds(5));
+        const DocClip::PropertyHash actual = clip->properties();
+        EXPECT_EQ(actual.keys().size(), c.expected.keys().size());
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
+            ASSERT_TRUE(actual.contains(it.key())) << qPrintable(it.key());
+            EXPECT_EQ(actual.value(it.key()).userType(), it.value().userType()) << qPrintable(it.key());
+            EXPECT_TRUE(actual.value(it.key()) == it.value()) << qPrintable(it.key());
+        }
+    }
+}
+
+TEST(DocClip, NewPhotoStoresGivenDurationAndCropDefaults)
+{
+    const DocClipPtr clip = newClip(Enums::PhotoClip, mediaItem(Enums::PhotoClip), seconds(2), seconds(3));
+    EXPECT_EQ(timeOf(clip->properties().value(PropertyKeys::ClipDuration)), seconds(3));
+    EXPECT_EQ(clip->clipDuration(), seconds(3));
+    EXPECT_EQ(clip->clipPos(), seconds(2));
+    EXPECT_EQ(clip->clipEnd(), seconds(5));
+    EXPECT_TRUE(clip->property(PropertyKeys::BlurBackground).toBool());
+    EXPECT_EQ(clip->property(PropertyKeys::FrameScaleStrategy).value<Enums::FrameScaleStrategy>(), Enums::Fit);
+    // Photo lengths are not derived from trims: the trim keys read as plain (absent) entries.
+    EXPECT_FALSE(clip->property(PropertyKeys::LeftTrimSize).isValid());
+    EXPECT_FALSE(clip->property(PropertyKeys::Speed).isValid());
+}
+
+TEST(DocClip, NonTrimmedClipPrefersMediaDurationOverGivenOne)
+{
+    // An animated picture knows its own length.
+    const DocClipPtr clip = newClip(Enums::PhotoClip, mediaItem(Enums::PhotoClip, seconds(7)), Time(), seconds(3));
+    EXPECT_EQ(clip->clipDuration(), seconds(7));
+}
+
+TEST(DocClip, VideoLengthFollowsTrimsAndSpeed)
+{
+    const DocClipPtr clip = video(seconds(30), seconds(1));
+    EXPECT_FALSE(clip->hasProperty(PropertyKeys::ClipDuration));
+    EXPECT_TRUE(clip->durationFromTrims());
+    EXPECT_EQ(clip->clipDuration(), seconds(30));
+    EXPECT_EQ(timeOf(clip->property(PropertyKeys::ClipDuration)), seconds(30));
+
+    clip->setProperty(PropertyKeys::Speed, 2.0);
+    EXPECT_EQ(clip->clipDuration(), seconds(15));
+    clip->setProperty(PropertyKeys::LeftTrimSize, QVariant::fromValue(seconds(4)));
+    clip->setProperty(PropertyKeys::RightTrimSize, QVariant::fromValue(seconds(6)));
+    EXPECT_EQ(clip->clipDuration(), seconds(10));
+    EXPECT_EQ(clip->clipEnd(), seconds(11));
+
+    EXPECT_EQ(clip->property(PropertyKeys::PosDurationPair).value<TimePair>(), (TimePair{seconds(1), seconds(10)}));
+    EXPECT_EQ(clip->property(PropertyKeys::LeftRightTrimSize).value<TimePair>(), (TimePair{seconds(4), seconds(6)}));
+    EXPECT_EQ(clip->property(PropertyKeys::PosTrimTriple).value<TimeTriple>(),
+              (TimeTriple{seconds(1), seconds(4), seconds(6)}));
+    EXPECT_EQ(clip->property(PropertyKeys::Speed).toDouble(), 2.0);
+    EXPECT_EQ(clip->leftTrimSize(), seconds(4));
+    EXPECT_EQ(clip->rightTrimSize(), seconds(6));
+}
+
+TEST(DocClip, SettingDurationOfTrimmedClipBecomesRightTrim)
+{
+    const struct
+    {
+        const char *what;
+        double speed;
+        Time requested;
+        Time rightTrim;
+    } cases[] = {
+        {"10 s of the 25 s after the left trim", 1.0, seconds(10), seconds(15)},
+        {"longer than the media", 1.0, seconds(40), Time()},
+        {"at double speed 10 s use 20 s of media", 2.0, seconds(10), seconds(5)},
+        {"not set", 1.0, Time::invalid(), Time()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DocClipPtr clip = video(seconds(30));
+        clip->setProperty(PropertyKeys::LeftTrimSize, QVariant::fromValue(seconds(5)));
+        clip->setProperty(PropertyKeys::Speed, c.speed);
+        clip->setProperty(PropertyKeys::ClipDuration, QVariant::fromValue(c.requested));
+        EXPECT_FALSE(clip->hasProperty(PropertyKeys::ClipDuration));
+        EXPECT_EQ(timeOf(clip->properties().value(PropertyKeys::RightTrimSize)), c.rightTrim);
+        EXPECT_EQ(clip->rightTrimSize(), c.rightTrim);
+    }
+}
+
+TEST(DocClip, SilenceIsAStoredLengthAudioClip)
+{
+    MediaLibraryItem silence = mediaItem(Enums::AudioClip);
+    silence.uuid = QStringLiteral("5f181365-5301-4242-bbef-cdbcc8b25da2");
+    const DocClipPtr clip = newClip(Enums::AudioClip, silence, Time(), seconds(4));
+    EXPECT_FALSE(clip->durationFromTrims());
+    EXPECT_EQ(clip->clipDuration(), seconds(4));
+    EXPECT_FALSE(clip->property(PropertyKeys::Speed).isValid());
+
+    // Setting its length stores it as given.
+    clip->setProperty(PropertyKeys::ClipDuration, QVariant::fromValue(seconds(9)));
+    EXPECT_EQ(clip->clipDuration(), seconds(9));
+    EXPECT_FALSE(clip->hasProperty(PropertyKeys::RightTrimSize));
+
+    // Any other sound is trimmed.
+    EXPECT_TRUE(newClip(Enums::AudioClip, mediaItem(Enums::AudioClip, seconds(3)))->durationFromTrims());
+}
+
+TEST(DocClip, ClipFromProjectTakesItsEntries)
+{
+    const DocClip::PropertyHash stored{
+        {PropertyKeys::ClipPos, QVariant::fromValue(seconds(8))},
+        {PropertyKeys::LeftTrimSize, QVariant::fromValue(seconds(2))},
+        {PropertyKeys::RightTrimSize, QVariant::fromValue(seconds(3))},
+        {PropertyKeys::ClipDuration, QVariant::fromValue(seconds(99))},
+        {PropertyKeys::Volume, 40},
+        {PropertyKeys::Reverse, true},
+        {QStringLiteral("UnknownKey"), QVariant()},
+    };
+    // No Speed entry: speed 0, so the length is the untrimmed remainder without division.
+    const DocClipPtr clip =
+        newClip(Enums::VideoClip, mediaItem(Enums::VideoClip, seconds(30)), seconds(1), Time(), stored);
+    EXPECT_EQ(clip->clipPos(), seconds(8));
+    EXPECT_EQ(clip->clipDuration(), seconds(25));
+    EXPECT_FALSE(clip->hasProperty(PropertyKeys::ClipDuration));
+    EXPECT_EQ(clip->property(PropertyKeys::Volume).toInt(), 40);
+    EXPECT_TRUE(clip->isReversed());
+    EXPECT_TRUE(clip->property(PropertyKeys::Reverse).toBool());
+    EXPECT_TRUE(clip->hasProperty(QStringLiteral("UnknownKey")));
+    EXPECT_EQ(clip->property(PropertyKeys::Contrast).toInt(), 0); // defaults fill the rest
+
+    // Without ClipPos the given position is taken and stored.
+    const DocClipPtr placed = newClip(Enums::PhotoClip, mediaItem(Enums::PhotoClip), seconds(6), Time(),
+                                      {{PropertyKeys::ClipDuration, QVariant::fromValue(seconds(2))}});
+    EXPECT_EQ(placed->clipPos(), seconds(6));
+    EXPECT_EQ(timeOf(placed->properties().value(PropertyKeys::ClipPos)), seconds(6));
+    EXPECT_EQ(placed->clipDuration(), seconds(2));
+}
+
+TEST(DocClip, VisibleRangeSkipsPresentTransitionsOnly)
+{
+    const DocClipPtr clip = video(seconds(10), seconds(20));
+    TransitionInfo left{seconds(1), QString(), QStringLiteral("{t}")};
+    clip->setProperty(PropertyKeys::LeftTransition, QVariant::fromValue(left));
+    EXPECT_EQ(clip->startAfterLeftTransition(), seconds(20)); // no neighbour: not present
+
+    left.overlappedClip = QStringLiteral("{neighbour}");
+    clip->setProperty(PropertyKeys::LeftTransition, QVariant::fromValue(left));
+    clip->setProperty(PropertyKeys::RightTransition,
+                      QVariant::fromValue(TransitionInfo{seconds(2), QStringLiteral("{next}"), QStringLiteral("{t}")}));
+    EXPECT_EQ(clip->visibleStart(), seconds(21));
+    EXPECT_EQ(clip->visibleEnd(), seconds(28));
+    EXPECT_EQ(clip->durationBetweenTransitions(), seconds(7));
+
+    clip->setProperty(PropertyKeys::RightTransition,
+                      QVariant::fromValue(TransitionInfo{Time(), QStringLiteral("{next}"), QString()}));
+    EXPECT_EQ(clip->endBeforeRightTransition(), seconds(30));
+}
+
+TEST(DocClip, MediaPositionsForwardAndReversed)
+{
+    const DocClipPtr clip = video(seconds(30), seconds(100));
+    clip->setProperty(PropertyKeys::LeftTrimSize, QVariant::fromValue(seconds(4)));
+    clip->setProperty(PropertyKeys::RightTrimSize, QVariant::fromValue(seconds(6)));
+    clip->setProperty(PropertyKeys::Speed, 2.0);
+
+    EXPECT_EQ(clip->mediaStartPos(), seconds(98)); // 100 - 4 / 2
+    EXPECT_EQ(clip->mediaEndPos(), seconds(113));  // 100 - (4 - 30) / 2
+    EXPECT_EQ(clip->mediaTimeAt(seconds(100)), seconds(4));
+    EXPECT_EQ(clip->mediaTimeAt(seconds(101)), seconds(6));
+    EXPECT_EQ(clip->mediaTimeAt(seconds(110)), seconds(24)); // the clip's end shows media 24 s
+
+    clip->setProperty(PropertyKeys::Reverse, true);
+    // Reversed, the leading trim is the right one and time runs down from the end of the media.
+    EXPECT_EQ(clip->mediaTimeAt(seconds(100)), seconds(24)); // 30 - 6
+    EXPECT_EQ(clip->mediaTimeAt(seconds(101)), seconds(22));
+    EXPECT_EQ(clip->mediaTimeAt(seconds(110)), seconds(4));
+    EXPECT_EQ(clip->mediaStartPos(), seconds(97)); // 100 - 6 / 2
+    EXPECT_EQ(clip->mediaEndPos(), seconds(112));  // 100 - (6 - 30) / 2
+
+    // Truncation toward zero of the scaled offset.
+    clip->setProperty(PropertyKeys::Reverse, false);
+    clip->setProperty(PropertyKeys::Speed, 1.5);
+    EXPECT_EQ(clip->mediaTimeAt(seconds(100) + Time(3)), seconds(4) + Time(4));
+}
+
+TEST(DocClip, TextAnimationSpeedIsTheInverse)
+{
+    const DocClipPtr clip = newClip(Enums::TextClip, mediaItem(Enums::TextClip), Time(), seconds(4));
+    EXPECT_FLOAT_EQ(clip->textAnimationSpeed(), 1.0f);
+    clip->setProperty(PropertyKeys::TextAnimationSpeed, 2.0);
+    EXPECT_FLOAT_EQ(clip->textAnimationSpeed(), 0.5f);
+    clip->setProperty(PropertyKeys::TextAnimationSpeed, QStringLiteral("4"));
+    EXPECT_FLOAT_EQ(clip->textAnimationSpeed(), 0.25f);
+    clip->setProperty(PropertyKeys::TextAnimationSpeed, QStringLiteral("fast"));
+    EXPECT_FLOAT_EQ(clip->textAnimationSpeed(), 1.0f);
+    clip->setProperty(PropertyKeys::TextAnimationSpeed, 0.0); // a broken project must not stall the title
+    EXPECT_FLOAT_EQ(clip->textAnimationSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(video()->textAnimationSpeed(), 1.0f);
+}
+
+TEST(DocClip, TempPropertiesAreSeparateFromStoredOnes)
+{
+    const DocClipPtr clip = video();
+    clip->setTempProperty(QStringLiteral("thumb"), 5);
+    EXPECT_EQ(clip->tempProperty(QStringLiteral("thumb")).toInt(), 5);
+    EXPECT_FALSE(clip->hasProperty(QStringLiteral("thumb")));
+    clip->setTempProperty(QStringLiteral("thumb"), QVariant());
+    EXPECT_FALSE(clip->tempProperty(QStringLiteral("thumb")).isValid());
+}
+
+TEST(DocClip, ColorClipTakesTheItemBrush)
+{
+    MediaLibraryItem item = mediaItem(Enums::ColorClip);
+    item.brush = QBrush(QColor(10, 20, 30));
+    const DocClipPtr clip = newClip(Enums::ColorClip, item, Time(), seconds(5));
+    EXPECT_EQ(clip->property(PropertyKeys::Brush).value<QBrush>(), QBrush(QColor(10, 20, 30)));
+}
+
+class DocClipAnimatedImage : public ::testing::Test
+{
+protected:
+    // Writes a picture of `frames` frames with the ffmpeg program.
+    QString makeImage(const QString &name, int frames, const QString &codec = QString())
+    {
+        const QString path = m_dir.filePath(name);
+        QStringList args{QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-y"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("testsrc=s=32x32:r=10"),
+                         QStringLiteral("-frames:v"),
+                         QString::number(frames)};
+        if (!codec.isEmpty())
+            args << QStringLiteral("-c:v") << codec << QStringLiteral("-f") << QStringLiteral("webp");
+        args << path;
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        EXPECT_TRUE(ffmpeg.waitForFinished(30000));
+        EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
+        return path;
+    }
+
+    bool animated(const QString &path, bool flagged)
+    {
+        MediaLibraryItem item = mediaItem(Enums::PhotoClip);
+        item.file = QFileInfo(path);
+        item.properties.insert(PropertyKeys::ImageAnimationSupport, flagged);
+        return newClip(Enums::PhotoClip, item, Time(), seconds(3))->imageAnimationSupport();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DocClipAnimatedImage, OnlyPicturesWithSeveralFramesAnimate)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    EXPECT_TRUE(animated(makeImage(QStringLiteral("two.webp"), 2, QStringLiteral("libwebp_anim")), true));
+    EXPECT_FALSE(animated(makeImage(QStringLiteral("one.WEBP"), 1, QStringLiteral("libwebp")), true));
+    EXPECT_TRUE(animated(makeImage(QStringLiteral("two.gif"), 2), true));
+    EXPECT_FALSE(animated(makeImage(QStringLiteral("one.GIF"), 1), true));
+    // The flag of the library item is needed; the file is not read without it.
+    EXPECT_FALSE(animated(m_dir.filePath(QStringLiteral("two.gif")), false));
+    // A missing file cannot be shown animated.
+    EXPECT_FALSE(animated(m_dir.filePath(QStringLiteral("missing.webp")), true));
+    // Other formats keep the item's flag as it is.
+    EXPECT_TRUE(animated(m_dir.filePath(QStringLiteral("movie.png")), true));
+}
