@@ -2,9 +2,11 @@
 
 #include "document/clipproperties.h"
 #include "document/croplogic.h"
+#include "document/doctype.h"
 #include "document/enums.h"
 #include "document/time.h"
 #include "document/timepair.h"
+#include "document/thumbnailparams.h"
 #include "document/timetriple.h"
 #include "document/transitioninfo.h"
 
@@ -51,6 +53,13 @@ void registerOnce()
     registerStreamedEnum<Enums::FrameScaleStrategy>("Enums::FrameScaleStrategy");
     registerStreamedEnum<Enums::ClipType>("Enums::ClipType");
     registerStreamedEnum<CropLogic::CropPreset>("CropLogic::CropPreset");
+
+    // Carried by the document's signals, also to receivers on other threads.
+    qRegisterMetaType<Enums::CommandType>("Enums::CommandType");
+    qRegisterMetaType<Enums::CommandState>("Enums::CommandState");
+    qRegisterMetaType<Enums::CommandMergeStrategy>("Enums::CommandMergeStrategy");
+    qRegisterMetaType<ThumbnailParams>("ThumbnailParams");
+    qRegisterMetaType<DocType>("DocType");
     // The settings' own enums (UiEnums::AutosaveInterval, PreviewQuality, DecoderEngine) are
     // registered here the same way, with registerStreamedEnum, once the settings classes exist.
 }

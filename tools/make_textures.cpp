@@ -1,5 +1,6 @@
 // Draws the pictures that the text presets' shader layers read from ":/textures/": grunge, dirt,
-// glass, paper and mist fields and the displacement map of the animated "Adventure" title.
+// glass, paper and mist fields (the displacement map of the animated titles comes from
+// make_textures.py).
 //
 // Build and run from the repository root (Qt 5 development files and its JPEG plugin needed):
 //     g++ -std=c++17 -O2 -fPIC tools/make_textures.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_textures
@@ -262,17 +263,6 @@ QImage incredibleBackground()
     });
 }
 
-// Red and green carry two independent smooth offsets around mid-grey (no offset at 128); blue stays at
-// mid-grey. Smooth so that the displaced glyphs bend instead of tearing.
-QImage displacementMap()
-{
-    return field([](int, int, double u, double v) {
-        const double dx = fbm(u, v, 4.0, 4, 91);
-        const double dy = fbm(u, v, 4.0, 4, 92);
-        return qRgb(int(std::lround(255.0 * contrast(dx, 1.8))), int(std::lround(255.0 * contrast(dy, 1.8))), 128);
-    });
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -297,7 +287,6 @@ int main(int argc, char **argv)
         // Spelled so: the preset tables name it this way.
         {"dirtyglass-backgroud.jpg", dirtyGlass},
         {"incredible-background.jpg", incredibleBackground},
-        {"displacementmap.jpg", displacementMap},
     };
     for (const auto &picture : pictures) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(picture.name);
