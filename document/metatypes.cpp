@@ -7,6 +7,7 @@
 #include "document/timepair.h"
 #include "document/timetriple.h"
 #include "document/transitioninfo.h"
+#include "document/uienums.h"
 
 #include <QMetaType>
 
@@ -51,8 +52,9 @@ void registerOnce()
     registerStreamedEnum<Enums::FrameScaleStrategy>("Enums::FrameScaleStrategy");
     registerStreamedEnum<Enums::ClipType>("Enums::ClipType");
     registerStreamedEnum<CropLogic::CropPreset>("CropLogic::CropPreset");
-    // The settings' own enums (UiEnums::AutosaveInterval, PreviewQuality, DecoderEngine) are
-    // registered here the same way, with registerStreamedEnum, once the settings classes exist.
+    registerStreamedEnum<UiEnums::AutosaveInterval>("UiEnums::AutosaveInterval");
+    registerStreamedEnum<UiEnums::PreviewQuality>("UiEnums::PreviewQuality");
+    registerStreamedEnum<UiEnums::DecoderEngine>("UiEnums::DecoderEngine");
 }
 
 } // namespace
