@@ -40,7 +40,9 @@
 //
 // Threads: a Device (one EGL context) is current on one thread at a time. Every operation makes it
 // current on the calling thread when it is not; a thread that is done with a device calls
-// Device::doneCurrent() before another thread uses it. Objects may be destroyed on any thread:
+// Device::doneCurrent() before another thread uses it (a thread that ends releases what it held,
+// but pool threads do not end between jobs). Operations on a device that is current elsewhere fail
+// (E_FAIL, or null objects) and draw nothing. Objects may be destroyed on any thread:
 // their GL names are deleted at once when the device is current there, else the next time it is.
 
 #include "platform/gpu/gpubuffer.h"

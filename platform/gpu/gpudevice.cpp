@@ -54,6 +54,31 @@ int textureUnit(int textureSlot, int samplerSlot)
     return textureSlot * MaxSamplerSlots + samplerSlot;
 }
 
+// A context stays current to a thread that ends while holding it, and no other thread could ever
+// use it again: each thread that made a context current releases it when it ends.
+class ThreadReleaser
+{
+public:
+    void arm() { m_armed = true; }
+    ~ThreadReleaser()
+    {
+        if (!m_armed)
+            return;
+        if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+            eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglReleaseThread();
+    }
+
+private:
+    bool m_armed = false;
+};
+
+ThreadReleaser &threadReleaser()
+{
+    static thread_local ThreadReleaser releaser;
+    return releaser;
+}
+
 bool isSamplerType(GLenum type)
 {
     return type == GL_SAMPLER_2D;
@@ -117,6 +142,7 @@ HRESULT Device::initialise(const Device *shareWith)
     }
     if (!eglMakeCurrent(display->eglDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, m_context))
         return E_FAIL;
+    threadReleaser().arm();
 
     glGetIntegerv(GL_MAJOR_VERSION, &m_major);
     glGetIntegerv(GL_MINOR_VERSION, &m_minor);
@@ -182,6 +208,7 @@ bool Device::makeCurrent()
             qWarning("gpu: the context could not be made current (is it current on another thread?)");
             return false;
         }
+        threadReleaser().arm();
     }
     if (m_graveyardPending.load(std::memory_order_acquire))
         drainGraveyard();

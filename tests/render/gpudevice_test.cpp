@@ -1,0 +1,133 @@
+// Contexts handed between threads, objects destroyed on other threads, fences.
+
+#include "platform/gpu/gpu.h"
+
+#include <QThread>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+void onWorker(const std::function<void()> &work)
+{
+    QThread *thread = QThread::create(work);
+    thread->start();
+    thread->wait();
+    delete thread;
+}
+
+QImage pixelsOf(gpu::Texture *texture)
+{
+    QImage image(texture->size(), QImage::Format_ARGB32_Premultiplied);
+    if (FAILED(texture->readPixels(image.rect(), image.bits(), int(image.bytesPerLine()))))
+        return QImage();
+    return image;
+}
+} // namespace
+
+TEST(GpuDevice, PassesBetweenThreadsOnceReleased)
+{
+    auto device = gpu::Device::create();
+    ASSERT_NE(device, nullptr);
+    auto texture = gpu::Texture::create(device, 4, 4, gpu::TextureKind::RenderTarget);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(device->isCurrent());
+    device->doneCurrent();
+
+    bool workerDrew = false;
+    onWorker([&] {
+        workerDrew = SUCCEEDED(device->clear(texture.get(), 1.0f, 0.0f, 0.0f, 1.0f));
+        // Kept current here: the main thread cannot use the device until it is released.
+    });
+    EXPECT_TRUE(workerDrew);
+    // The worker thread ended, and with it its hold on the context.
+    EXPECT_EQ(pixelsOf(texture.get()).pixel(0, 0), 0xffff0000u);
+
+    device->doneCurrent();
+    bool released = false;
+    onWorker([&] {
+        if (device->makeCurrent()) {
+            device->doneCurrent();
+            released = !device->isCurrent();
+        }
+    });
+    EXPECT_TRUE(released);
+}
+
+TEST(GpuDevice, BusyElsewhereFailsInsteadOfDrawing)
+{
+    auto device = gpu::Device::create();
+    ASSERT_NE(device, nullptr);
+    auto texture = gpu::Texture::create(device, 2, 2, gpu::TextureKind::RenderTarget);
+    device->doneCurrent();
+
+    // A worker holds the context; meanwhile this thread is refused.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    QThread *worker = QThread::create([&] {
+        device->makeCurrent();
+        holding = true;
+        while (!release)
+            QThread::msleep(1);
+        device->doneCurrent();
+    });
+    worker->start();
+    while (!holding)
+        QThread::msleep(1);
+    EXPECT_FALSE(device->makeCurrent());
+    EXPECT_EQ(device->clear(texture.get(), 0, 0, 0, 0), E_FAIL);
+    EXPECT_EQ(gpu::Texture::create(device, 2, 2, gpu::TextureKind::RenderTarget), nullptr);
+    release = true;
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(device->clear(texture.get(), 0, 0, 0, 0), S_OK);
+}
+
+TEST(GpuDevice, ObjectsDestroyedElsewhereAreDeletedWhenTheDeviceIsNextCurrent)
+{
+    auto device = gpu::Device::create();
+    ASSERT_NE(device, nullptr);
+    auto texture = gpu::Texture::create(device, 2, 2, gpu::TextureKind::RenderTarget);
+    ASSERT_NE(texture, nullptr);
+    const GLuint name = texture->glTexture();
+    EXPECT_TRUE(glIsTexture(name));
+    onWorker([&texture] { texture.reset(); });
+    ASSERT_TRUE(device->makeCurrent());
+    EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST(GpuDevice, FenceSignalsOnceTheWorkIsDone)
+{
+    auto device = gpu::Device::create();
+    ASSERT_NE(device, nullptr);
+    auto texture = gpu::Texture::create(device, 64, 64, gpu::TextureKind::RenderTarget);
+    device->clear(texture.get(), 0, 1, 0, 1);
+    gpu::Fence fence(device);
+    ASSERT_TRUE(fence.isValid());
+    EXPECT_EQ(fence.wait(5000), S_OK);
+    EXPECT_EQ(fence.poll(), S_OK);
+}
+
+TEST(GpuDevice, TextureKindsAllowOnlyTheirAccess)
+{
+    auto device = gpu::Device::create();
+    ASSERT_NE(device, nullptr);
+    gpu::MappedTexture mapped;
+    auto target = gpu::Texture::create(device, 3, 2, gpu::TextureKind::RenderTarget);
+    EXPECT_EQ(target->map(gpu::MapAccess::WriteDiscard, mapped), E_INVALIDARG);
+    auto dynamic = gpu::Texture::create(device, 3, 2, gpu::TextureKind::Dynamic);
+    EXPECT_EQ(dynamic->map(gpu::MapAccess::Read, mapped), E_INVALIDARG);
+    ASSERT_EQ(dynamic->map(gpu::MapAccess::WriteDiscard, mapped), S_OK);
+    EXPECT_EQ(mapped.rowPitch, 12);
+    EXPECT_EQ(dynamic->map(gpu::MapAccess::WriteDiscard, mapped), E_FAIL); // already mapped
+    dynamic->unmap();
+    EXPECT_EQ(device->setRenderTarget(dynamic.get()), E_INVALIDARG);
+    auto staging = gpu::Texture::create(device, 3, 2, gpu::TextureKind::Staging);
+    EXPECT_FALSE(staging->canSample());
+    EXPECT_EQ(staging->framebuffer(), 0u);
+    EXPECT_EQ(gpu::Texture::create(device, 0, 2, gpu::TextureKind::RenderTarget), nullptr);
+    EXPECT_EQ(gpu::Texture::create(device, 1 << 20, 2, gpu::TextureKind::RenderTarget), nullptr);
+    quint32 pixel = 0;
+    EXPECT_EQ(target->readPixels(QRect(2, 1, 2, 1), &pixel, 8), E_INVALIDARG);
+}
