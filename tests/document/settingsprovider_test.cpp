@@ -159,9 +159,14 @@ TEST_F(SettingsFixture, EnumsAreStoredAsTheirRegisteredTypeAndA32BitValue)
         settings->setPreviewQuality(UiEnums::Low);
     }
     const QByteArray text = fileText();
-    // QDataStream of a QVariant: user type id, null flag, type name with its NUL, then the qint32.
-    EXPECT_TRUE(text.contains("CropLogic::CropPreset\\0\\0\\0\\0\\x2")) << text.constData();
-    EXPECT_TRUE(text.contains("UiEnums::PreviewQuality\\0\\0\\0\\0\\x1")) << text.constData();
+    // QDataStream of a QVariant: user type id, null flag, type name with its NUL, then the qint32. The
+    // INI escaping also escapes a letter that would otherwise extend the "\x16" before it.
+    EXPECT_TRUE(
+        text.contains("defCropPreset=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x16\\x43ropLogic::CropPreset\\0\\0\\0\\0\\x2)"))
+        << text.constData();
+    EXPECT_TRUE(
+        text.contains("previewQuality=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18UiEnums::PreviewQuality\\0\\0\\0\\0\\x1)"))
+        << text.constData();
 }
 
 TEST_F(SettingsFixture, FirstRunIsTrueUntilTheSettingsAreDestroyed)
