@@ -1,7 +1,9 @@
 #include "document/croplogic.h"
 
 #include "document/docclip.h"
+#include "document/document.h"
 #include "document/enumstream.h"
+#include "document/propertyfunctions.h"
 #include "document/propertykeys.h"
 
 #include <QTransform>
@@ -158,4 +160,14 @@ CropLogic::CropState CropLogic::cropState(const QSharedPointer<DocClip> &clip, d
     else
         state.preset = Custom;
     return state;
+}
+
+CropLogic::CropState CropLogic::cropStateOfClip(Document *document, const QString &clipUuid)
+{
+    if (!document)
+        return CropState();
+    const DocClipPtr clip = document->clip(clipUuid);
+    if (!clip || !isCroppableClipType(clip->type()))
+        return CropState();
+    return cropState(clip, document->aspectRatio());
 }

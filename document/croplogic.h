@@ -9,8 +9,10 @@
 #include <QSharedPointer>
 #include <QSize>
 #include <QSizeF>
+#include <QString>
 
 class DocClip;
+class Document;
 class QDataStream;
 
 // Framing of video and photo clips into the project's frame.
@@ -44,6 +46,9 @@ public:
     static void rotateRect(QRectF &rect, int angle, bool negate);
     static void flipRect(QRectF &rect, bool horizontal, bool vertical, bool inverse);
     static CropState cropState(const QSharedPointer<DocClip> &clip, double frameAspectRatio);
+    // The state of a document's clip under the document's aspect ratio; the default state without a
+    // document, for an unknown clip, and for clips that are neither video nor photo.
+    static CropState cropStateOfClip(Document *document, const QString &clipUuid);
 };
 
 // Equal when x, y, width and height are each equal under Qt's fuzzy rule (so 0 equals only 0).

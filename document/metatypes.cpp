@@ -2,9 +2,11 @@
 
 #include "document/clipproperties.h"
 #include "document/croplogic.h"
+#include "document/doctype.h"
 #include "document/enums.h"
 #include "document/time.h"
 #include "document/timepair.h"
+#include "document/thumbnailparams.h"
 #include "document/timetriple.h"
 #include "document/transitioninfo.h"
 #include "document/uienums.h"
@@ -55,6 +57,13 @@ void registerOnce()
     registerStreamedEnum<UiEnums::AutosaveInterval>("UiEnums::AutosaveInterval");
     registerStreamedEnum<UiEnums::PreviewQuality>("UiEnums::PreviewQuality");
     registerStreamedEnum<UiEnums::DecoderEngine>("UiEnums::DecoderEngine");
+
+    // Carried by the document's signals, also to receivers on other threads.
+    qRegisterMetaType<Enums::CommandType>("Enums::CommandType");
+    qRegisterMetaType<Enums::CommandState>("Enums::CommandState");
+    qRegisterMetaType<Enums::CommandMergeStrategy>("Enums::CommandMergeStrategy");
+    qRegisterMetaType<ThumbnailParams>("ThumbnailParams");
+    qRegisterMetaType<DocType>("DocType");
 }
 
 } // namespace

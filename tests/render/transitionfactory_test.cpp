@@ -3,6 +3,7 @@
 // and the tolerance).
 
 #include "platform/gpu/gpu.h"
+#include "render/effectbuilder.h"
 #include "render/transitionfactory.h"
 #include "tests/render/transitionpixels.h"
 #include "tests/support/glcontext.h"
@@ -382,4 +383,30 @@ TEST(TransitionFactory, EdgeTurnDrawsTheIncomingPictureInPerspective)
             }
         EXPECT_GE(checked, 20) << qPrintable(id);
     }
+}
+
+TEST(TransitionFactory, OtherIdsGoToTheEffectBuilder)
+{
+    kvtest::GlContext gl(QSize(side, side));
+    ASSERT_TRUE(gl.isValid());
+    Inputs inputs(gl);
+    gpu::Texture *views[] = {inputs.outgoing.get(), inputs.incoming.get()};
+    auto target = gl.createTarget(QSize(side, side));
+
+    // A plain preset transition: "Dissolve" half-way through.
+    const QString dissolve = QStringLiteral("{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}");
+    ASSERT_FALSE(transitionFactory(dissolve).isSupported());
+    effectBuilder builder(dissolve);
+    builder.setProperties(QVariantHash(), 0, 0.5f);
+    ASSERT_EQ(builder.apply(gl.engine(), views, 2, target.get(), true), S_OK);
+    expectMatches(
+        gl.readBack(target.get()), [](double u, double v) { return mix(out0(u, v), in0(u, v), 0.5); },
+        "Dissolve through effectBuilder");
+
+    // One of the seven in lower case is not one of them, and its shader is not found.
+    const QString lower = edgeSimpleId.toLower();
+    ASSERT_FALSE(transitionFactory(lower).isSupported());
+    effectBuilder fallback(lower);
+    fallback.setProperties(QVariantHash(), 0, 0.5f);
+    EXPECT_EQ(fallback.apply(gl.engine(), views, 2, target.get(), true), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
 }

@@ -1,0 +1,43 @@
+#include "document/createclipcommand.h"
+
+#include "document/document.h"
+
+CreateClipCommand::CreateClipCommand(Document *document, Enums::ClipType type, const QString &trackUuid,
+                                     const QString &libUuid, Time position, Time duration,
+                                     const QHash<QString, QVariant> &properties)
+    : AbstractUndoCommand(document, type, Enums::CreateClip)
+    , m_trackUuid(trackUuid)
+    , m_libUuid(libUuid)
+    , m_position(position)
+    , m_duration(duration)
+    , m_properties(properties)
+{
+    setText(QStringLiteral("Добавление сцены"));
+}
+
+CreateClipCommand::~CreateClipCommand()
+{
+    if (m_document && !m_clipUuid.isEmpty())
+        m_document->forgetRemovedClip(m_clipUuid);
+}
+
+void CreateClipCommand::redo()
+{
+    if (!m_document)
+        return;
+    beforeRedo();
+    if (m_clipUuid.isEmpty())
+        m_clipUuid = m_document->insertClip(m_targetType, m_trackUuid, m_libUuid, m_position, m_duration, m_properties);
+    else
+        m_document->restoreClip(m_clipUuid, m_trackUuid);
+    afterRedo();
+}
+
+void CreateClipCommand::undo()
+{
+    if (!m_document || m_clipUuid.isEmpty())
+        return;
+    beforeUndo();
+    m_document->removeClip(m_clipUuid);
+    afterUndo();
+}

@@ -1,0 +1,668 @@
+#include "document/document.h"
+
+#include "app/application.h"
+#include "document/annotatedlocker.h"
+#include "document/clippropertycommand.h"
+#include "document/createclipcommand.h"
+#include "document/deleteclipcommand.h"
+#include "document/docaspectcommand.h"
+#include "document/doctrack.h"
+#include "document/propertyfunctions.h"
+#include "document/propertykeys.h"
+#include "storage/mediafilerepository.h"
+#include "storage/medialibrarymodel.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QUndoStack>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace PK = PropertyKeys;
+
+namespace {
+
+constexpr int ThumbnailDelayMs = 5000;
+
+using Access = AnnotatedLocker::Access;
+
+} // namespace
+
+Document::Document(QObject *parent)
+    : QObject(parent)
+{
+    init();
+}
+
+Document::Document(DocType type, double aspectRatio, QObject *parent)
+    : QObject(parent)
+{
+    init();
+    m_docType = type;
+    m_uuid = QUuid::createUuid().toString();
+    m_aspectRatio = aspectRatio;
+    m_createdTime = QDateTime::currentDateTimeUtc();
+    m_modifiedTime = m_createdTime;
+    m_libraryLoaded = true;
+    m_timelineLoaded = true;
+    mainVideoTrack(true);
+}
+
+void Document::init()
+{
+    m_thumbnailTimer = new QTimer(this);
+    m_thumbnailTimer->setSingleShot(true);
+    m_thumbnailTimer->setInterval(ThumbnailDelayMs);
+
+    m_libraryModel = new MediaLibraryModel(this);
+    {
+        MediaFileRepository repository;
+        m_libraryModel->setRepository(&repository);
+    }
+    connect(m_libraryModel, &QAbstractItemModel::rowsInserted, this, &Document::onLibraryChanged);
+    connect(m_libraryModel, &QAbstractItemModel::rowsMoved, this, &Document::onLibraryChanged);
+    connect(m_libraryModel, &QAbstractItemModel::rowsRemoved, this, &Document::onLibraryChanged);
+    connect(m_libraryModel, &MediaLibraryModel::itemFolderChanged, this, &Document::onLibraryChanged);
+
+    m_undoStack = new QUndoStack(this);
+    connect(m_undoStack, &QUndoStack::indexChanged, this, &Document::onUndoIndexChanged);
+}
+
+Document::~Document()
+{
+    // The commands hand their removed clips back through the document, so they go while it is
+    // still whole; the stack's own clean-up must not announce a modified time from a dying object.
+    QObject::disconnect(m_undoStack, nullptr, this, nullptr);
+    delete m_undoStack;
+    m_undoStack = nullptr;
+
+    for (const RemovedTrack &removed : qAsConst(m_removedTracks))
+        delete removed.second.data();
+    m_removedTracks.clear();
+    for (const QPointer<DocTrack> &track : qAsConst(m_tracks))
+        delete track.data();
+    m_tracks.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metadata
+
+void Document::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    m_metaChanged = true;
+    Q_EMIT titleChanged(m_title);
+}
+
+void Document::setLastExportedPath(const QString &path)
+{
+    if (path == m_lastExportedPath)
+        return;
+    m_lastExportedPath = path;
+    m_metaChanged = true;
+    Q_EMIT lastExportedPathChanged(m_lastExportedPath);
+}
+
+void Document::setSize(const QSize &size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    m_metaChanged = true;
+}
+
+qint64 Document::mediaSizeForExport(int mode) const
+{
+    if ((mode != 0 && mode != 1) || !m_libraryModel)
+        return 0;
+    return m_libraryModel->mediaFilesSize(mode == 1);
+}
+
+void Document::onUndoIndexChanged()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (now == m_modifiedTime)
+        return;
+    m_modifiedTime = now;
+    m_metaChanged = true;
+    Q_EMIT modifiedTimeChanged(m_modifiedTime);
+}
+
+void Document::onLibraryChanged()
+{
+    m_libraryChanged = true;
+}
+
+MediaLibraryModel *Document::libraryModelForClipType(Enums::ClipType type) const
+{
+    switch (type) {
+    case Enums::VideoClip:
+    case Enums::AudioClip:
+    case Enums::PhotoClip:
+    case Enums::ColorClip:
+        // Media clips show items of this project's own library, whichever project is current.
+        return m_libraryModel;
+    default: {
+        const Application *application = Application::instance();
+        return application ? application->modelByClipType(type) : nullptr;
+    }
+    }
+}
+
+void Document::restartThumbnailTimer(const DocClipPtr &clip)
+{
+    if (clip->isVisual() && clip->clipPos().isZero())
+        m_thumbnailTimer->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clip queries
+
+DocClipPtr Document::clip(const QString &clipUuid) const
+{
+    AnnotatedLocker locker(m_clipsLock, Access::Read);
+    return m_clips.value(clipUuid);
+}
+
+QList<DocClipPtr> Document::clips() const
+{
+    AnnotatedLocker locker(m_clipsLock, Access::Read);
+    return m_clips.values();
+}
+
+QVariant Document::clipProperty(const QString &clipUuid, const QString &key) const
+{
+    const DocClipPtr found = clip(clipUuid);
+    return found ? found->property(key) : QVariant();
+}
+
+Enums::ClipType Document::clipType(const QString &clipUuid) const
+{
+    const DocClipPtr found = clip(clipUuid);
+    return found ? found->type() : Enums::UndefinedClip;
+}
+
+QString Document::trackOfClip(const QString &clipUuid) const
+{
+    AnnotatedLocker locker(m_tracksLock, Access::Read);
+    return m_clipTracks.value(clipUuid);
+}
+
+QStringList Document::clipsOfTrack(const QString &trackUuid) const
+{
+    QStringList result;
+    AnnotatedLocker locker(m_tracksLock, Access::Read);
+    for (auto it = m_clipTracks.cbegin(); it != m_clipTracks.cend(); ++it) {
+        if (it.value() == trackUuid)
+            result.append(it.key());
+    }
+    return result;
+}
+
+QStringList Document::clipsOfTrackByPos(const QString &trackUuid)
+{
+    QStringList uuids;
+    quint64 epoch = 0;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Read);
+        const auto cached = m_clipsByPosCache.constFind(trackUuid);
+        if (cached != m_clipsByPosCache.cend())
+            return cached.value();
+        for (auto it = m_clipTracks.cbegin(); it != m_clipTracks.cend(); ++it) {
+            if (it.value() == trackUuid)
+                uuids.append(it.key());
+        }
+        epoch = m_cacheEpoch;
+    }
+
+    // Positions are read under the clips lock, never with the tracks lock held: the lock order
+    // is clips before tracks.
+    QVector<QPair<Time, QString>> byPos;
+    byPos.reserve(uuids.size());
+    {
+        AnnotatedLocker locker(m_clipsLock, Access::Read);
+        for (const QString &uuid : qAsConst(uuids)) {
+            const DocClipPtr found = m_clips.value(uuid);
+            if (found)
+                byPos.append(qMakePair(found->clipPos(), uuid));
+        }
+    }
+    // Equal positions (not made by the editor) fall back to the uuid, so the order is stable.
+    std::sort(byPos.begin(), byPos.end());
+    QStringList result;
+    result.reserve(byPos.size());
+    for (const auto &entry : qAsConst(byPos))
+        result.append(entry.second);
+
+    AnnotatedLocker locker(m_tracksLock, Access::Write);
+    if (m_cacheEpoch == epoch)
+        m_clipsByPosCache.insert(trackUuid, result);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Public edits: each one pushes an undo command
+
+void Document::setClipProperty(const QString &clipUuid, const QString &key, const QVariant &value,
+                               Enums::CommandMergeStrategy mergeStrategy)
+{
+    const DocClipPtr found = clip(clipUuid);
+    if (!found)
+        return;
+    m_undoStack->push(new ClipPropertyCommand(this, clipUuid, key, found->property(key), value, mergeStrategy));
+}
+
+QString Document::createClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
+                             Time duration, const PropertyHash &properties)
+{
+    auto *command = new CreateClipCommand(this, type, trackUuid, libUuid, position, duration, properties);
+    // Never merged, so the stack keeps the command alive after the push.
+    m_undoStack->push(command);
+    return command->clipUuid();
+}
+
+void Document::deleteClip(const QString &clipUuid)
+{
+    m_undoStack->push(new DeleteClipCommand(this, clipUuid, trackOfClip(clipUuid)));
+}
+
+void Document::beginMacro(const QString &text)
+{
+    m_undoStack->beginMacro(text);
+}
+
+void Document::endMacro()
+{
+    m_undoStack->endMacro();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Internal steps of the undo commands
+
+QString Document::insertClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
+                             Time duration, const PropertyHash &properties)
+{
+    const MediaLibraryModel *model = libraryModelForClipType(type);
+    if (!model)
+        return QString();
+    const MediaLibraryItem item = model->itemByUuid(libUuid);
+    if (item.clipType == Enums::UndefinedClip)
+        return QString();
+
+    const DocClipPtr created = DocClipPtr::create(type, trackUuid, item, position, duration);
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        created->setProperty(it.key(), it.value());
+    const QString uuid = created->uuid();
+    {
+        AnnotatedLocker locker(m_clipsLock, Access::Write);
+        m_clips.insert(uuid, created);
+    }
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        m_clipTracks.insert(uuid, trackUuid);
+        dropPosCacheLocked(trackUuid);
+    }
+    restartThumbnailTimer(created);
+    Q_EMIT clipAdded(uuid, trackUuid);
+    updateDurations();
+    return uuid;
+}
+
+void Document::removeClip(const QString &clipUuid)
+{
+    DocClipPtr removed;
+    QString oldTrack;
+    {
+        AnnotatedLocker clipsLocker(m_clipsLock, Access::Write);
+        removed = m_clips.value(clipUuid);
+        if (!removed)
+            return;
+        {
+            AnnotatedLocker removedLocker(m_removedClipsLock, Access::Write);
+            m_removedClips.insert(clipUuid, removed);
+        }
+        AnnotatedLocker tracksLocker(m_tracksLock, Access::Write);
+        oldTrack = m_clipTracks.value(clipUuid);
+        m_clips.remove(clipUuid);
+        clipsLocker.unlock();
+        m_clipTracks.remove(clipUuid);
+        dropPosCacheLocked(oldTrack);
+    }
+    restartThumbnailTimer(removed);
+    Q_EMIT clipDeleted(clipUuid, oldTrack);
+    updateDurations();
+}
+
+void Document::restoreClip(const QString &clipUuid, const QString &trackUuid)
+{
+    DocClipPtr restored;
+    {
+        AnnotatedLocker locker(m_removedClipsLock, Access::Read);
+        restored = m_removedClips.value(clipUuid);
+    }
+    if (!restored)
+        return;
+    // A track emptied and deleted meanwhile comes back at its former place, as the same object.
+    addTrack(trackTypeForClipType(restored->type()), trackUuid, -1);
+    {
+        AnnotatedLocker locker(m_clipsLock, Access::Write);
+        m_clips.insert(clipUuid, restored);
+    }
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        m_clipTracks.insert(clipUuid, trackUuid);
+        dropPosCacheLocked(trackUuid);
+    }
+    restartThumbnailTimer(restored);
+    Q_EMIT clipAdded(clipUuid, trackUuid);
+    updateDurations();
+}
+
+void Document::forgetRemovedClip(const QString &clipUuid)
+{
+    AnnotatedLocker locker(m_removedClipsLock, Access::Write);
+    m_removedClips.remove(clipUuid);
+}
+
+void Document::applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value)
+{
+    const DocClipPtr target = clip(clipUuid);
+    if (!target)
+        return;
+    if (target->property(key) == value)
+        return;
+    target->setProperty(key, value);
+
+    if (key == PK::ClipPos) {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        dropPosCacheLocked(m_clipTracks.value(clipUuid));
+    }
+
+    // A trim-derived clip turns a length into a right trim: announce what was really stored, then
+    // the length that follows from it, so a listener never sees a length before its cause.
+    const bool fromTrims = target->durationFromTrims();
+    const bool lengthKey = isDurationProperty(key);
+    if (fromTrims && key == PK::ClipDuration)
+        Q_EMIT clipPropertyChanged(clipUuid, PK::RightTrimSize, QVariant::fromValue(target->rightTrimSize()));
+    else
+        Q_EMIT clipPropertyChanged(clipUuid, key, value);
+    if (fromTrims && lengthKey)
+        Q_EMIT clipPropertyChanged(clipUuid, PK::ClipDuration, QVariant::fromValue(target->clipDuration()));
+
+    if (key == PK::ClipPos || lengthKey)
+        updateDurations();
+
+    if (key == PK::ClipPos || key == PK::LeftTrimSize || key == PK::TextEffects)
+        restartThumbnailTimer(target);
+    if (target->type() == Enums::TextClip && key == PK::Html)
+        m_thumbnailTimer->start();
+}
+
+void Document::applyAspectRatio(double aspectRatio)
+{
+    // Written so that a NaN on either side counts as a change.
+    if (aspectRatio == m_aspectRatio)
+        return;
+    m_aspectRatio = aspectRatio;
+    m_metaChanged = true;
+    Q_EMIT aspectRatioChanged(m_aspectRatio);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Durations
+
+void Document::updateDurations()
+{
+    const QString mainVideo = mainVideoTrack(false);
+
+    struct TrackEnd
+    {
+        QString uuid;
+        bool dropWhenEmpty = false;
+        Time end;
+    };
+    QVector<TrackEnd> walk;
+    QHash<QString, int> slotOfTrack;
+    // A shared copy: nothing is copied unless the map changes while this function still holds it.
+    QHash<QString, QString> clipTracks;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Read);
+        clipTracks = m_clipTracks;
+        walk.reserve(m_tracks.size());
+        for (auto it = m_tracks.cbegin(); it != m_tracks.cend(); ++it) {
+            TrackEnd entry;
+            entry.uuid = it.key();
+            entry.dropWhenEmpty = trackPropertyLocked(it.key(), PK::IsVoiceover).toBool() ||
+                                  trackPropertyLocked(it.key(), PK::IsSubtitle).toBool();
+            slotOfTrack.insert(entry.uuid, walk.size());
+            walk.append(entry);
+        }
+    }
+    {
+        AnnotatedLocker locker(m_clipsLock, Access::Read);
+        for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it) {
+            const auto slot = slotOfTrack.constFind(clipTracks.value(it.key()));
+            if (slot != slotOfTrack.cend())
+                walk[slot.value()].end = qMax(walk[slot.value()].end, it.value()->clipEnd());
+        }
+    }
+    clipTracks.clear();
+
+    Time graphical;
+    Time total;
+    // Emptied voice-over and subtitle tracks are collected during the walk and deleted after it.
+    QStringList emptied;
+    for (const TrackEnd &entry : qAsConst(walk)) {
+        if (entry.uuid == mainVideo) {
+            graphical = entry.end;
+        } else {
+            total = qMax(total, entry.end);
+            if (entry.end.isZero() && entry.dropWhenEmpty)
+                emptied.append(entry.uuid);
+        }
+    }
+    for (const QString &uuid : qAsConst(emptied))
+        deleteTrack(uuid);
+
+    total = qMax(total, graphical);
+    if (graphical != m_graphicalDuration) {
+        m_graphicalDuration = graphical;
+        m_metaChanged = true;
+        Q_EMIT graphicalDurationChanged(m_graphicalDuration);
+    }
+    if (total != m_totalDuration) {
+        m_totalDuration = total;
+        m_metaChanged = true;
+        Q_EMIT totalDurationChanged(m_totalDuration);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Aspect ratio and framing
+
+void Document::setAspectRatio(double aspectRatio)
+{
+    if (aspectRatio == m_aspectRatio)
+        return;
+    if (m_docType == DocType::Pro) {
+        m_undoStack->push(new DocAspectCommand(this, aspectRatio));
+        return;
+    }
+    const QString mainVideo = mainVideoTrack(false);
+    if (mainVideo.isEmpty()) {
+        m_undoStack->push(new DocAspectCommand(this, aspectRatio));
+        return;
+    }
+
+    // The presets are read under the old shape and applied again under the new one.
+    QMap<QString, CropLogic::CropPreset> remembered; // ascending uuid order
+    const QStringList onMainTrack = clipsOfTrack(mainVideo);
+    for (const QString &uuid : onMainTrack) {
+        const CropLogic::CropPreset preset = CropLogic::cropStateOfClip(this, uuid).preset;
+        if (preset != CropLogic::Custom && preset != CropLogic::Invalid)
+            remembered.insert(uuid, preset);
+    }
+
+    const bool macro = !remembered.isEmpty();
+    if (macro)
+        beginMacro(QStringLiteral("Изменение пропорций"));
+    m_undoStack->push(new DocAspectCommand(this, aspectRatio));
+    for (auto it = remembered.cbegin(); it != remembered.cend(); ++it)
+        applyCropPreset(this, it.key(), it.value());
+    if (macro)
+        endMacro();
+}
+
+namespace {
+
+Enums::FrameScaleStrategy toStrategy(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<Enums::FrameScaleStrategy>())
+        return value.value<Enums::FrameScaleStrategy>();
+    return value.toInt() == Enums::Crop ? Enums::Crop : Enums::Fit;
+}
+
+ClipProperties::RotateFlipStruct toRotateFlip(const QVariant &value)
+{
+    return value.value<ClipProperties::RotateFlipStruct>();
+}
+
+} // namespace
+
+void Document::applyCropPreset(Document *document, const QString &clipUuid, CropLogic::CropPreset preset)
+{
+    if (!document || preset == CropLogic::Custom)
+        return;
+    QStringList targets;
+    if (clipUuid.isEmpty()) {
+        const QString mainVideo = document->mainVideoTrack(false);
+        if (mainVideo.isEmpty())
+            return;
+        targets = document->clipsOfTrackByPos(mainVideo);
+    } else {
+        targets.append(clipUuid);
+    }
+
+    const double aspect = document->aspectRatio();
+    bool macro = false;
+    for (const QString &uuid : qAsConst(targets)) {
+        const DocClipPtr target = document->clip(uuid);
+        if (!target || (target->type() != Enums::VideoClip && target->type() != Enums::PhotoClip))
+            continue;
+        const Enums::FrameScaleStrategy oldStrategy = toStrategy(target->property(PK::FrameScaleStrategy));
+        const QRectF oldRect = target->property(PK::CropRect).toRectF();
+        const bool oldBlur = target->property(PK::BlurBackground).toBool();
+
+        Enums::FrameScaleStrategy strategy = oldStrategy;
+        QRectF rect = oldRect;
+        bool blur = oldBlur;
+        switch (preset) {
+        case CropLogic::BlackBars:
+        case CropLogic::BlurredBars:
+            strategy = Enums::Fit;
+            rect = QRectF(0, 0, 0, 0);
+            blur = preset == CropLogic::BlurredBars;
+            break;
+        case CropLogic::RemoveBlackBars: {
+            const int angle = toRotateFlip(target->property(PK::RotateFlip)).angle + target->rotation();
+            QSize displayed = target->imageSize();
+            if (angle % 180 != 0)
+                displayed.transpose();
+            const double sourceAspect =
+                displayed.height() != 0 ? double(displayed.width()) / double(displayed.height()) : 0.0;
+            if (qFuzzyCompare(sourceAspect, aspect)) {
+                strategy = Enums::Fit;
+                rect = QRectF(0, 0, 0, 0);
+                blur = true;
+            } else {
+                strategy = Enums::Crop;
+                rect = CropLogic::cropRectForPreset(QRectF(0, 0, 1, 1), aspect, target->imageSize(), angle);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+
+        const bool sameStrategy = strategy == oldStrategy;
+        const bool sameRect = fuzzyCompareRects(rect, oldRect);
+        const bool sameBlur = blur == oldBlur;
+        if (sameStrategy && sameRect && sameBlur)
+            continue;
+        if (!macro) {
+            document->beginMacro(clipPropertyUndoText(PK::CropRect));
+            macro = true;
+        }
+        if (!sameStrategy)
+            document->setClipProperty(uuid, PK::FrameScaleStrategy, QVariant::fromValue(strategy), Enums::DontMerge);
+        if (!sameRect)
+            document->setClipProperty(uuid, PK::CropRect, rect, Enums::DontMerge);
+        if (!sameBlur)
+            document->setClipProperty(uuid, PK::BlurBackground, blur, Enums::DontMerge);
+    }
+    if (macro)
+        document->endMacro();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repair after loading
+
+bool Document::fixupEffectClipTimes()
+{
+    bool changed = false;
+    const QStringList tracks = trackUuids();
+    for (const QString &trackUuid : tracks) {
+        const QStringList owners = clipsOfTrack(trackUuid);
+        for (const QString &ownerUuid : owners) {
+            const DocClipPtr owner = clip(ownerUuid);
+            if (!owner)
+                continue;
+            QStringList listed = owner->property(PK::MotionEffects).toStringList();
+            listed += owner->property(PK::TextEffects).toStringList();
+            listed += owner->property(PK::VideoEffects).toStringList();
+            for (const QString &listedUuid : qAsConst(listed)) {
+                const DocClipPtr effect = clip(listedUuid);
+                if (!effect || !effect->clipPos().isZero() || !effect->clipDuration().isZero())
+                    continue;
+                setClipProperty(listedUuid, PK::ClipPos, QVariant::fromValue(owner->clipPos()), Enums::DontMerge);
+                setClipProperty(listedUuid, PK::ClipDuration, QVariant::fromValue(owner->clipDuration()),
+                                Enums::DontMerge);
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Media files of a project
+
+QSet<QString> documentMediaFiles(Document *document, bool includeLibrary)
+{
+    QSet<QString> files;
+    if (!document)
+        return files;
+    const QStringList tracks = document->trackUuids();
+    for (const QString &trackUuid : tracks) {
+        const QStringList clipUuids = document->clipsOfTrack(trackUuid);
+        for (const QString &clipUuid : clipUuids) {
+            const DocClipPtr found = document->clip(clipUuid);
+            if (!found || found->filePath().isEmpty())
+                continue;
+            const QString canonical = QFileInfo(found->filePath()).canonicalFilePath().toLower();
+            if (!canonical.isEmpty())
+                files.insert(canonical);
+        }
+    }
+    if (includeLibrary && document->libraryModel())
+        files.unite(document->libraryModel()->filePathSet());
+    return files;
+}
+
+bool documentUsesFile(Document *document, bool includeLibrary, const QString &path)
+{
+    return documentMediaFiles(document, includeLibrary).contains(path.toLower());
+}

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "document/croplogic.h"
+#include "document/docclip.h"
+#include "document/doctype.h"
+#include "document/enums.h"
+#include "document/thumbnailparams.h"
+#include "document/time.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class DocTrack;
+class MediaLibraryModel;
+class QTimer;
+class QUndoStack;
+
+// One video project in memory: its identity and metadata, its tracks in their order, the clips on
+// them, its own media library and the undo stack through which every edit passes.
+//
+// Threads. Every change runs on the GUI thread. The media engine, thumbnail jobs and the project
+// writer read from their own threads, so the shared structures sit under three read-write locks:
+//   m_clipsLock        guards m_clips;
+//   m_removedClipsLock guards m_removedClips;
+//   m_tracksLock       guards m_clipTracks, m_clipsByPosCache, m_cacheEpoch, m_tracks, m_trackOrder,
+//                      m_removedTracks, the track objects' properties and the main-track caches.
+// When more than one is held they are taken in exactly that order (clips, removed clips, tracks);
+// code that needs data under a later lock and then an earlier one collects what it needs, releases,
+// and takes the other. No signal is ever emitted while a lock is held. Everything else (metadata,
+// durations, the library model, the undo stack, the timer) belongs to the GUI thread.
+class Document : public QObject
+{
+    Q_OBJECT
+public:
+    using PropertyHash = QHash<QString, QVariant>;
+
+    // An empty document whose parts the project file reader fills (metadata only until then).
+    explicit Document(QObject *parent = nullptr);
+    // A new project: fresh uuid, creation time now, both parts loaded, one video track at index 0.
+    Document(DocType type, double aspectRatio, QObject *parent = nullptr);
+    ~Document() override;
+
+    // Metadata.
+    QString uuid() const { return m_uuid; }
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    QDateTime createdTime() const { return m_createdTime; }
+    QDateTime modifiedTime() const { return m_modifiedTime; }
+    QString lastExportedPath() const { return m_lastExportedPath; }
+    void setLastExportedPath(const QString &path);
+    QSize size() const { return m_size; }
+    void setSize(const QSize &size);
+    QString storagePath() const { return m_storagePath; }
+    DocType docType() const { return m_docType; }
+    double aspectRatio() const { return m_aspectRatio; }
+    Time totalDuration() const { return m_totalDuration; }
+    Time graphicalDuration() const { return m_graphicalDuration; }
+    ThumbnailParams thumbnailParams() const { return m_thumbnailParams; }
+    MediaLibraryModel *libraryModel() const { return m_libraryModel; }
+    QUndoStack *undoStack() const { return m_undoStack; }
+
+    bool metaChanged() const { return m_metaChanged; }
+    bool libraryChanged() const { return m_libraryChanged; }
+    bool fullSaveRequired() const { return m_fullSaveRequired; }
+    bool libraryLoaded() const { return m_libraryLoaded; }
+    bool timelineLoaded() const { return m_timelineLoaded; }
+
+    // Bytes of the project library's media files: mode 0 all of them, mode 1 those in use; 0 otherwise.
+    qint64 mediaSizeForExport(int mode) const;
+
+    // Queries; safe from any thread.
+    DocClipPtr clip(const QString &clipUuid) const;
+    QList<DocClipPtr> clips() const;
+    QVariant clipProperty(const QString &clipUuid, const QString &key) const;
+    Enums::ClipType clipType(const QString &clipUuid) const;
+    QString trackOfClip(const QString &clipUuid) const;
+    QStringList clipsOfTrack(const QString &trackUuid) const;
+    // Ordered by ClipPos; kept per track until a clip of the track is added, removed or moved.
+    QStringList clipsOfTrackByPos(const QString &trackUuid);
+    QStringList trackUuids() const;
+    int trackIndex(const QString &trackUuid) const;
+    Enums::TrackType trackType(const QString &trackUuid) const;
+    QVariant trackProperty(const QString &trackUuid, const QString &key) const;
+
+    // Edits, each one command on the undo stack (GUI thread).
+    void setClipProperty(const QString &clipUuid, const QString &key, const QVariant &value,
+                         Enums::CommandMergeStrategy mergeStrategy);
+    // The uuid of the new clip; empty when no clip could be made (unknown library item).
+    QString createClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
+                       Time duration, const PropertyHash &properties = PropertyHash());
+    void deleteClip(const QString &clipUuid);
+    // Frames one clip, or with an empty uuid every clip of the main video track, by a preset, as one
+    // undo step ("Изменение кадрирования"); pushes nothing when the framing already matches.
+    static void applyCropPreset(Document *document, const QString &clipUuid, CropLogic::CropPreset preset);
+    void beginMacro(const QString &text);
+    void endMacro();
+
+    // Track operations; not undoable (GUI thread).
+    QString addTrack(Enums::TrackType type, const QString &uuid, int index = -1);
+    QString addTrackWithProperties(Enums::TrackType type, int index, const PropertyHash &properties);
+    void deleteTrack(const QString &trackUuid);
+    void setTrackIndex(const QString &trackUuid, int index);
+    // The lowest video track, or the lowest audio track that is not a voice-over; created at index 0
+    // when asked and missing. Without create they are plain queries, safe from any thread.
+    QString mainVideoTrack(bool create);
+    QString mainAudioTrack(bool create);
+    // The track directly above for effects, titles or transitions; added when there is none.
+    QString effectTrackAbove(const QString &trackUuid);
+    QString textTrackAbove(const QString &trackUuid);
+    QString transitionsTrackAbove(const QString &trackUuid);
+
+    void updateDurations();
+    // Gives effect clips that were saved without a place the place of the clip that holds them.
+    bool fixupEffectClipTimes();
+
+    // Internal steps of the undo commands; nothing else calls them.
+    QString insertClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
+                       Time duration, const PropertyHash &properties);
+    void removeClip(const QString &clipUuid);
+    void restoreClip(const QString &clipUuid, const QString &trackUuid);
+    void forgetRemovedClip(const QString &clipUuid);
+    void applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value);
+    void applyAspectRatio(double aspectRatio);
+
+public Q_SLOTS:
+    // Pro projects push one command; Simple projects also fit bars and bar-removing crops of the
+    // main video track to the new shape, all in one macro ("Изменение пропорций").
+    void setAspectRatio(double aspectRatio);
+
+Q_SIGNALS:
+    void titleChanged(const QString &title);
+    void modifiedTimeChanged(const QDateTime &dt);
+    void totalDurationChanged(const Time &duration);
+    void graphicalDurationChanged(const Time &duration);
+    void aspectRatioChanged(double aspectRatio);
+    void thumbnailChanged(const ThumbnailParams &thumbnailParams);
+    void lastExportedPathChanged(const QString &path);
+    void trackAdded(const QString &trackUuid);
+    void trackDeleted(const QString &trackUuid);
+    void trackPropertyChanged(const QString &trackUuid, const QString &property, const QVariant &value);
+    void trackIndexChanged(const QString &trackUuid, int oldIndex, int newIndex);
+    void clipAdded(const QString &clipUuid, const QString &newTrackUuid);
+    void clipDeleted(const QString &clipUuid, const QString &oldTrackUuid);
+    void clipPropertyChanged(const QString &clipUuid, const QString &property, const QVariant &value);
+    void clipMovedToAnotherTrack(const QString &clipUuid, const QString &oldTrackUuid, const QString &newTrackUuid);
+    // Direct connections only: receivers fill the snapshot in place.
+    void saveUiSnapshotRequest(QVariant &snapshot, Enums::CommandType command, Enums::CommandState state);
+    void applyUiSnapshot(const QVariant &snapshot, Enums::CommandType command, Enums::CommandState state);
+
+private:
+    // The project file reader fills and unloads the parts directly, under the same locks.
+    friend class DocumentSerializer;
+
+    using RemovedTrack = QPair<int, QPointer<DocTrack>>;
+    // A track change collected under the tracks lock and announced once it is released.
+    struct TrackEvent
+    {
+        enum Kind { Added, Deleted, IndexChanged };
+        Kind kind = Added;
+        QString uuid;
+        int oldIndex = -1;
+        int newIndex = -1;
+    };
+
+    void init();
+    void onUndoIndexChanged();
+    void onLibraryChanged();
+    void restartThumbnailTimer(const DocClipPtr &clip);
+    MediaLibraryModel *libraryModelForClipType(Enums::ClipType type) const;
+    void emitTrackEvents(const QVector<TrackEvent> &events);
+
+    // The callers hold m_tracksLock (reading at least).
+    QString mainTrackLocked(Enums::TrackType type) const;
+    Enums::TrackType trackTypeLocked(const QString &trackUuid) const;
+    QVariant trackPropertyLocked(const QString &trackUuid, const QString &key) const;
+    // The callers hold m_tracksLock for writing.
+    void dropPosCacheLocked(const QString &trackUuid);
+    void setTrackIndexLocked(const QString &trackUuid, int index, QVector<TrackEvent> &events);
+    QString addTrackLocked(DocTrack *track, int index, QVector<TrackEvent> &events);
+    bool deleteTrackLocked(const QString &trackUuid);
+    QString trackAboveLocked(const QString &trackUuid, Enums::TrackType wanted, QVector<TrackEvent> &events);
+
+    QString m_mainVideoTrackCache;
+    QString m_mainAudioTrackCache;
+    bool m_fullSaveRequired = false;
+    QString m_storagePath;
+    bool m_metaChanged = false;
+    DocType m_docType = DocType::Pro;
+    QString m_uuid;
+    QString m_title;
+    QDateTime m_createdTime;
+    QDateTime m_modifiedTime;
+    QString m_lastExportedPath;
+    QSize m_size;
+    Time m_totalDuration;
+    Time m_graphicalDuration;
+    ThumbnailParams m_thumbnailParams;
+    double m_aspectRatio = 16.0 / 9.0;
+    bool m_libraryLoaded = false;
+    bool m_libraryChanged = false;
+    MediaLibraryModel *m_libraryModel = nullptr;
+    bool m_timelineLoaded = false;
+    QUndoStack *m_undoStack = nullptr;
+    QHash<QString, QPointer<DocTrack>> m_tracks;
+    QHash<QString, DocClipPtr> m_clips;
+    QHash<QString, DocClipPtr> m_removedClips;
+    QHash<QString, QString> m_clipTracks;
+    QMap<int, QString> m_trackOrder;
+    QMap<QString, RemovedTrack> m_removedTracks;
+    QHash<QString, QStringList> m_clipsByPosCache;
+    // Bumped whenever a cache entry is dropped, so that a list computed outside the lock is stored
+    // only when nothing moved meanwhile.
+    quint64 m_cacheEpoch = 0;
+    QTimer *m_thumbnailTimer = nullptr;
+    mutable QReadWriteLock m_tracksLock;
+    mutable QReadWriteLock m_clipsLock;
+    mutable QReadWriteLock m_removedClipsLock;
+};
+
+// Lower-cased canonical paths of the media the project's clips show, in track order; with the flag
+// also every file of the project library. Files that do not exist are left out.
+QSet<QString> documentMediaFiles(Document *document, bool includeLibrary);
+// Whether the path (compared in lower case) is one of documentMediaFiles.
+bool documentUsesFile(Document *document, bool includeLibrary, const QString &path);

@@ -1,0 +1,340 @@
+// The track side of Document: the stack of tracks, the main tracks and the tracks added above
+// another. Track operations are not undoable; every one of them changes the track structures under
+// the tracks lock for writing and announces its changes after releasing it.
+
+#include "document/annotatedlocker.h"
+#include "document/doctrack.h"
+#include "document/document.h"
+#include "document/propertykeys.h"
+
+namespace PK = PropertyKeys;
+
+namespace {
+using Access = AnnotatedLocker::Access;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+QStringList Document::trackUuids() const
+{
+    AnnotatedLocker locker(m_tracksLock, Access::Read);
+    return m_trackOrder.values();
+}
+
+int Document::trackIndex(const QString &trackUuid) const
+{
+    AnnotatedLocker locker(m_tracksLock, Access::Read);
+    return m_trackOrder.key(trackUuid, -1);
+}
+
+Enums::TrackType Document::trackType(const QString &trackUuid) const
+{
+    AnnotatedLocker locker(m_tracksLock, Access::Read);
+    return trackTypeLocked(trackUuid);
+}
+
+QVariant Document::trackProperty(const QString &trackUuid, const QString &key) const
+{
+    AnnotatedLocker locker(m_tracksLock, Access::Read);
+    return trackPropertyLocked(trackUuid, key);
+}
+
+Enums::TrackType Document::trackTypeLocked(const QString &trackUuid) const
+{
+    const DocTrack *track = m_tracks.value(trackUuid).data();
+    return track ? track->type() : Enums::UndefinedTrack;
+}
+
+QVariant Document::trackPropertyLocked(const QString &trackUuid, const QString &key) const
+{
+    const DocTrack *track = m_tracks.value(trackUuid).data();
+    return track ? track->property(key) : QVariant();
+}
+
+QString Document::mainTrackLocked(Enums::TrackType type) const
+{
+    for (auto it = m_trackOrder.cbegin(); it != m_trackOrder.cend(); ++it) {
+        if (trackTypeLocked(it.value()) != type)
+            continue;
+        if (type == Enums::AudioTrack && trackPropertyLocked(it.value(), PK::IsVoiceover).toBool())
+            continue;
+        return it.value();
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Announcements
+
+void Document::emitTrackEvents(const QVector<TrackEvent> &events)
+{
+    for (const TrackEvent &event : events) {
+        switch (event.kind) {
+        case TrackEvent::Added:
+            Q_EMIT trackAdded(event.uuid);
+            break;
+        case TrackEvent::Deleted:
+            Q_EMIT trackDeleted(event.uuid);
+            break;
+        case TrackEvent::IndexChanged:
+            Q_EMIT trackIndexChanged(event.uuid, event.oldIndex, event.newIndex);
+            break;
+        }
+    }
+}
+
+void Document::dropPosCacheLocked(const QString &trackUuid)
+{
+    m_clipsByPosCache.remove(trackUuid);
+    ++m_cacheEpoch;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order
+
+void Document::setTrackIndex(const QString &trackUuid, int index)
+{
+    QVector<TrackEvent> events;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        setTrackIndexLocked(trackUuid, index, events);
+    }
+    emitTrackEvents(events);
+}
+
+void Document::setTrackIndexLocked(const QString &trackUuid, int index, QVector<TrackEvent> &events)
+{
+    // An occupied index pushes the consecutive run of tracks that starts there up by one; the first
+    // free index ends the run. The shifted tracks are not announced.
+    const QString occupant = m_trackOrder.value(index);
+    if (!occupant.isEmpty() && occupant != trackUuid) {
+        int top = index;
+        while (m_trackOrder.contains(top + 1))
+            ++top;
+        for (int i = top; i >= index; --i)
+            m_trackOrder.insert(i + 1, m_trackOrder.take(i));
+    }
+
+    const int oldIndex = m_trackOrder.key(trackUuid, -1);
+    if (oldIndex != -1)
+        m_trackOrder.remove(oldIndex);
+    m_trackOrder.insert(index, trackUuid);
+
+    m_mainVideoTrackCache.clear();
+    m_mainAudioTrackCache.clear();
+    events.append({TrackEvent::IndexChanged, trackUuid, oldIndex, index});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding and deleting
+
+QString Document::addTrack(Enums::TrackType type, const QString &uuid, int index)
+{
+    QVector<TrackEvent> events;
+    QString result;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        if (!uuid.isEmpty() && m_tracks.value(uuid))
+            return uuid;
+        DocTrack *track = nullptr;
+        if (index == -1) {
+            const auto removed = m_removedTracks.find(uuid);
+            if (!uuid.isEmpty() && removed != m_removedTracks.end()) {
+                // A deleted track comes back where it was, as the same object.
+                index = removed.value().first;
+                track = removed.value().second.data();
+                m_removedTracks.erase(removed);
+            } else {
+                index = m_trackOrder.isEmpty() ? 0 : m_trackOrder.lastKey() + 1;
+            }
+        }
+        if (!track)
+            track = new DocTrack(type, uuid);
+        result = addTrackLocked(track, index, events);
+    }
+    emitTrackEvents(events);
+    return result;
+}
+
+QString Document::addTrackWithProperties(Enums::TrackType type, int index, const PropertyHash &properties)
+{
+    QVector<TrackEvent> events;
+    QString result;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        auto *track = new DocTrack(type, QString());
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            track->setProperty(it.key(), it.value());
+        result = addTrackLocked(track, index, events);
+    }
+    emitTrackEvents(events);
+    return result;
+}
+
+QString Document::addTrackLocked(DocTrack *track, int index, QVector<TrackEvent> &events)
+{
+    const QString uuid = track->uuid();
+    m_tracks.insert(uuid, track);
+    setTrackIndexLocked(uuid, index, events);
+    events.append({TrackEvent::Added, uuid, -1, -1});
+    return uuid;
+}
+
+void Document::deleteTrack(const QString &trackUuid)
+{
+    bool deleted = false;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        deleted = deleteTrackLocked(trackUuid);
+    }
+    if (deleted)
+        Q_EMIT trackDeleted(trackUuid);
+}
+
+bool Document::deleteTrackLocked(const QString &trackUuid)
+{
+    const auto found = m_tracks.find(trackUuid);
+    if (found == m_tracks.end())
+        return false;
+    DocTrack *track = found.value().data();
+    if (track && track->type() == Enums::VideoTrack) {
+        // The project always keeps a video track.
+        bool otherVideo = false;
+        bool inOrder = false;
+        for (const QString &uuid : qAsConst(m_trackOrder)) {
+            if (uuid == trackUuid)
+                inOrder = true;
+            else if (trackTypeLocked(uuid) == Enums::VideoTrack)
+                otherVideo = true;
+        }
+        if (inOrder && !otherVideo)
+            return false;
+    }
+    m_tracks.erase(found);
+    const int oldIndex = m_trackOrder.key(trackUuid, -1);
+    if (oldIndex != -1)
+        m_trackOrder.remove(oldIndex);
+    const auto older = m_removedTracks.constFind(trackUuid);
+    if (older != m_removedTracks.cend() && older.value().second && older.value().second.data() != track)
+        delete older.value().second.data();
+    m_removedTracks.insert(trackUuid, qMakePair(oldIndex, QPointer<DocTrack>(track)));
+    // The cached main tracks may name the deleted one.
+    m_mainVideoTrackCache.clear();
+    m_mainAudioTrackCache.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main tracks
+
+QString Document::mainVideoTrack(bool create)
+{
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Read);
+        if (!m_mainVideoTrackCache.isEmpty())
+            return m_mainVideoTrackCache;
+    }
+    QVector<TrackEvent> events;
+    QString result;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        result = mainTrackLocked(Enums::VideoTrack);
+        if (result.isEmpty() && create)
+            result = addTrackLocked(new DocTrack(Enums::VideoTrack, QString()), 0, events);
+        m_mainVideoTrackCache = result;
+    }
+    emitTrackEvents(events);
+    return result;
+}
+
+QString Document::mainAudioTrack(bool create)
+{
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Read);
+        if (!m_mainAudioTrackCache.isEmpty())
+            return m_mainAudioTrackCache;
+    }
+    QVector<TrackEvent> events;
+    QString result;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        result = mainTrackLocked(Enums::AudioTrack);
+        if (result.isEmpty() && create)
+            result = addTrackLocked(new DocTrack(Enums::AudioTrack, QString()), 0, events);
+        m_mainAudioTrackCache = result;
+    }
+    emitTrackEvents(events);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tracks above another
+
+QString Document::effectTrackAbove(const QString &trackUuid)
+{
+    QVector<TrackEvent> events;
+    QString result;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        result = trackAboveLocked(trackUuid, Enums::EffectTrack, events);
+    }
+    emitTrackEvents(events);
+    return result;
+}
+
+QString Document::textTrackAbove(const QString &trackUuid)
+{
+    QVector<TrackEvent> events;
+    QString result;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        result = trackAboveLocked(trackUuid, Enums::TextTrack, events);
+    }
+    emitTrackEvents(events);
+    return result;
+}
+
+QString Document::transitionsTrackAbove(const QString &trackUuid)
+{
+    QVector<TrackEvent> events;
+    QString result;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        result = trackAboveLocked(trackUuid, Enums::TransitionsTrack, events);
+    }
+    emitTrackEvents(events);
+    return result;
+}
+
+QString Document::trackAboveLocked(const QString &trackUuid, Enums::TrackType wanted, QVector<TrackEvent> &events)
+{
+    const int start = trackUuid.isEmpty() ? -1 : m_trackOrder.key(trackUuid, -1);
+    if (start == -1)
+        return QString();
+
+    // Effects must sit directly above their track; titles may have effect tracks between them and
+    // their track; transitions may be anywhere above.
+    int stop = -1;
+    for (auto it = m_trackOrder.upperBound(start); it != m_trackOrder.cend(); ++it) {
+        const Enums::TrackType type = trackTypeLocked(it.value());
+        if (wanted == Enums::EffectTrack) {
+            if (type == Enums::EffectTrack)
+                return it.value();
+            stop = it.key();
+            break;
+        }
+        if (wanted == Enums::TextTrack) {
+            if (type == Enums::EffectTrack)
+                continue;
+            if (type == Enums::TextTrack && !trackPropertyLocked(it.value(), PK::IsSubtitle).toBool())
+                return it.value();
+            stop = it.key();
+            break;
+        }
+        if (type == Enums::TransitionsTrack)
+            return it.value();
+    }
+    const int index = stop != -1 ? stop : m_trackOrder.lastKey() + 1;
+    return addTrackLocked(new DocTrack(wanted, QString()), index, events);
+}
