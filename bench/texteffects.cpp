@@ -1,0 +1,67 @@
+// Frames per second of each animated title preset drawn by the render context's title layer: a
+// 30-character title at the preview size (960x540), through the text device context, the preset's
+// shader pass where it has one, and the placement onto the frame, the GPU finishing every frame.
+// The animation is walked through its whole length (a frame every 1/25 s over the preset's own
+// duration), so the cheap and the costly moments (every glyph blurred, every glyph hidden) both
+// count. Every preset must stay above 30 frames per second.
+#include "document/propertykeys.h"
+#include "engine/rendercontext.h"
+#include "platform/gpu/gpudevice.h"
+#include "render/adventure.h"
+#include "render/barcode.h"
+#include "render/blurtext.h"
+#include "render/dxengine.h"
+#include "render/earthquake.h"
+#include "render/rendertarget.h"
+#include "render/rendertargetpool.h"
+#include "render/strobe.h"
+#include "render/summer.h"
+#include "render/vacation.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const char *const Presets[] = {adventure::PresetId, barcode::PresetId, blurtext::PresetId, earthquake::PresetId,
+                               strobe::PresetId,    summer::PresetId,  vacation::PresetId};
+const char *const Names[] = {"Adventure", "Barcode", "Blur", "Earthquake", "Strobe", "Summer", "Vacation"};
+
+void animatedPreset(benchmark::State &state)
+{
+    const int index = int(state.range(0));
+    state.SetLabel(Names[index]);
+    std::shared_ptr<gpu::Device> device = gpu::Device::create();
+    if (!device) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    rendercontext context(device, QSize(960, 540));
+    rendercontext::TextClip clip;
+    clip.uuid = QStringLiteral("{6a1d1a7e-0000-4000-8000-000000000001}");
+    clip.properties.insert(PropertyKeys::Html, QStringLiteral("Summer days by the sea, 2025!!"));
+    clip.properties.insert(PropertyKeys::TextPreset, QString::fromLatin1(Presets[index]));
+    clip.duration = Time::fromMsecs(8000);
+    clip.durationBetweenTransitions = clip.duration;
+
+    rendertarget *acquired = nullptr;
+    if (FAILED(context.engine()->targetPool()->acquire(&acquired))) {
+        state.SkipWithError("no frame target");
+        return;
+    }
+    rendertargetptr frame(acquired);
+    qint64 frameNumber = 0;
+    for (auto _ : state) {
+        const Time frameTime = Time::fromMsecs((frameNumber++ * 40) % 7000);
+        rendertarget *drawn = frame.get();
+        if (FAILED(context.drawTextLayer(clip, frameTime, &drawn))) {
+            state.SkipWithError("drawing failed");
+            break;
+        }
+        device->finish();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(animatedPreset)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();

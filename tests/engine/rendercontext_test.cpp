@@ -1,0 +1,222 @@
+#include "engine/rendercontext.h"
+
+#include "document/clipproperties.h"
+#include "document/propertykeys.h"
+#include "render/adventure.h"
+#include "render/barcode.h"
+#include "render/blurtext.h"
+#include "render/dxengine.h"
+#include "render/earthquake.h"
+#include "render/rendertarget.h"
+#include "render/rendertargetpool.h"
+#include "render/strobe.h"
+#include "render/summer.h"
+#include "render/textdevicecontext.h"
+#include "render/texteffect.h"
+#include "render/textpresetids.h"
+#include "render/vacation.h"
+#include "storage/medialibraryitem.h"
+
+#include "platform/gpu/gputexture.h"
+#include "tests/support/glcontext.h"
+
+#include <QColor>
+#include <gtest/gtest.h>
+
+namespace PK = PropertyKeys;
+
+namespace {
+
+const Time second = Time::fromMsecs(1000);
+
+rendercontext::TextClip textClip(const QString &preset, const QString &text = QStringLiteral("Hello world"))
+{
+    rendercontext::TextClip clip;
+    clip.uuid = QStringLiteral("{00000000-0000-0000-0000-00000000000a}");
+    clip.properties.insert(PK::Html, text);
+    clip.properties.insert(PK::TextPreset, preset);
+    clip.duration = Time::fromMsecs(10000);
+    clip.clipPos = Time::fromMsecs(2000);
+    clip.startAfterLeftTransition = Time::fromMsecs(2000);
+    clip.durationBetweenTransitions = Time::fromMsecs(10000);
+    return clip;
+}
+
+int maxAlpha(const QImage &image)
+{
+    int result = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            result = std::max(result, qAlpha(image.pixel(x, y)));
+    return result;
+}
+
+class RenderContextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_gl.isValid())
+            GTEST_SKIP() << "no OpenGL context";
+        m_context = std::make_unique<rendercontext>(m_gl.device(), QSize(320, 180));
+        ASSERT_TRUE(m_context->engine());
+    }
+
+    // A cleared frame of the pool, drawn into by the title layer.
+    rendertargetptr frame()
+    {
+        rendertarget *target = nullptr;
+        EXPECT_EQ(m_context->engine()->targetPool()->acquire(&target), S_OK);
+        m_gl.device()->clear(target->texture(), 0, 0, 0, 0);
+        return rendertargetptr(target);
+    }
+
+    kvtest::GlContext m_gl{QSize(320, 180)};
+    std::unique_ptr<rendercontext> m_context;
+};
+
+} // namespace
+
+TEST(RenderContextProgress, TheAnimationRunsOverItsDurationWithinTheClip)
+{
+    rendercontext::TextClip clip = textClip(QString::fromLatin1(barcode::PresetId));
+    const Time start = clip.startAfterLeftTransition;
+    // Four seconds for most presets, six for Blur and Adventure.
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start), 0.0f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second), 0.25f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second * 5), 1.0f);
+    clip.properties.insert(PK::TextPreset, QString::fromLatin1(adventure::PresetId));
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second * 3), 0.5f);
+    clip.properties.insert(PK::TextPreset, QString::fromLatin1(blurtext::PresetId));
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second * 3), 0.5f);
+
+    // The speed shortens it, the clip's span limits it, a stored duration replaces it.
+    clip.properties.insert(PK::TextAnimationSpeed, 2.0);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second * 3), 1.0f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second), 1.0f / 3.0f);
+    clip.durationBetweenTransitions = second * 2;
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second), 0.5f);
+    clip.durationBetweenTransitions = second * 100;
+    clip.properties.insert(PK::TextDuration, QVariant::fromValue(second * 10));
+    // Ten seconds at twice the speed.
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second), 0.2f);
+}
+
+TEST(RenderContextText, RichTextIsReducedToItsWords)
+{
+    EXPECT_EQ(rendercontext::titleText(QStringLiteral("plain\ntext")), QStringLiteral("plain\ntext"));
+    EXPECT_EQ(rendercontext::titleText(QStringLiteral("<html><body><p>Big <b>day</b></p></body></html>")),
+              QStringLiteral("Big day"));
+}
+
+TEST_F(RenderContextTest, TheTextDeviceContextIsMadeOnceAndFollowsTheScale)
+{
+    m_context->setScale(0.5f);
+    textdevicecontext *context = m_context->textDeviceContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->scale(), 0.5f);
+    EXPECT_EQ(context->engine(), m_context->engine());
+    EXPECT_EQ(m_context->textDeviceContext(), context);
+    m_context->setScale(2.0f);
+    EXPECT_EQ(context->scale(), 2.0f);
+    EXPECT_EQ(m_context->flags(), 0x31);
+    EXPECT_TRUE(m_context->keepTextTextures());
+    EXPECT_TRUE(m_context->keepLayerTextures());
+}
+
+TEST_F(RenderContextTest, AnimatedPresetsAreDrawnByTheirEffectOthersAreNot)
+{
+    const char *animated[] = {adventure::PresetId, barcode::PresetId, blurtext::PresetId, earthquake::PresetId,
+                              strobe::PresetId,    summer::PresetId,  vacation::PresetId};
+    for (const char *preset : animated) {
+        rendercontext::TextClip clip = textClip(QString::fromLatin1(preset));
+        clip.properties.insert(PK::TextColor, QColor(Qt::yellow));
+        rendertargetptr target = frame();
+        rendertarget *drawn = target.get();
+        EXPECT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second * 2, &drawn), S_OK) << preset;
+        EXPECT_EQ(drawn, target.get());
+        ASSERT_TRUE(m_context->clipData(clip.uuid).textEffect) << preset;
+        EXPECT_EQ(m_context->clipData(clip.uuid).textEffect->color(), QColor(Qt::yellow));
+        const QImage image = m_gl.readBack(target->texture());
+        EXPECT_GT(maxAlpha(image), 100) << preset;
+        m_context->pruneClipData({});
+    }
+
+    for (const char *preset : {TextPresetIds::NoPreset, TextPresetIds::Classic, TextPresetIds::Bloom}) {
+        rendercontext::TextClip clip = textClip(QString::fromLatin1(preset));
+        rendertargetptr target = frame();
+        rendertarget *drawn = target.get();
+        m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn);
+        EXPECT_TRUE(m_context->clipData(clip.uuid).textEffectLookedUp);
+        EXPECT_FALSE(m_context->clipData(clip.uuid).textEffect) << preset;
+        m_context->pruneClipData({});
+    }
+}
+
+TEST_F(RenderContextTest, AnEffectIsKeptPerClipUntilPruned)
+{
+    rendercontext::TextClip clip = textClip(QString::fromLatin1(summer::PresetId));
+    rendertargetptr target = frame();
+    rendertarget *drawn = target.get();
+    ASSERT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition, &drawn), S_OK);
+    texteffect *effect = m_context->clipData(clip.uuid).textEffect.get();
+    ASSERT_TRUE(effect);
+    ASSERT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn), S_OK);
+    EXPECT_EQ(m_context->clipData(clip.uuid).textEffect.get(), effect);
+
+    // Pruning drops the record with the textures it holds.
+    rendertarget *stored = nullptr;
+    ASSERT_EQ(m_context->engine()->targetPool()->acquire(&stored), S_OK);
+    m_context->clipData(clip.uuid).setTexture(QStringLiteral("text"), stored);
+    const QString other = QStringLiteral("{00000000-0000-0000-0000-00000000000b}");
+    m_context->clipData(other);
+    const int live = m_context->engine()->targetPool()->freeCount();
+    m_context->pruneClipData({other});
+    EXPECT_FALSE(m_context->hasClipData(clip.uuid));
+    EXPECT_TRUE(m_context->hasClipData(other));
+    EXPECT_EQ(m_context->engine()->targetPool()->freeCount(), live + 1);
+    m_context->pruneClipData({});
+    EXPECT_EQ(m_context->clipDataCount(), 0);
+}
+
+TEST_F(RenderContextTest, EmptyTextOrAnInvalidDurationDrawsNothing)
+{
+    rendercontext::TextClip clip = textClip(QString::fromLatin1(barcode::PresetId), QString());
+    rendertargetptr target = frame();
+    rendertarget *drawn = target.get();
+    EXPECT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn), S_OK);
+    clip = textClip(QString::fromLatin1(barcode::PresetId));
+    clip.duration = Time::invalid();
+    EXPECT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn), S_OK);
+    EXPECT_EQ(m_context->clipDataCount(), 0);
+    EXPECT_EQ(maxAlpha(m_gl.readBack(target->texture())), 0);
+}
+
+TEST_F(RenderContextTest, ATextClipOfTheDocumentIsDrawnWithItsOwnValues)
+{
+    MediaLibraryItem item;
+    item.clipType = Enums::TextClip;
+    item.uuid = QStringLiteral("{00000000-0000-0000-0000-0000000000c1}");
+    DocClip::PropertyHash properties;
+    properties.insert(PK::Html, QStringLiteral("Hello"));
+    properties.insert(PK::TextPreset, QString::fromLatin1(strobe::PresetId));
+    properties.insert(PK::ClipDuration, QVariant::fromValue(second * 5));
+    properties.insert(PK::TextPosition, QVariant::fromValue(ClipProperties::Position_RightBottom));
+    DocClipPtr clip = DocClipPtr::create(Enums::TextClip, QStringLiteral("{00000000-0000-0000-0000-0000000000c2}"),
+                                         item, second * 3, second * 5, QString(), properties);
+    const rendercontext::TextClip values = rendercontext::textClipOf(*clip);
+    EXPECT_EQ(values.uuid, clip->uuid());
+    EXPECT_EQ(values.clipPos, second * 3);
+    EXPECT_EQ(values.duration, clip->clipDuration());
+    EXPECT_EQ(values.startAfterLeftTransition, clip->startAfterLeftTransition());
+    EXPECT_EQ(values.durationBetweenTransitions, clip->durationBetweenTransitions());
+
+    rendertargetptr target = frame();
+    rendertarget *drawn = target.get();
+    ASSERT_EQ(m_context->drawTextLayer(clip, second * 4, &drawn), S_OK);
+    ASSERT_TRUE(m_context->clipData(clip->uuid()).textEffect);
+    EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->textAlignment(), 1);
+    EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->paragraphAlignment(), 1);
+    EXPECT_GT(maxAlpha(m_gl.readBack(target->texture())), 100);
+    EXPECT_EQ(m_context->drawTextLayer(DocClipPtr(), second, &drawn), E_INVALIDARG);
+}
