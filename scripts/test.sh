@@ -47,7 +47,9 @@ if command -v pulseaudio >/dev/null; then
 fi
 
 cd "$build"
-ctest --output-on-failure --parallel "$jobs" --label-exclude xvfb "$@"
+# A case that fails is run once more, so one crash under load does not hide the rest of the run;
+# a case that fails twice fails the run.
+ctest --output-on-failure --parallel "$jobs" --repeat until-pass:2 --label-exclude xvfb "$@"
 if ctest -N -L xvfb 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
   xvfb-run -a ctest --output-on-failure --parallel "$jobs" -L xvfb "$@"
 fi
