@@ -9,6 +9,7 @@
 #include "document/thumbnailparams.h"
 #include "document/timetriple.h"
 #include "document/transitioninfo.h"
+#include "document/uienums.h"
 
 #include <QMetaType>
 
@@ -53,6 +54,9 @@ void registerOnce()
     registerStreamedEnum<Enums::FrameScaleStrategy>("Enums::FrameScaleStrategy");
     registerStreamedEnum<Enums::ClipType>("Enums::ClipType");
     registerStreamedEnum<CropLogic::CropPreset>("CropLogic::CropPreset");
+    registerStreamedEnum<UiEnums::AutosaveInterval>("UiEnums::AutosaveInterval");
+    registerStreamedEnum<UiEnums::PreviewQuality>("UiEnums::PreviewQuality");
+    registerStreamedEnum<UiEnums::DecoderEngine>("UiEnums::DecoderEngine");
 
     // Carried by the document's signals, also to receivers on other threads.
     qRegisterMetaType<Enums::CommandType>("Enums::CommandType");
@@ -60,8 +64,6 @@ void registerOnce()
     qRegisterMetaType<Enums::CommandMergeStrategy>("Enums::CommandMergeStrategy");
     qRegisterMetaType<ThumbnailParams>("ThumbnailParams");
     qRegisterMetaType<DocType>("DocType");
-    // The settings' own enums (UiEnums::AutosaveInterval, PreviewQuality, DecoderEngine) are
-    // registered here the same way, with registerStreamedEnum, once the settings classes exist.
 }
 
 } // namespace

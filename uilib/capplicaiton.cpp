@@ -1,6 +1,8 @@
 #include "uilib/capplicaiton.h"
 
+#include "document/settingsprovider.h"
 #include "storage/fileutils.h"
+#include "uilib/csettingsstorage.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -16,8 +18,10 @@ CApplicaiton::CApplicaiton(int &argc, char **argv)
 
 CApplicaiton::~CApplicaiton()
 {
-    // Seam: once the settings storage exists, its store() runs here so that the flags it caches
-    // (update checks, default-application registration) are written before the application goes.
+    // The settings are parented to the application and go only after this body: the flags they cache
+    // (update checks, default-application registration) must be written while they still exist.
+    if (auto *storage = qobject_cast<CSettingsStorage *>(settings()))
+        storage->store();
 }
 
 QString CApplicaiton::dataFilePath(const QString &fileName)
@@ -42,8 +46,7 @@ QSettings *CApplicaiton::settings() const
 
 SettingsProvider *CApplicaiton::settingsProvider() const
 {
-    // Seam: becomes qobject_cast<SettingsProvider *>(settings()) when the settings classes exist.
-    return nullptr;
+    return qobject_cast<SettingsProvider *>(settings());
 }
 
 void CApplicaiton::setFirstRun(bool firstRun)

@@ -1,0 +1,33 @@
+#include "document/uienums.h"
+
+#include "document/enumstream.h"
+
+QDataStream &operator<<(QDataStream &stream, UiEnums::AutosaveInterval value)
+{
+    return EnumStream::write(stream, value);
+}
+
+QDataStream &operator>>(QDataStream &stream, UiEnums::AutosaveInterval &value)
+{
+    return EnumStream::read(stream, value);
+}
+
+QDataStream &operator<<(QDataStream &stream, UiEnums::PreviewQuality value)
+{
+    return EnumStream::write(stream, value);
+}
+
+QDataStream &operator>>(QDataStream &stream, UiEnums::PreviewQuality &value)
+{
+    return EnumStream::read(stream, value);
+}
+
+QDataStream &operator<<(QDataStream &stream, UiEnums::DecoderEngine value)
+{
+    return EnumStream::write(stream, value);
+}
+
+QDataStream &operator>>(QDataStream &stream, UiEnums::DecoderEngine &value)
+{
+    return EnumStream::read(stream, value);
+}
