@@ -159,7 +159,9 @@ Q_SIGNALS:
     void applyUiSnapshot(const QVariant &snapshot, Enums::CommandType command, Enums::CommandState state);
 
 private:
-    // The project file reader fills and unloads the parts directly, under the same locks.
+    // The project file reader fills and unloads the parts directly, under the same locks. Clearing
+    // the undo stack destroys creating commands, which hand their clips back through
+    // forgetRemovedClip (removedClipsLock): clear it before taking the locks, never while holding them.
     friend class DocumentSerializer;
 
     using RemovedTrack = QPair<int, QPointer<DocTrack>>;
