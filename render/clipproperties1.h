@@ -9,15 +9,15 @@
 
 struct clipProperties1
 {
-    float txsize[2] = {0.0f, 0.0f};         // target size in pixels
-    float aux[2] = {0.0f, 0.0f};            // per-pass step: (2 / width, 0) or (0, 2 / height)
+    float txsize[2] = {0.0f, 0.0f}; // target size in pixels
+    float aux[2] = {0.0f, 0.0f};    // per-pass step: (2 / width, 0) or (0, 2 / height)
     float posProp5 = 0.0f;
     float posProp6 = 0.0f;
     std::uint32_t direction = 0;
     float progress = 0.0f;
-    float ucolor[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // straight RGBA, 0..1
+    float ucolor[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // straight RGBA, 0..1
     float ucolor2[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float area[4] = {0.0f, 0.0f, 0.0f, 0.0f};    // left, top, right, bottom in texture units
+    float area[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, top, right, bottom in texture units
     std::uint32_t blendmode = 0;
     std::uint32_t dummy1 = 0;
     std::uint32_t dummy2 = 0;

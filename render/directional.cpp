@@ -1,6 +1,7 @@
 #include "render/directional.h"
 
-directional::directional(const QString &id) : dxeffect(QStringLiteral("motion effect"), id)
+directional::directional(const QString &id)
+    : dxeffect(QStringLiteral("motion effect"), id)
 {
     setConstantBlock(&m_params, sizeof(m_params));
 }

@@ -36,8 +36,7 @@ float floatValue(const QVariantHash &properties, const QString &key)
     return properties.value(key).toFloat();
 }
 
-template <typename T>
-T metatypeValue(const QVariantHash &properties, const QString &key)
+template<typename T> T metatypeValue(const QVariantHash &properties, const QString &key)
 {
     auto it = properties.constFind(key);
     if (it == properties.constEnd())
@@ -53,9 +52,13 @@ T metatypeValue(const QVariantHash &properties, const QString &key)
 
 } // namespace
 
-effectBuilder::effectBuilder() : effectBuilder(QString()) {}
+effectBuilder::effectBuilder()
+    : effectBuilder(QString())
+{
+}
 
-effectBuilder::effectBuilder(const QString &shaderId) : dxeffect(QStringLiteral("effects builder"), shaderId)
+effectBuilder::effectBuilder(const QString &shaderId)
+    : dxeffect(QStringLiteral("effects builder"), shaderId)
 {
     setConstantBlock(&m_block, sizeof(m_block));
 }

@@ -5,7 +5,8 @@
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 
-gaussianBlur::gaussianBlur() : dxeffect(QStringLiteral("gaussian blur"), shaderId())
+gaussianBlur::gaussianBlur()
+    : dxeffect(QStringLiteral("gaussian blur"), shaderId())
 {
     setConstantBlock(&m_params, sizeof(m_params));
 }

@@ -2,13 +2,14 @@
 
 #include "render/effectkeys.h"
 
-motion::motion(const QString &id) : dxeffect(QStringLiteral("motion effect"), id)
+motion::motion(const QString &id)
+    : dxeffect(QStringLiteral("motion effect"), id)
 {
     setConstantBlock(&m_params, sizeof(m_params));
 }
 
-HRESULT motion::apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target,
-                      bool clear, const QRectF &destination)
+HRESULT motion::apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target, bool clear,
+                      const QRectF &destination)
 {
     computeParams();
     return dxeffect::apply(engine, inputs, inputCount, target, clear, destination);

@@ -34,7 +34,8 @@ struct Matrix4
 
 } // namespace
 
-render::render() : dxeffect(QStringLiteral("basic render"), ownId())
+render::render()
+    : dxeffect(QStringLiteral("basic render"), ownId())
 {
     setConstantBlock(&m_params, sizeof(m_params));
 }
@@ -46,13 +47,11 @@ HRESULT render::draw(dxengine *engine, gpu::Texture *input, gpu::Texture *target
     return drawInputs(engine, inputs, 1, shaderFor(false), target, clear, crop, destination, opacity);
 }
 
-HRESULT render::drawWithInput(dxengine *engine, gpu::Texture *input, gpu::Texture *secondInput,
-                              gpu::Texture *target, const QRect &crop, bool clear, const QRectF &destination,
-                              double opacity)
+HRESULT render::drawWithInput(dxengine *engine, gpu::Texture *input, gpu::Texture *secondInput, gpu::Texture *target,
+                              const QRect &crop, bool clear, const QRectF &destination, double opacity)
 {
     gpu::Texture *inputs[] = {input, secondInput};
-    return drawInputs(engine, inputs, 2, shaderFor(secondInput != nullptr), target, clear, crop, destination,
-                      opacity);
+    return drawInputs(engine, inputs, 2, shaderFor(secondInput != nullptr), target, clear, crop, destination, opacity);
 }
 
 HRESULT render::drawInputs(dxengine *engine, gpu::Texture *const *inputs, int count, const QString &shaderId,
@@ -244,8 +243,8 @@ const render::renderParams &render::params() const
 
 bool render::hasNeutralColor() const
 {
-    return m_params.contrast == 0.0f && m_params.brightness == 0.0f && m_params.hue == 0.0f
-           && m_params.saturation == 1.0f;
+    return m_params.contrast == 0.0f && m_params.brightness == 0.0f && m_params.hue == 0.0f &&
+           m_params.saturation == 1.0f;
 }
 
 QString render::shaderFor(bool secondInput) const

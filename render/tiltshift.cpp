@@ -4,7 +4,8 @@
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 
-tiltshift::tiltshift() : dxeffect(QStringLiteral("tilt shift"), shaderId())
+tiltshift::tiltshift()
+    : dxeffect(QStringLiteral("tilt shift"), shaderId())
 {
     setConstantBlock(&m_params, sizeof(m_params));
 }

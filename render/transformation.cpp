@@ -40,7 +40,8 @@ void translation(float x, float y, float z, Matrix &m)
 
 } // namespace
 
-transformation::transformation(const QString &id) : dxeffect(QStringLiteral("transformation test effect"), id)
+transformation::transformation(const QString &id)
+    : dxeffect(QStringLiteral("transformation test effect"), id)
 {
     setConstantBlock(m_block, sizeof(m_block));
 }

@@ -42,7 +42,7 @@ QVector4D pixelOf(const QImage &image, int x, int y);
 // How far a read-back picture is from the expected one.
 struct PictureDifference
 {
-    int maxDifference = 0;  // largest channel difference, in 1/255
+    int maxDifference = 0;      // largest channel difference, in 1/255
     double overTolerance = 0.0; // fraction of pixels with a channel further off than the tolerance
 };
 PictureDifference compare(const QImage &actual, const QImage &expected, int tolerance);

@@ -69,17 +69,22 @@ QVector3D hslToRgb(const QVector3D &hsl)
 
 QVector4D blendMode(int mode, const QVector4D &s, const QVector4D &f, float k)
 {
-    auto each = [&](auto op) {
-        return QVector4D(op(s.x(), f.x()), op(s.y(), f.y()), op(s.z(), f.z()), 1.0f);
-    };
+    auto each = [&](auto op) { return QVector4D(op(s.x(), f.x()), op(s.y(), f.y()), op(s.z(), f.z()), 1.0f); };
     switch (mode) {
-    case 0: return s;
-    case 1: return each([](float a, float b) { return std::fabs(a - b); });
-    case 2: return each([](float a, float b) { return a + b - 2 * a * b; });
-    case 3: return each([](float a, float b) { return a * b; });
-    case 4: return each([](float a, float b) { return b > 0 ? std::max(1 - (1 - a) / b, 0.0f) : 0.0f; });
-    case 5: return each([](float a, float b) { return std::min(a, b); });
-    case 6: return each([](float a, float b) { return std::max(a, b); });
+    case 0:
+        return s;
+    case 1:
+        return each([](float a, float b) { return std::fabs(a - b); });
+    case 2:
+        return each([](float a, float b) { return a + b - 2 * a * b; });
+    case 3:
+        return each([](float a, float b) { return a * b; });
+    case 4:
+        return each([](float a, float b) { return b > 0 ? std::max(1 - (1 - a) / b, 0.0f) : 0.0f; });
+    case 5:
+        return each([](float a, float b) { return std::min(a, b); });
+    case 6:
+        return each([](float a, float b) { return std::max(a, b); });
     case 7: {
         const QVector3D fr = f.toVector3D();
         const float spread = std::max({fr.x(), fr.y(), fr.z()}) - std::min({fr.x(), fr.y(), fr.z()});
@@ -95,12 +100,18 @@ QVector4D blendMode(int mode, const QVector4D &s, const QVector4D &f, float k)
         const float alpha = std::max(s.w(), f.w());
         return QVector4D(alpha * (ss + f.w() * (fs - ss)), alpha);
     }
-    case 9: return each([](float a, float b) { return 1 - (1 - a) * (1 - b); });
-    case 10: return QVector4D(s.toVector3D() * (1 - f.w() * k) + f.toVector3D() * f.w() * k, 1);
-    case 11: return each([](float a, float b) { return a + b - 1; });
-    case 12: return each([](float a, float b) { return std::min(a + b, 1.0f); });
-    case 13: return each([](float a, float b) { return a < 0.5f ? 2 * a * b : 1 - 2 * (1 - a) * (1 - b); });
-    default: return QVector4D(0, 0, 0, 1);
+    case 9:
+        return each([](float a, float b) { return 1 - (1 - a) * (1 - b); });
+    case 10:
+        return QVector4D(s.toVector3D() * (1 - f.w() * k) + f.toVector3D() * f.w() * k, 1);
+    case 11:
+        return each([](float a, float b) { return a + b - 1; });
+    case 12:
+        return each([](float a, float b) { return std::min(a + b, 1.0f); });
+    case 13:
+        return each([](float a, float b) { return a < 0.5f ? 2 * a * b : 1 - 2 * (1 - a) * (1 - b); });
+    default:
+        return QVector4D(0, 0, 0, 1);
     }
 }
 
@@ -157,8 +168,8 @@ std::vector<BlendCase> blendCases()
     cases.push_back({3, QColor(230, 90, 20, 128), 0, 1.0f, false}); // half-transparent fill
     cases.push_back({9, QColor(230, 90, 20), 100, 1.0f, false});    // weakened to 100/255
     cases.push_back({10, QColor(230, 90, 20, 200), 150, 0.5f, false});
-    cases.push_back({7, QColor(100, 101, 100), 0, 1.0f, false});   // near-grey fill: grey result
-    cases.push_back({13, QColor(240, 30, 90), 0, 1.0f, true});    // gradient fill
+    cases.push_back({7, QColor(100, 101, 100), 0, 1.0f, false}); // near-grey fill: grey result
+    cases.push_back({13, QColor(240, 30, 90), 0, 1.0f, true});   // gradient fill
     return cases;
 }
 
@@ -173,8 +184,10 @@ TEST_P(Blender, MatchesTheCpuFormula)
     auto input = gl.upload(picture);
     const QRectF area(0.1, 0.1, 0.8, 0.75);
 
-    QVariantHash properties{{EffectKeys::color(), c.color}, {EffectKeys::area(), area},
-                            {EffectKeys::blendMode(), c.mode}, {EffectKeys::parameter2(), c.strength}};
+    QVariantHash properties{{EffectKeys::color(), c.color},
+                            {EffectKeys::area(), area},
+                            {EffectKeys::blendMode(), c.mode},
+                            {EffectKeys::parameter2(), c.strength}};
     if (c.gradient) {
         properties.insert(EffectKeys::parameter1(), 1);
         properties.insert(EffectKeys::color2(), QColor(20, 200, 60));

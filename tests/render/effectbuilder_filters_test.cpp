@@ -83,8 +83,8 @@ float hueDegrees(const QVector3D &c)
 // magenta and grey.
 QImage hueBlocks(const QSize &size)
 {
-    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(255, 128, 0), qRgb(255, 255, 0), qRgb(0, 255, 0),
-                            qRgb(0, 255, 255), qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(128, 128, 128)};
+    const QRgb colours[] = {qRgb(255, 0, 0),   qRgb(255, 128, 0), qRgb(255, 255, 0), qRgb(0, 255, 0),
+                            qRgb(0, 255, 255), qRgb(0, 0, 255),   qRgb(255, 0, 255), qRgb(128, 128, 128)};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
@@ -114,31 +114,48 @@ QVector4D colorOf(const char *name)
 std::vector<FilterCase> filterCases()
 {
     std::vector<FilterCase> cases;
-    cases.push_back({"Sepia", "{3BBF7A8E-A555-4BC9-9F92-AF9736C83F31}", {}, 0.0f, gradientPicture,
+    cases.push_back({"Sepia",
+                     "{3BBF7A8E-A555-4BC9-9F92-AF9736C83F31}",
+                     {},
+                     0.0f,
+                     gradientPicture,
                      [](const CpuPicture &p, float u, float v) {
                          const QVector4D c = p.sample(u, v);
                          return QVector4D(0.393f * c.x() + 0.769f * c.y() + 0.189f * c.z(),
                                           0.349f * c.x() + 0.686f * c.y() + 0.168f * c.z(),
                                           0.272f * c.x() + 0.534f * c.y() + 0.131f * c.z(), c.w());
                      },
-                     2, 0.0});
-    cases.push_back({"BlackAndWhite", "{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}", {}, 0.0f, stripedPicture,
+                     2,
+                     0.0});
+    cases.push_back({"BlackAndWhite",
+                     "{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}",
+                     {},
+                     0.0f,
+                     stripedPicture,
                      [](const CpuPicture &p, float u, float v) {
                          const QVector4D c = p.sample(u, v);
                          const float m = (c.x() + c.y() + c.z()) / 3;
                          return QVector4D(m, m, m, c.w());
                      },
-                     1, 0.0});
-    cases.push_back({"Pixelate", "{A086471C-5A5C-4919-8321-D3E7EA22C67F}", {}, 0.0f, stripedPicture,
+                     1,
+                     0.0});
+    cases.push_back({"Pixelate",
+                     "{A086471C-5A5C-4919-8321-D3E7EA22C67F}",
+                     {},
+                     0.0f,
+                     stripedPicture,
                      [](const CpuPicture &p, float u, float v) {
                          return p.sample(std::floor(u * 100) * 0.01f + 0.005f, std::floor(v * 100) * 0.01f + 0.005f);
                      },
-                     2, 0.0});
+                     2,
+                     0.0});
     for (const char *preset : {"#f76300", "#0057ba00", "#00847f00"}) {
         const QVector4D key = colorOf(preset);
         cases.push_back({preset[1] == 'f' ? "RedIsolation" : (preset[3] == '5' ? "GreenIsolation" : "BlueIsolation"),
                          "{0E15E883-1D69-4DF2-B7FB-AF0956F26B4F}",
-                         {{EffectKeys::color(), QString::fromLatin1(preset)}}, 0.0f, hueBlocks,
+                         {{EffectKeys::color(), QString::fromLatin1(preset)}},
+                         0.0f,
+                         hueBlocks,
                          [key](const CpuPicture &p, float u, float v) {
                              const QVector4D c = p.sample(u, v);
                              float distance = std::fabs(hueDegrees(rgb(c)) - key.x() * 360);
@@ -148,24 +165,43 @@ std::vector<FilterCase> filterCases()
                              const float l = luma(rgb(c));
                              return QVector4D(l, l, l, c.w());
                          },
-                         1, 0.0});
+                         1,
+                         0.0});
     }
-    cases.push_back({"HueShift", "{55A78796-DF4E-451D-9C3A-C496F5C70C86}", {{EffectKeys::parameter1(), 180}}, 0.0f,
+    cases.push_back({"HueShift",
+                     "{55A78796-DF4E-451D-9C3A-C496F5C70C86}",
+                     {{EffectKeys::parameter1(), 180}},
+                     0.0f,
                      gradientPicture,
                      [](const CpuPicture &p, float u, float v) {
                          const QVector4D c = p.sample(u, v);
                          return withAlpha(hueRotate(rgb(c), 180), c.w());
                      },
-                     2, 0.0});
-    cases.push_back({"SplitScreen", "{B33748E0-A7C9-43F9-8DDA-B0D039B026F2}",
-                     {{EffectKeys::parameter1(), 4}, {EffectKeys::parameter2(), 4}}, 0.0f, gradientPicture,
+                     2,
+                     0.0});
+    cases.push_back({"SplitScreen",
+                     "{B33748E0-A7C9-43F9-8DDA-B0D039B026F2}",
+                     {{EffectKeys::parameter1(), 4}, {EffectKeys::parameter2(), 4}},
+                     0.0f,
+                     gradientPicture,
                      [](const CpuPicture &p, float u, float v) {
                          return p.sample(u * 4 - std::floor(u * 4), v * 4 - std::floor(v * 4));
                      },
-                     2, 0.0});
-    cases.push_back({"SplitScreenAtLeastOnce", "{B33748E0-A7C9-43F9-8DDA-B0D039B026F2}", {}, 0.0f, gradientPicture,
-                     [](const CpuPicture &p, float u, float v) { return p.sample(u, v); }, 1, 0.0});
-    cases.push_back({"TelescopicBlur", "{5A0B2E25-2546-463F-9623-187B486106EB}", {}, 0.0f, stripedPicture,
+                     2,
+                     0.0});
+    cases.push_back({"SplitScreenAtLeastOnce",
+                     "{B33748E0-A7C9-43F9-8DDA-B0D039B026F2}",
+                     {},
+                     0.0f,
+                     gradientPicture,
+                     [](const CpuPicture &p, float u, float v) { return p.sample(u, v); },
+                     1,
+                     0.0});
+    cases.push_back({"TelescopicBlur",
+                     "{5A0B2E25-2546-463F-9623-187B486106EB}",
+                     {},
+                     0.0f,
+                     stripedPicture,
                      [](const CpuPicture &p, float u, float v) {
                          const QVector2D d(u - 0.5f, v - 0.5f);
                          const float k = 2.5f * std::pow(d.length(), 4.0f);
@@ -174,12 +210,15 @@ std::vector<FilterCase> filterCases()
                              sum += p.sample(QVector2D(0.5f, 0.5f) + d * (1 - i * k / 30));
                          return sum / 17;
                      },
-                     2, 0.0});
-    cases.push_back({"ColorEffect", "{592EFF77-C7EE-42E4-89BA-4F77789A367F}",
+                     2,
+                     0.0});
+    cases.push_back({"ColorEffect",
+                     "{592EFF77-C7EE-42E4-89BA-4F77789A367F}",
                      {{EffectKeys::color(), QStringLiteral("#ff0000")},
                       {EffectKeys::area(), QRectF(0.25, 0.25, 0.5, 0.5)},
                       {EffectKeys::parameter1(), 128}},
-                     0.5f, gradientPicture,
+                     0.5f,
+                     gradientPicture,
                      [](const CpuPicture &p, float u, float v) {
                          const QVector4D c = p.sample(u, v);
                          if (!insideArea(u, v, QRectF(0.25, 0.25, 0.5, 0.5)))
@@ -188,37 +227,57 @@ std::vector<FilterCase> filterCases()
                          const QVector4D mixed = c * (1 - k) + QVector4D(1, 0, 0, 1) * k;
                          return c + 0.5f * (mixed - c);
                      },
-                     2, 0.0});
-    cases.push_back({"PopArt", "{078C815B-F5E3-4D57-8743-6DC5B0A61215}", {}, 0.0f, gradientPicture,
+                     2,
+                     0.0});
+    cases.push_back({"PopArt",
+                     "{078C815B-F5E3-4D57-8743-6DC5B0A61215}",
+                     {},
+                     0.0f,
+                     gradientPicture,
                      [](const CpuPicture &p, float u, float v) {
-                         static const float colours[12][3] = {
-                             {0.549f, 0.698f, 0.114f},   {0.125f, 0.122f, 0.486f},   {1.0f, 0.98f, 0.0275f},
-                             {0.996f, 0.984f, 0.00784f}, {0.925f, 0.00392f, 0.482f}, {0.0118f, 0.475f, 0.918f},
-                             {0.49f, 0.733f, 0.957f},    {0.49f, 0.259f, 0.573f},    {0.933f, 0.525f, 0.0314f},
-                             {1, 0, 0},                  {0, 0, 0},                  {1, 1, 1}};
+                         static const float colours[12][3] = {{0.549f, 0.698f, 0.114f},
+                                                              {0.125f, 0.122f, 0.486f},
+                                                              {1.0f, 0.98f, 0.0275f},
+                                                              {0.996f, 0.984f, 0.00784f},
+                                                              {0.925f, 0.00392f, 0.482f},
+                                                              {0.0118f, 0.475f, 0.918f},
+                                                              {0.49f, 0.733f, 0.957f},
+                                                              {0.49f, 0.259f, 0.573f},
+                                                              {0.933f, 0.525f, 0.0314f},
+                                                              {1, 0, 0},
+                                                              {0, 0, 0},
+                                                              {1, 1, 1}};
                          const int quadrant = (u >= 0.5f ? 1 : 0) + (v >= 0.5f ? 2 : 0);
                          const float l = luma(rgb(p.sample(2 * u - std::floor(2 * u), 2 * v - std::floor(2 * v))));
                          const int level = l < 0.3f ? 0 : (l < 0.6f ? 1 : 2);
                          const float *c = colours[quadrant * 3 + level];
                          return QVector4D(c[0], c[1], c[2], 1);
                      },
-                     2, 0.03});
+                     2,
+                     0.03});
     for (int pass : {0, 1}) {
-        cases.push_back({pass == 0 ? "BlurEdgeAcross" : "BlurEdgeDown", "{E4677BB5-3E0D-479D-B218-58FA172CEA71}",
-                         {{EffectKeys::area(), QRectF(0.0, 0.0, 0.75, 1.0)}}, 1.0f, stripedPicture,
+        cases.push_back({pass == 0 ? "BlurEdgeAcross" : "BlurEdgeDown",
+                         "{E4677BB5-3E0D-479D-B218-58FA172CEA71}",
+                         {{EffectKeys::area(), QRectF(0.0, 0.0, 0.75, 1.0)}},
+                         1.0f,
+                         stripedPicture,
                          [pass](const CpuPicture &p, float u, float v) {
                              if (!insideArea(u, v, QRectF(0.0, 0.0, 0.75, 1.0)))
                                  return p.sample(u, v);
                              return pass == 0 ? blur9(p, u, v, 2.5f / kSize.width(), 0)
                                               : blur9(p, u, v, 0, 2.5f / kSize.height());
                          },
-                         2, 0.0, pass});
+                         2,
+                         0.0,
+                         pass});
     }
-    cases.push_back({"InnerShadowBox", "{8114C83F-DD81-47D6-B40A-2E6B41B10D20}",
+    cases.push_back({"InnerShadowBox",
+                     "{8114C83F-DD81-47D6-B40A-2E6B41B10D20}",
                      {{EffectKeys::color(), QStringLiteral("#4fd9ccbc")},
                       {EffectKeys::area(), QRectF(0.1, 0.1, 0.8, 0.8)},
                       {EffectKeys::parameter1(), 40}},
-                     0.8f, gradientPicture,
+                     0.8f,
+                     gradientPicture,
                      [](const CpuPicture &p, float u, float v) {
                          QVector4D c = p.sample(u, v);
                          const QRectF area(0.1, 0.1, 0.8, 0.8);
@@ -237,10 +296,14 @@ std::vector<FilterCase> filterCases()
                          }
                          return c;
                      },
-                     2, 0.0});
+                     2,
+                     0.0});
     for (double amount : {0.8, -0.1}) {
-        cases.push_back({amount > 0 ? "FishEye" : "AntiFishEye", "{56F05416-4EA9-41F0-B40C-A57D12CCF2E7}",
-                         {{EffectKeys::rawParameter(), amount}}, 0.0f, gradientPicture,
+        cases.push_back({amount > 0 ? "FishEye" : "AntiFishEye",
+                         "{56F05416-4EA9-41F0-B40C-A57D12CCF2E7}",
+                         {{EffectKeys::rawParameter(), amount}},
+                         0.0f,
+                         gradientPicture,
                          [amount](const CpuPicture &p, float u, float v) {
                              const float a = float(amount);
                              const QVector2D d(u - 0.5f, v - 0.5f);
@@ -251,12 +314,18 @@ std::vector<FilterCase> filterCases()
                              if (a > 0.0000707f)
                                  src = QVector2D(0.5f, 0.5f) + (d / r) * std::tan(r * k) * m / std::tan(k * m);
                              else if (a < -0.0000707f)
-                                 src = QVector2D(0.5f, 0.5f) + (d / r) * std::atan(-10 * k * r) * m / std::atan(-10 * k * m);
+                                 src = QVector2D(0.5f, 0.5f) +
+                                       (d / r) * std::atan(-10 * k * r) * m / std::atan(-10 * k * m);
                              return p.sample(src);
                          },
-                         2, 0.0});
+                         2,
+                         0.0});
     }
-    cases.push_back({"DiagonalHighlight", "{C9EA119C-74E4-470B-80EB-EF92C0FB95A3}", {}, 0.25f, gradientPicture,
+    cases.push_back({"DiagonalHighlight",
+                     "{C9EA119C-74E4-470B-80EB-EF92C0FB95A3}",
+                     {},
+                     0.25f,
+                     gradientPicture,
                      [](const CpuPicture &p, float u, float v) {
                          QVector4D c = p.sample(u, v);
                          const float progress = 0.25f;
@@ -266,8 +335,12 @@ std::vector<FilterCase> filterCases()
                          }
                          return c;
                      },
-                     2, 0.03});
-    cases.push_back({"Fashion", "{5BB48D54-637A-4434-A78D-487520C2FC77}", {{EffectKeys::timeMs(), 7000}}, 0.5f,
+                     2,
+                     0.03});
+    cases.push_back({"Fashion",
+                     "{5BB48D54-637A-4434-A78D-487520C2FC77}",
+                     {{EffectKeys::timeMs(), 7000}},
+                     0.5f,
                      gradientPicture,
                      [](const CpuPicture &p, float u, float v) {
                          const QVector4D c = p.sample(u, v);
@@ -286,8 +359,13 @@ std::vector<FilterCase> filterCases()
                              return a;
                          return c;
                      },
-                     2, 0.03});
-    cases.push_back({"WaterColor", "{63D9EF1B-871E-4AD5-9E03-0AF844DA1693}", {}, 0.0f, stripedPicture,
+                     2,
+                     0.03});
+    cases.push_back({"WaterColor",
+                     "{63D9EF1B-871E-4AD5-9E03-0AF844DA1693}",
+                     {},
+                     0.0f,
+                     stripedPicture,
                      [](const CpuPicture &p, float u, float v) {
                          const int origins[4][2] = {{-2, -2}, {0, -2}, {-2, 0}, {0, 0}};
                          float best = 1e30f;
@@ -296,8 +374,8 @@ std::vector<FilterCase> filterCases()
                              QVector3D sum, sumSq;
                              for (int y = 0; y <= 2; ++y)
                                  for (int x = 0; x <= 2; ++x) {
-                                     const QVector3D c = rgb(p.sample(u + (origin[0] + x) / 640.0f,
-                                                                      v + (origin[1] + y) / 360.0f));
+                                     const QVector3D c =
+                                         rgb(p.sample(u + (origin[0] + x) / 640.0f, v + (origin[1] + y) / 360.0f));
                                      sum += c;
                                      sumSq += c * c;
                                  }
@@ -311,7 +389,8 @@ std::vector<FilterCase> filterCases()
                          }
                          return withAlpha(result, 1);
                      },
-                     2, 0.02});
+                     2,
+                     0.02});
     return cases;
 }
 

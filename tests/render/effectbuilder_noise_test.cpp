@@ -54,9 +54,9 @@ TEST(effectBuilderNoise, VintageIsTheCurveOrItsFlicker)
     for (int x = 0; x < size.width(); ++x) {
         bool columnFlickers = false;
         for (int y = 0; y < size.height(); ++y) {
-            const QVector3D c = (source.texel(x, y).toVector3D() - QVector3D(0.5f, 0.5f, 0.5f))
-                                    * QVector3D(1.19f, 1.1433334f, 0.2846667f)
-                                + QVector3D(0.61f, 0.61f, 0.61f);
+            const QVector3D c = (source.texel(x, y).toVector3D() - QVector3D(0.5f, 0.5f, 0.5f)) *
+                                    QVector3D(1.19f, 1.1433334f, 0.2846667f) +
+                                QVector3D(0.61f, 0.61f, 0.61f);
             const QVector4D actual = pixelOf(out, x, y);
             auto near = [&](const QVector3D &e) {
                 for (int i = 0; i < 3; ++i)
@@ -125,8 +125,8 @@ TEST(effectBuilderNoise, ColorBokehMatchesTheFloatFormulaAlmostEverywhere)
     const QSize size(96, 54);
     const QImage picture = kvtest::solidImage(size, qRgb(40, 40, 60));
     const int t = 5000;
-    const QImage out = runFilter(QStringLiteral("{FE50D9DB-12C9-4D23-B659-774150468F3A}"), picture,
-                                 {{EffectKeys::timeMs(), t}}, 0.0f);
+    const QImage out =
+        runFilter(QStringLiteral("{FE50D9DB-12C9-4D23-B659-774150468F3A}"), picture, {{EffectKeys::timeMs(), t}}, 0.0f);
     ASSERT_FALSE(out.isNull());
     const CpuPicture source(picture);
     const QImage expected = evaluate(size, [&](float u, float v) {
@@ -147,8 +147,8 @@ TEST(effectBuilderNoise, ColorBokehMatchesTheFloatFormulaAlmostEverywhere)
                               std::cos(omega) * c.y() - std::sin(omega) * c.x());
             const float phi = 0.002f * t * x;
             const float m = 0.5f + 0.5f * std::sin(i * std::sin(0.03f * phi) + 1.9f);
-            const QVector3D k = QVector3D(0.9960784f, 0.9843137f, 0.0078431f)
-                                + m * QVector3D(-0.5058824f, -0.7254902f, 0.5647059f);
+            const QVector3D k =
+                QVector3D(0.9960784f, 0.9843137f, 0.0078431f) + m * QVector3D(-0.5058824f, -0.7254902f, 0.5647059f);
             const float e = 0.65f + 0.2f * std::sin(phi);
             const float s = std::clamp(((q - p).length() - radius * e) / (radius * (1 - e)), 0.0f, 1.0f);
             sum += 0.2f * (1 - s * s * (3 - 2 * s)) * (1 - std::cos(phi)) * k;
@@ -168,8 +168,8 @@ TEST(effectBuilderNoise, SnowflakesOnlyBrightenAndMatchTheFloatFormulaInTheMean)
     const QSize size(320, 180);
     const QImage picture = kvtest::solidImage(size, qRgb(20, 30, 50));
     const int t = 3000;
-    const QImage out = runFilter(QStringLiteral("{DAEB6609-222E-400E-AAFA-6B6BAE56151A}"), picture,
-                                 {{EffectKeys::timeMs(), t}}, 0.0f);
+    const QImage out =
+        runFilter(QStringLiteral("{DAEB6609-222E-400E-AAFA-6B6BAE56151A}"), picture, {{EffectKeys::timeMs(), t}}, 0.0f);
     ASSERT_FALSE(out.isNull());
 
     auto rnd = [](float x) {
@@ -195,7 +195,8 @@ TEST(effectBuilderNoise, SnowflakesOnlyBrightenAndMatchTheFloatFormulaInTheMean)
                 for (int j = 1; j <= 150 / i; ++j) {
                     const float r = 0.002f * i * (1 + 0.5f * rnd(float(j)));
                     const float f = 0.75f * r + speed;
-                    const float fx = 0.06f * std::cos(std::sin(float(i * j)) + t / 1000.0f) + 1.4f * rnd(float(i * j)) - 0.3f;
+                    const float fx =
+                        0.06f * std::cos(std::sin(float(i * j)) + t / 1000.0f) + 1.4f * rnd(float(i * j)) - 0.3f;
                     const float fy = 1 - fract(std::sin(float(j)) - f * t / 1000.0f);
                     const float d = QVector2D(u - fx, (v - fy) / aspect).length();
                     const float q = std::min(d / r, 1.0f);

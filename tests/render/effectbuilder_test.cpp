@@ -44,9 +44,22 @@ QByteArray blockBytes(const effectBuilder &e)
 
 // Offsets of the fields, as the shaders' uniform block lays them out.
 enum Offset {
-    TxSize = 0, Aux = 8, PosProp5 = 16, PosProp6 = 20, Direction = 24, Progress = 28, UColor = 32,
-    UColor2 = 48, Area = 64, BlendMode = 80, Dummy1 = 84, Dummy2 = 88, Dummy3 = 92, GradientParam = 96,
-    TransformField = 112, ColorSettingsField = 128
+    TxSize = 0,
+    Aux = 8,
+    PosProp5 = 16,
+    PosProp6 = 20,
+    Direction = 24,
+    Progress = 28,
+    UColor = 32,
+    UColor2 = 48,
+    Area = 64,
+    BlendMode = 80,
+    Dummy1 = 84,
+    Dummy2 = 88,
+    Dummy3 = 92,
+    GradientParam = 96,
+    TransformField = 112,
+    ColorSettingsField = 128
 };
 
 void compareBytes(const QByteArray &actual, const QByteArray &expected)

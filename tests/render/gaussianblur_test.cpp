@@ -25,9 +25,9 @@ QImage blurPass(const QImage &input, const QSize &halfSize, float hstep, float v
             return p.sample(u, v, CpuPicture::Mirror);
         QVector3D sum = p.sample(u, v, CpuPicture::Mirror).toVector3D() * w[0];
         for (int k = 1; k <= 4; ++k)
-            sum += (p.sample(u + k * hstep, v + k * vstep, CpuPicture::Mirror).toVector3D()
-                    + p.sample(u - k * hstep, v - k * vstep, CpuPicture::Mirror).toVector3D())
-                   * w[k];
+            sum += (p.sample(u + k * hstep, v + k * vstep, CpuPicture::Mirror).toVector3D() +
+                    p.sample(u - k * hstep, v - k * vstep, CpuPicture::Mirror).toVector3D()) *
+                   w[k];
         return QVector4D(sum, 1.0f);
     });
 }

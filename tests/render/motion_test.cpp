@@ -22,11 +22,11 @@ struct Preset
 };
 
 const Preset kPresets[] = {
-    {"Pan left", 128, 2, 0.5f, 0.5f, -1, 0},        {"Pan right", 128, 8, 0.5f, 0.5f, 1, 0},
-    {"Tilt down", 128, 1, 0.5f, 0.5f, 0, 1},        {"Tilt up", 128, 16, 0.5f, 0.5f, 0, -1},
-    {"Zoom in center", 32, 4, 0.5f, 0.5f, 0, 0},    {"Zoom in left", 32, 8, 0.0f, 0.5f, 0, 0},
-    {"Zoom in right", 32, 2, 1.0f, 0.5f, 0, 0},     {"Zoom out center", 64, 4, 0.5f, 0.5f, 0, 0},
-    {"Zoom out left", 64, 8, 0.0f, 0.5f, 0, 0},     {"Zoom out right", 64, 2, 1.0f, 0.5f, 0, 0},
+    {"Pan left", 128, 2, 0.5f, 0.5f, -1, 0},     {"Pan right", 128, 8, 0.5f, 0.5f, 1, 0},
+    {"Tilt down", 128, 1, 0.5f, 0.5f, 0, 1},     {"Tilt up", 128, 16, 0.5f, 0.5f, 0, -1},
+    {"Zoom in center", 32, 4, 0.5f, 0.5f, 0, 0}, {"Zoom in left", 32, 8, 0.0f, 0.5f, 0, 0},
+    {"Zoom in right", 32, 2, 1.0f, 0.5f, 0, 0},  {"Zoom out center", 64, 4, 0.5f, 0.5f, 0, 0},
+    {"Zoom out left", 64, 8, 0.0f, 0.5f, 0, 0},  {"Zoom out right", 64, 2, 1.0f, 0.5f, 0, 0},
 };
 
 float expectedZoom(unsigned type, float progress)

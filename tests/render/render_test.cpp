@@ -258,9 +258,8 @@ TEST(render, DrawsPlacementsAsTheirMatrixSays)
         render r;
         c.setup(r);
         const QImage out = drawOnGpu(r, picture, c.target, c.opacity);
-        const QImage expected = evaluate(c.target, [&](float u, float v) {
-            return expectedRender(r.params(), cpu, nullptr, false, u, v);
-        });
+        const QImage expected =
+            evaluate(c.target, [&](float u, float v) { return expectedRender(r.params(), cpu, nullptr, false, u, v); });
         EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
     }
 }
@@ -277,9 +276,8 @@ TEST(render, ColourAdjustmentAndMask)
     adjusted.setSaturation(50);
     adjusted.setHue(30.0f);
     QImage out = drawOnGpu(adjusted, picture, size, 1.0);
-    QImage expected = evaluate(size, [&](float u, float v) {
-        return expectedRender(adjusted.params(), cpu, nullptr, true, u, v);
-    });
+    QImage expected =
+        evaluate(size, [&](float u, float v) { return expectedRender(adjusted.params(), cpu, nullptr, true, u, v); });
     EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
 
     // Grey at saturation 0.
@@ -299,9 +297,8 @@ TEST(render, ColourAdjustmentAndMask)
         if (colour)
             masked.setBrightness(-40);
         out = drawOnGpu(masked, picture, size, 0.9, mask);
-        expected = evaluate(size, [&](float u, float v) {
-            return expectedRender(masked.params(), cpu, &cpuMask, colour, u, v);
-        });
+        expected = evaluate(
+            size, [&](float u, float v) { return expectedRender(masked.params(), cpu, &cpuMask, colour, u, v); });
         EXPECT_LE(compare(out, expected, 2).maxDifference, 2) << (colour ? "with colour" : "plain");
     }
 }
