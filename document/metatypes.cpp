@@ -64,6 +64,8 @@ void registerOnce()
     qRegisterMetaType<Enums::CommandMergeStrategy>("Enums::CommandMergeStrategy");
     qRegisterMetaType<ThumbnailParams>("ThumbnailParams");
     qRegisterMetaType<DocType>("DocType");
+    // The library filters announce their clip kinds with it.
+    qRegisterMetaType<Enums::ClipTypes>("Enums::ClipTypes");
 }
 
 } // namespace

@@ -62,8 +62,8 @@ bool decoderOpens(const AVStream *stream)
         return false;
     // One thread: only the opening is tried, and frame threads would cost more than the probe.
     decoder->thread_count = 1;
-    const bool opened = avcodec_parameters_to_context(decoder, stream->codecpar) >= 0
-                        && avcodec_open2(decoder, codec, nullptr) >= 0;
+    const bool opened =
+        avcodec_parameters_to_context(decoder, stream->codecpar) >= 0 && avcodec_open2(decoder, codec, nullptr) >= 0;
     avcodec_free_context(&decoder);
     return opened;
 }
@@ -184,7 +184,8 @@ int probeVideo(AVFormatContext *context, int streamIndex, MediaLibraryItem &item
     item.properties.insert(PropertyKeys::Rotation, displayRotation(stream));
     item.properties.insert(PropertyKeys::ImageSize, QSize(stream->codecpar->width, stream->codecpar->height));
     item.properties.insert(PropertyKeys::Duration, QVariant::fromValue(duration));
-    item.properties.insert(PropertyKeys::ActualDuration, QVariant::fromValue(measuredEnd(context, streamIndex, duration)));
+    item.properties.insert(PropertyKeys::ActualDuration,
+                           QVariant::fromValue(measuredEnd(context, streamIndex, duration)));
     item.properties.insert(PropertyKeys::VideoCodec, mediaCodecNames(context, true));
     return mediaimporter::Done;
 }

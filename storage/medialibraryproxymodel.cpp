@@ -8,6 +8,8 @@
 MediaLibraryProxyModel::MediaLibraryProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
+    // filtersChanged may reach receivers through queued connections.
+    qRegisterMetaType<FilterTypes>("MediaLibraryProxyModel::FilterTypes");
 }
 
 MediaLibraryProxyModel::FilterTypes MediaLibraryProxyModel::activeFilterTypes() const

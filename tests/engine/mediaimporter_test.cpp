@@ -32,23 +32,23 @@ protected:
     {
         s_dir = new QTemporaryDir;
         const QString d = s_dir->path() + "/";
-        s_made = runFfmpeg(Picture + Tone + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                                        d + "clip.mp4"})
-                 && runFfmpeg({"-i", d + "clip.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", d + "turned.mp4"})
-                 && runFfmpeg(Picture + QStringList{"-c:v", "libvpx", d + "silent.webm"})
-                 && runFfmpeg(Picture + Tone + QStringList{"-c:v", "libvpx", "-c:a", "libopus", d + "opus.mkv"})
-                 && runFfmpeg(Tone + QStringList{"-c:a", "libopus", d + "voice.mka"})
-                 && runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1", d + "photo.jpg"})
-                 && runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1", d + "photo.png"})
-                 && runFfmpeg(Tone + QStringList{"-i", d + "photo.png", "-map", "0", "-map", "1", "-c:a", "libmp3lame",
-                                                 "-c:v", "png", "-disposition:v", "attached_pic", "-id3v2_version",
-                                                 "3", d + "song.mp3"})
-                 && runFfmpeg(Tone + QStringList{d + "tone.wav"})
-                 && runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=4:duration=1", d + "anim.gif"})
+        s_made = runFfmpeg(Picture + Tone +
+                           QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", d + "clip.mp4"}) &&
+                 runFfmpeg({"-i", d + "clip.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", d + "turned.mp4"}) &&
+                 runFfmpeg(Picture + QStringList{"-c:v", "libvpx", d + "silent.webm"}) &&
+                 runFfmpeg(Picture + Tone + QStringList{"-c:v", "libvpx", "-c:a", "libopus", d + "opus.mkv"}) &&
+                 runFfmpeg(Tone + QStringList{"-c:a", "libopus", d + "voice.mka"}) &&
+                 runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1", d + "photo.jpg"}) &&
+                 runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1", d + "photo.png"}) &&
+                 runFfmpeg(Tone + QStringList{"-i", d + "photo.png", "-map", "0", "-map", "1", "-c:a", "libmp3lame",
+                                              "-c:v", "png", "-disposition:v", "attached_pic", "-id3v2_version", "3",
+                                              d + "song.mp3"}) &&
+                 runFfmpeg(Tone + QStringList{d + "tone.wav"}) &&
+                 runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=4:duration=1", d + "anim.gif"})
                  // Codecs no decoder knows: the names in the Matroska headers changed by one letter.
-                 && kvtest::writePatchedCopy(d + "opus.mkv", d + "mutedaudio.mkv", "A_OPUS", "A_OPUX")
-                 && kvtest::writePatchedCopy(d + "opus.mkv", d + "novideo.mkv", "V_VP8", "V_VPX")
-                 && kvtest::writePatchedCopy(d + "voice.mka", d + "badvoice.mka", "A_OPUS", "A_OPUX");
+                 && kvtest::writePatchedCopy(d + "opus.mkv", d + "mutedaudio.mkv", "A_OPUS", "A_OPUX") &&
+                 kvtest::writePatchedCopy(d + "opus.mkv", d + "novideo.mkv", "V_VP8", "V_VPX") &&
+                 kvtest::writePatchedCopy(d + "voice.mka", d + "badvoice.mka", "A_OPUS", "A_OPUX");
         writeFile(d + "notes.txt", "Shopping list: bread, milk.\n");
         writeFile(d + "fake.png", "not a picture at all");
         // A picture whose header is sound but whose data stops after the first rows.
@@ -82,8 +82,8 @@ protected:
     {
         Result result;
         result.item = newLibraryItem();
-        result.usable = core::instance().mediaImporter()->importMedia(path(name), result.item, result.error,
-                                                                      result.warning);
+        result.usable =
+            core::instance().mediaImporter()->importMedia(path(name), result.item, result.error, result.warning);
         return result;
     }
     static double seconds(const QVariant &time) { return double(time.value<Time>().ticks()) / Time::TicksPerSecond; }
@@ -133,19 +133,19 @@ TEST_F(MediaImporter, SortsFilesByKindAndExplainsRefusals)
 
 TEST_F(MediaImporter, VideoFactsMatchFfprobe)
 {
-    const QJsonObject probe = QJsonDocument::fromJson(kvtest::ffprobeJson(path("clip.mp4"),
-                                                                          {"-show_streams", "-show_format"}))
-                                  .object();
+    const QJsonObject probe =
+        QJsonDocument::fromJson(kvtest::ffprobeJson(path("clip.mp4"), {"-show_streams", "-show_format"})).object();
     const QJsonArray streams = probe.value("streams").toArray();
     ASSERT_EQ(streams.size(), 2);
     const QJsonObject video = streams.at(0).toObject();
 
     const Result r = import("clip.mp4");
     const auto &p = r.item.properties;
-    EXPECT_EQ(p.value(PropertyKeys::ImageSize).toSize(), QSize(video.value("width").toInt(), video.value("height").toInt()));
+    EXPECT_EQ(p.value(PropertyKeys::ImageSize).toSize(),
+              QSize(video.value("width").toInt(), video.value("height").toInt()));
     EXPECT_EQ(p.value(PropertyKeys::Rotation), QVariant(0));
-    EXPECT_NEAR(seconds(p.value(PropertyKeys::Duration)), probe.value("format").toObject().value("duration").toString().toDouble(),
-                0.001);
+    EXPECT_NEAR(seconds(p.value(PropertyKeys::Duration)),
+                probe.value("format").toObject().value("duration").toString().toDouble(), 0.001);
     // The real end of the pictures: 25 frames of 40 ms, whatever the audio adds to the container.
     EXPECT_NEAR(seconds(p.value(PropertyKeys::ActualDuration)), 1.0, 0.001);
     EXPECT_EQ(p.value(PropertyKeys::VideoCodec), QVariant("h264"));
@@ -163,7 +163,8 @@ TEST_F(MediaImporter, VideoFactsMatchFfprobe)
                                    .toObject();
     const int counterClockwise = turned.value("side_data_list").toArray().at(0).toObject().value("rotation").toInt();
     ASSERT_NE(counterClockwise, 0);
-    EXPECT_EQ(import("turned.mp4").item.properties.value(PropertyKeys::Rotation), QVariant((360 - counterClockwise) % 360));
+    EXPECT_EQ(import("turned.mp4").item.properties.value(PropertyKeys::Rotation),
+              QVariant((360 - counterClockwise) % 360));
 }
 
 TEST_F(MediaImporter, AudioAndPhotoFacts)

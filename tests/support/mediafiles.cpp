@@ -10,8 +10,7 @@ bool runFfmpeg(const QStringList &arguments)
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
                   QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-           && process.exitCode() == 0;
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QByteArray ffprobeJson(const QString &path, const QStringList &arguments)
