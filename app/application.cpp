@@ -1,9 +1,12 @@
 #include "app/application.h"
 
+#include "document/document.h"
 #include "document/metatypes.h"
 #include "storage/medialibrarymodel.h"
+#include "widgets/progressdialog.h"
 
 #include <QImageReader>
+#include <QPointer>
 
 // The application's own state. The three preset libraries are children of the application; the
 // start-up fills them from their repositories.
@@ -13,6 +16,7 @@ public:
     MediaLibraryModel *textPresetsModel = nullptr;
     MediaLibraryModel *transitionsModel = nullptr;
     MediaLibraryModel *effectsModel = nullptr;
+    QPointer<Document> currentDocument;
 };
 
 Application::Application(int &argc, char **argv)
@@ -26,7 +30,11 @@ Application::Application(int &argc, char **argv)
     d->effectsModel = new MediaLibraryModel(this);
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    // The progress window is a widget: it must go while the application object still exists.
+    ProgressDialog::releaseInstance();
+}
 
 Application *Application::instance()
 {
@@ -35,9 +43,15 @@ Application *Application::instance()
 
 Document *Application::currentDocument() const
 {
-    // Documents are made current by setCurrentDocument, which comes with the project document
-    // model; until then no document is ever current.
-    return nullptr;
+    return d->currentDocument;
+}
+
+void Application::setCurrentDocument(Document *document)
+{
+    if (!document || document == d->currentDocument)
+        return;
+    d->currentDocument = document;
+    Q_EMIT currentDocumentChanged(document);
 }
 
 MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const
@@ -48,7 +62,7 @@ MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const
     case Enums::PhotoClip:
     case Enums::ColorClip:
         // The current document's own library; there is none without a current document.
-        return nullptr;
+        return d->currentDocument ? d->currentDocument->libraryModel() : nullptr;
     case Enums::EffectClip:
         return d->effectsModel;
     case Enums::TextClip:

@@ -26,6 +26,8 @@ public:
 
     // Null when no document is open or it was destroyed.
     Document *currentDocument() const;
+    // Makes a document current and announces it; nothing for null or the current document.
+    void setCurrentDocument(Document *document);
 
     // The library model that serves a clip type: the current document's own library for media and
     // colour clips, the application-wide preset libraries for effects, titles and transitions.

@@ -7,14 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
+// Runs the work on a thread and returns once that thread is gone entirely. QThread::wait returns
+// before the thread's thread-local objects are destroyed, and one of those releases the context the
+// thread still holds; a join waits for that too.
 void onWorker(const std::function<void()> &work)
 {
-    QThread *thread = QThread::create(work);
-    thread->start();
-    thread->wait();
-    delete thread;
+    std::thread thread(work);
+    thread.join();
 }
 
 QImage pixelsOf(gpu::Texture *texture)

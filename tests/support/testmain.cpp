@@ -1,7 +1,6 @@
 #include "tests/support/testenvironment.h"
 
-#include "document/metatypes.h"
-#include "uilib/capplicaiton.h"
+#include "app/application.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +11,8 @@ int main(int argc, char *argv[])
     kvtest::isolateUserFolders();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
-    CApplicaiton app(argc, argv);
+    // The application object registers the shared value types and makes the preset libraries.
+    Application app(argc, argv);
     kvtest::applyApplicationConventions();
-    // As the application's constructor does, before anything uses the shared value types.
-    registerMetaTypes();
     return RUN_ALL_TESTS();
 }
