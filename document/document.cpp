@@ -12,6 +12,7 @@
 #include "storage/mediafilerepository.h"
 #include "storage/medialibrarymodel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUndoStack>
@@ -54,6 +55,7 @@ void Document::init()
     m_thumbnailTimer = new QTimer(this);
     m_thumbnailTimer->setSingleShot(true);
     m_thumbnailTimer->setInterval(ThumbnailDelayMs);
+    connect(m_thumbnailTimer, &QTimer::timeout, this, &Document::updateThumbnail);
 
     m_libraryModel = new MediaLibraryModel(this);
     {
@@ -605,6 +607,82 @@ void Document::applyCropPreset(Document *document, const QString &clipUuid, Crop
     }
     if (macro)
         document->endMacro();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Project thumbnail and voice-over peaks
+
+ThumbnailParams Document::thumbnailParams()
+{
+    if (m_thumbnailTimer->isActive()) {
+        m_thumbnailTimer->stop();
+        updateThumbnail();
+    }
+    return m_thumbnailParams;
+}
+
+void Document::updateThumbnail()
+{
+    if (!m_libraryLoaded || !m_timelineLoaded)
+        return;
+
+    ThumbnailParams fresh;
+    const QString mainVideo = mainVideoTrack(false);
+    const QStringList onMainTrack = mainVideo.isEmpty() ? QStringList() : clipsOfTrackByPos(mainVideo);
+    for (const QString &uuid : onMainTrack) {
+        const DocClipPtr first = clip(uuid);
+        if (!first || !first->isVisual())
+            continue;
+        fresh.filePath = first->filePath();
+        fresh.mediaDuration = first->mediaDuration();
+        fresh.point = first->leftTrimSize();
+        fresh.libUuid = first->libUuid();
+        fresh.clipType = first->type();
+        if (fresh.clipType == Enums::ColorClip)
+            fresh.brush = first->property(PK::Brush).value<QBrush>();
+        const QStringList titles = first->property(PK::TextEffects).toStringList();
+        if (!titles.isEmpty()) {
+            const DocClipPtr title = clip(titles.first());
+            if (title)
+                fresh.title = title->property(PK::Html).toString();
+        }
+        break;
+    }
+
+    const ThumbnailParams &old = m_thumbnailParams;
+    const bool differs = fresh.filePath != old.filePath || fresh.mediaDuration != old.mediaDuration ||
+                         fresh.point != old.point || fresh.libUuid != old.libUuid || fresh.clipType != old.clipType ||
+                         fresh.title != old.title || (fresh.clipType == Enums::ColorClip && fresh.brush != old.brush);
+    if (!differs)
+        return;
+    m_thumbnailParams = fresh;
+    Q_EMIT thumbnailChanged(m_thumbnailParams);
+}
+
+void Document::loadWaveformPeaks(const QString &clipUuid)
+{
+    const DocClipPtr target = clip(clipUuid);
+    if (!target)
+        return;
+    if (target->property(PK::Voiceover).toBool()) {
+        const MediaLibraryItem item = m_libraryModel->itemByUuid(target->libUuid());
+        const QString mediaPath = item.file.filePath();
+        if (!mediaPath.isEmpty()) {
+            QFile peaks(mediaPath + QStringLiteral(".peak"));
+            if (peaks.exists() && peaks.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = peaks.readAll();
+                peaks.close();
+                // An empty peak file keeps whatever the clip had.
+                if (!bytes.isEmpty()) {
+                    QVector<signed char> values(bytes.size());
+                    std::copy(bytes.cbegin(), bytes.cend(), values.begin());
+                    target->setTempProperty(QStringLiteral("waveform"), QVariant::fromValue(values));
+                }
+                return;
+            }
+        }
+    }
+    target->setTempProperty(QStringLiteral("waveform"), QVariant());
 }
 
 // ---------------------------------------------------------------------------------------------

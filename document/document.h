@@ -66,7 +66,8 @@ public:
     double aspectRatio() const { return m_aspectRatio; }
     Time totalDuration() const { return m_totalDuration; }
     Time graphicalDuration() const { return m_graphicalDuration; }
-    ThumbnailParams thumbnailParams() const { return m_thumbnailParams; }
+    // Runs a pending thumbnail update first (GUI thread).
+    ThumbnailParams thumbnailParams();
     MediaLibraryModel *libraryModel() const { return m_libraryModel; }
     QUndoStack *undoStack() const { return m_undoStack; }
 
@@ -121,6 +122,12 @@ public:
     QString transitionsTrackAbove(const QString &trackUuid);
 
     void updateDurations();
+    // Recomputes the thumbnail from the first visual clip of the main video track once both parts
+    // are loaded; emits thumbnailChanged when it differs. Runs when the thumbnail timer fires.
+    void updateThumbnail();
+    // Attaches to a voice-over clip the peaks of its recording, read from the file beside the media
+    // file (media path + ".peak", one signed byte per peak), as the run-time property "waveform".
+    void loadWaveformPeaks(const QString &clipUuid);
     // Gives effect clips that were saved without a place the place of the clip that holds them.
     bool fixupEffectClipTimes();
 

@@ -4,14 +4,15 @@
 #include "document/croplogic.h"
 #include "document/doctype.h"
 #include "document/enums.h"
+#include "document/thumbnailparams.h"
 #include "document/time.h"
 #include "document/timepair.h"
-#include "document/thumbnailparams.h"
 #include "document/timetriple.h"
 #include "document/transitioninfo.h"
 #include "document/uienums.h"
 
 #include <QMetaType>
+#include <QVector>
 
 #include <mutex>
 
@@ -64,6 +65,8 @@ void registerOnce()
     qRegisterMetaType<Enums::CommandMergeStrategy>("Enums::CommandMergeStrategy");
     qRegisterMetaType<ThumbnailParams>("ThumbnailParams");
     qRegisterMetaType<DocType>("DocType");
+    // Voice-over peaks, kept as a clip's run-time property; views iterate them as a sequence.
+    qRegisterMetaType<QVector<signed char>>("QVector<signed char>");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class Document;
 class QObject;
@@ -15,6 +17,14 @@ class QObject;
 // loaded is not read again. Writing replaces only the parts whose change flags say they changed and
 // keeps the others as they stand in the file. Failures leave a short English text in errorText()
 // for diagnosis; callers act on the boolean result.
+//
+// Threads. A read may run on a worker thread while the document lives on the GUI thread. The file
+// is parsed and decoded on the calling thread (JSON, property values, file checks, cancel
+// checkpoints); what was decoded is then put into the document on the document's own thread, with
+// one blocking call when that is another thread, because the library model, the undo stack, the
+// document's child objects and the views connected to its signals belong there. That thread must
+// therefore keep processing events while another thread reads into its document. The writer and
+// unload run on the document's thread.
 class DocumentSerializer
 {
 public:
@@ -36,6 +46,11 @@ public:
     // The file's top object; empty on failure.
     QJsonObject readJsonFile(const QString &path);
 
+    // Clips of the last read that were left out because the library item they show exists neither
+    // in the project's library nor among the presets (the rest of the project loads).
+    QStringList skippedClips() const { return m_skippedClips; }
+    int skippedClipCount() const { return m_skippedClips.size(); }
+
     // Writing.
     bool save(Document *document, const QString &path);
     bool saveMeta(Document *document, const QString &path);
@@ -44,7 +59,39 @@ public:
     bool writeJsonFile(const QString &path, QJsonObject object);
 
 private:
+    struct Content;
+    struct TrackContent;
+    struct ClipContent;
+
+    // Reading, on the calling thread.
+    bool readFileBytes(const QString &path, QByteArray &bytes);
+    bool parseTopObject(const QByteArray &bytes, QJsonObject &top) const;
+    bool checkMeta(const QJsonObject &meta);
+    bool decodeLibrary(const QJsonObject &library, Content &content);
+    bool decodeTimeline(const QJsonObject &timeline, Content &content);
+    bool decodeClips(const QJsonValue &array, QVector<ClipContent> &clips);
+    bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
+    QString renewedUuid(const QString &uuid);
+    // True when the user cancelled through the shown progress dialog; sets the error text.
+    bool cancelled(bool force = false);
+
+    // Applying, on the document's thread.
+    // Without wholeRead only the Meta part is put in (listing projects).
+    void applyContent(Document *document, Content &content, bool wholeRead);
+    void applyTimeline(Document *document, Content &content);
+    void applyClips(Document *document, const QVector<ClipContent> &clips, const QString &trackUuid);
+    static void repairTransitionPaths(Document *document);
+    static void recomputeUsedMarks(Document *document);
+
+    // Writing, on the document's thread.
+    static QJsonObject metaToJson(Document *document);
+    static QJsonObject libraryToJson(Document *document);
+    static QJsonObject timelineToJson(Document *document);
+
     bool m_renewUuids = false;
     QHash<QString, QString> m_uuidMap;
     QString m_errorText;
+    QStringList m_skippedClips;
+    // Paces the cancel questions a worker asks the GUI thread.
+    QElapsedTimer m_lastCancelQuery;
 };

@@ -468,6 +468,12 @@ void MediaLibraryModel::removeItem(const QString &uuid)
     removeRow(row);
 }
 
+void MediaLibraryModel::setUsedMarks(const QSet<QString> &usedUuids)
+{
+    for (MediaLibraryItem &item : m_items)
+        item.isUsed = usedUuids.contains(item.uuid);
+}
+
 void MediaLibraryModel::removeItemsInFolder(const QString &folderUuid)
 {
     for (int row = m_items.size() - 1; row >= 0; --row) {

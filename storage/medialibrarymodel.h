@@ -91,6 +91,9 @@ public:
     void removeItem(const QString &uuid);
     void removeItemsInFolder(const QString &folderUuid);
     void clearAppliedOrder();
+    // Marks exactly the items whose uuids are given as used, without notifications: the project
+    // reader recomputes the marks while it builds the project, before anything shows them.
+    void setUsedMarks(const QSet<QString> &usedUuids);
     void setAudioPlacementAllowed(bool allowed) { m_audioPlacementAllowed = allowed; }
 
 Q_SIGNALS:

@@ -1,0 +1,762 @@
+// The reading side of DocumentSerializer: the file is decoded into plain values on the reading thread
+// (Content below) and then put into the document on the document's own thread.
+
+#include "storage/documentserializer.h"
+
+#include "app/application.h"
+#include "document/annotatedlocker.h"
+#include "document/docclip.h"
+#include "document/doctrack.h"
+#include "document/document.h"
+#include "document/propertyfunctions.h"
+#include "document/propertykeys.h"
+#include "document/transitioninfo.h"
+#include "storage/mediaitemsuuids.h"
+#include "storage/medialibrarymodel.h"
+#include "storage/projectjsoncodec.h"
+#include "widgets/progressdialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QThread>
+#include <QUndoStack>
+#include <QUuid>
+
+#include <optional>
+
+namespace PK = PropertyKeys;
+
+namespace {
+
+using Access = AnnotatedLocker::Access;
+
+// The title preset a text clip falls back to when the preset it names is not installed ("No preset").
+const QLatin1String FallbackTextPreset("{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}");
+
+// A project of thousands of clips is a few megabytes; a file far beyond that is not a project, and
+// reading it whole would only exhaust memory.
+constexpr qint64 MaxProjectFileBytes = qint64(1) << 30;
+
+// Track places are small numbers; a hostile index near the int limit would make the next track
+// added above it overflow.
+constexpr int MaxTrackIndex = 1 << 20;
+
+// A worker asks the GUI thread about cancel at most this often: every question is a blocking round
+// trip through the GUI thread's event loop, and a load has a checkpoint per clip.
+constexpr qint64 CancelQueryIntervalMs = 50;
+
+const QLatin1String MetaKey("Meta");
+const QLatin1String LibraryKey("Library");
+const QLatin1String TimelineKey("Timeline");
+const QLatin1String ClipsKey("Clips");
+const QLatin1String TracksKey("Tracks");
+const QLatin1String TrackIndexesKey("TrackIndexes");
+const QLatin1String ClipTracksKey("ClipTracks");
+const QLatin1String UuidKey("Uuid");
+const QLatin1String TypeKey("Type");
+const QLatin1String PropertiesKey("Properties");
+const QLatin1String LibUuidKey("LibUuid");
+const QLatin1String IndexKey("Index");
+
+bool isOnGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Runs the call on the object's thread: at once when that is this thread, else as one blocking
+// queued call, which needs that thread to be processing events.
+template<typename Call> void runOnThreadOf(QObject *object, Call call)
+{
+    if (QThread::currentThread() == object->thread())
+        call();
+    else
+        QMetaObject::invokeMethod(object, call, Qt::BlockingQueuedConnection);
+}
+
+// Whether the shared progress dialog is shown and its cancel was pressed. Only an application with
+// widgets has the dialog; it is made on the GUI thread.
+bool progressDialogCancelled()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    if (isOnGuiThread()) {
+        ProgressDialog *dialog = ProgressDialog::instance();
+        return dialog->isVisible() && dialog->wasCanceled();
+    }
+    bool answer = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            ProgressDialog *dialog = ProgressDialog::instance();
+            return dialog->isVisible() && dialog->wasCanceled();
+        },
+        Qt::BlockingQueuedConnection, &answer);
+    return answer;
+}
+
+int defaultTrackIndex(Enums::TrackType type)
+{
+    switch (type) {
+    case Enums::AudioTrack:
+        return 0;
+    case Enums::VideoTrack:
+        return 1;
+    case Enums::TransitionsTrack:
+        return 2;
+    case Enums::EffectTrack:
+        return 3;
+    case Enums::TextTrack:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+// "Index" as the file gives it; -1 for none, and for a value that is no sane place.
+int trackIndexFromJson(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return -1;
+    const double number = value.toDouble();
+    if (!(number >= 0.0 && number <= MaxTrackIndex))
+        return -1;
+    return ProjectJsonCodec::intFromJson(value);
+}
+
+void applyThumbnail(ThumbnailParams &params, const QJsonObject &thumbnail)
+{
+    if (thumbnail.contains(QLatin1String("FilePath")))
+        params.filePath = thumbnail.value(QLatin1String("FilePath")).toString();
+    if (thumbnail.contains(QLatin1String("TotalDuration")))
+        params.mediaDuration = ProjectJsonCodec::timeFromJson(thumbnail.value(QLatin1String("TotalDuration")));
+    if (thumbnail.contains(QLatin1String("Point")))
+        params.point = ProjectJsonCodec::timeFromJson(thumbnail.value(QLatin1String("Point")));
+    if (thumbnail.contains(QLatin1String("LibUuid")))
+        params.libUuid = thumbnail.value(QLatin1String("LibUuid")).toString();
+    if (thumbnail.contains(QLatin1String("Type")))
+        params.clipType = clipTypeFromString(thumbnail.value(QLatin1String("Type")).toString());
+    if (thumbnail.contains(QLatin1String("Brush")))
+        params.brush = ProjectJsonCodec::brushFromJson(thumbnail.value(QLatin1String("Brush")));
+    if (thumbnail.contains(QLatin1String("Title")))
+        params.title = thumbnail.value(QLatin1String("Title")).toString();
+}
+
+// The library item a clip of the file shows; an item of type UndefinedClip when there is none.
+MediaLibraryItem libraryItemForClip(Document *document, Enums::ClipType type, const QString &libUuid,
+                                    const QHash<QString, QVariant> &properties)
+{
+    const Application *application = Application::instance();
+    switch (type) {
+    case Enums::VideoClip:
+    case Enums::AudioClip:
+    case Enums::PhotoClip:
+    case Enums::ColorClip:
+        return document->libraryModel()->itemByUuid(libUuid);
+    case Enums::TextClip: {
+        const MediaLibraryModel *presets = application ? application->modelByClipType(type) : nullptr;
+        if (!presets)
+            return MediaLibraryItem();
+        const auto preset = properties.constFind(PK::TextPreset);
+        MediaLibraryItem item = presets->itemByUuid(preset != properties.cend() ? preset->toString() : libUuid);
+        if (item.clipType == Enums::UndefinedClip)
+            item = presets->itemByUuid(FallbackTextPreset);
+        return item;
+    }
+    case Enums::EffectClip:
+    case Enums::TransitionClip: {
+        const MediaLibraryModel *model = application ? application->modelByClipType(type) : nullptr;
+        return model ? model->itemByUuid(libUuid) : MediaLibraryItem();
+    }
+    default:
+        return MediaLibraryItem();
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What a read decoded, before it is put into the document.
+
+struct DocumentSerializer::ClipContent
+{
+    QString uuid;
+    QString libUuid;
+    Enums::ClipType type = Enums::UndefinedClip;
+    QHash<QString, QVariant> properties;
+};
+
+struct DocumentSerializer::TrackContent
+{
+    QString uuid;
+    Enums::TrackType type = Enums::UndefinedTrack;
+    QHash<QString, QVariant> properties;
+    // The place in the track order; -1 for none.
+    int index = -1;
+    QVector<ClipContent> clips;
+};
+
+struct DocumentSerializer::Content
+{
+    QJsonObject meta;
+
+    bool hasLibrary = false;
+    QVector<MediaLibraryItem> libraryItems;
+
+    bool hasTimeline = false;
+    bool hasTrackIndexes = false;
+    bool hasClipTracks = false;
+    QMap<int, QString> trackIndexes;
+    QHash<QString, QString> clipTracks;
+    QVector<TrackContent> tracks;
+    // The timeline-level clips of the older layout, placed through clipTracks.
+    QVector<ClipContent> looseClips;
+
+    // Set by applying: the clips the read created.
+    QSet<QString> createdClips;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Files and bytes
+
+QJsonObject DocumentSerializer::readJsonFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        m_errorText = QStringLiteral("File not found");
+        return QJsonObject();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > MaxProjectFileBytes) {
+        m_errorText = QStringLiteral("Can't open file for reading");
+        return QJsonObject();
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonObject top;
+    if (!parseTopObject(bytes, top)) {
+        m_errorText = QStringLiteral("Invalid json: can't init json doc");
+        return QJsonObject();
+    }
+    return top;
+}
+
+bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxProjectFileBytes)
+        return false;
+    bytes = file.readAll();
+    return true;
+}
+
+// The top object of a project file's text: UTF-8, with or without a byte-order mark; bytes that are
+// not UTF-8 inside strings read as replacement characters, as a text stream would read them.
+bool DocumentSerializer::parseTopObject(const QByteArray &bytes, QJsonObject &top) const
+{
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        document = QJsonDocument::fromJson(QString::fromUtf8(text).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
+        return false;
+    top = document.object();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Meta
+
+bool DocumentSerializer::checkMeta(const QJsonObject &meta)
+{
+    for (const QLatin1String key : {QLatin1String("DocType"), QLatin1String("Uuid")}) {
+        if (!meta.contains(key)) {
+            m_errorText += QStringLiteral("JSON error:") + key + QStringLiteral("not found");
+            return false;
+        }
+    }
+    return true;
+}
+
+Document *DocumentSerializer::loadMeta(const QString &path, QObject *parent)
+{
+    m_errorText.clear();
+    const QJsonObject top = readJsonFile(path);
+    if (top.isEmpty())
+        return nullptr;
+    if (!top.contains(MetaKey)) {
+        m_errorText = QStringLiteral("Invalid json: no doc meta");
+        return nullptr;
+    }
+    const QJsonObject meta = top.value(MetaKey).toObject();
+    if (!checkMeta(meta))
+        return nullptr;
+
+    auto *document = new Document(nullptr);
+    Content content;
+    content.meta = meta;
+    applyContent(document, content, false);
+    document->m_storagePath = path;
+    if (parent) {
+        // The thumbnail worker lists projects too; the document must live where its parent lives.
+        if (parent->thread() != document->thread())
+            document->moveToThread(parent->thread());
+        document->setParent(parent);
+    }
+    return document;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole reads
+
+bool DocumentSerializer::load(Document *document, const QString &path)
+{
+    m_uuidMap.clear();
+    if (!document)
+        return false;
+    QByteArray bytes;
+    if (!readFileBytes(path, bytes))
+        return false;
+    if (cancelled(true))
+        return false;
+    return readIntoDocument(document, bytes, &path);
+}
+
+Document *DocumentSerializer::createFromBytes(const QByteArray &bytes)
+{
+    auto *document = new Document(nullptr);
+    if (loadFromBytes(document, bytes))
+        return document;
+    delete document;
+    return nullptr;
+}
+
+bool DocumentSerializer::loadFromBytes(Document *document, const QByteArray &bytes)
+{
+    return document && readIntoDocument(document, bytes, nullptr);
+}
+
+bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath)
+{
+    m_uuidMap.clear();
+    m_errorText.clear();
+    m_skippedClips.clear();
+
+    QJsonObject top;
+    if (!parseTopObject(bytes, top) || top.isEmpty())
+        return false;
+    if (!top.contains(MetaKey)) {
+        m_errorText = QStringLiteral("Invalid json: no doc meta");
+        return false;
+    }
+
+    Content content;
+    content.meta = top.value(MetaKey).toObject();
+    if (!checkMeta(content.meta))
+        return false;
+    // Only this serializer sets the loaded flags, on the document's thread, and nothing reads into
+    // or unloads the same document meanwhile.
+    const bool libraryLoaded = document->m_libraryLoaded;
+    const bool timelineLoaded = document->m_timelineLoaded;
+    if (!libraryLoaded && top.contains(LibraryKey) && !decodeLibrary(top.value(LibraryKey).toObject(), content))
+        return false;
+    if (!timelineLoaded && top.contains(TimelineKey) && !decodeTimeline(top.value(TimelineKey).toObject(), content))
+        return false;
+    // A cancel pressed while the last part was decoded still counts; nothing has been changed yet.
+    if (cancelled(true))
+        return false;
+
+    runOnThreadOf(document, [&] {
+        applyContent(document, content, true);
+        document->m_storagePath = storagePath ? *storagePath : QString();
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding (the reading thread)
+
+bool DocumentSerializer::decodeLibrary(const QJsonObject &library, Content &content)
+{
+    content.hasLibrary = true;
+    if (!library.contains(ClipsKey))
+        return true;
+    const QJsonArray items = library.value(ClipsKey).toArray();
+    content.libraryItems.reserve(items.size());
+    for (const QJsonValue &element : items) {
+        content.libraryItems.append(ProjectJsonCodec::libraryItemFromJson(element));
+        if (cancelled())
+            return false;
+    }
+    return true;
+}
+
+bool DocumentSerializer::decodeTimeline(const QJsonObject &timeline, Content &content)
+{
+    content.hasTimeline = true;
+    if (timeline.contains(TrackIndexesKey)) {
+        content.hasTrackIndexes = true;
+        const QMap<int, QString> indexes = ProjectJsonCodec::trackIndexesFromJson(timeline.value(TrackIndexesKey));
+        QSet<QString> placed;
+        for (auto it = indexes.cbegin(); it != indexes.cend(); ++it) {
+            // One place per track, and only a sane one.
+            if (it.key() >= 0 && it.key() <= MaxTrackIndex && !placed.contains(it.value())) {
+                content.trackIndexes.insert(it.key(), it.value());
+                placed.insert(it.value());
+            }
+        }
+    }
+    if (cancelled())
+        return false;
+
+    if (timeline.contains(ClipTracksKey)) {
+        content.hasClipTracks = true;
+        const QHash<QString, QString> placement = ProjectJsonCodec::clipTracksFromJson(timeline.value(ClipTracksKey));
+        // The placements name the clips by the file's uuids: renewed clips must find theirs.
+        for (auto it = placement.cbegin(); it != placement.cend(); ++it)
+            content.clipTracks.insert(m_renewUuids ? renewedUuid(it.key()) : it.key(), it.value());
+    }
+    if (cancelled())
+        return false;
+
+    const QJsonArray tracks = timeline.value(TracksKey).toArray();
+    for (const QJsonValue &element : tracks) {
+        const QJsonObject object = element.toObject();
+        if (!object.contains(UuidKey) || !object.contains(TypeKey) || !object.contains(PropertiesKey))
+            continue;
+        TrackContent track;
+        track.uuid = object.value(UuidKey).toString();
+        track.type = trackTypeFromString(object.value(TypeKey).toString());
+        track.properties = ProjectJsonCodec::trackPropertiesFromJson(object.value(PropertiesKey));
+        if (!content.hasTrackIndexes) {
+            track.index = trackIndexFromJson(object.value(IndexKey));
+            if (track.index < 0)
+                track.index = defaultTrackIndex(track.type);
+        }
+        if (!content.hasClipTracks && object.contains(ClipsKey) && !decodeClips(object.value(ClipsKey), track.clips))
+            return false;
+        content.tracks.append(track);
+    }
+    if (cancelled())
+        return false;
+
+    if (content.hasClipTracks && timeline.contains(ClipsKey) &&
+        !decodeClips(timeline.value(ClipsKey), content.looseClips))
+        return false;
+    return !cancelled();
+}
+
+bool DocumentSerializer::decodeClips(const QJsonValue &array, QVector<ClipContent> &clips)
+{
+    const QJsonArray elements = array.toArray();
+    clips.reserve(clips.size() + elements.size());
+    for (const QJsonValue &element : elements) {
+        const QJsonObject object = element.toObject();
+        ClipContent clip;
+        clip.libUuid = object.value(LibUuidKey).toString();
+        clip.type = clipTypeFromString(object.value(TypeKey).toString());
+        clip.uuid = object.value(UuidKey).toString();
+        if (m_renewUuids)
+            clip.uuid = renewedUuid(clip.uuid);
+        if (object.contains(PropertiesKey)) {
+            clip.properties = ProjectJsonCodec::clipPropertiesFromJson(object.value(PropertiesKey));
+            if (m_renewUuids) {
+                for (auto it = clip.properties.begin(); it != clip.properties.end(); ++it) {
+                    const QString &key = it.key();
+                    if (key == PK::LinkedClips || key == PK::TextEffects || key == PK::VideoEffects ||
+                        key == PK::MotionEffects) {
+                        QStringList list = it->toStringList();
+                        for (QString &uuid : list)
+                            uuid = renewedUuid(uuid);
+                        *it = list;
+                    } else if (key == PK::TransitionPath) {
+                        const QStringList parts = it->toString().split(QLatin1Char('_'));
+                        if (parts.size() == 2)
+                            *it = QString(renewedUuid(parts.at(0)) + QLatin1Char('_') + renewedUuid(parts.at(1)));
+                    } else if (key == PK::LeftTransition || key == PK::RightTransition) {
+                        TransitionInfo info = it->value<TransitionInfo>();
+                        info.libUuid = renewedUuid(info.libUuid);
+                        info.overlappedClip = renewedUuid(info.overlappedClip);
+                        *it = QVariant::fromValue(info);
+                    }
+                }
+            }
+        }
+        clips.append(clip);
+        if (cancelled())
+            return false;
+    }
+    return true;
+}
+
+QString DocumentSerializer::renewedUuid(const QString &uuid)
+{
+    if (uuid.isEmpty())
+        return uuid;
+    const auto found = m_uuidMap.constFind(uuid);
+    if (found != m_uuidMap.cend())
+        return found.value();
+    const QString fresh = QUuid::createUuid().toString();
+    m_uuidMap.insert(uuid, fresh);
+    return fresh;
+}
+
+bool DocumentSerializer::cancelled(bool force)
+{
+    if (!force && !isOnGuiThread() && m_lastCancelQuery.isValid() &&
+        m_lastCancelQuery.elapsed() < CancelQueryIntervalMs)
+        return false;
+    m_lastCancelQuery.start();
+    if (!progressDialogCancelled())
+        return false;
+    m_errorText = QStringLiteral("Cancelled by user");
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Applying (the document's thread)
+
+void DocumentSerializer::applyContent(Document *document, Content &content, bool wholeRead)
+{
+    const QJsonObject &meta = content.meta;
+    document->m_docType =
+        meta.value(QLatin1String("DocType")).toString() == QLatin1String("Pro") ? DocType::Pro : DocType::Simple;
+    document->m_uuid = meta.value(QLatin1String("Uuid")).toString();
+    if (meta.contains(QLatin1String("Title")))
+        document->m_title = meta.value(QLatin1String("Title")).toString();
+    document->m_createdTime = meta.contains(QLatin1String("CreatedTimestamp"))
+                                  ? ProjectJsonCodec::timestampFromJson(meta.value(QLatin1String("CreatedTimestamp")))
+                                  : QDateTime::currentDateTimeUtc();
+    document->m_modifiedTime = meta.contains(QLatin1String("ModifiedTimestamp"))
+                                   ? ProjectJsonCodec::timestampFromJson(meta.value(QLatin1String("ModifiedTimestamp")))
+                                   : document->m_createdTime;
+    if (meta.contains(QLatin1String("FilePath")))
+        document->m_lastExportedPath = meta.value(QLatin1String("FilePath")).toString();
+    if (meta.contains(QLatin1String("Size")))
+        document->m_size = ProjectJsonCodec::sizeFromJson(meta.value(QLatin1String("Size")));
+    document->m_aspectRatio = ProjectJsonCodec::aspectRatioFromMeta(meta, document->m_aspectRatio);
+    if (meta.contains(QLatin1String("GraphicalDuration")))
+        document->m_graphicalDuration = ProjectJsonCodec::timeFromJson(meta.value(QLatin1String("GraphicalDuration")));
+    if (meta.contains(QLatin1String("TotalDuration")))
+        document->m_totalDuration = ProjectJsonCodec::timeFromJson(meta.value(QLatin1String("TotalDuration")));
+    if (meta.contains(QLatin1String("Thumbnail")))
+        applyThumbnail(document->m_thumbnailParams, meta.value(QLatin1String("Thumbnail")).toObject());
+    document->m_metaChanged = false;
+
+    if (content.hasLibrary) {
+        document->m_libraryModel->mergeItems(content.libraryItems);
+        document->m_libraryLoaded = true;
+    }
+    if (content.hasTimeline) {
+        applyTimeline(document, content);
+        document->updateDurations();
+    }
+    if (!wholeRead)
+        return;
+
+    if (document->fixupEffectClipTimes() && document->m_undoStack) {
+        document->m_undoStack->clear();
+        document->m_fullSaveRequired = true;
+    }
+    recomputeUsedMarks(document);
+}
+
+void DocumentSerializer::applyTimeline(Document *document, Content &content)
+{
+    {
+        AnnotatedLocker locker(document->m_tracksLock, Access::Write);
+        for (auto it = content.trackIndexes.cbegin(); it != content.trackIndexes.cend(); ++it)
+            document->m_trackOrder.insert(it.key(), it.value());
+        for (auto it = content.clipTracks.cbegin(); it != content.clipTracks.cend(); ++it)
+            document->m_clipTracks.insert(it.key(), it.value());
+        document->m_mainVideoTrackCache.clear();
+        document->m_mainAudioTrackCache.clear();
+    }
+
+    for (const TrackContent &track : qAsConst(content.tracks)) {
+        auto *created = new DocTrack(track.type, track.uuid);
+        created->setProperties(track.properties);
+        const QString uuid = created->uuid();
+        DocTrack *replaced = nullptr;
+        {
+            AnnotatedLocker locker(document->m_tracksLock, Access::Write);
+            replaced = document->m_tracks.value(uuid).data();
+            document->m_tracks.insert(uuid, created);
+            if (track.index >= 0) {
+                // One place per track: a track named twice keeps only its last place.
+                const int oldIndex = document->m_trackOrder.key(uuid, -1);
+                if (oldIndex != -1)
+                    document->m_trackOrder.remove(oldIndex);
+                document->m_trackOrder.insert(track.index, uuid);
+            }
+            document->m_mainVideoTrackCache.clear();
+            document->m_mainAudioTrackCache.clear();
+        }
+        delete replaced;
+        Q_EMIT document->trackAdded(uuid);
+        if (!content.hasClipTracks)
+            applyClips(document, track.clips, uuid);
+    }
+    if (content.hasClipTracks)
+        applyClips(document, content.looseClips, QString());
+
+    // A placement whose clip was not created (not in the file, or its library item is gone), or a
+    // place whose track the file does not hold, would name something that does not exist.
+    {
+        AnnotatedLocker clipsLocker(document->m_clipsLock, Access::Read);
+        AnnotatedLocker tracksLocker(document->m_tracksLock, Access::Write);
+        for (auto it = document->m_clipTracks.begin(); it != document->m_clipTracks.end();) {
+            if (!document->m_clips.contains(it.key()))
+                it = document->m_clipTracks.erase(it);
+            else
+                ++it;
+        }
+        for (auto it = document->m_trackOrder.begin(); it != document->m_trackOrder.end();) {
+            if (!document->m_tracks.value(it.value()))
+                it = document->m_trackOrder.erase(it);
+            else
+                ++it;
+        }
+        document->m_clipsByPosCache.clear();
+        ++document->m_cacheEpoch;
+    }
+
+    repairTransitionPaths(document);
+    document->m_timelineLoaded = true;
+    document->m_undoStack->setClean();
+}
+
+void DocumentSerializer::applyClips(Document *document, const QVector<ClipContent> &clips, const QString &trackUuid)
+{
+    QStringList announced;
+    for (const ClipContent &clip : clips) {
+        const MediaLibraryItem item = libraryItemForClip(document, clip.type, clip.libUuid, clip.properties);
+        if (item.clipType == Enums::UndefinedClip) {
+            m_skippedClips.append(clip.uuid);
+            continue;
+        }
+        // A clip without identity would be filed under the empty text while carrying a fresh one.
+        const QString uuid = clip.uuid.isEmpty() ? QUuid::createUuid().toString() : clip.uuid;
+        QString placedOn;
+        {
+            AnnotatedLocker locker(document->m_tracksLock, Access::Write);
+            if (!trackUuid.isEmpty())
+                document->m_clipTracks.insert(uuid, trackUuid);
+            placedOn = document->m_clipTracks.value(uuid);
+            if (!document->m_clipTracks.contains(uuid))
+                continue;
+        }
+        const DocClipPtr created =
+            DocClipPtr::create(clip.type, QString(), item, Time(), Time(), uuid, clip.properties);
+        {
+            AnnotatedLocker locker(document->m_clipsLock, Access::Write);
+            document->m_clips.insert(uuid, created);
+        }
+        if (m_renewUuids)
+            announced.append(uuid);
+        else
+            Q_EMIT document->clipAdded(uuid, placedOn);
+        if (created->property(PK::Voiceover).toBool())
+            document->loadWaveformPeaks(uuid);
+    }
+    // Renewed clips are announced once their whole array is in, so that every clip they name by
+    // its new uuid already exists.
+    for (const QString &uuid : qAsConst(announced))
+        Q_EMIT document->clipAdded(uuid, document->trackOfClip(uuid));
+}
+
+void DocumentSerializer::repairTransitionPaths(Document *document)
+{
+    AnnotatedLocker locker(document->m_clipsLock, Access::Read);
+    QHash<QString, QString> paths;
+    for (auto it = document->m_clips.cbegin(); it != document->m_clips.cend(); ++it) {
+        const DocClipPtr &clip = it.value();
+        if (clip->type() != Enums::PhotoClip && clip->type() != Enums::VideoClip)
+            continue;
+        const QVariant right = clip->property(PK::RightTransition);
+        if (!right.isNull()) {
+            const TransitionInfo info = right.value<TransitionInfo>();
+            if (!paths.contains(info.libUuid))
+                paths.insert(info.libUuid, it.key() + QLatin1Char('_') + info.overlappedClip);
+        }
+        const QVariant left = clip->property(PK::LeftTransition);
+        if (!left.isNull()) {
+            const TransitionInfo info = left.value<TransitionInfo>();
+            if (!paths.contains(info.libUuid))
+                paths.insert(info.libUuid, info.overlappedClip + QLatin1Char('_') + it.key());
+        }
+    }
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+        const DocClipPtr transition = document->m_clips.value(it.key());
+        if (!transition)
+            continue;
+        const QVariant stored = transition->property(PK::TransitionPath);
+        if (stored.isValid() && stored.toString().compare(it.value(), Qt::CaseInsensitive) == 0)
+            continue;
+        transition->setProperty(PK::TransitionPath, it.value());
+        document->m_fullSaveRequired = true;
+    }
+}
+
+void DocumentSerializer::recomputeUsedMarks(Document *document)
+{
+    QSet<QString> used;
+    {
+        AnnotatedLocker locker(document->m_clipsLock, Access::Read);
+        for (const DocClipPtr &clip : qAsConst(document->m_clips))
+            used.insert(clip->libUuid());
+    }
+    document->m_libraryModel->setUsedMarks(used);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unloading
+
+void DocumentSerializer::unload(Document *document)
+{
+    m_errorText.clear();
+    if (!document)
+        return;
+    runOnThreadOf(document, [document] {
+        if (!document->m_timelineLoaded && !document->m_libraryLoaded)
+            return;
+        // Clearing the stack destroys commands that hand their clips back under the removed-clips
+        // lock, so it happens before the locks are taken.
+        document->m_undoStack->clear();
+        QVector<QPointer<DocTrack>> tracks;
+        {
+            AnnotatedLocker clipsLocker(document->m_clipsLock, Access::Write);
+            AnnotatedLocker removedLocker(document->m_removedClipsLock, Access::Write);
+            AnnotatedLocker tracksLocker(document->m_tracksLock, Access::Write);
+            tracks = document->m_tracks.values().toVector();
+            for (const Document::RemovedTrack &removed : qAsConst(document->m_removedTracks))
+                tracks.append(removed.second);
+            document->m_tracks.clear();
+            document->m_clips.clear();
+            document->m_removedClips.clear();
+            document->m_clipTracks.clear();
+            document->m_trackOrder.clear();
+            document->m_removedTracks.clear();
+            document->m_clipsByPosCache.clear();
+            ++document->m_cacheEpoch;
+            document->m_mainVideoTrackCache.clear();
+            document->m_mainAudioTrackCache.clear();
+            document->m_timelineLoaded = false;
+        }
+        for (const QPointer<DocTrack> &track : qAsConst(tracks))
+            delete track.data();
+        document->m_libraryModel->removeItemsInFolder(MediaItemsUuids::UsersFolder);
+        document->m_libraryModel->removeItemsInFolder(MediaItemsUuids::RemovedFolder);
+        document->m_libraryLoaded = false;
+        document->m_libraryChanged = false;
+    });
+}

@@ -1,0 +1,277 @@
+// The writing side of DocumentSerializer: saves replace only the parts of the file whose change flags
+// are set and keep the others as they stand; every write goes to a temporary file in the same folder
+// that replaces the project file only once it is complete on disk.
+
+#include "storage/documentserializer.h"
+
+#include "document/annotatedlocker.h"
+#include "document/docclip.h"
+#include "document/doctrack.h"
+#include "document/document.h"
+#include "document/propertyfunctions.h"
+#include "document/propertykeys.h"
+#include "storage/mediaitemsuuids.h"
+#include "storage/medialibrarymodel.h"
+#include "storage/projectjsoncodec.h"
+#include "uilib/capplicaiton.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QUndoStack>
+
+namespace {
+
+using Access = AnnotatedLocker::Access;
+
+const QLatin1String MetaKey("Meta");
+const QLatin1String LibraryKey("Library");
+const QLatin1String TimelineKey("Timeline");
+
+// The library items a project keeps in its file: the user's media and colours in the user's folder,
+// in the removed-items folder (still used by clips) or in the third stored folder. Built-in colour
+// samples and hidden items come back from the media repository with every new document.
+bool isStoredLibraryItem(const MediaLibraryItem &item)
+{
+    static const QLatin1String thirdStoredFolder("{0066BFD7-2CED-439C-9A22-0CEA75C3B0A8}");
+    switch (item.clipType) {
+    case Enums::VideoClip:
+    case Enums::AudioClip:
+    case Enums::PhotoClip:
+    case Enums::ColorClip:
+        break;
+    default:
+        return false;
+    }
+    return item.folders.contains(MediaItemsUuids::UsersFolder) ||
+           item.folders.contains(MediaItemsUuids::RemovedFolder) || item.folders.contains(thirdStoredFolder);
+}
+
+QJsonObject thumbnailToJson(const ThumbnailParams &params)
+{
+    return QJsonObject{{QStringLiteral("FilePath"), params.filePath},
+                       {QStringLiteral("TotalDuration"), ProjectJsonCodec::timeToJson(params.mediaDuration)},
+                       {QStringLiteral("Point"), ProjectJsonCodec::timeToJson(params.point)},
+                       {QStringLiteral("LibUuid"), params.libUuid},
+                       {QStringLiteral("Type"), clipTypeToString(params.clipType)},
+                       {QStringLiteral("Brush"), ProjectJsonCodec::brushToJson(params.brush)},
+                       {QStringLiteral("Title"), params.title}};
+}
+
+QJsonObject clipToJson(const DocClip &clip)
+{
+    const QHash<QString, QVariant> properties = clip.properties();
+    QJsonObject object;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        if (it.key() == PropertyKeys::EffectProperties) {
+            object.insert(it.key(), ProjectJsonCodec::effectPropertiesToJson(it.value().toHash()));
+            continue;
+        }
+        const QJsonValue json = ProjectJsonCodec::valueToJson(it.value());
+        if (json.isArray() && json.toArray().isEmpty())
+            continue;
+        object.insert(it.key(), json);
+    }
+    return QJsonObject{{QStringLiteral("Type"), clipTypeToString(clip.type())},
+                       {QStringLiteral("Uuid"), clip.uuid()},
+                       {QStringLiteral("LibUuid"), clip.libUuid()},
+                       {QStringLiteral("Properties"), object}};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The parts of a document
+
+QJsonObject DocumentSerializer::metaToJson(Document *document)
+{
+    return QJsonObject{
+        {QStringLiteral("DocType"),
+         document->m_docType == DocType::Pro ? QStringLiteral("Pro") : QStringLiteral("Simple")},
+        {QStringLiteral("Uuid"), document->m_uuid},
+        {QStringLiteral("Title"), document->m_title},
+        {QStringLiteral("CreatedTimestamp"), ProjectJsonCodec::timestampToJson(document->m_createdTime)},
+        {QStringLiteral("ModifiedTimestamp"), ProjectJsonCodec::timestampToJson(document->m_modifiedTime)},
+        {QStringLiteral("FilePath"), document->m_lastExportedPath},
+        {QStringLiteral("Size"), ProjectJsonCodec::sizeToJson(document->m_size)},
+        {QStringLiteral("AspectRatioV2"), document->m_aspectRatio},
+        {QStringLiteral("GraphicalDuration"), ProjectJsonCodec::timeToJson(document->m_graphicalDuration)},
+        {QStringLiteral("TotalDuration"), ProjectJsonCodec::timeToJson(document->m_totalDuration)},
+        {QStringLiteral("Thumbnail"), thumbnailToJson(document->thumbnailParams())}};
+}
+
+QJsonObject DocumentSerializer::libraryToJson(Document *document)
+{
+    const MediaLibraryModel *model = document->m_libraryModel;
+    QJsonArray items;
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const MediaLibraryItem item = model->item(model->index(row, 0));
+        if (isStoredLibraryItem(item))
+            items.append(ProjectJsonCodec::libraryItemToJson(item));
+    }
+    return QJsonObject{{QStringLiteral("Clips"), items}};
+}
+
+QJsonObject DocumentSerializer::timelineToJson(Document *document)
+{
+    // Only the GUI thread changes these; the copies keep the locks short for the engine's readers.
+    QHash<QString, QStringList> clipsOfTrack;
+    QMap<int, QString> order;
+    QHash<QString, QPointer<DocTrack>> tracks;
+    {
+        AnnotatedLocker locker(document->m_tracksLock, Access::Read);
+        for (auto it = document->m_clipTracks.cbegin(); it != document->m_clipTracks.cend(); ++it)
+            clipsOfTrack[it.value()].append(it.key());
+        order = document->m_trackOrder;
+        tracks = document->m_tracks;
+    }
+
+    QJsonArray trackArray;
+    int written = 0;
+    for (auto it = order.cbegin(); it != order.cend(); ++it) {
+        const DocTrack *track = tracks.value(it.value()).data();
+        const QStringList clipUuids = clipsOfTrack.value(it.value());
+        if (!track || clipUuids.isEmpty())
+            continue;
+        QJsonArray clipArray;
+        for (const QString &clipUuid : clipUuids) {
+            const DocClipPtr clip = document->clip(clipUuid);
+            if (clip)
+                clipArray.append(clipToJson(*clip));
+        }
+        QJsonObject object{
+            {QStringLiteral("Index"), written},
+            {QStringLiteral("Uuid"), track->uuid()},
+            {QStringLiteral("Type"), trackTypeToString(track->type())},
+            {QStringLiteral("Properties"), ProjectJsonCodec::propertiesToJson(track->properties(), false)}};
+        if (!clipArray.isEmpty())
+            object.insert(QStringLiteral("Clips"), clipArray);
+        trackArray.append(object);
+        ++written;
+    }
+    return QJsonObject{{QStringLiteral("Tracks"), trackArray}, {QStringLiteral("NativeOrder"), true}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+bool DocumentSerializer::save(Document *document, const QString &path)
+{
+    m_errorText.clear();
+    if (!document)
+        return false;
+
+    QJsonObject top;
+    bool fullSave = document->m_fullSaveRequired;
+    if (QFileInfo::exists(path)) {
+        top = readJsonFile(path);
+        if (!m_errorText.isEmpty()) {
+            // A file that exists but cannot be read must not be replaced by a part of the project: only
+            // a document with both parts in memory can write the whole file again.
+            if (!document->m_libraryLoaded || !document->m_timelineLoaded)
+                return false;
+            fullSave = true;
+            m_errorText.clear();
+        }
+    } else {
+        m_errorText = QStringLiteral("File not found");
+    }
+
+    const bool writeMeta = !top.contains(MetaKey) || document->m_metaChanged || fullSave;
+    // A part the document never read is kept as the file holds it, whatever the flags say.
+    const bool writeLibrary = (!top.contains(LibraryKey) || document->m_libraryChanged || fullSave) &&
+                              (document->m_libraryLoaded || !top.contains(LibraryKey));
+    const bool writeTimeline = (!top.contains(TimelineKey) || !document->m_undoStack->isClean() || fullSave) &&
+                               (document->m_timelineLoaded || !top.contains(TimelineKey));
+    if (!writeMeta && !writeLibrary && !writeTimeline)
+        return true;
+
+    if (writeMeta)
+        top.insert(MetaKey, metaToJson(document));
+    if (writeLibrary)
+        top.insert(LibraryKey, libraryToJson(document));
+    if (writeTimeline)
+        top.insert(TimelineKey, timelineToJson(document));
+    document->m_storagePath = path;
+    if (!writeJsonFile(path, top))
+        return false;
+
+    if (writeMeta)
+        document->m_metaChanged = false;
+    if (writeLibrary)
+        document->m_libraryChanged = false;
+    if (writeTimeline)
+        document->m_undoStack->setClean();
+    document->m_fullSaveRequired = false;
+    return true;
+}
+
+bool DocumentSerializer::saveMeta(Document *document, const QString &path)
+{
+    m_errorText.clear();
+    if (!document || !QFileInfo::exists(path) || !document->m_metaChanged)
+        return true;
+    QJsonObject top = readJsonFile(path);
+    // Writing the Meta part alone over a file that cannot be read would drop its library and timeline.
+    if (!m_errorText.isEmpty())
+        return false;
+    top.insert(MetaKey, metaToJson(document));
+    if (!writeJsonFile(path, top))
+        return false;
+    document->m_metaChanged = false;
+    return true;
+}
+
+bool DocumentSerializer::rewriteCopyMeta(const QString &path, const QString &newUuid, const QString &newTitle)
+{
+    m_errorText.clear();
+    QJsonObject top = readJsonFile(path);
+    if (top.isEmpty())
+        return false;
+    if (!top.contains(MetaKey)) {
+        m_errorText = QStringLiteral("Invalid json: no doc meta");
+        return false;
+    }
+    QJsonObject meta = top.value(MetaKey).toObject();
+    meta.insert(QStringLiteral("Uuid"), newUuid);
+    meta.insert(QStringLiteral("Title"), newTitle);
+    meta.insert(QStringLiteral("FilePath"), QString());
+    meta.insert(QStringLiteral("ModifiedTimestamp"),
+                ProjectJsonCodec::timestampToJson(QDateTime::currentDateTimeUtc()));
+    top.insert(MetaKey, meta);
+    return writeJsonFile(path, top);
+}
+
+bool DocumentSerializer::writeJsonFile(const QString &path, QJsonObject object)
+{
+    const auto *application = qobject_cast<const CApplicaiton *>(QCoreApplication::instance());
+    object.insert(QStringLiteral("CreatorVersion"),
+                  application ? application->version() : QCoreApplication::applicationVersion());
+    // Indented with four spaces, "\n" line ends, UTF-8 without a byte-order mark.
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (text.isEmpty()) {
+        m_errorText = QStringLiteral("Trying to write empty json");
+        return false;
+    }
+
+    // The old file stays whole until the new one is completely on disk, so a full disk, a size limit
+    // or a crash midway can never leave a truncated project behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_errorText = QStringLiteral("Cant open target file for writing");
+        return false;
+    }
+    if (file.write(text) != text.size()) {
+        m_errorText = QStringLiteral("Can't write target file: ") + file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        m_errorText = QStringLiteral("Can't replace target file: ") + file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "app/application.h"
+#include "document/docclip.h"
+#include "document/doctrack.h"
+#include "document/document.h"
+#include "document/propertyfunctions.h"
+#include "storage/documentserializer.h"
+#include "storage/effectrepository.h"
+#include "storage/mediaitemsuuids.h"
+#include "storage/medialibrarymodel.h"
+#include "storage/projectjsoncodec.h"
+#include "storage/textpresetsrepository.h"
+#include "storage/transitionsrepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+// Shared by the project file reader and writer tests: the fixture projects, the application's preset
+// libraries filled as at start-up, and a text form of a whole project that two loads can be compared by.
+namespace kvtest {
+
+inline QString fixturePath(const QString &name)
+{
+    return QStringLiteral(KV_TEST_FIXTURES "/projects/") + name;
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QJsonObject readObject(const QString &path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+inline QByteArray toBytes(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The application fills its preset libraries at start-up; the tests do the same once per process.
+inline void fillPresetLibraries()
+{
+    Application *app = Application::instance();
+    ASSERT_NE(app, nullptr);
+    MediaLibraryModel *texts = app->modelByClipType(Enums::TextClip);
+    if (texts->rowCount() == 0) {
+        TextPresetsRepository repository(false);
+        texts->setRepository(&repository);
+    }
+    MediaLibraryModel *effects = app->modelByClipType(Enums::EffectClip);
+    if (effects->rowCount() == 0) {
+        EffectRepository repository;
+        effects->setRepository(&repository);
+    }
+    MediaLibraryModel *transitions = app->modelByClipType(Enums::TransitionClip);
+    if (transitions->rowCount() == 0) {
+        TransitionsRepository repository;
+        transitions->setRepository(&repository);
+    }
+}
+
+inline QString compactJson(const QJsonValue &value)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+// One line per track (in order), clip (by uuid) and stored library item, with every property in
+// the file's own encoding; two projects are the same model when their texts are equal.
+inline QString timelineText(Document *doc)
+{
+    QStringList lines;
+    const QStringList tracks = doc->trackUuids();
+    for (const QString &track : tracks) {
+        lines << QStringLiteral("track %1 %2 %3 %4")
+                     .arg(doc->trackIndex(track))
+                     .arg(track, trackTypeToString(doc->trackType(track)))
+                     .arg(compactJson(ProjectJsonCodec::propertiesToJson(
+                         [&] {
+                             QHash<QString, QVariant> properties;
+                             for (const QString &key :
+                                  {QStringLiteral("Muted"), QStringLiteral("SubtrackMuted"), QStringLiteral("IsPiP"),
+                                   QStringLiteral("IsVoiceover"), QStringLiteral("IsSubtitle")})
+                                 properties.insert(key, doc->trackProperty(track, key));
+                             return properties;
+                         }(),
+                         false)));
+    }
+    QList<DocClipPtr> clips = doc->clips();
+    std::sort(clips.begin(), clips.end(),
+              [](const DocClipPtr &a, const DocClipPtr &b) { return a->uuid() < b->uuid(); });
+    for (const DocClipPtr &clip : clips) {
+        lines << QStringLiteral("clip %1 %2 %3 on %4 %5")
+                     .arg(clip->uuid(), clipTypeToString(clip->type()), clip->libUuid(), doc->trackOfClip(clip->uuid()))
+                     .arg(compactJson(ProjectJsonCodec::propertiesToJson(clip->properties(), false)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+inline QString libraryText(Document *doc)
+{
+    QStringList lines;
+    MediaLibraryModel *model = doc->libraryModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const MediaLibraryItem item = model->item(model->index(row, 0));
+        if (item.folders.contains(MediaItemsUuids::ColorSamplesFolder) ||
+            item.folders.contains(MediaItemsUuids::HiddenFolder))
+            continue;
+        lines << compactJson(ProjectJsonCodec::libraryItemToJson(item)) + (item.isUsed ? " used" : " unused") +
+                     (item.fileMissing ? " missing" : "");
+    }
+    // Items the model already held keep their rows when a library part is merged again.
+    lines.sort();
+    return lines.join(QLatin1Char('\n'));
+}
+
+inline QString metaText(Document *doc)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7x%8 %9")
+               .arg(int(doc->docType()))
+               .arg(doc->uuid(), doc->title())
+               .arg(doc->createdTime().toMSecsSinceEpoch())
+               .arg(doc->modifiedTime().toMSecsSinceEpoch())
+               .arg(doc->lastExportedPath())
+               .arg(doc->size().width())
+               .arg(doc->size().height())
+               .arg(doc->aspectRatio(), 0, 'g', 17) +
+           QStringLiteral(" %1 %2").arg(doc->graphicalDuration().ticks()).arg(doc->totalDuration().ticks());
+}
+
+inline QString projectText(Document *doc)
+{
+    return metaText(doc) + QLatin1Char('\n') + libraryText(doc) + QLatin1Char('\n') + timelineText(doc);
+}
+
+// A document read whole from a file, or null with the reason as a test failure.
+inline std::unique_ptr<Document> loadProject(const QString &path, bool renew = false,
+                                             DocumentSerializer *serializer = nullptr)
+{
+    DocumentSerializer local;
+    DocumentSerializer &reader = serializer ? *serializer : local;
+    reader.setRenewUuids(renew);
+    std::unique_ptr<Document> doc(reader.loadMeta(path, nullptr));
+    EXPECT_TRUE(doc) << reader.errorText().toStdString();
+    if (!doc)
+        return nullptr;
+    EXPECT_TRUE(reader.load(doc.get(), path)) << reader.errorText().toStdString();
+    return doc;
+}
+
+// A Pro project of clipCount video clips end to end on one track, each with a title above it,
+// over a library of itemCount video items, in the current layout.
+inline QJsonObject generatedProject(int clipCount, int itemCount)
+{
+    QJsonArray items;
+    for (int i = 0; i < itemCount; ++i) {
+        items.append(
+            QJsonObject{{"Type", "VideoClip"},
+                        {"Uuid", QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'))},
+                        {"Folders", QString(MediaItemsUuids::UsersFolder)},
+                        {"Title", QStringLiteral("clip%1.mp4").arg(i)},
+                        {"FilePath", QStringLiteral("/nonexistent/clip%1.mp4").arg(i)},
+                        {"TimeAdded", "1700000000000"},
+                        {"Permission", QJsonObject{{"Play", true}, {"PlaceOnTimeline", true}}},
+                        {"Properties", QJsonObject{{"Duration", "100000000"},
+                                                   {"ImageSize", QJsonObject{{"Width", 1920}, {"Height", 1080}}}}},
+                        {"Brush", QJsonObject{{"Solid", "#ff000000"}}}});
+    }
+    QJsonArray videoClips;
+    QJsonArray textClips;
+    for (int i = 0; i < clipCount; ++i) {
+        const QString uuid = QStringLiteral("{c0000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
+        const QString title = QStringLiteral("{d0000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
+        const QString pos = QString::number(qint64(i) * 50000000);
+        videoClips.append(QJsonObject{
+            {"Type", "VideoClip"},
+            {"Uuid", uuid},
+            {"LibUuid", QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i % itemCount, 12, 10, QLatin1Char('0'))},
+            {"Properties", QJsonObject{{"ClipPos", pos},
+                                       {"LeftTrimSize", "10000000"},
+                                       {"RightTrimSize", "40000000"},
+                                       {"Speed", 1},
+                                       {"Volume", 90},
+                                       {"TextEffects", QJsonArray{title}},
+                                       {"RotateFlip", QJsonObject{{"Angle", 0}, {"FlipH", false}, {"FlipV", false}}},
+                                       {"CropRect", QJsonObject{{"X", 0}, {"Y", 0}, {"Width", 0}, {"Height", 0}}},
+                                       {"FrameScaleStrategy", "Fit"}}}});
+        textClips.append(QJsonObject{{"Type", "TextClip"},
+                                     {"Uuid", title},
+                                     {"LibUuid", "{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}"},
+                                     {"Properties", QJsonObject{{"ClipPos", pos},
+                                                                {"ClipDuration", "50000000"},
+                                                                {"Html", QStringLiteral("<p>Сцена %1</p>").arg(i)},
+                                                                {"TextColor", QJsonObject{{"Solid", "#ffffffff"}}},
+                                                                {"TextPosition", "CenterBottom"}}}});
+    }
+    QJsonArray tracks{QJsonObject{{"Index", 0},
+                                  {"Uuid", "{70000000-0000-4000-8000-000000000000}"},
+                                  {"Type", "VideoTrack"},
+                                  {"Properties", QJsonObject{{"Muted", false}, {"SubtrackMuted", false}}},
+                                  {"Clips", videoClips}},
+                      QJsonObject{{"Index", 1},
+                                  {"Uuid", "{70000000-0000-4000-8000-000000000001}"},
+                                  {"Type", "TextTrack"},
+                                  {"Properties", QJsonObject{{"Muted", false}}},
+                                  {"Clips", textClips}}};
+    return QJsonObject{{"Meta", QJsonObject{{"DocType", "Pro"},
+                                            {"Uuid", "{b0000000-0000-4000-8000-000000000000}"},
+                                            {"Title", "Большой проект"},
+                                            {"CreatedTimestamp", "1700000000000"},
+                                            {"AspectRatioV2", 16.0 / 9.0}}},
+                       {"Library", QJsonObject{{"Clips", items}}},
+                       {"Timeline", QJsonObject{{"Tracks", tracks}, {"NativeOrder", true}}}};
+}
+
+} // namespace kvtest
