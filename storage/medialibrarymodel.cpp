@@ -104,6 +104,8 @@ PreparedFiles prepareOnWorker(const QStringList &paths, const QString &targetFol
     watcher.setFuture(task);
     QTimer progressDue;
     progressDue.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    progressDue.setTimerType(Qt::PreciseTimer);
     progressDue.start(ProgressDelayMs);
     bool shown = false;
     while (!task.isFinished()) {
@@ -136,6 +138,8 @@ MediaLibraryModel::MediaLibraryModel(QObject *parent)
     : QAbstractItemModel(parent)
     , m_folderModel(new MediaFolderModel(this))
 {
+    // selectRequest may reach views through queued connections.
+    qRegisterMetaType<QVector<QPersistentModelIndex>>("QVector<QPersistentModelIndex>");
 }
 
 MediaLibraryModel::~MediaLibraryModel() = default;
