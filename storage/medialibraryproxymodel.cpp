@@ -79,12 +79,13 @@ void MediaLibraryProxyModel::setHideUsed(bool hide)
     invalidate();
 }
 
-bool MediaLibraryProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+bool MediaLibraryProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
+    // The library is a flat list: every row sits under the invalid parent.
     const auto *library = qobject_cast<const MediaLibraryModel *>(sourceModel());
-    if (!library || !library->hasIndex(sourceRow, 0, sourceParent))
+    if (!library || !library->hasIndex(sourceRow, 0))
         return true;
-    const MediaLibraryItem item = library->item(library->index(sourceRow, 0, sourceParent));
+    const MediaLibraryItem item = library->item(library->index(sourceRow, 0));
     if (m_alwaysShowUuids.contains(item.uuid))
         return true;
     if (!m_folderUuid.isEmpty() && !item.folders.contains(m_folderUuid))

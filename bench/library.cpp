@@ -1,0 +1,203 @@
+// The media library's view-side work and its file import.
+//
+// LibraryProxy*: a library of 10,000 items (mixed kinds, folders, titles, times and durations)
+// behind MediaLibraryProxyModel, as the library page shows it. Filter: one filter pass after a
+// folder change, no sort. Sort/<mode>: setSortMode, which sorts and filters the whole view again.
+//
+// AddFiles: MediaLibraryModel::addFiles of 200 small files (320x180, 1 s, H.264 and AAC in MP4)
+// into a fresh library: the sorting of the paths, the probe of every file through the media
+// importer on the global pool, and the insertion. ImportMedia: the importer alone on the same
+// files, one after the other on a pool thread. Ffprobe: the ffprobe program on each file
+// (`ffprobe -v error -show_format -show_streams -of json FILE`), one process per file as a user
+// or a script would run it; its figure includes the process start-up, which FfprobeStartup
+// (`ffprobe -version`) measures alone.
+#include "document/propertykeys.h"
+#include "document/time.h"
+#include "engine/core.h"
+#include "engine/mediaimporter.h"
+#include "storage/mediaitemsuuids.h"
+#include "storage/medialibraryitem.h"
+#include "storage/medialibrarymodel.h"
+#include "storage/medialibraryproxymodel.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int LibrarySize = 10000;
+constexpr int FileCount = 200;
+
+MediaLibraryModel *makeLibrary()
+{
+    static const Enums::ClipType kinds[] = {Enums::VideoClip, Enums::AudioClip, Enums::PhotoClip, Enums::ColorClip};
+    static const QString folders[] = {MediaItemsUuids::UsersFolder, MediaItemsUuids::ColorSamplesFolder,
+                                      MediaItemsUuids::RemovedFolder, MediaItemsUuids::HiddenFolder};
+    QRandomGenerator random(42);
+    const QDateTime base(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    QVector<MediaLibraryItem> items;
+    items.reserve(LibrarySize);
+    for (int i = 0; i < LibrarySize; ++i) {
+        MediaLibraryItem item;
+        item.clipType = kinds[random.bounded(4)];
+        item.uuid = QUuid::createUuid().toString();
+        item.title = QStringLiteral("%1 clip %2")
+                         .arg(QChar(random.bounded(2) ? 'A' + random.bounded(26) : 'a' + random.bounded(26)))
+                         .arg(random.bounded(100000));
+        item.folders = QStringList(folders[random.bounded(4)]);
+        item.isUsed = random.bounded(3) == 0;
+        item.timeAdded = base.addSecs(random.bounded(86400 * 30));
+        if (item.clipType != Enums::PhotoClip && item.clipType != Enums::ColorClip)
+            item.properties.insert(PropertyKeys::Duration,
+                                   QVariant::fromValue(Time(qint64(random.bounded(600)) * Time::TicksPerSecond)));
+        items.append(item);
+    }
+    auto *model = new MediaLibraryModel;
+    model->mergeItems(items);
+    return model;
+}
+
+MediaLibraryModel &library()
+{
+    static MediaLibraryModel *model = makeLibrary();
+    return *model;
+}
+
+void LibraryProxyFilter(benchmark::State &state)
+{
+    MediaLibraryProxyModel proxy;
+    proxy.setSourceModel(&library());
+    proxy.setExcludedFolders({MediaItemsUuids::RemovedFolder, MediaItemsUuids::HiddenFolder});
+    bool users = false;
+    for (auto _ : state) {
+        users = !users;
+        proxy.setFolderUuid(users ? QString(MediaItemsUuids::UsersFolder) : QString());
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * LibrarySize);
+}
+BENCHMARK(LibraryProxyFilter)->Unit(benchmark::kMillisecond);
+
+void LibraryProxySort(benchmark::State &state)
+{
+    MediaLibraryProxyModel proxy;
+    proxy.setSourceModel(&library());
+    proxy.setExcludedFolders({MediaItemsUuids::RemovedFolder, MediaItemsUuids::HiddenFolder});
+    for (auto _ : state) {
+        proxy.setSortMode(int(state.range(0)));
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * LibrarySize);
+}
+BENCHMARK(LibraryProxySort)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+bool runFfmpeg(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + arguments);
+    return process.waitForFinished(120000) && process.exitCode() == 0;
+}
+
+struct SmallFiles
+{
+    QTemporaryDir dir;
+    QStringList paths;
+
+    SmallFiles()
+    {
+        const QString first = dir.filePath(QStringLiteral("clip-0.mp4"));
+        if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                        first}))
+            qFatal("the ffmpeg program could not make the test file");
+        paths << first;
+        for (int i = 1; i < FileCount; ++i) {
+            paths << dir.filePath(QStringLiteral("clip-%1.mp4").arg(i));
+            QFile::copy(first, paths.last());
+        }
+    }
+};
+
+SmallFiles &smallFiles()
+{
+    static SmallFiles files;
+    return files;
+}
+
+void AddFiles(benchmark::State &state)
+{
+    const QStringList paths = smallFiles().paths;
+    for (auto _ : state) {
+        MediaLibraryModel model;
+        model.addFiles(paths);
+        if (model.rowCount() != FileCount)
+            state.SkipWithError("not every file was added");
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(AddFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void ImportMedia(benchmark::State &state)
+{
+    const QStringList paths = smallFiles().paths;
+    mediaimporter *importer = core::instance().mediaImporter();
+    for (auto _ : state) {
+        // On a pool thread, as the library runs it: glibc's main arena, which the GUI thread uses,
+        // hands the decoders' large cleared blocks back to the system after every file and makes
+        // the probe several times slower there.
+        const int refused = QtConcurrent::run([&] {
+                                int count = 0;
+                                for (const QString &path : paths) {
+                                    MediaLibraryItem item = newLibraryItem();
+                                    QString error;
+                                    QString warning;
+                                    count += importer->importMedia(path, item, error, warning) ? 0 : 1;
+                                }
+                                return count;
+                            }).result();
+        if (refused > 0)
+            state.SkipWithError("a file was refused");
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(ImportMedia)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void Ffprobe(benchmark::State &state)
+{
+    const QStringList paths = smallFiles().paths;
+    for (auto _ : state) {
+        for (const QString &path : paths) {
+            QProcess probe;
+            probe.start(QStringLiteral("ffprobe"),
+                        {"-v", "error", "-show_format", "-show_streams", "-of", "json", path});
+            if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+                state.SkipWithError("ffprobe failed");
+            benchmark::DoNotOptimize(probe.readAllStandardOutput());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(Ffprobe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What of ffprobe's figure is the start of the process alone.
+void FfprobeStartup(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {"-version"});
+        if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+            state.SkipWithError("ffprobe failed");
+        benchmark::DoNotOptimize(probe.readAllStandardOutput());
+    }
+}
+BENCHMARK(FfprobeStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+} // namespace
