@@ -9,6 +9,7 @@
 // A 30-character title standing still (3 s into a 10 s clip), for four presets: Classic (a few
 // background passes), Wild (a glow, rasterised on the CPU), Stone (three layer pictures, children,
 // a vignette) and Glass (a time-driven overlay).
+#include "render/textprocessor.h"
 #include "document/docclip.h"
 #include "document/propertykeys.h"
 #include "engine/rendercontext.h"
@@ -17,15 +18,13 @@
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 #include "render/textpresetids.h"
-#include "render/textprocessor.h"
 #include "storage/medialibraryitem.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const char *const Presets[] = {TextPresetIds::Classic, TextPresetIds::Wild, TextPresetIds::Stone,
-                               TextPresetIds::Glass};
+const char *const Presets[] = {TextPresetIds::Classic, TextPresetIds::Wild, TextPresetIds::Stone, TextPresetIds::Glass};
 const char *const Names[] = {"Classic", "Wild", "Stone", "Glass"};
 const QString ClipUuid = QStringLiteral("{7e47b0c5-0000-4000-8000-000000000001}");
 
