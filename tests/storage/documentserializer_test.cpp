@@ -574,3 +574,19 @@ TEST_F(DocumentSerializerTest, UnloadReturnsToMetaOnlyAndLoadsAgain)
     ASSERT_TRUE(serializer.load(doc.get(), fixturePath("handwritten.json")));
     EXPECT_EQ(projectText(doc.get()).toStdString(), loaded.toStdString());
 }
+
+TEST_F(DocumentSerializerTest, WorkerReadingItsOwnDocumentNeedsNoAnswerFromABusyGuiThread)
+{
+    // A thumbnail job reads a project into a document of its own while the GUI thread may be busy
+    // (waiting for the job's pool at exit): the read finishes instead of waiting for it forever.
+    const QString path = writeProject("own.json", generatedProject(20, 5));
+    QFuture<int> read = QtConcurrent::run([path] {
+        DocumentSerializer reader;
+        std::unique_ptr<Document> doc(reader.loadMeta(path, nullptr));
+        return doc && reader.load(doc.get(), path) ? doc->clips().size() : -1;
+    });
+    read.waitForFinished();
+    EXPECT_EQ(read.result(), 40);
+    // The questions it left behind are answered harmlessly once the GUI thread gets to them.
+    QCoreApplication::processEvents();
+}
