@@ -75,14 +75,45 @@ bool isOnGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// Qt hands a queued call to the other thread through its event queue inside libQt5Core, whose
+// ordering ThreadSanitizer cannot see; a TSan build is told of the hand-over here.
+void handOver(const void *token)
+{
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_release(const_cast<void *>(token));
+#else
+    Q_UNUSED(token);
+#endif
+}
+
+void takeOver(const void *token)
+{
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_acquire(const_cast<void *>(token));
+#else
+    Q_UNUSED(token);
+#endif
+}
+
 // Runs the call on the object's thread: at once when that is this thread, else as one blocking
 // queued call, which needs that thread to be processing events.
 template<typename Call> void runOnThreadOf(QObject *object, Call call)
 {
-    if (QThread::currentThread() == object->thread())
+    if (QThread::currentThread() == object->thread()) {
         call();
-    else
-        QMetaObject::invokeMethod(object, call, Qt::BlockingQueuedConnection);
+        return;
+    }
+    int token = 0;
+    handOver(&token);
+    QMetaObject::invokeMethod(
+        object,
+        [&] {
+            takeOver(&token);
+            call();
+            handOver(&token);
+        },
+        Qt::BlockingQueuedConnection);
+    takeOver(&token);
 }
 
 // Whether the shared progress dialog is shown and its cancel was pressed; on the GUI thread. Only
@@ -232,9 +263,11 @@ struct DocumentSerializer::CancelProbe
         if (!app)
             return;
         pending = true;
+        handOver(self.get());
         QMetaObject::invokeMethod(
             app,
             [self] {
+                takeOver(self.get());
                 self->answer = progressDialogCancelled() ? Cancelled : GoOn;
                 self->pending = false;
             },
