@@ -45,7 +45,9 @@ protected:
 // Qt starts a worker and hands its result back through locks inside libQt5Core, which
 // ThreadSanitizer cannot see; a TSan build is told of both hand-overs, so that what it reports is
 // about the code under test.
+#ifdef KV_TSAN_ANNOTATE
 int workerToken = 0;
+#endif
 
 void handOver()
 {
