@@ -36,11 +36,6 @@ QString exportFailedText()
                           "на диске.");
 }
 
-QString importFailedText()
-{
-    return QStringLiteral("Не удалось загрузить проект: неверный формат файла или он повреждён.");
-}
-
 void removeFileIfExists(const QString &path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
