@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "document/document.h"
+#include "document/mediausagewatcher.h"
 #include "document/metatypes.h"
 #include "document/settingsprovider.h"
 #include "storage/documentsstorage.h"
@@ -39,6 +40,8 @@ Application::Application(int &argc, char **argv)
     d->textPresetsModel = new MediaLibraryModel(this);
     d->transitionsModel = new MediaLibraryModel(this);
     d->effectsModel = new MediaLibraryModel(this);
+    // Keeps the used marks of the current project's library for the whole run.
+    new MediaUsageWatcher(this);
 }
 
 Application::~Application()

@@ -17,6 +17,7 @@
 #include "render/strobe.h"
 #include "render/summer.h"
 #include "render/vacation.h"
+#include "storage/medialibraryitem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,12 +37,16 @@ void animatedPreset(benchmark::State &state)
         return;
     }
     rendercontext context(device, QSize(960, 540));
-    rendercontext::TextClip clip;
-    clip.uuid = QStringLiteral("{6a1d1a7e-0000-4000-8000-000000000001}");
-    clip.properties.insert(PropertyKeys::Html, QStringLiteral("Summer days by the sea, 2025!!"));
-    clip.properties.insert(PropertyKeys::TextPreset, QString::fromLatin1(Presets[index]));
-    clip.duration = Time::fromMsecs(8000);
-    clip.durationBetweenTransitions = clip.duration;
+    MediaLibraryItem item;
+    item.clipType = Enums::TextClip;
+    item.uuid = QString::fromLatin1(Presets[index]);
+    DocClip::PropertyHash properties;
+    properties.insert(PropertyKeys::Html, QStringLiteral("Summer days by the sea, 2025!!"));
+    properties.insert(PropertyKeys::TextPreset, QString::fromLatin1(Presets[index]));
+    properties.insert(PropertyKeys::ClipDuration, QVariant::fromValue(Time::fromMsecs(8000)));
+    const DocClipPtr clip =
+        DocClipPtr::create(Enums::TextClip, QStringLiteral("{6a1d1a7e-0000-4000-8000-0000000000f1}"), item, Time(),
+                           Time::fromMsecs(8000), QStringLiteral("{6a1d1a7e-0000-4000-8000-000000000001}"), properties);
 
     rendertarget *acquired = nullptr;
     if (FAILED(context.engine()->targetPool()->acquire(&acquired))) {

@@ -24,6 +24,9 @@ public:
         TransitionClip = 128
     };
     Q_ENUM(ClipType)
+    // A set of clip kinds, as the library filters take it.
+    Q_DECLARE_FLAGS(ClipTypes, ClipType)
+    Q_FLAG(ClipTypes)
 
     enum TrackType : int {
         UndefinedTrack = 1,
@@ -70,6 +73,8 @@ public:
     enum CommandMergeStrategy : int { DontMerge = 0, SamePropSameClip = 1, SamePropAnyClip = 2 };
     Q_ENUM(CommandMergeStrategy)
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Enums::ClipTypes)
 
 // The settings file and QVariant streams store these as 32-bit signed integers. Every enum has int
 // as its fixed underlying type, so a stored number outside the named values is still a defined value.

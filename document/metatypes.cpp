@@ -67,6 +67,8 @@ void registerOnce()
     qRegisterMetaType<DocType>("DocType");
     // Voice-over peaks, kept as a clip's run-time property; views iterate them as a sequence.
     qRegisterMetaType<QVector<signed char>>("QVector<signed char>");
+    // The library filters announce their clip kinds with it.
+    qRegisterMetaType<Enums::ClipTypes>("Enums::ClipTypes");
 }
 
 } // namespace

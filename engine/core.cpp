@@ -1,5 +1,6 @@
 #include "engine/core.h"
 
+#include "engine/mediaimporter.h"
 #include "engine/zepcore.h"
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"
@@ -65,6 +66,17 @@ core::core()
 core::~core()
 {
     m_threadPool.waitForDone();
+}
+
+mediaimporter *core::mediaImporter()
+{
+    QMutexLocker lock(&m_importerMutex);
+    if (!m_mediaImporter) {
+        m_mediaImporter = std::make_unique<mediaimporter>();
+        // It may be made on a worker thread that goes away; it belongs with the root.
+        m_mediaImporter->moveToThread(thread());
+    }
+    return m_mediaImporter.get();
 }
 
 core &core::instance()

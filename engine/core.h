@@ -7,13 +7,17 @@
 #include <QThreadPool>
 
 #include <cstdint>
+#include <memory>
+
+class mediaimporter;
 
 // The process-wide root of the media engine: the start-up probe of what the machine offers (the
 // capability word), the engine's shared thread pool, and a small table of diagnostic timings.
 //
 // Threads: instance() is safe anywhere; init(), detectCapabilities() and shutdown() run on the GUI
 // thread; the capability word is written once by the probe and only read afterwards; the timing
-// table is guarded by m_timingsMutex.
+// table is guarded by m_timingsMutex; the media importer is made under m_importerMutex (the file
+// adding jobs reach it first from their worker threads) and lives until the root goes.
 class core : public QObject
 {
     Q_OBJECT
@@ -46,6 +50,9 @@ public:
     // The GL renderer the probe found ("llvmpipe (LLVM 15.0.6, 256 bits)"); empty without GL.
     QString rendererName() const { return m_rendererName; }
 
+    // The process's media importer, made on first use; safe to call from any thread.
+    mediaimporter *mediaImporter();
+
     // Handed to the thumbnail generator, which runs its jobs on it.
     QThreadPool *threadPool() { return &m_threadPool; }
 
@@ -67,4 +74,6 @@ private:
     QString m_rendererName;
     mutable QMutex m_timingsMutex;
     QHash<int, qint64> m_timings;
+    QMutex m_importerMutex;
+    std::unique_ptr<mediaimporter> m_mediaImporter;
 };

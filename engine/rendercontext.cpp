@@ -9,6 +9,7 @@
 #include "render/rendertargetpool.h"
 #include "render/textdevicecontext.h"
 #include "render/texteffect.h"
+#include "render/textprocessor.h"
 #include "render/texturehelpers.h"
 
 #include <QColor>
@@ -38,6 +39,7 @@ void rendercontext::ClipRecord::setTexture(const QString &name, rendertarget *te
 rendercontext::rendercontext(const std::shared_ptr<gpu::Device> &device, const QSize &outputSize)
     : m_engine(dxengine::create(device, outputSize))
     , m_outputSize(outputSize)
+    , m_textProcessor(std::make_unique<TextProcessor>())
 {
 }
 
@@ -129,29 +131,45 @@ rendercontext::TextClip rendercontext::textClipOf(const DocClip &clip)
 
 HRESULT rendercontext::drawTextLayer(const DocClipPtr &clip, Time frameTime, rendertarget **frame)
 {
-    if (!clip)
+    if (!clip || !frame || !*frame)
         return E_INVALIDARG;
-    return drawTextLayer(textClipOf(*clip), frameTime, frame);
-}
-
-HRESULT rendercontext::drawTextLayer(const TextClip &clip, Time frameTime, rendertarget **frame)
-{
-    if (!frame || !*frame)
-        return E_INVALIDARG;
-    const QString html = clip.properties.value(PK::Html).toString();
-    if (html.isEmpty() || !clip.duration.isValid())
+    const TextClip values = textClipOf(*clip);
+    const QString html = values.properties.value(PK::Html).toString();
+    if (html.isEmpty() || !values.duration.isValid())
         return S_OK;
 
-    ClipRecord &record = clipData(clip.uuid);
+    ClipRecord &record = clipData(values.uuid);
     if (!record.textEffectLookedUp) {
-        record.textEffect = texteffect::create(clip.properties.value(PK::TextPreset).toString());
+        record.textEffect = texteffect::create(values.properties.value(PK::TextPreset).toString());
         record.textEffectLookedUp = true;
     }
     if (record.textEffect)
-        return drawTextEffect(record.textEffect.get(), clip, frameTime, *frame);
-    // The Qt-drawn presets are composed by the per-frame text processor, which this context does
-    // not hold yet: their titles are left out of the frame.
-    return S_FALSE;
+        return drawTextEffect(record.textEffect.get(), values, frameTime, *frame);
+    return drawQtText(clip, frameTime, frame);
+}
+
+HRESULT rendercontext::drawQtText(const DocClipPtr &clip, Time frameTime, rendertarget **frame)
+{
+    if (m_textProcessor->frameSize() != m_outputSize)
+        m_textProcessor->setFrameSize(m_outputSize);
+    Time clipStart = clip->clipPos();
+    Time animationStart = clip->startAfterLeftTransition();
+    Time animationLength = clip->durationBetweenTransitions();
+    if (clip->type() == Enums::TextClip && clip->property(PK::Subtitle).toBool()) {
+        // Subtitles fade in during the 0.2 s before their position and out during the 0.2 s after.
+        const Time fade(2000000);
+        clipStart -= fade;
+        animationStart -= fade;
+        animationLength += fade * 2;
+    }
+    rendertarget *out = nullptr;
+    const HRESULT hr = m_textProcessor->render(clip, this, (*frame)->shaderResourceView(), &out, frameTime, clipStart,
+                                               animationStart, animationLength);
+    if (out) {
+        (*frame)->release();
+        *frame = out;
+    }
+    return hr;
 }
 
 HRESULT rendercontext::drawTextEffect(texteffect *effect, const TextClip &clip, Time frameTime, rendertarget *frame)

@@ -14,6 +14,7 @@
 
 class dxengine;
 class rendertarget;
+class TextProcessor;
 class textdevicecontext;
 class texteffect;
 
@@ -44,6 +45,8 @@ public:
         void setTexture(const QString &name, rendertarget *texture);
         rendertarget *texture(const QString &name) const { return textures.value(name); }
         QHash<QString, rendertarget *> textures;
+        // The text key of the picture stored under "text".
+        QString textTextureKey;
         // Looked up once per clip; null for presets drawn by Qt.
         std::shared_ptr<texteffect> textEffect;
         bool textEffectLookedUp = false;
@@ -80,16 +83,19 @@ public:
     // Drops the records (and their textures) of every clip not in the set.
     void pruneClipData(const QSet<QString> &keep);
 
+    // Draws the titles of the presets that have no animated effect; lives as long as the context.
+    TextProcessor *textProcessor() const { return m_textProcessor.get(); }
+
     // Made and initialised on first use; null while it cannot be (the next call tries again).
     textdevicecontext *textDeviceContext();
     void setScale(float scale);
     float scale() const { return m_scale; }
 
     // Draws the title of a text clip into the frame: the animated presets through the text device
-    // context, the others through the Qt text path. `frame` may be replaced by another target of
-    // the pool (its reference then goes back).
+    // context, the others through the text processor. `frame` may be replaced by another target of
+    // the pool: the caller's reference to the old one is then given back, and the caller holds one
+    // reference to the new one.
     HRESULT drawTextLayer(const DocClipPtr &clip, Time frameTime, rendertarget **frame);
-    HRESULT drawTextLayer(const TextClip &clip, Time frameTime, rendertarget **frame);
     // What the title layer reads of a clip, read under the clip's own lock.
     static TextClip textClipOf(const DocClip &clip);
 
@@ -100,6 +106,7 @@ public:
 
 private:
     HRESULT drawTextEffect(texteffect *effect, const TextClip &clip, Time frameTime, rendertarget *frame);
+    HRESULT drawQtText(const DocClipPtr &clip, Time frameTime, rendertarget **frame);
 
     std::unique_ptr<dxengine> m_engine;
     QSize m_outputSize;
@@ -107,4 +114,5 @@ private:
     float m_scale = 1.0f;
     QHash<QString, std::shared_ptr<ClipRecord>> m_clips;
     std::unique_ptr<textdevicecontext> m_textDeviceContext;
+    std::unique_ptr<TextProcessor> m_textProcessor;
 };

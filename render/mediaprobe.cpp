@@ -1,47 +1,15 @@
 #include "render/mediaprobe.h"
 
-#include <QFile>
+#include "render/mediainputfile.h"
 
 #include <cerrno>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/dict.h>
 }
 
 namespace {
-
-// Opens a local file only: the path is never taken for a URL or a protocol ("concat:", "http:"),
-// and a playlist inside the file may not reach beyond local files either.
-class InputFile
-{
-public:
-    explicit InputFile(const QString &path)
-    {
-        AVDictionary *options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        const QByteArray url = QByteArray("file:") + QFile::encodeName(path);
-        m_error = avformat_open_input(&m_context, url.constData(), nullptr, &options);
-        av_dict_free(&options);
-        if (m_error >= 0)
-            avformat_find_stream_info(m_context, nullptr);
-    }
-    ~InputFile()
-    {
-        if (m_context)
-            avformat_close_input(&m_context);
-    }
-    InputFile(const InputFile &) = delete;
-    InputFile &operator=(const InputFile &) = delete;
-
-    AVFormatContext *context() const { return m_error >= 0 ? m_context : nullptr; }
-    int error() const { return m_error; }
-
-private:
-    AVFormatContext *m_context = nullptr;
-    int m_error = 0;
-};
 
 bool isAttachedPicture(const AVStream *stream)
 {
@@ -55,7 +23,7 @@ HRESULT probeMediaStreams(const QString &path, std::uint32_t *streamCount, bool 
 {
     if (!streamCount)
         return E_POINTER;
-    InputFile file(path);
+    MediaInputFile file(path);
     AVFormatContext *context = file.context();
     if (!context) {
         if (file.error() == AVERROR(ENOENT))
@@ -83,8 +51,12 @@ HRESULT probeMediaStreams(const QString &path, std::uint32_t *streamCount, bool 
 
 QString mediaCodecNames(const QString &path, bool video)
 {
-    InputFile file(path);
-    AVFormatContext *context = file.context();
+    MediaInputFile file(path);
+    return mediaCodecNames(file.context(), video);
+}
+
+QString mediaCodecNames(const AVFormatContext *context, bool video)
+{
     if (!context)
         return QString();
     const AVMediaType wanted = video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;

@@ -3,17 +3,26 @@
 #include "document/propertykeys.h"
 #include "document/time.h"
 #include "document/timeformat.h"
+#include "engine/core.h"
+#include "engine/mediaimporter.h"
 #include "storage/basemediarepository.h"
 #include "storage/fileutils.h"
 #include "storage/librarydragdata.h"
 #include "storage/mediafoldermodel.h"
 #include "storage/mediaitemsuuids.h"
+#include "uilib/csystemtools.h"
+#include "widgets/progressdialog.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QHash>
+#include <QPointer>
 #include <QSize>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
@@ -36,12 +45,101 @@ QVariantList toVariantList(const QStringList &list)
     return result;
 }
 
+// What the worker made of the files to prepare.
+struct PreparedFiles
+{
+    QStringList errors;
+    QStringList warnings;
+    QVector<MediaLibraryItem> items;
+};
+
+// The progress window is shown only when adding takes longer than this.
+constexpr int ProgressDelayMs = 500;
+constexpr int ProgressCloseDelayMs = 100;
+
+// Worker thread: probes the files one by one through the media importer. It never touches the model
+// and speaks to the progress window only through its thread-safe calls.
+PreparedFiles prepareFiles(const QStringList &paths, const QString &targetFolder, ProgressDialog *dialog)
+{
+    PreparedFiles result;
+    mediaimporter *importer = core::instance().mediaImporter();
+    for (int i = 0; i < paths.size(); ++i) {
+        if (dialog->threadSafeIsVisible()) {
+            // The files after a cancel are neither prepared nor reported.
+            if (dialog->wasCanceled())
+                break;
+            dialog->threadSafeSetWindowTitle(
+                QStringLiteral("Идёт импорт! Добавлено файлов: %1 из %2…").arg(i + 1).arg(paths.size()));
+            dialog->setValue(i);
+        }
+        MediaLibraryItem item = newLibraryItem();
+        QString error;
+        QString warning;
+        const bool usable = importer->importMedia(paths.at(i), item, error, warning);
+        item.folders.append(targetFolder);
+        if (targetFolder != MediaItemsUuids::UsersFolder)
+            item.folders.append(MediaItemsUuids::UsersFolder);
+        if (!error.isEmpty())
+            result.errors.append(error);
+        if (!warning.isEmpty())
+            result.warnings.append(warning);
+        if (usable)
+            result.items.append(item);
+    }
+    return result;
+}
+
+// GUI thread: runs the preparation on the global pool and keeps the event loop turning until it is
+// done. User input waits during the first half second; once the progress window is up, everything
+// is processed so that its cancel button works.
+PreparedFiles prepareOnWorker(const QStringList &paths, const QString &targetFolder)
+{
+    if (paths.isEmpty())
+        return PreparedFiles();
+    ProgressDialog *dialog = ProgressDialog::instance();
+    QFuture<PreparedFiles> task =
+        QtConcurrent::run(QThreadPool::globalInstance(), prepareFiles, paths, targetFolder, dialog);
+    // The watcher's finished event and the timer wake the loop below; nothing else needs to.
+    QFutureWatcher<PreparedFiles> watcher;
+    watcher.setFuture(task);
+    QTimer progressDue;
+    progressDue.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    progressDue.setTimerType(Qt::PreciseTimer);
+    progressDue.start(ProgressDelayMs);
+    bool shown = false;
+    while (!task.isFinished()) {
+        const QEventLoop::ProcessEventsFlags flags = shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+        if (!shown && !progressDue.isActive() && !task.isFinished()) {
+            dialog->reset();
+            dialog->setPauseButtonVisible(false);
+            dialog->setMaximum(paths.size());
+            dialog->setWindowTitle(QStringLiteral("Подготовка файлов…"));
+            dialog->startProgress();
+            shown = true;
+        }
+    }
+    if (shown)
+        dialog->finishProgress(ProgressCloseDelayMs);
+    return task.result();
+}
+
+void showFileListBox(const QString &text, const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    CSystemTools::instance().messageBox(MediaLibraryModel::formatFileList(text, files), QString(), 7);
+}
+
 } // namespace
 
 MediaLibraryModel::MediaLibraryModel(QObject *parent)
     : QAbstractItemModel(parent)
     , m_folderModel(new MediaFolderModel(this))
 {
+    // selectRequest may reach views through queued connections.
+    qRegisterMetaType<QVector<QPersistentModelIndex>>("QVector<QPersistentModelIndex>");
 }
 
 MediaLibraryModel::~MediaLibraryModel() = default;
@@ -489,4 +587,75 @@ void MediaLibraryModel::clearAppliedOrder()
     if (m_items.isEmpty())
         return;
     emit dataChanged(createIndex(0, 0), createIndex(m_items.size() - 1, 0), {Qt::DisplayRole, AppliedOrderRole});
+}
+
+QString MediaLibraryModel::formatFileList(const QString &text, const QStringList &list)
+{
+    constexpr int MaxListed = 10;
+    if (list.size() == 1)
+        return text.arg(list.first());
+    QString lines;
+    for (int i = 0; i < list.size() && i < MaxListed; ++i)
+        lines += QStringLiteral("\n%1. %2").arg(i + 1).arg(list.at(i));
+    if (list.size() > MaxListed)
+        lines += QStringLiteral("\n...");
+    return text.arg(lines);
+}
+
+void MediaLibraryModel::addFiles(const QStringList &paths)
+{
+    QStringList present;
+    QVector<QPersistentModelIndex> presentIndexes;
+    QVector<QPersistentModelIndex> selectIndexes;
+    QStringList toPrepare;
+    QStringList errors;
+
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            errors.append(QStringLiteral("%1 (Файл не найден)").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+            continue;
+        }
+        const auto found = std::find_if(m_items.cbegin(), m_items.cend(),
+                                        [&](const MediaLibraryItem &item) { return item.file == info; });
+        if (found == m_items.cend()) {
+            toPrepare.append(path);
+            continue;
+        }
+        const QPersistentModelIndex index = createIndex(int(found - m_items.cbegin()), 0);
+        if (found->folders.contains(MediaItemsUuids::RemovedFolder)) {
+            // Removed while clips still showed it: it comes back to the user's folder alone.
+            const QString uuid = found->uuid;
+            selectIndexes.append(index);
+            setData(index, QDateTime::currentDateTime(), TimeAddedRole);
+            setItemFolder(MoveToFolder, uuid, MediaItemsUuids::UsersFolder, false);
+        } else {
+            present.append(QDir::toNativeSeparators(info.absoluteFilePath()));
+            presentIndexes.append(index);
+        }
+    }
+
+    const QPointer<MediaLibraryModel> self(this);
+    const PreparedFiles prepared = prepareOnWorker(toPrepare, MediaItemsUuids::UsersFolder);
+    if (!self)
+        return;
+    errors += prepared.errors;
+
+    if (!prepared.items.isEmpty()) {
+        const int first = m_items.size();
+        beginInsertRows(QModelIndex(), first, first + prepared.items.size() - 1);
+        m_items += prepared.items;
+        endInsertRows();
+        for (int row = first; row < m_items.size(); ++row)
+            selectIndexes.append(createIndex(row, 0));
+    }
+
+    if (!selectIndexes.isEmpty())
+        emit selectRequest(selectIndexes);
+    else if (!presentIndexes.isEmpty())
+        emit selectRequest(presentIndexes);
+
+    showFileListBox(QStringLiteral("Следующие файлы уже есть в Медиатеке:\n%1"), present);
+    showFileListBox(QStringLiteral("Не удалось открыть следующие документы:\n%1"), errors);
+    showFileListBox(QStringLiteral("Файлы были добавлены со следующими ограничениями:\n%1"), prepared.warnings);
 }

@@ -96,6 +96,16 @@ public:
     void setUsedMarks(const QSet<QString> &usedUuids);
     void setAudioPlacementAllowed(bool allowed) { m_audioPlacementAllowed = allowed; }
 
+    // Brings the user's files into the library: files already in it are selected (and taken back
+    // from the removed items), new ones are probed on a worker and appended, and up to three message
+    // boxes list what was already there, what could not be opened and what came with limitations.
+    // Shows the progress window when the work takes longer than half a second. Returns when all is
+    // done, message boxes included. GUI thread.
+    void addFiles(const QStringList &paths);
+    // The message with its placeholder filled: one entry as it is; more as numbered lines after a
+    // line break, at most ten, and "..." when some were left out.
+    static QString formatFileList(const QString &text, const QStringList &list);
+
 Q_SIGNALS:
     void favoritesChanged();
     void itemFolderChanged(const QString &itemUuid, const QString &newFolderUuid);

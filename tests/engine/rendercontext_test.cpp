@@ -16,6 +16,7 @@
 #include "render/textpresetids.h"
 #include "render/vacation.h"
 #include "storage/medialibraryitem.h"
+#include "storage/textpresetsrepository.h"
 
 #include "platform/gpu/gputexture.h"
 #include "tests/support/glcontext.h"
@@ -40,6 +41,19 @@ rendercontext::TextClip textClip(const QString &preset, const QString &text = QS
     clip.startAfterLeftTransition = Time::fromMsecs(2000);
     clip.durationBetweenTransitions = Time::fromMsecs(10000);
     return clip;
+}
+
+// The same clip as a clip of the document.
+DocClipPtr docTextClip(const QString &preset, const QString &text = QStringLiteral("Hello world"))
+{
+    const rendercontext::TextClip values = textClip(preset, text);
+    MediaLibraryItem item;
+    item.clipType = Enums::TextClip;
+    item.uuid = preset;
+    DocClip::PropertyHash properties = values.properties;
+    properties.insert(PK::ClipDuration, QVariant::fromValue(values.duration));
+    return DocClipPtr::create(Enums::TextClip, QStringLiteral("{00000000-0000-0000-0000-0000000000f1}"), item,
+                              values.clipPos, values.duration, values.uuid, properties);
 }
 
 int maxAlpha(const QImage &image)
@@ -129,50 +143,51 @@ TEST_F(RenderContextTest, AnimatedPresetsAreDrawnByTheirEffectOthersAreNot)
     const char *animated[] = {adventure::PresetId, barcode::PresetId, blurtext::PresetId, earthquake::PresetId,
                               strobe::PresetId,    summer::PresetId,  vacation::PresetId};
     for (const char *preset : animated) {
-        rendercontext::TextClip clip = textClip(QString::fromLatin1(preset));
-        clip.properties.insert(PK::TextColor, QColor(Qt::yellow));
+        DocClipPtr clip = docTextClip(QString::fromLatin1(preset));
+        clip->setProperty(PK::TextColor, QColor(Qt::yellow));
         rendertargetptr target = frame();
         rendertarget *drawn = target.get();
-        EXPECT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second * 2, &drawn), S_OK) << preset;
+        EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second * 2, &drawn), S_OK)
+            << preset;
         EXPECT_EQ(drawn, target.get());
-        ASSERT_TRUE(m_context->clipData(clip.uuid).textEffect) << preset;
-        EXPECT_EQ(m_context->clipData(clip.uuid).textEffect->color(), QColor(Qt::yellow));
+        ASSERT_TRUE(m_context->clipData(clip->uuid()).textEffect) << preset;
+        EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->color(), QColor(Qt::yellow));
         const QImage image = m_gl.readBack(target->texture());
         EXPECT_GT(maxAlpha(image), 100) << preset;
         m_context->pruneClipData({});
     }
 
     for (const char *preset : {TextPresetIds::NoPreset, TextPresetIds::Classic, TextPresetIds::Bloom}) {
-        rendercontext::TextClip clip = textClip(QString::fromLatin1(preset));
-        rendertargetptr target = frame();
-        rendertarget *drawn = target.get();
-        m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn);
-        EXPECT_TRUE(m_context->clipData(clip.uuid).textEffectLookedUp);
-        EXPECT_FALSE(m_context->clipData(clip.uuid).textEffect) << preset;
+        DocClipPtr clip = docTextClip(QString::fromLatin1(preset));
+        rendertarget *drawn = frame().release();
+        m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second, &drawn);
+        rendertargetptr target(drawn);
+        EXPECT_TRUE(m_context->clipData(clip->uuid()).textEffectLookedUp);
+        EXPECT_FALSE(m_context->clipData(clip->uuid()).textEffect) << preset;
         m_context->pruneClipData({});
     }
 }
 
 TEST_F(RenderContextTest, AnEffectIsKeptPerClipUntilPruned)
 {
-    rendercontext::TextClip clip = textClip(QString::fromLatin1(summer::PresetId));
+    DocClipPtr clip = docTextClip(QString::fromLatin1(summer::PresetId));
     rendertargetptr target = frame();
     rendertarget *drawn = target.get();
-    ASSERT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition, &drawn), S_OK);
-    texteffect *effect = m_context->clipData(clip.uuid).textEffect.get();
+    ASSERT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition(), &drawn), S_OK);
+    texteffect *effect = m_context->clipData(clip->uuid()).textEffect.get();
     ASSERT_TRUE(effect);
-    ASSERT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn), S_OK);
-    EXPECT_EQ(m_context->clipData(clip.uuid).textEffect.get(), effect);
+    ASSERT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second, &drawn), S_OK);
+    EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect.get(), effect);
 
     // Pruning drops the record with the textures it holds.
     rendertarget *stored = nullptr;
     ASSERT_EQ(m_context->engine()->targetPool()->acquire(&stored), S_OK);
-    m_context->clipData(clip.uuid).setTexture(QStringLiteral("text"), stored);
+    m_context->clipData(clip->uuid()).setTexture(QStringLiteral("text"), stored);
     const QString other = QStringLiteral("{00000000-0000-0000-0000-00000000000b}");
     m_context->clipData(other);
     const int live = m_context->engine()->targetPool()->freeCount();
     m_context->pruneClipData({other});
-    EXPECT_FALSE(m_context->hasClipData(clip.uuid));
+    EXPECT_FALSE(m_context->hasClipData(clip->uuid()));
     EXPECT_TRUE(m_context->hasClipData(other));
     EXPECT_EQ(m_context->engine()->targetPool()->freeCount(), live + 1);
     m_context->pruneClipData({});
@@ -181,13 +196,14 @@ TEST_F(RenderContextTest, AnEffectIsKeptPerClipUntilPruned)
 
 TEST_F(RenderContextTest, EmptyTextOrAnInvalidDurationDrawsNothing)
 {
-    rendercontext::TextClip clip = textClip(QString::fromLatin1(barcode::PresetId), QString());
+    DocClipPtr clip = docTextClip(QString::fromLatin1(barcode::PresetId), QString());
     rendertargetptr target = frame();
     rendertarget *drawn = target.get();
-    EXPECT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn), S_OK);
-    clip = textClip(QString::fromLatin1(barcode::PresetId));
-    clip.duration = Time::invalid();
-    EXPECT_EQ(m_context->drawTextLayer(clip, clip.startAfterLeftTransition + second, &drawn), S_OK);
+    EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second, &drawn), S_OK);
+    clip = docTextClip(QString::fromLatin1(barcode::PresetId));
+    clip->setProperty(PK::ClipDuration, QVariant::fromValue(Time::invalid()));
+    ASSERT_FALSE(clip->clipDuration().isValid());
+    EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second, &drawn), S_OK);
     EXPECT_EQ(m_context->clipDataCount(), 0);
     EXPECT_EQ(maxAlpha(m_gl.readBack(target->texture())), 0);
 }
@@ -219,4 +235,54 @@ TEST_F(RenderContextTest, ATextClipOfTheDocumentIsDrawnWithItsOwnValues)
     EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->paragraphAlignment(), 1);
     EXPECT_GT(maxAlpha(m_gl.readBack(target->texture())), 100);
     EXPECT_EQ(m_context->drawTextLayer(DocClipPtr(), second, &drawn), E_INVALIDARG);
+}
+
+// Every title preset of the library reaches the frame: the animated ones through their effect, the
+// others through the text processor, which puts its finished frame in place of the caller's.
+TEST_F(RenderContextTest, EveryTextPresetOfTheLibraryDraws)
+{
+    TextPresetsRepository repository(false);
+    QVector<MediaLibraryItem> items;
+    repository.loadItems(items);
+    ASSERT_FALSE(items.isEmpty());
+    rendertargetpool *pool = m_context->engine()->targetPool();
+    const QImage grey = kvtest::solidImage(QSize(320, 180), 0xff404040);
+    for (const MediaLibraryItem &item : qAsConst(items)) {
+        DocClipPtr clip = docTextClip(item.uuid);
+        rendertarget *drawn = frame().release();
+        ASSERT_EQ(drawn->texture()->upload(grey.rect(), grey.constBits(), int(grey.bytesPerLine())), S_OK);
+        const int held = pool->liveCount() - pool->freeCount();
+        EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second * 5 / 2, &drawn), S_OK)
+            << item.untranslatedTitle.toStdString();
+        rendertargetptr result(drawn);
+        EXPECT_GT(kvtest::maxChannelDifference(m_gl.readBack(result->texture()), grey), 60)
+            << item.untranslatedTitle.toStdString();
+        // Beyond what the clip's record keeps until it is pruned, the frame holds nothing of the pool.
+        result.reset();
+        m_context->pruneClipData({});
+        EXPECT_EQ(pool->liveCount() - pool->freeCount(), held - 1) << item.untranslatedTitle.toStdString();
+    }
+}
+
+// A subtitle is widened by 0.2 s on each side of its own span before it reaches the text processor.
+TEST_F(RenderContextTest, ASubtitleShowsJustBeforeItsPosition)
+{
+    DocClipPtr clip = docTextClip(QString::fromLatin1(TextPresetIds::NoPreset));
+    const Time position = clip->clipPos();
+    struct Case
+    {
+        bool subtitle;
+        qint64 offsetMs;
+        bool drawn;
+    };
+    for (const Case &c : {Case{true, -100, true}, Case{true, -300, false}, Case{false, -100, false}}) {
+        clip->setProperty(PK::Subtitle, c.subtitle);
+        rendertargetptr original = frame();
+        rendertarget *drawn = original.get();
+        original->addRef();
+        EXPECT_EQ(m_context->drawTextLayer(clip, position + Time::fromMsecs(c.offsetMs), &drawn), S_OK);
+        rendertargetptr result(drawn);
+        EXPECT_EQ(drawn != original.get(), c.drawn) << c.subtitle << " " << c.offsetMs;
+        m_context->pruneClipData({});
+    }
 }

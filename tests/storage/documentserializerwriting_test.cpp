@@ -1,0 +1,348 @@
+#include "tests/storage/projectfixture.h"
+
+#include "document/propertykeys.h"
+
+#include <QCoreApplication>
+#include <QUndoStack>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kvtest;
+
+namespace PK = PropertyKeys;
+
+namespace {
+
+const QString RedSample = QStringLiteral("{311198a8-0ebe-4f96-8211-c5430ec65f41}");
+
+class DocumentSerializerWritingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fillPresetLibraries();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString copyFixture(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(fixturePath(name), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
+    QStringList folderEntries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+};
+
+// Lowers the largest file this process may write, the way a full disk or a quota stops a writer
+// midway: writes beyond it fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST_F(DocumentSerializerWritingTest, SavedProjectLoadsBackAsTheSameModel)
+{
+    const QString generated = dir.filePath("generated.json");
+    writeBytes(generated, toBytes(generatedProject(40, 7)));
+    for (const QString &source : {fixturePath("handwritten.json"), fixturePath("current-layout.json"),
+                                  fixturePath("older-layout.json"), generated}) {
+        SCOPED_TRACE(source.toStdString());
+        const auto original = loadProject(source);
+        ASSERT_TRUE(original);
+        const QString target = dir.filePath("saved.json");
+        QFile::remove(target);
+        DocumentSerializer writer;
+        ASSERT_TRUE(writer.save(original.get(), target));
+        EXPECT_EQ(original->storagePath(), target);
+        const auto reloaded = loadProject(target);
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(projectText(reloaded.get()).toStdString(), projectText(original.get()).toStdString());
+
+        // The text itself: UTF-8 without byte-order mark, four-space indentation, "\n" line ends, and
+        // the writing version; the timeline in the current layout.
+        const QByteArray bytes = readBytes(target);
+        EXPECT_TRUE(bytes.startsWith("{\n    \""));
+        EXPECT_FALSE(bytes.contains('\r'));
+        const QJsonObject top = QJsonDocument::fromJson(bytes).object();
+        EXPECT_EQ(top["CreatorVersion"].toString(), QCoreApplication::applicationVersion());
+        const QJsonObject timeline = top["Timeline"].toObject();
+        EXPECT_TRUE(timeline["NativeOrder"].toBool());
+        EXPECT_FALSE(timeline.contains("ClipTracks") || timeline.contains("TrackIndexes") ||
+                     timeline.contains("Clips"));
+    }
+}
+
+TEST_F(DocumentSerializerWritingTest, OnlyChangedPartsAreRewritten)
+{
+    const QString path = copyFixture("handwritten.json");
+    const QJsonObject before = readObject(path);
+    const auto doc = loadProject(path);
+    ASSERT_TRUE(doc);
+    DocumentSerializer writer;
+
+    // Nothing changed: the file is not touched at all.
+    EXPECT_TRUE(writer.save(doc.get(), path));
+    EXPECT_EQ(readObject(path), before);
+
+    doc->setTitle("Новое название");
+    ASSERT_TRUE(writer.save(doc.get(), path));
+    QJsonObject after = readObject(path);
+    EXPECT_EQ(after["Meta"].toObject()["Title"].toString(), "Новое название");
+    EXPECT_EQ(after["CreatorVersion"].toString(), QCoreApplication::applicationVersion());
+    // The other parts stay exactly as the file held them (keys the writer would never write included).
+    EXPECT_EQ(after["Library"], before["Library"]);
+    EXPECT_EQ(after["Timeline"], before["Timeline"]);
+    EXPECT_FALSE(doc->metaChanged());
+
+    doc->setClipProperty("{c1000000-0000-4000-8000-0000000000c1}", PK::Volume, 55, Enums::DontMerge);
+    ASSERT_TRUE(writer.save(doc.get(), path));
+    after = readObject(path);
+    EXPECT_NE(after["Timeline"], before["Timeline"]);
+    EXPECT_EQ(after["Library"], before["Library"]);
+    EXPECT_TRUE(doc->undoStack()->isClean());
+    const auto reloaded = loadProject(path);
+    EXPECT_EQ(reloaded->clipProperty("{c1000000-0000-4000-8000-0000000000c1}", PK::Volume), QVariant(55));
+}
+
+TEST_F(DocumentSerializerWritingTest, OlderLayoutStaysUntilTheFirstEdit)
+{
+    const QString path = copyFixture("older-layout.json");
+    const QJsonObject before = readObject(path);
+    const auto doc = loadProject(path);
+    ASSERT_TRUE(doc);
+    const QString loaded = timelineText(doc.get());
+    DocumentSerializer writer;
+    ASSERT_TRUE(writer.save(doc.get(), path));
+    EXPECT_EQ(readObject(path)["Timeline"], before["Timeline"]);
+
+    doc->setClipProperty("{c2000000-0000-4000-8000-000000000002}", PK::Volume, 30, Enums::DontMerge);
+    doc->undoStack()->undo();
+    ASSERT_TRUE(writer.save(doc.get(), path));
+    EXPECT_EQ(readObject(path)["Timeline"], before["Timeline"]) << "back at the clean state";
+
+    doc->setClipProperty("{c2000000-0000-4000-8000-000000000002}", PK::Volume, 30, Enums::DontMerge);
+    ASSERT_TRUE(writer.save(doc.get(), path));
+    const QJsonObject timeline = readObject(path)["Timeline"].toObject();
+    EXPECT_TRUE(timeline["NativeOrder"].toBool());
+    EXPECT_FALSE(timeline.contains("ClipTracks"));
+    const auto reloaded = loadProject(path);
+    EXPECT_EQ(reloaded->clipProperty("{c2000000-0000-4000-8000-000000000002}", PK::Volume), QVariant(30));
+    doc->undoStack()->undo();
+    EXPECT_EQ(timelineText(doc.get()).toStdString(), loaded.toStdString());
+}
+
+TEST_F(DocumentSerializerWritingTest, RepairedProjectIsWrittenWhole)
+{
+    QJsonObject top = readObject(fixturePath("handwritten.json"));
+    QJsonObject timeline = top["Timeline"].toObject();
+    QJsonArray tracks = timeline["Tracks"].toArray();
+    QJsonObject transitions = tracks[3].toObject();
+    QJsonArray clips = transitions["Clips"].toArray();
+    QJsonObject transition = clips[0].toObject();
+    QJsonObject properties = transition["Properties"].toObject();
+    properties["TransitionPath"] = "{stale}_{path}";
+    transition["Properties"] = properties;
+    clips[0] = transition;
+    transitions["Clips"] = clips;
+    tracks[3] = transitions;
+    timeline["Tracks"] = tracks;
+    top["Timeline"] = timeline;
+    const QString path = dir.filePath("repaired.json");
+    writeBytes(path, toBytes(top));
+
+    const auto doc = loadProject(path);
+    ASSERT_TRUE(doc && doc->fullSaveRequired());
+    DocumentSerializer writer;
+    ASSERT_TRUE(writer.save(doc.get(), path));
+    EXPECT_FALSE(doc->fullSaveRequired());
+    const QJsonObject after = readObject(path);
+    // The library was written from memory too: the older "IsUsed" key is gone.
+    EXPECT_FALSE(after["Library"].toObject()["Clips"].toArray().last().toObject().contains("IsUsed"));
+    const auto reloaded = loadProject(path);
+    EXPECT_FALSE(reloaded->fullSaveRequired());
+    EXPECT_EQ(reloaded->clipProperty("{c7000000-0000-4000-8000-0000000000c7}", PK::TransitionPath).toString(),
+              "{c1000000-0000-4000-8000-0000000000c1}_{c2000000-0000-4000-8000-0000000000c2}");
+}
+
+TEST_F(DocumentSerializerWritingTest, TimelineAndLibraryKeepWhatAProjectOwns)
+{
+    Document doc(DocType::Pro, 16.0 / 9.0);
+    MediaLibraryItem removed = newLibraryItem();
+    removed.clipType = Enums::VideoClip;
+    removed.folders = QStringList{QString(MediaItemsUuids::RemovedFolder)};
+    removed.file = QFileInfo("/nonexistent/removed.mp4");
+    removed.properties.insert(PK::Duration, QVariant::fromValue(Time(50000000)));
+    MediaLibraryItem user = newLibraryItem();
+    user.clipType = Enums::AudioClip;
+    user.folders = QStringList{QString(MediaItemsUuids::UsersFolder)};
+    user.file = QFileInfo("/nonexistent/user.mp3");
+    doc.libraryModel()->mergeItems({removed, user});
+
+    const QString bottom = doc.mainVideoTrack(false);
+    const QString middle = doc.addTrackWithProperties(Enums::VideoTrack, 3, {{"Custom", QStringList()}});
+    const QString empty = doc.addTrack(Enums::VideoTrack, QString(), 5);
+    const QString top = doc.addTrack(Enums::VideoTrack, QString(), 7);
+    doc.createClip(Enums::ColorClip, bottom, RedSample, Time(), Time(10000000));
+    doc.createClip(Enums::VideoClip, middle, removed.uuid, Time(), Time());
+    doc.createClip(Enums::ColorClip, top, RedSample, Time(), Time(10000000));
+
+    const QString path = dir.filePath("owned.json");
+    DocumentSerializer writer;
+    ASSERT_TRUE(writer.save(&doc, path));
+    EXPECT_EQ(writer.errorText(), "File not found");
+    const QJsonObject file = readObject(path);
+
+    const QJsonArray tracks = file["Timeline"].toObject()["Tracks"].toArray();
+    ASSERT_EQ(tracks.size(), 3);
+    QStringList written;
+    for (int i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(tracks[i].toObject()["Index"].toInt(), i);
+        written << tracks[i].toObject()["Uuid"].toString();
+    }
+    EXPECT_EQ(written, QStringList({bottom, middle, top}));
+    EXPECT_FALSE(written.contains(empty));
+    // An empty list is left out of a clip's properties but kept as a track property.
+    EXPECT_EQ(tracks[1].toObject()["Properties"].toObject()["Custom"], QJsonValue(QJsonArray()));
+    const QJsonObject colour = tracks[0].toObject()["Clips"].toArray()[0].toObject()["Properties"].toObject();
+    EXPECT_FALSE(colour.contains(PK::VideoEffects));
+    EXPECT_TRUE(colour.contains(PK::Brush));
+
+    // The user's items are stored, the removed one still used too; built-in colours are not.
+    QStringList stored;
+    for (const QJsonValue &item : file["Library"].toObject()["Clips"].toArray())
+        stored << item.toObject()["Uuid"].toString();
+    EXPECT_EQ(stored, QStringList({removed.uuid, user.uuid}));
+
+    const auto reloaded = loadProject(path);
+    EXPECT_EQ(reloaded->trackUuids(), QStringList({bottom, middle, top}));
+    EXPECT_EQ(reloaded->clips().size(), 3);
+}
+
+TEST_F(DocumentSerializerWritingTest, FailedWriteKeepsTheOldFileAndTheChanges)
+{
+    const QString path = dir.filePath("document.json");
+    writeBytes(path, toBytes(generatedProject(200, 20)));
+    const QByteArray original = readBytes(path);
+    const auto doc = loadProject(path);
+    ASSERT_TRUE(doc);
+    doc->setTitle("Изменённый");
+    doc->setClipProperty("{c0000000-0000-4000-8000-000000000003}", PK::Volume, 12, Enums::DontMerge);
+
+    struct Case
+    {
+        const char *what;
+        std::function<bool(DocumentSerializer &)> write;
+    } cases[] = {
+        {"save", [&](DocumentSerializer &s) { return s.save(doc.get(), path); }},
+        {"saveMeta", [&](DocumentSerializer &s) { return s.saveMeta(doc.get(), path); }},
+        {"rewriteCopyMeta", [&](DocumentSerializer &s) { return s.rewriteCopyMeta(path, "{new}", "Копия"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentSerializer writer;
+        bool written = true;
+        {
+            // Room for a few kilobytes: the writer runs out of space midway through the project.
+            FileSizeLimit limit(4096);
+            written = c.write(writer);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(writer.errorText().startsWith("Can't")) << writer.errorText().toStdString();
+        EXPECT_EQ(readBytes(path), original);
+        EXPECT_EQ(folderEntries(), QStringList{"document.json"});
+        EXPECT_TRUE(doc->metaChanged());
+        EXPECT_FALSE(doc->undoStack()->isClean());
+    }
+
+    DocumentSerializer writer;
+    ASSERT_TRUE(writer.save(doc.get(), path)) << writer.errorText().toStdString();
+    EXPECT_FALSE(doc->metaChanged());
+    const auto reloaded = loadProject(path);
+    EXPECT_EQ(reloaded->title(), "Изменённый");
+    EXPECT_EQ(reloaded->clipProperty("{c0000000-0000-4000-8000-000000000003}", PK::Volume), QVariant(12));
+}
+
+TEST_F(DocumentSerializerWritingTest, UnreadableFileIsNeverReplacedByAPart)
+{
+    const QString path = dir.filePath("damaged.json");
+    const QByteArray damaged = "{\"Meta\": {\"DocType\": \"Pro\", \"Uu";
+    writeBytes(path, damaged);
+
+    DocumentSerializer lister;
+    std::unique_ptr<Document> listed(lister.loadMeta(fixturePath("current-layout.json"), nullptr));
+    ASSERT_TRUE(listed);
+    listed->setTitle("Только метаданные");
+    DocumentSerializer writer;
+    EXPECT_FALSE(writer.saveMeta(listed.get(), path));
+    EXPECT_EQ(writer.errorText(), "Invalid json: can't init json doc");
+    EXPECT_FALSE(writer.save(listed.get(), path));
+    EXPECT_EQ(readBytes(path), damaged);
+    EXPECT_TRUE(listed->metaChanged());
+
+    // A project held whole in memory can write its whole file again.
+    const auto loaded = loadProject(fixturePath("current-layout.json"));
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(writer.save(loaded.get(), path));
+    const auto reloaded = loadProject(path);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(projectText(reloaded.get()).toStdString(), projectText(loaded.get()).toStdString());
+}
+
+TEST_F(DocumentSerializerWritingTest, CopiedProjectGetsItsOwnIdentity)
+{
+    const QString path = copyFixture("handwritten.json");
+    const QJsonObject before = readObject(path);
+    const QString uuid = QUuid::createUuid().toString();
+    DocumentSerializer writer;
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(writer.rewriteCopyMeta(path, uuid, "Отпуск (копия)"));
+    const QJsonObject after = readObject(path);
+    const QJsonObject meta = after["Meta"].toObject();
+    EXPECT_EQ(meta["Uuid"].toString(), uuid);
+    EXPECT_EQ(meta["Title"].toString(), "Отпуск (копия)");
+    EXPECT_EQ(meta["FilePath"].toString(), "");
+    EXPECT_GE(meta["ModifiedTimestamp"].toString().toLongLong(), start);
+    EXPECT_EQ(meta["Thumbnail"], before["Meta"].toObject()["Thumbnail"]);
+    EXPECT_EQ(after["Library"], before["Library"]);
+    EXPECT_EQ(after["Timeline"], before["Timeline"]);
+
+    const QString noMeta = dir.filePath("nometa.json");
+    writeBytes(noMeta, "{\"Library\": {}}");
+    struct Case
+    {
+        QString path;
+        const char *error;
+    } cases[] = {{dir.filePath("missing.json"), "File not found"}, {noMeta, "Invalid json: no doc meta"}};
+    for (const Case &c : cases) {
+        EXPECT_FALSE(writer.rewriteCopyMeta(c.path, uuid, "x"));
+        EXPECT_EQ(writer.errorText().toStdString(), c.error);
+    }
+    EXPECT_EQ(readBytes(noMeta), "{\"Library\": {}}");
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.json")));
+}
