@@ -9,6 +9,7 @@
 #include "storage/documentserializer.h"
 #include "storage/fileutils.h"
 #include "storage/projectexportjob.h"
+#include "storage/projectimportjob.h"
 #include "storage/projectpackage.h"
 #include "storage/projecttransfer.h"
 #include "uilib/csystemtools.h"
@@ -36,6 +37,11 @@ QString exportFailedText()
                           "на диске.");
 }
 
+QString importFailedText()
+{
+    return QStringLiteral("Не удалось загрузить проект: неверный формат файла или он повреждён.");
+}
+
 void removeFileIfExists(const QString &path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
@@ -53,8 +59,10 @@ QMap<int, qint64> DocumentsStorage::exportSizes(Document *document)
     DocumentSerializer serializer;
     if (loadForSizes)
         serializer.load(document, documentFilePath(document));
-    sizes.insert(ExportWholeLibrary, document->mediaSizeForExport(ExportWholeLibrary));
-    sizes.insert(ExportTimelineFiles, document->mediaSizeForExport(ExportTimelineFiles));
+    // Counted with the export's own selection, so that the free-space check weighs exactly what the
+    // package will carry (the program's own resources are never packed).
+    for (const int mode : {ExportWholeLibrary, ExportTimelineFiles})
+        sizes.insert(mode, ProjectExportJob::totalSize(ProjectExportJob::selectEntries(document, mode)));
     if (loadForSizes)
         serializer.unload(document);
     return sizes;
@@ -139,4 +147,57 @@ void DocumentsStorage::exportDocument(Document *document, const QString &path, E
     }
     CSystemTools::instance().messageBox(exportFailedText(), QString(), 7);
     removeFileIfExists(path);
+}
+
+Document *DocumentsStorage::importDocument(const QString &path, const QString &targetFolder)
+{
+    auto package = std::make_shared<ProjectPackage>();
+    auto job = std::make_shared<ProjectImportJob>(package, path, targetFolder, thread());
+    const QFuture<bool> future = QtConcurrent::run(QThreadPool::globalInstance(), [job] { return job->run(); });
+    const JobWait wait =
+        waitForJob(future, *package, QStringLiteral("Импорт проекта…"), [job] { return job->total(); });
+
+    Document *document = job->document();
+    if (!document || !future.result()) {
+        if (!(wait.shown && wait.canceled))
+            CSystemTools::instance().messageBox(importFailedText(), QString(), 7);
+        ProjectTransfer::removeCreatedFiles(job->createdFiles(), targetFolder);
+        delete document;
+        return nullptr;
+    }
+
+    // A project of its own beside any copy of the same package: new identity, a free title, no
+    // traces of the other machine's exports.
+    document->setParent(this);
+    document->m_uuid = QUuid::createUuid().toString();
+    document->setTitle(ProjectTransfer::uniqueTitle(document->title(), titles()));
+    document->setLastExportedPath(QString());
+    document->setSize(QSize());
+    document->m_metaChanged = true;
+    document->m_modifiedTime = QDateTime::currentDateTimeUtc();
+
+    // An imported project that cannot be written would vanish at the next start while its media
+    // copies stayed behind: that counts as a failed import.
+    const QString folder = storageRoot() + QLatin1Char('/') + document->uuid();
+    DocumentSerializer writer;
+    if (!ensureDir(folder) || !writer.save(document, folder + QLatin1String("/document.json"))) {
+        CSystemTools::instance().messageBox(importFailedText(), QString(), 7);
+        removeRootChild(storageRoot(), document->uuid());
+        ProjectTransfer::removeCreatedFiles(job->createdFiles(), targetFolder);
+        delete document;
+        return nullptr;
+    }
+    document->undoStack()->setClean();
+    m_documents.append(document);
+    writer.unload(document);
+
+    if (!job->errors().isEmpty())
+        CSystemTools::instance().messageBox(
+            QStringLiteral("Не удалось открыть следующие документы:\n%1").arg(ProjectTransfer::listText(job->errors())),
+            QString(), 7);
+    if (!job->warnings().isEmpty())
+        CSystemTools::instance().messageBox(QStringLiteral("Файлы были добавлены со следующими ограничениями:\n%1")
+                                                .arg(ProjectTransfer::listText(job->warnings())),
+                                            QString(), 7);
+    return document;
 }

@@ -2,8 +2,8 @@
 
 #include "document/settingsprovider.h"
 #include "storage/fileutils.h"
-#include "tests/storage/messageboxanswerer.h"
 #include "tests/storage/projectfixture.h"
+#include "tests/support/messageboxcatcher.h"
 #include "uilib/capplicaiton.h"
 
 #include <QSignalSpy>
@@ -427,7 +427,7 @@ TEST_F(DocumentsStorageTest, ScenesLostForMissingMediaAreReportedOncePerProject)
     Document *lossy = byUuid(storage->documents(), uuid);
     Document *other = byUuid(storage->documents(), uuidOf(1));
 
-    MessageBoxAnswerer user;
+    MessageBoxCatcher user;
     Application::instance()->setCurrentDocument(lossy);
     ASSERT_EQ(Application::instance()->currentDocument(), lossy);
     ASSERT_EQ(user.texts().size(), 1);
