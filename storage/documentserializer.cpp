@@ -647,13 +647,22 @@ void DocumentSerializer::applyClips(Document *document, const QVector<ClipConten
         // A clip without identity would be filed under the empty text while carrying a fresh one.
         const QString uuid = clip.uuid.isEmpty() ? QUuid::createUuid().toString() : clip.uuid;
         QString placedOn;
+        bool onMissingTrack = false;
         {
             AnnotatedLocker locker(document->m_tracksLock, Access::Write);
             if (!trackUuid.isEmpty())
                 document->m_clipTracks.insert(uuid, trackUuid);
-            placedOn = document->m_clipTracks.value(uuid);
-            if (!document->m_clipTracks.contains(uuid))
+            const auto placement = document->m_clipTracks.constFind(uuid);
+            if (placement == document->m_clipTracks.cend())
                 continue;
+            placedOn = placement.value();
+            // An older file may place a clip on a track it does not hold (or holds damaged): no view
+            // would show the clip and the next save would drop it without a word.
+            onMissingTrack = !document->m_tracks.value(placedOn);
+        }
+        if (onMissingTrack) {
+            m_skippedClips.append(clip.uuid);
+            continue;
         }
         const DocClipPtr created =
             DocClipPtr::create(clip.type, QString(), item, Time(), Time(), uuid, clip.properties);

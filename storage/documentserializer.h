@@ -47,7 +47,8 @@ public:
     QJsonObject readJsonFile(const QString &path);
 
     // Clips of the last read that were left out because the library item they show exists neither
-    // in the project's library nor among the presets (the rest of the project loads).
+    // in the project's library nor among the presets, or because the track they are placed on is
+    // not in the file (the rest of the project loads).
     QStringList skippedClips() const { return m_skippedClips; }
     int skippedClipCount() const { return m_skippedClips.size(); }
 

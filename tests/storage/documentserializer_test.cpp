@@ -246,18 +246,24 @@ TEST_F(DocumentSerializerTest, ClipWithoutLibraryItemIsSkippedAndTheRestLoads)
     QJsonObject timeline = older["Timeline"].toObject();
     QJsonArray loose = timeline["Clips"].toArray();
     loose.insert(0, lost);
-    timeline["Clips"] = loose;
+    // And a clip that the placements put on a track the file does not hold.
+    QJsonObject orphan = clips.at(1).toObject();
+    orphan["Uuid"] = "{c0000000-0000-4000-8000-0000000000af}";
+    loose.append(orphan);
     QJsonArray placement = timeline["ClipTracks"].toArray();
-    placement.append(QJsonObject{{lost["Uuid"].toString(), "{71000000-0000-4000-8000-000000000001}"}});
+    placement.append(QJsonObject{{lost["Uuid"].toString(), "{71000000-0000-4000-8000-000000000001}"},
+                                 {orphan["Uuid"].toString(), "{7f000000-0000-4000-8000-00000000007f}"}});
+    timeline["Clips"] = loose;
     timeline["ClipTracks"] = placement;
     older["Timeline"] = timeline;
     const QString olderPath = writeProject("older.json", older);
 
+    const QStringList skipped{"{c0000000-0000-4000-8000-00000000dead}", "{c0000000-0000-4000-8000-0000000000af}"};
     for (const QString &path : {currentPath, olderPath}) {
         DocumentSerializer reader;
         const auto doc = loadProject(path, false, &reader);
         ASSERT_TRUE(doc);
-        EXPECT_EQ(reader.skippedClips(), QStringList{"{c0000000-0000-4000-8000-00000000dead}"});
+        EXPECT_EQ(reader.skippedClips(), path == currentPath ? QStringList(skipped.mid(0, 1)) : skipped);
         EXPECT_EQ(doc->clips().size(), 3);
         EXPECT_TRUE(doc->trackOfClip("{c0000000-0000-4000-8000-00000000dead}").isEmpty());
         EXPECT_EQ(doc->clipsOfTrack("{71000000-0000-4000-8000-000000000001}").size(), 2);
