@@ -405,3 +405,73 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
     EXPECT_EQ(storage->documents().size(), listed);
     EXPECT_TRUE(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
+
+TEST_F(ProjectPackageJobs, PackageCannotPointTheProjectAtTheImportingUsersFiles)
+{
+    QTemporaryDir home;
+    const QString secret = home.filePath("secret.mp4");
+    const QString secretAlias = home.filePath("alias.mp4");
+    ASSERT_TRUE(QFile::copy(media("walk.mp4"), secret));
+    ASSERT_TRUE(QFile::copy(media("walk.mp4"), secretAlias));
+    const QString named = "{a0000000-0000-4000-8000-000000000001}";
+    const QString aliased = "{a0000000-0000-4000-8000-000000000002}";
+    const QString notMedia = "{a0000000-0000-4000-8000-000000000003}";
+    const auto item = [](const QString &uuid, const QString &path) {
+        return QJsonObject{{"Type", "VideoClip"},
+                           {"Uuid", uuid},
+                           {"Folders", QString(MediaItemsUuids::UsersFolder)},
+                           {"FilePath", path}};
+    };
+    QJsonObject withAlias = item(aliased, "/another/machine/walk.mp4");
+    withAlias["AliasFilePath"] = secretAlias;
+    const QJsonObject clip{{"Type", "VideoClip"},
+                           {"Uuid", "{c0000000-0000-4000-8000-000000000001}"},
+                           {"LibUuid", named},
+                           {"Properties", QJsonObject{{"ClipPos", "0"}, {"ClipDuration", "10000000"}}}};
+    const QJsonObject top{
+        {"Meta",
+         QJsonObject{{"DocType", "Pro"}, {"Uuid", "{b0000000-0000-4000-8000-000000000000}"}, {"Title", "Чужой"}}},
+        {"Library", QJsonObject{{"Clips", QJsonArray{item(named, secret), withAlias,
+                                                     item(notMedia, "/another/machine/notes.mp4")}}}},
+        {"Timeline", QJsonObject{{"Tracks", QJsonArray{QJsonObject{{"Index", 0},
+                                                                   {"Uuid", "{70000000-0000-4000-8000-000000000000}"},
+                                                                   {"Type", "VideoTrack"},
+                                                                   {"Properties", QJsonObject{{"Muted", false}}},
+                                                                   {"Clips", QJsonArray{clip}}}}}}}};
+    const QString project = work.filePath("document.json");
+    const QString notes = work.filePath("notes.txt");
+    ASSERT_TRUE(writeBytes(project, toBytes(top)));
+    ASSERT_TRUE(writeBytes(notes, "Not a film.\n"));
+    const QString path = work.filePath("foreign.zep");
+    {
+        ProjectPackage package;
+        ASSERT_TRUE(package.open(path, ProjectPackage::WriteMode));
+        ASSERT_TRUE(package.addFile(project, "document.json"));
+        ASSERT_TRUE(package.addFile(media("walk.mp4"), aliased));
+        ASSERT_TRUE(package.addFile(notes, notMedia));
+        ASSERT_TRUE(package.close());
+    }
+
+    const QString folder = work.filePath("target");
+    ASSERT_TRUE(ensureDir(folder));
+    Document *imported = storage->importDocument(path, folder);
+    ASSERT_TRUE(imported);
+    // The file that is no media is named to the user, and the project comes in all the same.
+    ASSERT_EQ(user.texts().size(), 1);
+    EXPECT_TRUE(user.texts().first().startsWith("Не удалось открыть следующие документы:\n"));
+    EXPECT_TRUE(user.texts().first().contains("00002 notes.mp4")) << user.texts().first().toStdString();
+
+    ASSERT_TRUE(storage->loadDocument(imported));
+    MediaLibraryModel *library = imported->libraryModel();
+    // Used by a clip but not in the package: kept among the removed items, never pointing at the file.
+    const MediaLibraryItem kept = library->itemByUuid(named);
+    EXPECT_EQ(kept.file.filePath(), secret + " [can't import]");
+    EXPECT_TRUE(kept.folders.contains(MediaItemsUuids::RemovedFolder));
+    const MediaLibraryItem copied = library->itemByUuid(aliased);
+    EXPECT_EQ(copied.file.filePath(), folder + "/00001 walk.mp4");
+    EXPECT_TRUE(copied.aliasFilePath.isEmpty());
+    EXPECT_EQ(library->itemByUuid(notMedia).file.filePath(), folder + "/00002 notes.mp4 [can't import]");
+    EXPECT_EQ(readBytes(secret), readBytes(media("walk.mp4")));
+    EXPECT_EQ(readBytes(secretAlias), readBytes(media("walk.mp4")));
+    EXPECT_EQ(filesIn(home.path()), (QStringList{"alias.mp4", "secret.mp4"}));
+}
