@@ -3,11 +3,19 @@
 #include "document/document.h"
 #include "document/mediausagewatcher.h"
 #include "document/metatypes.h"
+#include "document/settingsprovider.h"
+#include "storage/documentsstorage.h"
 #include "storage/medialibrarymodel.h"
 #include "widgets/progressdialog.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
 
 // The application's own state. The three preset libraries are children of the application; the
 // start-up fills them from their repositories.
@@ -18,6 +26,9 @@ public:
     MediaLibraryModel *transitionsModel = nullptr;
     MediaLibraryModel *effectsModel = nullptr;
     QPointer<Document> currentDocument;
+    DocumentsStorage *storage = nullptr;
+    bool autosaveSuspended = false;
+    bool switchingDocument = false;
 };
 
 Application::Application(int &argc, char **argv)
@@ -51,10 +62,87 @@ Document *Application::currentDocument() const
 
 void Application::setCurrentDocument(Document *document)
 {
-    if (!document || document == d->currentDocument)
+    // A switch runs its own event loop; a second one started from inside it would load two projects
+    // into the same moment.
+    if (!document || document == d->currentDocument || d->switchingDocument)
         return;
-    d->currentDocument = document;
-    Q_EMIT currentDocumentChanged(document);
+    d->switchingDocument = true;
+    DocumentsStorage *storage = documentsStorage();
+    ProgressDialog *dialog = ProgressDialog::instance();
+    QElapsedTimer loading;
+    loading.start();
+    QElapsedTimer shown;
+
+    // Slow loads get the progress window after half a second; fast ones never flash it.
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (dialog->isVisible() || QApplication::activeModalWidget() || loading.elapsed() <= 500)
+            return;
+        dialog->reset();
+        dialog->setPauseButtonVisible(false);
+        dialog->setWindowTitle(QStringLiteral("Открыть проект…"));
+        dialog->startProgress();
+        shown.start();
+    });
+    poll.start();
+
+    Document *previous = d->currentDocument;
+    setAutosaveSuspended(true);
+
+    // The reader puts what it decoded into the document through this thread, so the loop must run
+    // until the load is done; without a progress window the user cannot edit meanwhile.
+    QFutureWatcher<bool> load;
+    load.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [storage, document] {
+        if (storage->loadDocument(document))
+            return true;
+        storage->unloadDocument(document);
+        return false;
+    }));
+    QEventLoop loop;
+    while (!load.isFinished()) {
+        const QEventLoop::ProcessEventsFlags flags =
+            dialog->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        loop.processEvents(flags | QEventLoop::WaitForMoreEvents);
+    }
+
+    if (load.result() && document != previous) {
+        d->currentDocument = document;
+        Q_EMIT currentDocumentChanged(document);
+        Q_EMIT currentDocumentPathChanged(storage->documentFilePath(document));
+        if (SettingsProvider *provider = settingsProvider())
+            provider->setLastOpenedDocUuid(document->uuid());
+        if (previous) {
+            // The writer reads the library and the undo stack, which belong to this thread.
+            dialog->setCancelButtonEnabled(false);
+            storage->saveDocument(previous);
+        }
+    }
+
+    poll.stop();
+    if (dialog->isVisible()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        dialog->finishProgress(shown.isValid() && shown.elapsed() < 500 ? 500 : 0);
+    }
+    setAutosaveSuspended(false);
+    d->switchingDocument = false;
+}
+
+DocumentsStorage *Application::documentsStorage()
+{
+    if (!d->storage)
+        d->storage = new DocumentsStorage(this);
+    return d->storage;
+}
+
+void Application::setAutosaveSuspended(bool suspended)
+{
+    d->autosaveSuspended = suspended;
+}
+
+bool Application::isAutosaveSuspended() const
+{
+    return d->autosaveSuspended;
 }
 
 MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const

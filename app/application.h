@@ -9,6 +9,7 @@
 #include <memory>
 
 class Document;
+class DocumentsStorage;
 class MediaLibraryModel;
 
 // The one application object of the process. Every part of the program reaches it as the
@@ -26,8 +27,17 @@ public:
 
     // Null when no document is open or it was destroyed.
     Document *currentDocument() const;
-    // Makes a document current and announces it; nothing for null or the current document.
+    // Loads a document on a worker (the interface keeps running, a progress window shows for slow
+    // loads), makes it current, announces it and saves the previous one. Nothing for null, for the
+    // current document, or while another switch runs; a document that fails to load is unloaded
+    // again and the previous one stays current.
     void setCurrentDocument(Document *document);
+
+    // The projects on disk; made on first use with the application as parent.
+    DocumentsStorage *documentsStorage();
+    // Long jobs that must not see the current project written under them suspend its autosave.
+    void setAutosaveSuspended(bool suspended);
+    bool isAutosaveSuspended() const;
 
     // The library model that serves a clip type: the current document's own library for media and
     // colour clips, the application-wide preset libraries for effects, titles and transitions.
@@ -44,6 +54,8 @@ public:
 
 signals:
     void currentDocumentChanged(Document *doc);
+    // The project file of the new current document, right after currentDocumentChanged.
+    void currentDocumentPathChanged(const QString &path);
 
 private:
     class Private;

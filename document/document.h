@@ -170,6 +170,8 @@ private:
     // the undo stack destroys creating commands, which hand their clips back through
     // forgetRemovedClip (removedClipsLock): clear it before taking the locks, never while holding them.
     friend class DocumentSerializer;
+    // An imported project takes a new identity and modification time, which no edit may change.
+    friend class DocumentsStorage;
 
     using RemovedTrack = QPair<int, QPointer<DocTrack>>;
     // A track change collected under the tracks lock and announced once it is released.

@@ -83,18 +83,22 @@ Time Time::negated() const noexcept
     return isValid() ? Time(-m_ticks) : invalid();
 }
 
+// A sum or difference that does not fit 64 bits (only from damaged project values) has no meaningful
+// value either; it becomes the invalid value rather than the undefined behaviour of overflowing.
 Time Time::operator+(const Time &other) const noexcept
 {
-    if (!isValid() || !other.isValid())
+    qint64 sum = 0;
+    if (!isValid() || !other.isValid() || __builtin_add_overflow(m_ticks, other.m_ticks, &sum))
         return invalid();
-    return Time(m_ticks + other.m_ticks);
+    return Time(sum);
 }
 
 Time Time::operator-(const Time &other) const noexcept
 {
-    if (!isValid() || !other.isValid())
+    qint64 difference = 0;
+    if (!isValid() || !other.isValid() || __builtin_sub_overflow(m_ticks, other.m_ticks, &difference))
         return invalid();
-    return Time(m_ticks - other.m_ticks);
+    return Time(difference);
 }
 
 Time Time::operator*(double factor) const noexcept

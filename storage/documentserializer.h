@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class Document;
 class QObject;
 
@@ -47,7 +49,8 @@ public:
     QJsonObject readJsonFile(const QString &path);
 
     // Clips of the last read that were left out because the library item they show exists neither
-    // in the project's library nor among the presets (the rest of the project loads).
+    // in the project's library nor among the presets, or because the track they are placed on is
+    // not in the file (the rest of the project loads).
     QStringList skippedClips() const { return m_skippedClips; }
     int skippedClipCount() const { return m_skippedClips.size(); }
 
@@ -62,6 +65,7 @@ private:
     struct Content;
     struct TrackContent;
     struct ClipContent;
+    struct CancelProbe;
 
     // Reading, on the calling thread.
     bool readFileBytes(const QString &path, QByteArray &bytes);
@@ -72,8 +76,11 @@ private:
     bool decodeClips(const QJsonValue &array, QVector<ClipContent> &clips);
     bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
     QString renewedUuid(const QString &uuid);
-    // True when the user cancelled through the shown progress dialog; sets the error text.
-    bool cancelled(bool force = false);
+    // True when the user cancelled through the shown progress dialog; sets the error text. On a
+    // worker the question is answered by the GUI thread later; only the check before the document
+    // changes waits for the answer.
+    bool cancelled(bool beforeChanges = false);
+    void startCancelQuestions();
 
     // Applying, on the document's thread.
     // Without wholeRead only the Meta part is put in (listing projects).
@@ -92,6 +99,7 @@ private:
     QHash<QString, QString> m_uuidMap;
     QString m_errorText;
     QStringList m_skippedClips;
-    // Paces the cancel questions a worker asks the GUI thread.
+    // The cancel questions a worker puts to the GUI thread, and their pace.
+    std::shared_ptr<CancelProbe> m_cancelProbe;
     QElapsedTimer m_lastCancelQuery;
 };

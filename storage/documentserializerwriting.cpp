@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/propertyfunctions.h"
 #include "document/propertykeys.h"
+#include "storage/mediafilerepository.h"
 #include "storage/mediaitemsuuids.h"
 #include "storage/medialibrarymodel.h"
 #include "storage/projectjsoncodec.h"
@@ -20,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSet>
 #include <QUndoStack>
 
 namespace {
@@ -30,10 +32,27 @@ const QLatin1String MetaKey("Meta");
 const QLatin1String LibraryKey("Library");
 const QLatin1String TimelineKey("Timeline");
 
+// The items the media repository gives every document (colour samples, the silent item).
+const QSet<QString> &repositoryItemUuids()
+{
+    static const QSet<QString> uuids = [] {
+        QVector<MediaLibraryItem> items;
+        MediaFileRepository repository;
+        repository.loadItems(items);
+        QSet<QString> result;
+        for (const MediaLibraryItem &item : qAsConst(items))
+            result.insert(item.uuid);
+        return result;
+    }();
+    return uuids;
+}
+
 // The library items a project keeps in its file: the user's media and colours in the user's folder,
 // in the removed-items folder (still used by clips) or in the third stored folder. Built-in colour
-// samples and hidden items come back from the media repository with every new document.
-bool isStoredLibraryItem(const MediaLibraryItem &item)
+// samples and hidden items come back from the media repository with every new document. An item that
+// a clip shows is kept whatever its folders say, unless the repository brings it back: a clip whose
+// item is not in the file would not load.
+bool isStoredLibraryItem(const MediaLibraryItem &item, const QSet<QString> &shownByClips)
 {
     static const QLatin1String thirdStoredFolder("{0066BFD7-2CED-439C-9A22-0CEA75C3B0A8}");
     switch (item.clipType) {
@@ -45,8 +64,10 @@ bool isStoredLibraryItem(const MediaLibraryItem &item)
     default:
         return false;
     }
-    return item.folders.contains(MediaItemsUuids::UsersFolder) ||
-           item.folders.contains(MediaItemsUuids::RemovedFolder) || item.folders.contains(thirdStoredFolder);
+    if (item.folders.contains(MediaItemsUuids::UsersFolder) || item.folders.contains(MediaItemsUuids::RemovedFolder) ||
+        item.folders.contains(thirdStoredFolder))
+        return true;
+    return shownByClips.contains(item.uuid) && !repositoryItemUuids().contains(item.uuid);
 }
 
 QJsonObject thumbnailToJson(const ThumbnailParams &params)
@@ -104,12 +125,15 @@ QJsonObject DocumentSerializer::metaToJson(Document *document)
 
 QJsonObject DocumentSerializer::libraryToJson(Document *document)
 {
+    QSet<QString> shownByClips;
+    for (const DocClipPtr &clip : document->clips())
+        shownByClips.insert(clip->libUuid());
     const MediaLibraryModel *model = document->m_libraryModel;
     QJsonArray items;
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         const MediaLibraryItem item = model->item(model->index(row, 0));
-        if (isStoredLibraryItem(item))
+        if (isStoredLibraryItem(item, shownByClips))
             items.append(ProjectJsonCodec::libraryItemToJson(item));
     }
     return QJsonObject{{QStringLiteral("Clips"), items}};

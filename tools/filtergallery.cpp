@@ -1,26 +1,40 @@
-// filtergallery: renders every built-in filter and motion preset on a generated test picture at a
-// few progress values and writes one PNG per picture into the folder given on the command line,
-// so a person can look at what the shaders do:
+// filtergallery: renders every built-in filter, motion preset and title preset on a generated test
+// picture at a few moments and writes one PNG per picture into the folder given on the command
+// line, so a person can look at what the shaders and the title presets do:
 //
 //     build/tools/filtergallery /tmp/gallery
 //
 // Time-driven filters (Color Bokeh, Fashion, VHS Random, Snowflakes) get a time that grows with
 // the progress, as the media engine gives them the time into the clip.
+//
+// Titles go through the render context as the media engine draws them: the seven animated presets
+// at a few progress values of a 4 s animation ("title_<name>_p050.png"), the Qt-drawn presets of a
+// 10 s clip in the middle of their in-phase, standing, and in the middle of their out-phase
+// ("title_<name>_in050.png", "_hold.png", "_out050.png").
 
+#include "document/docclip.h"
+#include "document/propertykeys.h"
+#include "engine/rendercontext.h"
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
 #include "render/effectkeys.h"
 #include "render/motion.h"
+#include "render/rendertarget.h"
+#include "render/rendertargetpool.h"
+#include "render/texteffect.h"
 #include "render/tiltshift.h"
+#include "storage/medialibraryitem.h"
+#include "storage/textpresetsrepository.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -119,6 +133,70 @@ QImage testPicture(const QSize &size)
     return image;
 }
 
+struct TitleMoment
+{
+    const char *suffix;
+    qint64 ms;
+};
+
+// Progress values of the animated presets, as times into a 4 s animation.
+const TitleMoment kAnimatedMoments[] = {{"p025", 1000}, {"p050", 2000}, {"p100", 4000}};
+// A 10 s Qt-drawn title: in-phase 1.5 s, shown 5 s, dissolving during its last second.
+const TitleMoment kQtMoments[] = {{"in050", 750}, {"hold", 3000}, {"out050", 4500}};
+
+DocClipPtr titleClip(const MediaLibraryItem &preset)
+{
+    DocClip::PropertyHash properties;
+    properties.insert(PropertyKeys::Html, QStringLiteral("Summer Titles 2025"));
+    properties.insert(PropertyKeys::TextPreset, preset.uuid);
+    properties.insert(PropertyKeys::ClipDuration, QVariant::fromValue(Time::fromMsecs(10000)));
+    properties.insert(PropertyKeys::TextDuration, QVariant::fromValue(Time::fromMsecs(4000)));
+    return DocClipPtr::create(Enums::TextClip, QStringLiteral("{9a11e4e7-0000-4000-8000-0000000000f1}"), preset, Time(),
+                              Time::fromMsecs(10000), QString(), properties);
+}
+
+bool save(dxengine *engine, gpu::Texture *target, const QString &path);
+
+// Every title preset of the library drawn over the picture at a few moments; returns the number of
+// pictures that could not be made.
+int writeTitles(const std::shared_ptr<gpu::Device> &device, const QImage &picture,
+                const std::function<bool(gpu::Texture *, const QString &)> &write)
+{
+    rendercontext context(device, picture.size());
+    if (!context.engine())
+        return 1;
+    TextPresetsRepository repository(false);
+    QVector<MediaLibraryItem> presets;
+    repository.loadItems(presets);
+    int failed = 0;
+    for (const MediaLibraryItem &preset : qAsConst(presets)) {
+        const bool animated = texteffect::create(preset.uuid) != nullptr;
+        const QString name = QStringLiteral("title_") +
+                             preset.untranslatedTitle.simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
+        for (const TitleMoment &moment :
+             animated ? QVector<TitleMoment>(std::begin(kAnimatedMoments), std::end(kAnimatedMoments))
+                      : QVector<TitleMoment>(std::begin(kQtMoments), std::end(kQtMoments))) {
+            rendertarget *frame = nullptr;
+            if (FAILED(context.engine()->targetPool()->acquire(&frame)) ||
+                FAILED(frame->texture()->upload(picture.rect(), picture.constBits(), int(picture.bytesPerLine())))) {
+                if (frame)
+                    frame->release();
+                ++failed;
+                continue;
+            }
+            const DocClipPtr clip = titleClip(preset);
+            const HRESULT hr = context.drawTextLayer(clip, Time::fromMsecs(moment.ms), &frame);
+            rendertargetptr drawn(frame);
+            if (FAILED(hr) || !write(drawn->texture(),
+                                     name + QLatin1Char('_') + QLatin1String(moment.suffix) + QStringLiteral(".png")))
+                ++failed;
+            // Each picture starts from a fresh clip record, as after a seek.
+            context.pruneClipData({});
+        }
+    }
+    return failed;
+}
+
 bool save(dxengine *engine, gpu::Texture *target, const QString &path)
 {
     QImage image(target->size(), QImage::Format_ARGB32_Premultiplied);
@@ -132,7 +210,11 @@ bool save(dxengine *engine, gpu::Texture *target, const QString &path)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Titles need fonts, and so a GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kelvaron Video Editor"));
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
@@ -195,6 +277,12 @@ int main(int argc, char **argv)
             write(QStringLiteral("motion_") + QString::fromLatin1(m.name) + suffix);
         }
     }
+    failed += writeTitles(device, picture, [&](gpu::Texture *frame, const QString &name) {
+        if (!save(engine.get(), frame, folder.filePath(name)))
+            return false;
+        ++written;
+        return true;
+    });
     std::printf("%d pictures written to %s\n", written, qPrintable(folder.absolutePath()));
     return failed == 0 ? 0 : 1;
 }

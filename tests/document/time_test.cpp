@@ -84,6 +84,13 @@ TEST(Time, ScalingPastTheRangeGivesInvalidNotGarbage)
     EXPECT_FALSE((Time(1) * std::numeric_limits<double>::quiet_NaN()).isValid());
     EXPECT_FALSE((Time(1) / std::numeric_limits<double>::quiet_NaN()).isValid());
     EXPECT_FALSE((Time(-5) * std::numeric_limits<double>::infinity()).isValid());
+    // Sums and differences past the range, as damaged project values give them.
+    const qint64 max = std::numeric_limits<qint64>::max();
+    EXPECT_FALSE((Time(max) + Time(1)).isValid());
+    EXPECT_FALSE((Time(-max) - Time(2)).isValid());
+    EXPECT_FALSE((Time(-max) - Time(1)).isValid()) << "the one result that would spell the invalid value";
+    EXPECT_EQ((Time(max) - Time(max)).ticks(), 0);
+    EXPECT_EQ((Time(-max) + Time(max)).ticks(), 0);
 }
 
 TEST(Time, ComparisonsUseRawCounts)

@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target on the package reader (clang, address and undefined-behaviour
-# sanitizers). Not part of the normal build or CI; run it by hand:
-#   bash tests/fuzz/build.sh [seconds]
-# The seed corpus lives in tests/fuzz/corpus-projectpackage; new finds go to a scratch copy.
+# Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) and, when given a
+# number of seconds, runs each for that long. Not part of the normal build or CI; run by hand:
+#   bash tests/fuzz/build.sh [seconds] [projectpackage|documentserializer]
+# The seed corpora live in tests/fuzz/corpus-<target>; new finds go to a scratch copy.
+#   projectpackage      the package reader alone, compiled directly
+#   documentserializer  the project file reader and writer, in a clang build of the whole editor
+#                       (CMake with -DKV_FUZZ=ON -DKV_ASAN=ON; the first build takes a while)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 out="${KV_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-0}"
+only="${2:-}"
 mkdir -p "$out"
 
-flags=(-std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$root" $(pkg-config --cflags Qt5Core))
-clang++ "${flags[@]}" -o "$out/projectpackage_fuzz" \
-  "$here/projectpackage_fuzz.cpp" "$root/storage/projectpackage.cpp" $(pkg-config --libs Qt5Core)
-echo "built $out/projectpackage_fuzz"
-
-if [ "$seconds" -gt 0 ]; then
-  work="$out/corpus-projectpackage"
+run_target() {
+  local name="$1" max_len="$2" extra="${3:-}"
+  [ "$seconds" -gt 0 ] || return 0
+  local work="$out/corpus-$name"
   mkdir -p "$work"
-  cp -n "$here"/corpus-projectpackage/* "$work"/ 2>/dev/null || true
+  cp -n "$here/corpus-$name"/* "$work"/ 2>/dev/null || true
   # 64 MiB of RSS over the process's own footprint would be a reader allocating from a length field.
-  "$out/projectpackage_fuzz" "$work" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=512 \
-    -malloc_limit_mb=64 -max_len=4096 -artifact_prefix="$out/"
+  "$out/${name}_fuzz" "$work" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 \
+    -malloc_limit_mb=64 -max_len="$max_len" -artifact_prefix="$out/$name-" $extra
+}
+
+if [ -z "$only" ] || [ "$only" = projectpackage ]; then
+  flags=(-std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+         -I"$root" $(pkg-config --cflags Qt5Core))
+  clang++ "${flags[@]}" -o "$out/projectpackage_fuzz" \
+    "$here/projectpackage_fuzz.cpp" "$root/storage/projectpackage.cpp" $(pkg-config --libs Qt5Core)
+  echo "built $out/projectpackage_fuzz"
+  run_target projectpackage 4096
+fi
+
+if [ -z "$only" ] || [ "$only" = documentserializer ]; then
+  cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKV_BUILD_TESTS=OFF -DKV_ASAN=ON -DKV_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined -include $here/clangprelude.h" >/dev/null
+  cmake --build "$out/cmake" --target documentserializer_fuzz --parallel "${KV_FUZZ_JOBS:-4}"
+  cp "$out/cmake/tests/fuzz/documentserializer_fuzz" "$out/"
+  echo "built $out/documentserializer_fuzz"
+  # Qt and fontconfig keep process-wide caches made on first use, which the leak check would report.
+  QT_QPA_PLATFORM=offscreen run_target documentserializer 65536 -detect_leaks=0
 fi

@@ -76,6 +76,16 @@ QImage halvesPicture(const QSize &size)
     return image;
 }
 
+// Red and blue stripes 8 pixels wide, opaque: any shift of the picture shows.
+QImage stripesPicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, (x / 8) % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    return image;
+}
+
 // A square picture, top half red, bottom half blue: shows placement and orientation.
 QString writeTopBottomPicture(const QTemporaryDir &dir)
 {
@@ -589,6 +599,28 @@ TEST_F(TextProcessorTest, LayerPicturesAreScaledOnceAndTheirUploadsReused)
         EXPECT_EQ(m_context->clipData(kClipUuid).texture(c.picture), stored);
         EXPECT_EQ(kvtest::maxChannelDifference(first.image, repeated.image), 0);
         m_context->pruneClipData({});
+    }
+}
+
+// A layer that asks for the time gets the frame's time in milliseconds, so it moves while the title
+// stands still; without the request the same layer draws the same picture at both times.
+TEST_F(TextProcessorTest, TimeDrivenLayersSeeTheClock)
+{
+    setFrame(stripesPicture(kFrameSize));
+    const DocClipPtr clip = textClip(kTestPreset);
+    for (const bool asksForTime : {true, false}) {
+        QVariantHash properties;
+        if (asksForTime)
+            properties.insert(EffectKeys::timeMs(), 1);
+        *m_processor->presetLayers(kTestPreset) = {{}, {}, {layer(TextLayerEffects::Fashion, properties)}};
+        const Composed earlier = compose(clip, Time::fromMsecs(4000));
+        const Composed later = compose(clip, Time::fromMsecs(4480));
+        ASSERT_FALSE(earlier.image.isNull());
+        ASSERT_FALSE(later.image.isNull());
+        if (asksForTime)
+            EXPECT_GT(kvtest::maxChannelDifference(earlier.image, later.image), 200);
+        else
+            EXPECT_EQ(kvtest::maxChannelDifference(earlier.image, later.image), 0);
     }
 }
 

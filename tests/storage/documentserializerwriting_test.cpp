@@ -202,7 +202,14 @@ TEST_F(DocumentSerializerWritingTest, TimelineAndLibraryKeepWhatAProjectOwns)
     user.clipType = Enums::AudioClip;
     user.folders = QStringList{QString(MediaItemsUuids::UsersFolder)};
     user.file = QFileInfo("/nonexistent/user.mp3");
-    doc.libraryModel()->mergeItems({removed, user});
+    // Items outside the stored folders: one shown by a clip, one not.
+    MediaLibraryItem shownElsewhere = newLibraryItem();
+    shownElsewhere.clipType = Enums::ColorClip;
+    shownElsewhere.folders = QStringList{"{f0000000-0000-4000-8000-0000000000f0}"};
+    shownElsewhere.brush = QBrush(Qt::blue);
+    MediaLibraryItem unusedElsewhere = shownElsewhere;
+    unusedElsewhere.uuid = QUuid::createUuid().toString();
+    doc.libraryModel()->mergeItems({removed, user, shownElsewhere, unusedElsewhere});
 
     const QString bottom = doc.mainVideoTrack(false);
     const QString middle = doc.addTrackWithProperties(Enums::VideoTrack, 3, {{"Custom", QStringList()}});
@@ -211,6 +218,7 @@ TEST_F(DocumentSerializerWritingTest, TimelineAndLibraryKeepWhatAProjectOwns)
     doc.createClip(Enums::ColorClip, bottom, RedSample, Time(), Time(10000000));
     doc.createClip(Enums::VideoClip, middle, removed.uuid, Time(), Time());
     doc.createClip(Enums::ColorClip, top, RedSample, Time(), Time(10000000));
+    doc.createClip(Enums::ColorClip, top, shownElsewhere.uuid, Time(10000000), Time(10000000));
 
     const QString path = dir.filePath("owned.json");
     DocumentSerializer writer;
@@ -233,15 +241,16 @@ TEST_F(DocumentSerializerWritingTest, TimelineAndLibraryKeepWhatAProjectOwns)
     EXPECT_FALSE(colour.contains(PK::VideoEffects));
     EXPECT_TRUE(colour.contains(PK::Brush));
 
-    // The user's items are stored, the removed one still used too; built-in colours are not.
+    // The user's items are stored, the removed one still used too, and any other item a clip shows;
+    // built-in colours come back with every document and are not.
     QStringList stored;
     for (const QJsonValue &item : file["Library"].toObject()["Clips"].toArray())
         stored << item.toObject()["Uuid"].toString();
-    EXPECT_EQ(stored, QStringList({removed.uuid, user.uuid}));
+    EXPECT_EQ(stored, QStringList({removed.uuid, user.uuid, shownElsewhere.uuid}));
 
     const auto reloaded = loadProject(path);
     EXPECT_EQ(reloaded->trackUuids(), QStringList({bottom, middle, top}));
-    EXPECT_EQ(reloaded->clips().size(), 3);
+    EXPECT_EQ(reloaded->clips().size(), 4);
 }
 
 TEST_F(DocumentSerializerWritingTest, FailedWriteKeepsTheOldFileAndTheChanges)

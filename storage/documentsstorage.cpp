@@ -1,0 +1,412 @@
+#include "storage/documentsstorage.h"
+
+#include "app/application.h"
+#include "document/document.h"
+#include "document/settingsprovider.h"
+#include "storage/documentserializer.h"
+#include "storage/fileutils.h"
+#include "uilib/capplicaiton.h"
+#include "uilib/csystemtools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QStorageInfo>
+#include <QUndoStack>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+const QLatin1String ProjectFileName("document.json");
+const QLatin1String ImageCacheName("imagecache");
+
+// Shared by every storage of the process; set by the first one made.
+QString &sharedStorageRoot()
+{
+    static QString root;
+    return root;
+}
+
+QString legacyRoot(const char *name)
+{
+    return CApplicaiton::dataFolderPath(QString::fromLatin1(name));
+}
+
+QString previewCacheRoot()
+{
+    return CApplicaiton::dataFolderPath(QStringLiteral("previewcache"));
+}
+
+SettingsProvider *settings()
+{
+    auto *application = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+    return application ? application->settingsProvider() : nullptr;
+}
+
+} // namespace
+
+DocumentsStorage::DocumentsStorage(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<DocumentsList>("DocumentsList");
+    qRegisterMetaType<ExportDocumentMode>("DocumentsStorage::ExportDocumentMode");
+    QString &root = sharedStorageRoot();
+    if (root.isEmpty()) {
+        root = CApplicaiton::dataFolderPath(QStringLiteral("documents_v4"));
+        ensureDir(root);
+    }
+}
+
+DocumentsStorage::~DocumentsStorage() = default;
+
+QString DocumentsStorage::storageRoot()
+{
+    return sharedStorageRoot();
+}
+
+QStringList DocumentsStorage::roots()
+{
+    return {storageRoot(), legacyRoot("documents_v3"), legacyRoot("documents_v2"), legacyRoot("documents")};
+}
+
+bool DocumentsStorage::isProjectUuid(const QString &uuid)
+{
+    // QUuid also reads texts without braces and with trailing junk; a folder name must be exactly
+    // the braced form, so the shape is checked first.
+    return uuid.size() == 38 && uuid.front() == QLatin1Char('{') && uuid.back() == QLatin1Char('}') &&
+           !QUuid::fromString(uuid).isNull();
+}
+
+void DocumentsStorage::reload()
+{
+    // Projects already listed keep their objects (and stay first for their uuid).
+    QSet<QString> seen;
+    for (Document *document : qAsConst(m_documents))
+        seen.insert(document->uuid());
+
+    for (const QString &root : roots()) {
+        const QDir dir(root);
+        if (root.isEmpty() || !dir.exists())
+            continue;
+        const QStringList names =
+            dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QString &name : names) {
+            if (name == QLatin1String("bad"))
+                continue;
+            const QString file = root + QLatin1Char('/') + name + QLatin1Char('/') + ProjectFileName;
+            if (!QFileInfo(file).isFile())
+                continue;
+            DocumentSerializer serializer;
+            Document *document = serializer.loadMeta(file, this);
+            if (!document)
+                continue;
+            // A project listed under an identity that cannot name a folder could neither be saved
+            // nor removed safely; and a uuid seen in an earlier root is the same project again.
+            const QString uuid = document->uuid();
+            if (!isProjectUuid(uuid) || seen.contains(uuid)) {
+                delete document;
+                continue;
+            }
+            seen.insert(uuid);
+            m_documents.append(document);
+            m_readFrom.insert(document, {root, name});
+        }
+    }
+    Q_EMIT storageChanged(m_documents);
+}
+
+QStringList DocumentsStorage::titles() const
+{
+    QStringList result;
+    result.reserve(m_documents.size());
+    for (Document *document : m_documents)
+        result.append(document->title());
+    return result;
+}
+
+QString DocumentsStorage::nextDocumentTitle()
+{
+    const QString pattern = QStringLiteral("Проект №%1");
+    SettingsProvider *provider = settings();
+    int n = (provider ? provider->lastDocNumber() : 0) + 1;
+    const QStringList taken = titles();
+    while (taken.contains(pattern.arg(n), Qt::CaseInsensitive))
+        ++n;
+    if (provider)
+        provider->setLastDocNumber(n);
+    return pattern.arg(n);
+}
+
+QString DocumentsStorage::duplicateTitle(const QString &title) const
+{
+    const QStringList taken = titles();
+    const QString first = QStringLiteral("%1 – Копия").arg(title);
+    if (!taken.contains(first, Qt::CaseInsensitive))
+        return first;
+    for (int m = 2;; ++m) {
+        const QString candidate = QStringLiteral("%1 – Копия (%2)").arg(title, QString::number(m));
+        if (!taken.contains(candidate, Qt::CaseInsensitive))
+            return candidate;
+    }
+}
+
+Document *DocumentsStorage::createListedDocument()
+{
+    SettingsProvider *provider = settings();
+    auto *document = new Document(DocType::Simple, provider ? provider->aspectRatioV2() : 16.0 / 9.0, this);
+    document->setTitle(nextDocumentTitle());
+    m_documents.append(document);
+    saveDocument(document);
+    return document;
+}
+
+Document *DocumentsStorage::createDocument()
+{
+    Document *document = createListedDocument();
+    Q_EMIT documentAdded(document);
+    if (Application *application = Application::instance())
+        application->setCurrentDocument(document);
+    return document;
+}
+
+bool DocumentsStorage::isCurrent(Document *document) const
+{
+    const Application *application = Application::instance();
+    return document && application && application->currentDocument() == document;
+}
+
+bool DocumentsStorage::saveDocument(Document *document)
+{
+    if (!document || !isProjectUuid(document->uuid()))
+        return false;
+    const QString folder = storageRoot() + QLatin1Char('/') + document->uuid();
+    if (!ensureDir(folder))
+        return false;
+    const QString path = folder + QLatin1Char('/') + ProjectFileName;
+    // A project read from an older root has no file here yet. Starting from a copy of its own file
+    // keeps the parts that are not in memory (a project listed by its Meta part alone holds neither
+    // library nor timeline), instead of writing them empty into a file that later scans prefer.
+    const QString own = document->storagePath();
+    if (!QFileInfo::exists(path) && !own.isEmpty() && own != path && QFileInfo(own).isFile())
+        QFile::copy(own, path);
+    DocumentSerializer serializer;
+    if (!serializer.save(document, path))
+        return false;
+    document->undoStack()->setClean();
+    return true;
+}
+
+void DocumentsStorage::saveDocumentMeta(Document *document)
+{
+    if (!document || !isProjectUuid(document->uuid()))
+        return;
+    const QString folder = storageRoot() + QLatin1Char('/') + document->uuid();
+    if (!ensureDir(folder))
+        return;
+    const QString path = folder + QLatin1Char('/') + ProjectFileName;
+    // A rename of a project that still lives in an older root must not be lost for want of a file.
+    const QString own = document->storagePath();
+    if (!QFileInfo::exists(path) && !own.isEmpty() && own != path && QFileInfo(own).isFile())
+        QFile::copy(own, path);
+    DocumentSerializer serializer;
+    serializer.saveMeta(document, path);
+}
+
+bool DocumentsStorage::loadDocument(Document *document)
+{
+    if (!document)
+        return false;
+    // Nothing is left to read (a new project, one still open): a second read would only take the
+    // Meta part back from the file over changes not yet saved.
+    if (document->libraryLoaded() && document->timelineLoaded())
+        return true;
+    DocumentSerializer serializer;
+    const bool loaded = serializer.load(document, documentFilePath(document));
+    if (loaded && serializer.skippedClipCount() > 0)
+        tellAboutSkippedClips(document, serializer.skippedClipCount());
+    return loaded;
+}
+
+void DocumentsStorage::tellAboutSkippedClips(Document *document, int skipped)
+{
+    {
+        QMutexLocker locker(&m_reportedMutex);
+        if (m_reported.contains(document->uuid()))
+            return;
+        m_reported.insert(document->uuid());
+    }
+    // Blocks a worker until the GUI thread has shown the box; the GUI thread keeps its loop running
+    // while a project loads.
+    CSystemTools::instance().messageBox(
+        QStringLiteral("Не удалось восстановить сцены проекта «%1» (%2): их файлов нет в библиотеке проекта.")
+            .arg(document->title(), QString::number(skipped)),
+        QString(), 7);
+}
+
+void DocumentsStorage::unloadDocument(Document *document)
+{
+    if (!document)
+        return;
+    DocumentSerializer serializer;
+    serializer.unload(document);
+}
+
+Document *DocumentsStorage::duplicateDocument(Document *document)
+{
+    if (!document || !m_documents.contains(document))
+        return nullptr;
+    if (isCurrent(document))
+        saveDocument(document);
+
+    const QString source = documentFolder(document);
+    const QString uuid = QUuid::createUuid().toString();
+    const QString title = duplicateTitle(document->title());
+    const QString target = storageRoot() + QLatin1Char('/') + uuid;
+    const QString targetFile = target + QLatin1Char('/') + ProjectFileName;
+
+    DocumentSerializer serializer;
+    Document *copy = nullptr;
+    if (!source.isEmpty() && copyDirectory(source, target) && serializer.rewriteCopyMeta(targetFile, uuid, title))
+        copy = serializer.loadMeta(targetFile, this);
+    if (!copy) {
+        removeRootChild(storageRoot(), uuid);
+        return nullptr;
+    }
+    m_documents.append(copy);
+    Q_EMIT documentAdded(copy);
+    return copy;
+}
+
+void DocumentsStorage::removeRootChild(const QString &root, const QString &name)
+{
+    if (root.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return;
+    const QString path = root + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        removeDirectory(path);
+}
+
+void DocumentsStorage::removeDocument(Document *document)
+{
+    if (!document || !m_documents.contains(document))
+        return;
+
+    const bool wasCurrent = isCurrent(document);
+    Document *successor = nullptr;
+    if (wasCurrent) {
+        // Newest first: the next older project follows, or the new oldest one when this was the oldest.
+        DocumentsList newestFirst = sortedDocuments(ModifiedDescending);
+        const int index = newestFirst.indexOf(document);
+        newestFirst.removeAll(document);
+        if (!newestFirst.isEmpty())
+            successor = newestFirst.at(qBound(0, index, newestFirst.size() - 1));
+    }
+
+    Q_EMIT documentAboutToBeRemoved(document);
+    m_documents.removeAll(document);
+
+    if (wasCurrent) {
+        Application *application = Application::instance();
+        if (successor)
+            application->setCurrentDocument(successor);
+        // No other project, or it could not be opened: the user still gets a project to work in.
+        if (application->currentDocument() == document) {
+            Document *replacement = createListedDocument();
+            Q_EMIT documentAdded(replacement);
+            application->setCurrentDocument(replacement);
+        }
+    }
+
+    const QString uuid = document->uuid();
+    if (isProjectUuid(uuid)) {
+        removeRootChild(previewCacheRoot(), uuid);
+        const QStringList all = roots();
+        for (int i = 1; i < all.size(); ++i)
+            removeRootChild(all.at(i), uuid);
+        removeRootChild(storageRoot(), uuid);
+    }
+    const auto readFrom = m_readFrom.constFind(document);
+    if (readFrom != m_readFrom.constEnd())
+        removeRootChild(readFrom->root, readFrom->name);
+    m_readFrom.remove(document);
+}
+
+DocumentsList DocumentsStorage::sortedDocuments(int order) const
+{
+    DocumentsList sorted = m_documents;
+    switch (order) {
+    case CreatedAscending:
+    case CreatedDescending:
+        std::sort(sorted.begin(), sorted.end(),
+                  [](Document *a, Document *b) { return a->createdTime() < b->createdTime(); });
+        break;
+    case ModifiedAscending:
+    case ModifiedDescending:
+        std::sort(sorted.begin(), sorted.end(),
+                  [](Document *a, Document *b) { return a->modifiedTime() < b->modifiedTime(); });
+        break;
+    default:
+        return sorted;
+    }
+    if (order == CreatedDescending || order == ModifiedDescending)
+        std::reverse(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+QString DocumentsStorage::documentFilePath(Document *document)
+{
+    if (!document)
+        return QString();
+    if (!document->storagePath().isEmpty())
+        return document->storagePath();
+    const QString folder = documentFolder(document);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + ProjectFileName;
+}
+
+QString DocumentsStorage::documentFolder(Document *document)
+{
+    if (!document)
+        return QString();
+    QString folder;
+    if (!document->storagePath().isEmpty())
+        folder = QFileInfo(document->storagePath()).path();
+    else if (isProjectUuid(document->uuid()))
+        folder = storageRoot() + QLatin1Char('/') + document->uuid();
+    if (!folder.isEmpty())
+        ensureDir(folder);
+    return folder;
+}
+
+QString DocumentsStorage::previewCachePath(Document *document) const
+{
+    if (!document || !isProjectUuid(document->uuid()))
+        return QString();
+    return previewCacheRoot() + QLatin1Char('/') + document->uuid();
+}
+
+QString DocumentsStorage::previewCacheDir(Document *document)
+{
+    const QString path = previewCachePath(document);
+    if (!path.isEmpty())
+        ensureDir(path);
+    return path;
+}
+
+QString DocumentsStorage::imageCacheDir(Document *document)
+{
+    const QString folder = documentFolder(document);
+    if (folder.isEmpty())
+        return QString();
+    const QString path = folder + QLatin1Char('/') + ImageCacheName;
+    ensureDir(path);
+    return path;
+}
+
+qint64 DocumentsStorage::bytesAvailable(const QString &path)
+{
+    return QStorageInfo(QFileInfo(path).absolutePath()).bytesAvailable();
+}

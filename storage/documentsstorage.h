@@ -1,0 +1,135 @@
+#pragma once
+
+#include "document/document.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class ProjectPackage;
+template<typename T> class QFuture;
+
+using DocumentsList = QList<Document *>;
+
+// The one place that decides where projects live on disk. Each project is a folder named by its
+// braced uuid that holds "document.json" (and the thumbnail folder "imagecache"). New work is always
+// written into the current root "documents_v4"; the older roots "documents_v3", "documents_v2" and
+// "documents" are only read, and a project's folders in them go when the project is removed.
+//
+// Folder names come from project files, which come from outside (copied folders, imported
+// packages): a uuid names a folder only when it is a braced UUID, and nothing is ever deleted but a
+// direct child folder of a root (or of the preview cache), so no project file can point a save or a
+// removal anywhere else.
+//
+// Threads. Everything runs on the GUI thread, except loadDocument and unloadDocument, which the
+// application also runs on a worker of the global thread pool while it switches projects; they touch
+// only the document passed in (and m_reportedMutex guards the set of reported loads). The document
+// list is changed on the GUI thread only.
+class DocumentsStorage : public QObject
+{
+    Q_OBJECT
+public:
+    // What a project package carries besides the project file.
+    enum ExportDocumentMode {
+        ExportWholeLibrary = 0, // every video, audio and photo file of the project library
+        ExportTimelineFiles = 1 // only the files clips on the timeline show
+    };
+    Q_ENUM(ExportDocumentMode)
+
+    // Orders of sortedDocuments.
+    enum SortOrder { CreatedAscending = 0, CreatedDescending = 1, ModifiedAscending = 2, ModifiedDescending = 3 };
+
+    explicit DocumentsStorage(QObject *parent = nullptr);
+    ~DocumentsStorage() override;
+
+    // The current root ("documents_v4" in the data folder), shared by every storage of the process.
+    static QString storageRoot();
+    // The roots in scan order: the current one first, then the older ones.
+    static QStringList roots();
+    // Whether a text is a braced UUID, the only form of a project identity that may name a folder.
+    static bool isProjectUuid(const QString &uuid);
+
+    DocumentsList documents() const { return m_documents; }
+    // Lists every project of the four roots (Meta part only), then announces the list.
+    void reload();
+
+    // A new numbered project, saved and made current.
+    Document *createDocument();
+    // Writes the project into its folder under the current root; the undo stack is clean afterwards.
+    // False when the project could not be written (the stack then stays dirty).
+    bool saveDocument(Document *document);
+    // Rewrites only the Meta part (after a rename).
+    void saveDocumentMeta(Document *document);
+    // Reads the library and the timeline; may run on a worker thread.
+    bool loadDocument(Document *document);
+    void unloadDocument(Document *document);
+    // A copy with its own identity and a "– Копия" title, or null.
+    Document *duplicateDocument(Document *document);
+    // Takes the project out of the list and deletes its folders; a current project is replaced first.
+    void removeDocument(Document *document);
+    // A copy of the list in one of the SortOrder orders; any other value leaves it unsorted.
+    DocumentsList sortedDocuments(int order) const;
+
+    QString documentFilePath(Document *document);
+    QString documentFolder(Document *document);
+    QString previewCachePath(Document *document) const;
+    QString previewCacheDir(Document *document);
+    QString imageCacheDir(Document *document);
+
+    // Bytes of the files each ExportDocumentMode packs (keys 0 and 1).
+    QMap<int, qint64> exportSizes(Document *document);
+    // Free bytes for the user on the volume of the path's folder.
+    static qint64 bytesAvailable(const QString &path);
+    // Writes a project package and tells the user how it went.
+    void exportDocument(Document *document, const QString &path, ExportDocumentMode mode);
+    // Reads a project package into a new listed project whose media files are copied into
+    // targetFolder; null when the package could not be read (the user was told, unless they cancelled).
+    Document *importDocument(const QString &path, const QString &targetFolder);
+
+Q_SIGNALS:
+    void storageChanged(const DocumentsList &docs);
+    void documentAdded(Document *doc);
+    void documentAboutToBeRemoved(Document *doc);
+
+private:
+    struct JobWait
+    {
+        bool shown = false;
+        bool canceled = false;
+    };
+
+    QString nextDocumentTitle();
+    QString duplicateTitle(const QString &title) const;
+    QStringList titles() const;
+    Document *createListedDocument();
+    bool isCurrent(Document *document) const;
+    // Deletes root + "/" + name when name is a plain folder name (no separators, not "." or "..").
+    static void removeRootChild(const QString &root, const QString &name);
+    // Runs while a package job works on the pool: keeps the interface alive, shows the progress
+    // window after half a second and forwards a cancel to the package.
+    JobWait waitForJob(const QFuture<bool> &job, ProjectPackage &package, const QString &title,
+                       const std::function<qint64()> &total);
+    void tellAboutSkippedClips(Document *document, int skipped);
+
+    struct RootChild
+    {
+        QString root;
+        QString name;
+    };
+
+    DocumentsList m_documents;
+    // The folder each listed project was read from, for removal (its name need not be the uuid).
+    QHash<const Document *, RootChild> m_readFrom;
+    // Projects whose missing scenes the user was told about in this run.
+    QMutex m_reportedMutex;
+    QSet<QString> m_reported;
+};
+
+Q_DECLARE_METATYPE(DocumentsList)

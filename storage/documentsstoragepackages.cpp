@@ -1,0 +1,203 @@
+// The project package operations of DocumentsStorage: export, import and the sizes the export and
+// import dialogs check against the free space. The file work runs as one job on the global thread
+// pool while the GUI thread keeps the interface alive.
+
+#include "storage/documentsstorage.h"
+
+#include "app/application.h"
+#include "document/document.h"
+#include "storage/documentserializer.h"
+#include "storage/fileutils.h"
+#include "storage/projectexportjob.h"
+#include "storage/projectimportjob.h"
+#include "storage/projectpackage.h"
+#include "storage/projecttransfer.h"
+#include "uilib/csystemtools.h"
+#include "widgets/progressdialog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+#include <QUndoStack>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace {
+
+// Short jobs finish before the progress window would only flicker.
+const qint64 progressDelayMs = 500;
+const unsigned long pollSleepMs = 10;
+
+QString exportFailedText()
+{
+    return QStringLiteral("Не удалось экспортировать файл проекта. Пожалуйста, проверьте наличие свободного места "
+                          "на диске.");
+}
+
+QString importFailedText()
+{
+    return QStringLiteral("Не удалось загрузить проект: неверный формат файла или он повреждён.");
+}
+
+void removeFileIfExists(const QString &path)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        QFile::remove(path);
+}
+
+} // namespace
+
+QMap<int, qint64> DocumentsStorage::exportSizes(Document *document)
+{
+    QMap<int, qint64> sizes;
+    if (!document)
+        return sizes;
+    const bool loadForSizes = !isCurrent(document);
+    DocumentSerializer serializer;
+    if (loadForSizes)
+        serializer.load(document, documentFilePath(document));
+    // Counted with the export's own selection, so that the free-space check weighs exactly what the
+    // package will carry (the program's own resources are never packed).
+    for (const int mode : {ExportWholeLibrary, ExportTimelineFiles})
+        sizes.insert(mode, ProjectExportJob::totalSize(ProjectExportJob::selectEntries(document, mode)));
+    if (loadForSizes)
+        serializer.unload(document);
+    return sizes;
+}
+
+DocumentsStorage::JobWait DocumentsStorage::waitForJob(const QFuture<bool> &job, ProjectPackage &package,
+                                                       const QString &title, const std::function<qint64()> &total)
+{
+    JobWait wait;
+    ProgressDialog *dialog = ProgressDialog::instance();
+    QElapsedTimer started;
+    started.start();
+    while (!job.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!wait.shown && started.elapsed() > progressDelayMs) {
+            dialog->reset();
+            dialog->setRange(0, 1000);
+            dialog->setWindowTitle(title);
+            dialog->setPauseButtonVisible(false);
+            dialog->startProgress();
+            wait.shown = true;
+        }
+        if (wait.shown) {
+            if (dialog->wasCanceled()) {
+                wait.canceled = true;
+                package.cancel();
+            }
+            dialog->setValue(ProjectTransfer::progressValue(package.progress(), total()));
+        }
+        QThread::msleep(pollSleepMs);
+    }
+    if (wait.shown)
+        dialog->finishProgress(100);
+    return wait;
+}
+
+void DocumentsStorage::exportDocument(Document *document, const QString &path, ExportDocumentMode mode)
+{
+    if (!document)
+        return;
+    const QString projectFile = documentFilePath(document);
+    if (!QFileInfo(projectFile).isFile())
+        return;
+
+    Application *application = Application::instance();
+    const bool current = isCurrent(document);
+    if (current) {
+        // The package must hold what the user sees; a project that cannot be saved is not exported
+        // from an older state of its file.
+        if (!saveDocument(document)) {
+            CSystemTools::instance().messageBox(exportFailedText(), QString(), 7);
+            return;
+        }
+        application->setAutosaveSuspended(true);
+    } else if (!loadDocument(document)) {
+        return;
+    }
+
+    const QVector<ProjectExportJob::Entry> entries = ProjectExportJob::selectEntries(document, mode);
+    const qint64 total = ProjectExportJob::totalSize(entries);
+    auto package = std::make_shared<ProjectPackage>();
+    auto job = std::make_shared<ProjectExportJob>(package, path, projectFile, entries);
+    const QFuture<bool> future = QtConcurrent::run(QThreadPool::globalInstance(), [job] { return job->run(); });
+    const JobWait wait = waitForJob(future, *package, QStringLiteral("Экспорт проекта…"), [total] { return total; });
+
+    if (current)
+        application->setAutosaveSuspended(false);
+    else
+        unloadDocument(document);
+
+    if (wait.shown && wait.canceled) {
+        removeFileIfExists(path);
+        return;
+    }
+    if (future.result()) {
+        const int button =
+            CSystemTools::instance().messageBox(QStringLiteral("Ваш проект был успешно экспортирован!"), QString(), 8,
+                                                QStringLiteral("ОК"), QStringLiteral("Открыть папку"));
+        if (button == 2)
+            CSystemTools::instance().showInExplorer(path);
+        return;
+    }
+    CSystemTools::instance().messageBox(exportFailedText(), QString(), 7);
+    removeFileIfExists(path);
+}
+
+Document *DocumentsStorage::importDocument(const QString &path, const QString &targetFolder)
+{
+    auto package = std::make_shared<ProjectPackage>();
+    auto job = std::make_shared<ProjectImportJob>(package, path, targetFolder, thread());
+    const QFuture<bool> future = QtConcurrent::run(QThreadPool::globalInstance(), [job] { return job->run(); });
+    const JobWait wait =
+        waitForJob(future, *package, QStringLiteral("Импорт проекта…"), [job] { return job->total(); });
+
+    Document *document = job->document();
+    if (!document || !future.result()) {
+        if (!(wait.shown && wait.canceled))
+            CSystemTools::instance().messageBox(importFailedText(), QString(), 7);
+        ProjectTransfer::removeCreatedFiles(job->createdFiles(), targetFolder);
+        delete document;
+        return nullptr;
+    }
+
+    // A project of its own beside any copy of the same package: new identity, a free title, no
+    // traces of the other machine's exports.
+    document->setParent(this);
+    document->m_uuid = QUuid::createUuid().toString();
+    document->setTitle(ProjectTransfer::uniqueTitle(document->title(), titles()));
+    document->setLastExportedPath(QString());
+    document->setSize(QSize());
+    document->m_metaChanged = true;
+    document->m_modifiedTime = QDateTime::currentDateTimeUtc();
+
+    // An imported project that cannot be written would vanish at the next start while its media
+    // copies stayed behind: that counts as a failed import.
+    const QString folder = storageRoot() + QLatin1Char('/') + document->uuid();
+    DocumentSerializer writer;
+    if (!ensureDir(folder) || !writer.save(document, folder + QLatin1String("/document.json"))) {
+        CSystemTools::instance().messageBox(importFailedText(), QString(), 7);
+        removeRootChild(storageRoot(), document->uuid());
+        ProjectTransfer::removeCreatedFiles(job->createdFiles(), targetFolder);
+        delete document;
+        return nullptr;
+    }
+    document->undoStack()->setClean();
+    m_documents.append(document);
+    writer.unload(document);
+
+    if (!job->errors().isEmpty())
+        CSystemTools::instance().messageBox(
+            QStringLiteral("Не удалось открыть следующие документы:\n%1").arg(ProjectTransfer::listText(job->errors())),
+            QString(), 7);
+    if (!job->warnings().isEmpty())
+        CSystemTools::instance().messageBox(QStringLiteral("Файлы были добавлены со следующими ограничениями:\n%1")
+                                                .arg(ProjectTransfer::listText(job->warnings())),
+                                            QString(), 7);
+    return document;
+}

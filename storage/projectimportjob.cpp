@@ -1,0 +1,136 @@
+#include "storage/projectimportjob.h"
+
+#include "document/document.h"
+#include "engine/core.h"
+#include "engine/mediaimporter.h"
+#include "storage/documentserializer.h"
+#include "storage/mediaitemsuuids.h"
+#include "storage/medialibrarymodel.h"
+#include "storage/projectpackage.h"
+#include "storage/projecttransfer.h"
+
+#include <QThread>
+
+namespace {
+
+const QLatin1String CantImportMark(" [can't import]");
+
+bool isMediaFile(Enums::ClipType type)
+{
+    return type == Enums::VideoClip || type == Enums::AudioClip || type == Enums::PhotoClip;
+}
+
+} // namespace
+
+ProjectImportJob::ProjectImportJob(std::shared_ptr<ProjectPackage> package, const QString &packagePath,
+                                   const QString &targetFolder, QThread *documentThread)
+    : m_package(std::move(package))
+    , m_packagePath(packagePath)
+    , m_targetFolder(targetFolder)
+    , m_documentThread(documentThread)
+{
+}
+
+bool ProjectImportJob::run()
+{
+    if (!m_package->open(m_packagePath, ProjectPackage::ReadMode))
+        return false;
+    m_total.store(ProjectTransfer::totalEntrySize(*m_package));
+
+    QByteArray bytes;
+    DocumentSerializer reader;
+    // The imported project lives beside its original: its clips get identities of their own.
+    reader.setRenewUuids(true);
+    if (!ProjectTransfer::readProjectEntry(*m_package, &bytes) || !(m_document = reader.createFromBytes(bytes))) {
+        m_package->close();
+        return false;
+    }
+
+    const bool copied = copyMedia();
+    m_package->close();
+    pruneLibrary();
+    markForeignPaths();
+    m_document->moveToThread(m_documentThread);
+    return copied;
+}
+
+bool ProjectImportJob::copyMedia()
+{
+    MediaLibraryModel *model = m_document->libraryModel();
+    mediaimporter *importer = core::instance().mediaImporter();
+    int number = 1;
+    while (m_package->nextEntry()) {
+        const QString uuid = m_package->entryName();
+        m_seenEntries.insert(uuid);
+        const QModelIndex index = model->indexByUuid(uuid);
+        if (!index.isValid())
+            continue;
+        const MediaLibraryItem item = model->item(index);
+        // Only media files come from entries; a colour or a built-in item never takes a file.
+        if (!isMediaFile(item.clipType))
+            continue;
+
+        const ProjectTransfer::NumberedTarget target =
+            ProjectTransfer::createNumberedTarget(m_targetFolder, item.file.filePath(), &number);
+        if (target.created) {
+            m_createdFiles.append(target.path);
+            if (!m_package->extractEntry(target.path))
+                return false;
+        }
+        // A target that could not be made is not copied; the probe of the missing file marks the item.
+        MediaLibraryItem probed = newLibraryItem();
+        QString error;
+        QString warning;
+        const bool usable = importer->importMedia(target.path, probed, error, warning);
+        if (!error.isEmpty())
+            m_errors.append(error);
+        if (!warning.isEmpty())
+            m_warnings.append(warning);
+
+        QString path = target.path;
+        if (usable && !probed.aliasFilePath.isEmpty())
+            path = probed.aliasFilePath;
+        if (!usable)
+            path += CantImportMark;
+        model->setData(index, path, MediaLibraryModel::FilePathRole);
+        m_importedPaths.insert(uuid, path);
+    }
+    return true;
+}
+
+void ProjectImportJob::pruneLibrary()
+{
+    MediaLibraryModel *model = m_document->libraryModel();
+    QStringList orphans;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const MediaLibraryItem item = model->item(model->index(row, 0));
+        if (isMediaFile(item.clipType) && !m_seenEntries.contains(item.uuid) &&
+            item.uuid != MediaItemsUuids::SilenceItem && !ProjectTransfer::isBuiltinPath(item.file.absoluteFilePath()))
+            orphans.append(item.uuid);
+    }
+    for (const QString &uuid : qAsConst(orphans))
+        model->removeItem(uuid);
+}
+
+void ProjectImportJob::markForeignPaths()
+{
+    MediaLibraryModel *model = m_document->libraryModel();
+    QVector<MediaLibraryItem> changed;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        MediaLibraryItem item = model->item(model->index(row, 0));
+        bool change = false;
+        const QString path = item.file.filePath();
+        if (ProjectTransfer::mustMarkMissing(item.uuid, path, m_importedPaths)) {
+            item.file = QFileInfo(path + CantImportMark);
+            change = true;
+        }
+        if (ProjectTransfer::mustMarkMissing(item.uuid, item.aliasFilePath, m_importedPaths)) {
+            item.aliasFilePath.clear();
+            change = true;
+        }
+        if (change)
+            changed.append(item);
+    }
+    if (!changed.isEmpty())
+        model->mergeItems(changed);
+}

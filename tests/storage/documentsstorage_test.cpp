@@ -1,0 +1,441 @@
+#include "storage/documentsstorage.h"
+
+#include "document/settingsprovider.h"
+#include "storage/fileutils.h"
+#include "tests/storage/projectfixture.h"
+#include "tests/support/messageboxcatcher.h"
+#include "uilib/capplicaiton.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+using namespace kvtest;
+
+namespace {
+
+QString dataFolder(const QString &name)
+{
+    return CApplicaiton::dataFolderPath(name);
+}
+
+QJsonObject metaProject(const QString &uuid, const QString &title, qint64 modifiedMs = 1700000000000)
+{
+    return QJsonObject{{"Meta", QJsonObject{{"DocType", "Simple"},
+                                            {"Uuid", uuid},
+                                            {"Title", title},
+                                            {"CreatedTimestamp", QString::number(modifiedMs - 1000)},
+                                            {"ModifiedTimestamp", QString::number(modifiedMs)}}}};
+}
+
+QString uuidOf(int n)
+{
+    return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+Document *byUuid(const DocumentsList &documents, const QString &uuid)
+{
+    for (Document *document : documents) {
+        if (document->uuid() == uuid)
+            return document;
+    }
+    return nullptr;
+}
+
+QStringList titlesOf(const DocumentsList &documents)
+{
+    QStringList titles;
+    for (Document *document : documents)
+        titles << document->title();
+    return titles;
+}
+
+// Every test starts from empty roots, a settings file of its own and no current project.
+class DocumentsStorageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fillPresetLibraries();
+        qRegisterMetaType<Document *>();
+        for (const char *name : {"documents_v4", "documents_v3", "documents_v2", "documents", "previewcache"})
+            ASSERT_TRUE(removeDirectory(dataFolder(name)));
+        ASSERT_TRUE(settingsDir.isValid());
+        settings = std::make_unique<SettingsProvider>(settingsDir.filePath("settings.ini"), QSettings::IniFormat);
+        Application::instance()->setSettings(settings.get());
+        storage = std::make_unique<DocumentsStorage>();
+        // The first storage of the process made the root; tests after the first one remake it.
+        ASSERT_TRUE(ensureDir(DocumentsStorage::storageRoot()));
+        ASSERT_EQ(DocumentsStorage::storageRoot(), dataFolder("documents_v4"));
+    }
+
+    void TearDown() override
+    {
+        storage.reset();
+        Application::instance()->setSettings(nullptr);
+    }
+
+    // Writes root/folder/document.json.
+    static QString writeProjectFolder(const QString &root, const QString &folder, const QJsonObject &top)
+    {
+        const QString dir = dataFolder(root) + QLatin1Char('/') + folder;
+        EXPECT_TRUE(ensureDir(dir));
+        EXPECT_TRUE(writeBytes(dir + "/document.json", toBytes(top)));
+        return dir;
+    }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<SettingsProvider> settings;
+    std::unique_ptr<DocumentsStorage> storage;
+};
+
+} // namespace
+
+TEST_F(DocumentsStorageTest, ScanListsEachReadableProjectOnceFromItsFirstRoot)
+{
+    writeProjectFolder("documents_v4", uuidOf(1), metaProject(uuidOf(1), "current copy"));
+    // The same project under another folder name in an older root is the same project.
+    writeProjectFolder("documents_v3", "renamed", metaProject(uuidOf(1), "older copy"));
+    writeProjectFolder("documents_v3", uuidOf(2), metaProject(uuidOf(2), "from v3"));
+    writeProjectFolder("documents_v2", uuidOf(3), metaProject(uuidOf(3), "from v2"));
+    writeProjectFolder("documents", "anything", metaProject(uuidOf(4), "from the oldest root"));
+    writeProjectFolder("documents_v4", "bad", metaProject(uuidOf(5), "in bad"));
+    writeProjectFolder("documents_v3", uuidOf(6), QJsonObject{{"NoMeta", true}});
+    ASSERT_TRUE(ensureDir(dataFolder("documents_v2") + "/empty"));
+    ASSERT_TRUE(writeBytes(dataFolder("documents_v2") + "/empty/document.json", "{ not json"));
+    // Identities that cannot name a folder make the project unreadable.
+    for (const QString &uuid :
+         {QString(""), QString("."), QString(".."), QString("a/b"), QString("../../outside"), QString("{not-a-uuid}"),
+          QString("00000000-0000-4000-8000-000000000009"), QString("{00000000-0000-4000-8000-000000000009}x")})
+        writeProjectFolder("documents_v4", "odd" + QString::number(qHash(uuid)), metaProject(uuid, "odd"));
+
+    QSignalSpy changed(storage.get(), &DocumentsStorage::storageChanged);
+    storage->reload();
+
+    ASSERT_EQ(changed.count(), 1);
+    const DocumentsList listed = storage->documents();
+    EXPECT_EQ(changed.at(0).at(0).value<DocumentsList>(), listed);
+    QStringList titles = titlesOf(listed);
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"current copy", "from the oldest root", "from v2", "from v3"}));
+    // Projects read but not listed are not kept alive.
+    EXPECT_EQ(storage->findChildren<Document *>(QString(), Qt::FindDirectChildrenOnly).size(), listed.size());
+    for (Document *document : listed)
+        EXPECT_EQ(document->parent(), storage.get());
+}
+
+TEST_F(DocumentsStorageTest, NewProjectsAreNumberedPastEveryListedTitle)
+{
+    writeProjectFolder("documents_v4", uuidOf(1), metaProject(uuidOf(1), "Проект №1"));
+    writeProjectFolder("documents_v4", uuidOf(2), metaProject(uuidOf(2), "проект №2"));
+    storage->reload();
+    settings->setLastDocNumber(0);
+
+    QSignalSpy added(storage.get(), &DocumentsStorage::documentAdded);
+    QSignalSpy current(Application::instance(), &Application::currentDocumentChanged);
+    Document *created = storage->createDocument();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->title(), "Проект №3");
+    EXPECT_EQ(settings->lastDocNumber(), 3);
+    EXPECT_EQ(created->docType(), DocType::Simple);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(Application::instance()->currentDocument(), created);
+    EXPECT_EQ(current.count(), 1);
+    EXPECT_EQ(storage->documents().last(), created);
+    const QString file = DocumentsStorage::storageRoot() + "/" + created->uuid() + "/document.json";
+    EXPECT_EQ(readObject(file)["Meta"].toObject()["Title"].toString(), "Проект №3");
+
+    // The counter only grows: a free lower number is not taken again.
+    EXPECT_EQ(storage->createDocument()->title(), "Проект №4");
+}
+
+TEST_F(DocumentsStorageTest, DuplicatesGetTheirOwnIdentityAndCopyTitles)
+{
+    const QString source = writeProjectFolder("documents_v3", "trip", metaProject(uuidOf(1), "Отпуск"));
+    ASSERT_TRUE(ensureDir(source + "/imagecache"));
+    ASSERT_TRUE(writeBytes(source + "/imagecache/thumb.png", "png"));
+    storage->reload();
+    Document *original = storage->documents().first();
+
+    QSignalSpy added(storage.get(), &DocumentsStorage::documentAdded);
+    Document *first = storage->duplicateDocument(original);
+    Document *second = storage->duplicateDocument(original);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->title(), "Отпуск – Копия");
+    EXPECT_EQ(second->title(), "Отпуск – Копия (2)");
+    EXPECT_EQ(added.count(), 2);
+    for (Document *copy : {first, second}) {
+        EXPECT_NE(copy->uuid(), original->uuid());
+        const QString folder = DocumentsStorage::storageRoot() + "/" + copy->uuid();
+        const QJsonObject meta = readObject(folder + "/document.json")["Meta"].toObject();
+        EXPECT_EQ(meta["Uuid"].toString(), copy->uuid());
+        EXPECT_EQ(meta["FilePath"].toString(), "");
+        EXPECT_EQ(readBytes(folder + "/imagecache/thumb.png"), "png");
+    }
+    EXPECT_EQ(readObject(source + "/document.json"), metaProject(uuidOf(1), "Отпуск")); // untouched
+
+    // A project whose file is gone cannot be copied; nothing is left behind.
+    QFile::remove(source + "/document.json");
+    const QStringList before = QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(storage->duplicateDocument(original), nullptr);
+    EXPECT_EQ(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(storage->duplicateDocument(nullptr), nullptr);
+}
+
+TEST_F(DocumentsStorageTest, SortOrders)
+{
+    // Created and modified times run in opposite directions here.
+    for (int i = 1; i <= 3; ++i) {
+        QJsonObject top = metaProject(uuidOf(i), QString::number(i), 1700000000000 + i * 1000);
+        QJsonObject meta = top["Meta"].toObject();
+        meta["CreatedTimestamp"] = QString::number(1600000000000 - i * 1000);
+        top["Meta"] = meta;
+        writeProjectFolder("documents_v4", uuidOf(i), top);
+    }
+    storage->reload();
+    const struct
+    {
+        int order;
+        QStringList titles;
+    } cases[] = {{DocumentsStorage::CreatedAscending, {"3", "2", "1"}},
+                 {DocumentsStorage::CreatedDescending, {"1", "2", "3"}},
+                 {DocumentsStorage::ModifiedAscending, {"1", "2", "3"}},
+                 {DocumentsStorage::ModifiedDescending, {"3", "2", "1"}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(titlesOf(storage->sortedDocuments(c.order)), c.titles) << c.order;
+    EXPECT_EQ(storage->sortedDocuments(7), storage->documents());
+}
+
+TEST_F(DocumentsStorageTest, RemovingTheOnlyCurrentProjectReplacesItAndDeletesEveryCopy)
+{
+    writeProjectFolder("documents_v4", uuidOf(1), metaProject(uuidOf(1), "Проект №1"));
+    writeProjectFolder("documents_v3", uuidOf(1), metaProject(uuidOf(1), "older"));
+    writeProjectFolder("documents", "legacy name", metaProject(uuidOf(1), "oldest"));
+    ASSERT_TRUE(ensureDir(dataFolder("previewcache") + "/" + uuidOf(1) + "/reverse"));
+    storage->reload();
+    settings->setLastDocNumber(1);
+    Document *only = storage->documents().first();
+    Application::instance()->setCurrentDocument(only);
+    ASSERT_EQ(Application::instance()->currentDocument(), only);
+
+    QStringList events;
+    QObject::connect(storage.get(), &DocumentsStorage::documentAboutToBeRemoved,
+                     [&](Document *doc) { events << "removing " + doc->title(); });
+    QObject::connect(storage.get(), &DocumentsStorage::documentAdded,
+                     [&](Document *doc) { events << "added " + doc->title(); });
+    storage->removeDocument(only);
+
+    EXPECT_EQ(events, (QStringList{"removing Проект №1", "added Проект №2"}));
+    Document *replacement = Application::instance()->currentDocument();
+    ASSERT_TRUE(replacement);
+    EXPECT_EQ(replacement->title(), "Проект №2");
+    EXPECT_EQ(storage->documents(), DocumentsList{replacement});
+    for (const QString &gone :
+         QStringList{dataFolder("documents_v4") + "/" + uuidOf(1), dataFolder("documents_v3") + "/" + uuidOf(1),
+                     dataFolder("previewcache") + "/" + uuidOf(1)})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    // Older roots are never written, so only the folder the project was listed from goes there.
+    EXPECT_TRUE(QFileInfo::exists(dataFolder("documents") + "/legacy name"));
+    EXPECT_TRUE(QFileInfo::exists(DocumentsStorage::storageRoot() + "/" + replacement->uuid() + "/document.json"));
+}
+
+TEST_F(DocumentsStorageTest, RemovingTheCurrentProjectOpensTheNextOlderOne)
+{
+    // Titles are the modification order: 1 oldest, 4 newest.
+    for (int i = 1; i <= 4; ++i)
+        writeProjectFolder("documents_v4", uuidOf(i), metaProject(uuidOf(i), QString::number(i), 1700000000000 + i));
+    storage->reload();
+    const struct
+    {
+        QString removed;
+        QString successor;
+    } cases[] = {{"3", "2"}, {"4", "2"}, {"1", "2"}};
+    for (const auto &c : cases) {
+        Document *removed = nullptr;
+        for (Document *document : storage->documents()) {
+            if (document->title() == c.removed)
+                removed = document;
+        }
+        ASSERT_TRUE(removed);
+        Application::instance()->setCurrentDocument(removed);
+        ASSERT_EQ(Application::instance()->currentDocument(), removed);
+        storage->removeDocument(removed);
+        ASSERT_TRUE(Application::instance()->currentDocument());
+        EXPECT_EQ(Application::instance()->currentDocument()->title(), c.successor)
+            << "removing " << c.removed.toStdString();
+    }
+}
+
+TEST_F(DocumentsStorageTest, RemovalNeverReachesOutsideTheRoots)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(writeBytes(outside.filePath("precious.mp4"), "keep me"));
+    // The project is listed from a folder of another name in an older root; where its own folder
+    // and its preview cache would be stand links to a user's folder.
+    const QString root = DocumentsStorage::storageRoot();
+    const QString linked = root + "/" + uuidOf(1);
+    writeProjectFolder("documents_v3", "listed", metaProject(uuidOf(1), "linked"));
+    ASSERT_TRUE(QFile::link(outside.path(), linked));
+    ASSERT_TRUE(ensureDir(dataFolder("previewcache")));
+    ASSERT_TRUE(QFile::link(outside.path(), dataFolder("previewcache") + "/" + uuidOf(1)));
+    // Unlisted projects with identities that are not folder names.
+    QStringList odd;
+    for (const QString &uuid : {QString(""), QString("."), QString(".."), QString("a/b")})
+        odd << writeProjectFolder("documents_v4", "odd" + QString::number(odd.size()), metaProject(uuid, "odd"));
+    storage->reload();
+    ASSERT_EQ(storage->documents().size(), 1);
+
+    storage->removeDocument(storage->documents().first());
+
+    EXPECT_TRUE(storage->documents().isEmpty());
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_FALSE(QFileInfo(dataFolder("previewcache") + "/" + uuidOf(1)).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dataFolder("documents_v3") + "/listed"));
+    EXPECT_EQ(readBytes(outside.filePath("precious.mp4")), "keep me");
+    for (const QString &folder : odd)
+        EXPECT_TRUE(QFileInfo::exists(folder + "/document.json"));
+    EXPECT_TRUE(QFileInfo(root).isDir());
+    EXPECT_TRUE(QFileInfo(dataFolder("previewcache")).isDir());
+}
+
+TEST_F(DocumentsStorageTest, FailedSaveLeavesTheProjectDirty)
+{
+    Document *document = storage->createDocument();
+    ASSERT_TRUE(document);
+    document->setAspectRatio(4.0 / 3.0); // one undoable edit
+    ASSERT_FALSE(document->undoStack()->isClean());
+
+    // Something that is not a folder stands where the project folder must be.
+    const QString folder = DocumentsStorage::storageRoot() + "/" + document->uuid();
+    ASSERT_TRUE(removeDirectory(folder));
+    ASSERT_TRUE(writeBytes(folder, "in the way"));
+    EXPECT_FALSE(storage->saveDocument(document));
+    EXPECT_FALSE(document->undoStack()->isClean());
+
+    QFile::remove(folder);
+    EXPECT_TRUE(storage->saveDocument(document));
+    EXPECT_TRUE(document->undoStack()->isClean());
+    EXPECT_DOUBLE_EQ(readObject(folder + "/document.json")["Meta"].toObject()["AspectRatioV2"].toDouble(), 4.0 / 3.0);
+}
+
+TEST_F(DocumentsStorageTest, SavingAProjectFromAnOlderRootKeepsItsContent)
+{
+    const QJsonObject legacy = readObject(fixturePath("current-layout.json"));
+    const QString uuid = legacy["Meta"].toObject()["Uuid"].toString();
+    writeProjectFolder("documents_v2", "old", legacy);
+    storage->reload();
+    Document *document = storage->documents().first();
+    ASSERT_FALSE(document->libraryLoaded());
+
+    // A rename of the listed (Meta only) project, then a full save of it.
+    document->setTitle("Переименован");
+    storage->saveDocumentMeta(document);
+    const QString file = DocumentsStorage::storageRoot() + "/" + uuid + "/document.json";
+    QJsonObject written = readObject(file);
+    EXPECT_EQ(written["Meta"].toObject()["Title"].toString(), "Переименован");
+    EXPECT_EQ(written["Library"], legacy["Library"]);
+    EXPECT_EQ(written["Timeline"], legacy["Timeline"]);
+
+    EXPECT_TRUE(storage->saveDocument(document));
+    written = readObject(file);
+    EXPECT_EQ(written["Library"], legacy["Library"]);
+    EXPECT_EQ(written["Timeline"], legacy["Timeline"]);
+
+    // The next start lists the current root's copy.
+    DocumentsStorage next;
+    next.reload();
+    ASSERT_EQ(next.documents().size(), 1);
+    EXPECT_EQ(next.documents().first()->storagePath(), file);
+}
+
+TEST_F(DocumentsStorageTest, CacheFolders)
+{
+    writeProjectFolder("documents_v3", "listed", metaProject(uuidOf(1), "old"));
+    storage->reload();
+    Document *document = storage->documents().first();
+    const QString folder = dataFolder("documents_v3") + "/listed";
+    EXPECT_EQ(storage->documentFolder(document), folder);
+    EXPECT_EQ(storage->documentFilePath(document), folder + "/document.json");
+    EXPECT_EQ(storage->imageCacheDir(document), folder + "/imagecache");
+    EXPECT_TRUE(QFileInfo(folder + "/imagecache").isDir());
+    const QString preview = dataFolder("previewcache") + "/" + uuidOf(1);
+    EXPECT_EQ(storage->previewCachePath(document), preview);
+    EXPECT_FALSE(QFileInfo::exists(preview));
+    EXPECT_EQ(storage->previewCacheDir(document), preview);
+    EXPECT_TRUE(QFileInfo(preview).isDir());
+
+    // A project never saved lives under the current root by its uuid.
+    Document fresh(DocType::Pro, 1.0);
+    EXPECT_EQ(storage->documentFilePath(&fresh),
+              DocumentsStorage::storageRoot() + "/" + fresh.uuid() + "/document.json");
+    for (const QString &path : {storage->documentFolder(nullptr), storage->documentFilePath(nullptr),
+                                storage->previewCachePath(nullptr), storage->imageCacheDir(nullptr)})
+        EXPECT_TRUE(path.isEmpty());
+}
+
+TEST_F(DocumentsStorageTest, SwitchingProjectsLoadsOnAWorkerAndSavesThePreviousOne)
+{
+    const QJsonObject fixture = readObject(fixturePath("current-layout.json"));
+    const QString uuid = fixture["Meta"].toObject()["Uuid"].toString();
+    writeProjectFolder("documents_v4", uuid, fixture);
+    const QString brokenFolder = writeProjectFolder("documents_v4", uuidOf(7), metaProject(uuidOf(7), "broken"));
+    storage->reload();
+    Document *walk = byUuid(storage->documents(), uuid);
+    Document *broken = byUuid(storage->documents(), uuidOf(7));
+    Document *fresh = storage->createDocument();
+    ASSERT_EQ(Application::instance()->currentDocument(), fresh);
+    fresh->setAspectRatio(1.0);
+
+    QSignalSpy current(Application::instance(), &Application::currentDocumentChanged);
+    QSignalSpy path(Application::instance(), &Application::currentDocumentPathChanged);
+    Application::instance()->setCurrentDocument(walk);
+    ASSERT_EQ(current.count(), 1);
+    EXPECT_EQ(current.at(0).at(0).value<Document *>(), walk);
+    EXPECT_EQ(path.at(0).at(0).toString(), storage->documentFilePath(walk));
+    EXPECT_TRUE(walk->timelineLoaded());
+    EXPECT_EQ(walk->clips().size(),
+              fixture["Timeline"].toObject()["Tracks"].toArray().at(0).toObject()["Clips"].toArray().size() +
+                  fixture["Timeline"].toObject()["Tracks"].toArray().at(1).toObject()["Clips"].toArray().size());
+    EXPECT_EQ(settings->lastOpenedDocUuid(), uuid);
+    // The previous project was written as it was left.
+    EXPECT_TRUE(fresh->undoStack()->isClean());
+    EXPECT_DOUBLE_EQ(readObject(storage->documentFilePath(fresh))["Meta"].toObject()["AspectRatioV2"].toDouble(), 1.0);
+
+    // Making the current project current again does nothing.
+    Application::instance()->setCurrentDocument(walk);
+    EXPECT_EQ(current.count(), 1);
+
+    // A project that cannot be read stays closed and the current one stays.
+    ASSERT_TRUE(writeBytes(brokenFolder + "/document.json", "{ broken"));
+    Application::instance()->setCurrentDocument(broken);
+    EXPECT_EQ(current.count(), 1);
+    EXPECT_EQ(Application::instance()->currentDocument(), walk);
+    EXPECT_FALSE(broken->timelineLoaded());
+    EXPECT_FALSE(broken->libraryLoaded());
+}
+
+TEST_F(DocumentsStorageTest, ScenesLostForMissingMediaAreReportedOncePerProject)
+{
+    QJsonObject top = readObject(fixturePath("current-layout.json"));
+    QJsonObject library = top["Library"].toObject();
+    library["Clips"] = QJsonArray(); // the media item every video clip shows is gone
+    top["Library"] = library;
+    const QString uuid = top["Meta"].toObject()["Uuid"].toString();
+    writeProjectFolder("documents_v4", uuid, top);
+    writeProjectFolder("documents_v4", uuidOf(1), metaProject(uuidOf(1), "other"));
+    storage->reload();
+    Document *lossy = byUuid(storage->documents(), uuid);
+    Document *other = byUuid(storage->documents(), uuidOf(1));
+
+    MessageBoxCatcher user;
+    Application::instance()->setCurrentDocument(lossy);
+    ASSERT_EQ(Application::instance()->currentDocument(), lossy);
+    ASSERT_EQ(user.texts().size(), 1);
+    EXPECT_TRUE(user.texts().first().contains("Прогулка")) << user.texts().first().toStdString();
+    EXPECT_TRUE(user.texts().first().contains("(2)")) << user.texts().first().toStdString();
+
+    Application::instance()->setCurrentDocument(other);
+    Application::instance()->setCurrentDocument(lossy);
+    EXPECT_EQ(Application::instance()->currentDocument(), lossy);
+    EXPECT_EQ(user.texts().size(), 1);
+}

@@ -1,0 +1,477 @@
+// Project packages end to end: a project made of media files the ffmpeg program generates, exported
+// through the real jobs on the global thread pool, read back entry by entry, and imported into new
+// projects beside the original, with the real media importer, progress window and message boxes.
+
+#include "storage/documentsstorage.h"
+
+#include "document/settingsprovider.h"
+#include "storage/fileutils.h"
+#include "storage/projectpackage.h"
+#include "tests/storage/projectfixture.h"
+#include "tests/support/mediafiles.h"
+#include "tests/support/messageboxcatcher.h"
+#include "uilib/capplicaiton.h"
+#include "widgets/progressdialog.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUndoStack>
+
+using namespace kvtest;
+
+namespace {
+
+const QString ExportedText = QStringLiteral("Ваш проект был успешно экспортирован!");
+const QString ExportFailedText =
+    QStringLiteral("Не удалось экспортировать файл проекта. Пожалуйста, проверьте наличие свободного места на диске.");
+const QString ImportFailedText = QStringLiteral("Не удалось загрузить проект: неверный формат файла или он повреждён.");
+const QString BuiltinFile = QStringLiteral(":/builtin/effects/#order.json");
+
+struct Entry
+{
+    QString name;
+    QByteArray bytes;
+};
+
+QVector<Entry> packageEntries(const QString &path)
+{
+    QVector<Entry> entries;
+    ProjectPackage package;
+    if (!package.open(path, ProjectPackage::ReadMode))
+        return entries;
+    do {
+        entries.append({package.entryName(), package.readEntryData(static_cast<qint32>(package.entrySize()))});
+    } while (package.nextEntry());
+    return entries;
+}
+
+QStringList namesOf(const QVector<Entry> &entries)
+{
+    QStringList names;
+    for (const Entry &entry : entries)
+        names << entry.name;
+    return names;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// What a project shows, apart from identities the import renews: its tracks and, per clip, the
+// library item, the place and the length.
+QStringList timelineShape(Document *document)
+{
+    QStringList lines;
+    for (const QString &track : document->trackUuids()) {
+        QStringList clips;
+        for (const QString &clip : document->clipsOfTrackByPos(track)) {
+            const DocClipPtr c = document->clip(clip);
+            clips << QStringLiteral("%1@%2+%3")
+                         .arg(c->libUuid())
+                         .arg(c->property("ClipPos").value<Time>().ticks())
+                         .arg(c->property("ClipDuration").value<Time>().ticks());
+        }
+        lines << trackTypeToString(document->trackType(track)) + ": " + clips.join(", ");
+    }
+    return lines;
+}
+
+class ProjectPackageJobs : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_media = new QTemporaryDir;
+        const QString d = s_media->path() + "/";
+        const QStringList picture{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1"};
+        const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
+        s_made = runFfmpeg(picture + tone +
+                           QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", d + "walk.mp4"}) &&
+                 runFfmpeg(tone + QStringList{"-c:a", "libmp3lame", d + "song.mp3"}) &&
+                 runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1", d + "photo.png"}) &&
+                 runFfmpeg(picture + QStringList{"-c:v", "mpeg4", d + "unused.avi"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_media;
+        s_media = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_made) << "the ffmpeg program could not make the test files";
+        fillPresetLibraries();
+        for (const char *name : {"documents_v4", "documents_v3", "documents_v2", "documents", "previewcache"})
+            ASSERT_TRUE(removeDirectory(CApplicaiton::dataFolderPath(name)));
+        settings = std::make_unique<SettingsProvider>(work.filePath("settings.ini"), QSettings::IniFormat);
+        Application::instance()->setSettings(settings.get());
+        storage = std::make_unique<DocumentsStorage>();
+        ASSERT_TRUE(ensureDir(DocumentsStorage::storageRoot()));
+    }
+
+    void TearDown() override
+    {
+        storage.reset();
+        Application::instance()->setSettings(nullptr);
+    }
+
+    static QString media(const QString &name) { return s_media->path() + "/" + name; }
+
+    // The current project "Поездка": a video, a song and a photo on the timeline; a second video
+    // and one of the program's own resources only in its library.
+    Document *makeTrip()
+    {
+        Document *trip = storage->createDocument();
+        EXPECT_EQ(Application::instance()->currentDocument(), trip);
+        trip->setTitle("Поездка");
+        MediaLibraryModel *library = trip->libraryModel();
+        library->addFiles({media("walk.mp4"), media("song.mp3"), media("photo.png"), media("unused.avi")});
+        MediaLibraryItem builtin = newLibraryItem();
+        builtin.clipType = Enums::PhotoClip;
+        builtin.file = QFileInfo(BuiltinFile);
+        builtin.folders = QStringList{MediaItemsUuids::UsersFolder};
+        library->mergeItems({builtin});
+        builtinUuid = builtin.uuid;
+
+        const QString video = trip->mainVideoTrack(true);
+        const Time second = Time::fromMsecs(1000);
+        EXPECT_FALSE(trip->createClip(Enums::VideoClip, video, uuidOfFile("walk.mp4"), Time(), second).isEmpty());
+        EXPECT_FALSE(trip->createClip(Enums::PhotoClip, video, uuidOfFile("photo.png"), second, second).isEmpty());
+        EXPECT_FALSE(
+            trip->createClip(Enums::AudioClip, trip->mainAudioTrack(true), uuidOfFile("song.mp3"), Time(), second)
+                .isEmpty());
+        EXPECT_TRUE(storage->saveDocument(trip));
+        return trip;
+    }
+
+    QString uuidOfFile(const QString &name) const
+    {
+        MediaLibraryModel *library = Application::instance()->currentDocument()->libraryModel();
+        for (int row = 0; row < library->rowCount(); ++row) {
+            const MediaLibraryItem item = library->item(library->index(row, 0));
+            if (item.file.fileName() == name)
+                return item.uuid;
+        }
+        return QString();
+    }
+
+    QTemporaryDir work;
+    std::unique_ptr<SettingsProvider> settings;
+    std::unique_ptr<DocumentsStorage> storage;
+    QString builtinUuid;
+    // Reads and answers every message box while the test runs.
+    MessageBoxCatcher user;
+    static inline QTemporaryDir *s_media = nullptr;
+    static inline bool s_made = false;
+};
+
+} // namespace
+
+TEST_F(ProjectPackageJobs, ExportAndImportInBothModes)
+{
+    Document *trip = makeTrip();
+    const QStringList used{uuidOfFile("walk.mp4"), uuidOfFile("song.mp3"), uuidOfFile("photo.png")};
+    const QString unused = uuidOfFile("unused.avi");
+    for (const QString &uuid : used)
+        ASSERT_TRUE(trip->libraryModel()->itemByUuid(uuid).isUsed);
+
+    const qint64 usedBytes = QFileInfo(media("walk.mp4")).size() + QFileInfo(media("song.mp3")).size() +
+                             QFileInfo(media("photo.png")).size();
+    const qint64 allBytes = usedBytes + QFileInfo(media("unused.avi")).size();
+    EXPECT_EQ(storage->exportSizes(trip), (QMap<int, qint64>{{0, allBytes}, {1, usedBytes}}));
+    EXPECT_GT(DocumentsStorage::bytesAvailable(work.filePath("whole.zep")), 0);
+
+    user.clear();
+    const QString whole = work.filePath("whole.zep");
+    const QString timeline = work.filePath("timeline.zep");
+    storage->exportDocument(trip, whole, DocumentsStorage::ExportWholeLibrary);
+    storage->exportDocument(trip, timeline, DocumentsStorage::ExportTimelineFiles);
+    EXPECT_EQ(user.texts(), (QStringList{ExportedText, ExportedText}));
+    EXPECT_FALSE(Application::instance()->isAutosaveSuspended());
+
+    // The project file first, then the media in library order, never the program's own resources.
+    const QVector<Entry> wholeEntries = packageEntries(whole);
+    EXPECT_EQ(namesOf(wholeEntries), (QStringList{"document.json"} + used.mid(0, 3) + QStringList{unused}));
+    EXPECT_EQ(wholeEntries.value(0).bytes, readBytes(storage->documentFilePath(trip)));
+    EXPECT_EQ(wholeEntries.value(1).bytes, readBytes(media("walk.mp4")));
+    EXPECT_EQ(wholeEntries.value(4).bytes, readBytes(media("unused.avi")));
+    EXPECT_EQ(namesOf(packageEntries(timeline)), QStringList{"document.json"} + used);
+
+    const QString library = trip->libraryModel()->itemByUuid(used.first()).file.absoluteFilePath();
+    const QStringList shape = timelineShape(trip);
+    const struct
+    {
+        QString package;
+        QString title;
+        QStringList files;
+    } cases[] = {
+        {whole, "Поездка (1)", {"00001 walk.mp4", "00002 song.mp3", "00003 photo.png", "00004 unused.avi"}},
+        {whole, "Поездка (2)", {"00001 walk.mp4", "00002 song.mp3", "00003 photo.png", "00004 unused.avi"}},
+        {timeline, "Поездка (3)", {"00001 walk.mp4", "00002 song.mp3", "00003 photo.png"}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString folder = work.filePath("import" + QString::number(n++));
+        ASSERT_TRUE(ensureDir(folder));
+        user.clear();
+        Document *imported = storage->importDocument(c.package, folder);
+        ASSERT_TRUE(imported) << c.title.toStdString();
+        EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("; ").toStdString();
+        EXPECT_EQ(imported->title(), c.title);
+        EXPECT_NE(imported->uuid(), trip->uuid());
+        EXPECT_EQ(imported->parent(), storage.get());
+        EXPECT_EQ(storage->documents().last(), imported);
+        EXPECT_FALSE(imported->timelineLoaded()); // listed like every other project
+        EXPECT_EQ(filesIn(folder), c.files);
+        for (const QString &file : c.files)
+            EXPECT_EQ(readBytes(folder + "/" + file), readBytes(media(file.mid(6)))) << file.toStdString();
+
+        // Open it: the same timeline over the copies, clips with identities of their own.
+        Application::instance()->setCurrentDocument(imported);
+        ASSERT_EQ(Application::instance()->currentDocument(), imported);
+        EXPECT_EQ(timelineShape(imported), shape);
+        for (const DocClipPtr &clip : imported->clips())
+            EXPECT_FALSE(trip->clip(clip->uuid())) << clip->uuid().toStdString();
+        MediaLibraryModel *model = imported->libraryModel();
+        EXPECT_EQ(model->itemByUuid(used.at(0)).file.absoluteFilePath(), folder + "/00001 walk.mp4");
+        EXPECT_EQ(model->itemByUuid(used.at(2)).file.absoluteFilePath(), folder + "/00003 photo.png");
+        EXPECT_EQ(model->itemByUuid(builtinUuid).file.filePath(), BuiltinFile);
+        // An item the package does not carry leaves the library.
+        EXPECT_EQ(model->indexByUuid(unused).isValid(), c.files.size() == 4);
+        Application::instance()->setCurrentDocument(trip);
+    }
+    EXPECT_EQ(trip->libraryModel()->itemByUuid(used.first()).file.absoluteFilePath(), library);
+
+    // The next start lists the imported projects from the files the import wrote.
+    DocumentsStorage next;
+    next.reload();
+    QStringList titles;
+    for (Document *document : next.documents())
+        titles << document->title();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Поездка", "Поездка (1)", "Поездка (2)", "Поездка (3)"}));
+}
+
+TEST_F(ProjectPackageJobs, ProjectThatIsNotCurrentIsLoadedForTheExportAndClosedAgain)
+{
+    Document *trip = makeTrip();
+    Document *other = storage->createDocument();
+    ASSERT_EQ(Application::instance()->currentDocument(), other);
+    trip = storage->documents().first();
+    storage->unloadDocument(trip);
+
+    user.clear();
+    const QString path = work.filePath("trip.zep");
+    storage->exportDocument(trip, path, DocumentsStorage::ExportTimelineFiles);
+    EXPECT_EQ(user.texts(), QStringList{ExportedText});
+    EXPECT_EQ(packageEntries(path).size(), 4);
+    EXPECT_FALSE(trip->timelineLoaded());
+    EXPECT_FALSE(trip->libraryLoaded());
+}
+
+TEST_F(ProjectPackageJobs, ExportFailuresAreReportedAndLeaveNoPackage)
+{
+    // A package that cannot be written.
+    Document *trip = makeTrip();
+    user.clear();
+    const QString nowhere = work.filePath("missing folder/trip.zep");
+    storage->exportDocument(trip, nowhere, DocumentsStorage::ExportWholeLibrary);
+    EXPECT_EQ(user.texts(), QStringList{ExportFailedText});
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+
+    // The current project cannot be saved: its older file must not go out as if it were the project.
+    const QJsonObject legacy = readObject(fixturePath("current-layout.json"));
+    const QString uuid = legacy["Meta"].toObject()["Uuid"].toString();
+    const QString folder = CApplicaiton::dataFolderPath("documents_v3") + "/walk";
+    ASSERT_TRUE(ensureDir(folder));
+    ASSERT_TRUE(writeBytes(folder + "/document.json", toBytes(legacy)));
+    storage->reload();
+    Document *old = storage->documents().last();
+    ASSERT_EQ(old->uuid(), uuid);
+    Application::instance()->setCurrentDocument(old);
+    ASSERT_EQ(Application::instance()->currentDocument(), old);
+    old->setAspectRatio(1.0);
+    ASSERT_TRUE(writeBytes(DocumentsStorage::storageRoot() + "/" + uuid, "in the way"));
+
+    user.clear();
+    const QString path = work.filePath("old.zep");
+    storage->exportDocument(old, path, DocumentsStorage::ExportWholeLibrary);
+    EXPECT_EQ(user.texts(), QStringList{ExportFailedText});
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(old->undoStack()->isClean());
+    EXPECT_FALSE(Application::instance()->isAutosaveSuspended());
+}
+
+TEST_F(ProjectPackageJobs, BrokenPackagesAreRefusedAndLeaveNothingBehind)
+{
+    Document *trip = makeTrip();
+    user.clear();
+    const QString good = work.filePath("good.zep");
+    storage->exportDocument(trip, good, DocumentsStorage::ExportWholeLibrary);
+    ASSERT_EQ(user.texts(), QStringList{ExportedText});
+    const QByteArray bytes = readBytes(good);
+
+    // A package whose project entry is not a project: the same layout with other bytes in it.
+    const QString notJson = work.filePath("notjson.zep");
+    {
+        const QString fake = work.filePath("document.json");
+        ASSERT_TRUE(writeBytes(fake, "{ this is not json"));
+        ProjectPackage package;
+        ASSERT_TRUE(package.open(notJson, ProjectPackage::WriteMode));
+        ASSERT_TRUE(package.addFile(fake, "document.json"));
+        ASSERT_TRUE(package.addFile(media("walk.mp4"), uuidOfFile("walk.mp4")));
+        ASSERT_TRUE(package.close());
+    }
+    const QString garbage = work.filePath("garbage.zep");
+    ASSERT_TRUE(writeBytes(garbage, "ZEP     but nothing after the tag"));
+    // Cut inside the second media entry: the walk stops at the first entry that is not whole.
+    const QString cut = work.filePath("cut.zep");
+    ASSERT_TRUE(writeBytes(cut, bytes.left(bytes.size() - QFileInfo(media("unused.avi")).size() / 2)));
+
+    const int listed = storage->documents().size();
+    for (const QString &package : {notJson, garbage, work.filePath("absent.zep")}) {
+        const QString folder = work.filePath("target");
+        ASSERT_TRUE(ensureDir(folder));
+        user.clear();
+        EXPECT_EQ(storage->importDocument(package, folder), nullptr) << package.toStdString();
+        EXPECT_EQ(user.texts(), QStringList{ImportFailedText});
+        // The chosen folder was empty and nothing of the import is left in it.
+        EXPECT_FALSE(QFileInfo::exists(folder)) << package.toStdString();
+        EXPECT_EQ(storage->documents().size(), listed);
+    }
+
+    // A cut package still carries its whole entries.
+    const QString folder = work.filePath("cut");
+    ASSERT_TRUE(ensureDir(folder));
+    ASSERT_TRUE(writeBytes(folder + "/00001 walk.mp4", "the user's own file"));
+    user.clear();
+    Document *partial = storage->importDocument(cut, folder);
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(filesIn(folder), (QStringList{"00001 walk.mp4", "00002 walk.mp4", "00003 song.mp3", "00004 photo.png"}));
+    EXPECT_EQ(readBytes(folder + "/00001 walk.mp4"), "the user's own file");
+}
+
+TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
+{
+    // A project of many short videos: each probe takes a few milliseconds, so the import lasts long
+    // enough to show the progress window while the package stays small.
+    const QString walk = media("walk.mp4");
+    QJsonArray items;
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        items.append(QJsonObject{{"Type", "VideoClip"},
+                                 {"Uuid", QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QChar('0'))},
+                                 {"Folders", QString(MediaItemsUuids::UsersFolder)},
+                                 {"Title", "walk.mp4"},
+                                 {"FilePath", "/elsewhere/walk.mp4"}});
+    }
+    QJsonObject top{
+        {"Meta",
+         QJsonObject{{"DocType", "Pro"}, {"Uuid", "{b0000000-0000-4000-8000-000000000000}"}, {"Title", "Прогулки"}}},
+        {"Library", QJsonObject{{"Clips", items}}}};
+    const QString project = work.filePath("document.json");
+    ASSERT_TRUE(writeBytes(project, toBytes(top)));
+    const QString path = work.filePath("walks.zep");
+    {
+        ProjectPackage package;
+        ASSERT_TRUE(package.open(path, ProjectPackage::WriteMode));
+        ASSERT_TRUE(package.addFile(project, "document.json"));
+        for (const QJsonValue &item : qAsConst(items))
+            ASSERT_TRUE(package.addFile(walk, item.toObject()["Uuid"].toString()));
+        ASSERT_TRUE(package.close());
+    }
+
+    const QString folder = work.filePath("target");
+    ASSERT_TRUE(ensureDir(folder));
+    ASSERT_TRUE(writeBytes(folder + "/mine.txt", "the user's own file"));
+    ProgressDialog *dialog = ProgressDialog::instance();
+    QTimer canceller;
+    bool pressed = false;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (!pressed && dialog->isVisible() && filesIn(folder).size() > 3) {
+            pressed = true;
+            dialog->cancelButton()->click();
+        }
+    });
+    canceller.start(5);
+    const int listed = storage->documents().size();
+
+    EXPECT_EQ(storage->importDocument(path, folder), nullptr);
+    ASSERT_TRUE(pressed) << "the import ended before the progress window showed";
+    EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("; ").toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList{"mine.txt"});
+    EXPECT_EQ(storage->documents().size(), listed);
+    EXPECT_TRUE(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(ProjectPackageJobs, PackageCannotPointTheProjectAtTheImportingUsersFiles)
+{
+    QTemporaryDir home;
+    const QString secret = home.filePath("secret.mp4");
+    const QString secretAlias = home.filePath("alias.mp4");
+    ASSERT_TRUE(QFile::copy(media("walk.mp4"), secret));
+    ASSERT_TRUE(QFile::copy(media("walk.mp4"), secretAlias));
+    const QString named = "{a0000000-0000-4000-8000-000000000001}";
+    const QString aliased = "{a0000000-0000-4000-8000-000000000002}";
+    const QString notMedia = "{a0000000-0000-4000-8000-000000000003}";
+    const auto item = [](const QString &uuid, const QString &path) {
+        return QJsonObject{{"Type", "VideoClip"},
+                           {"Uuid", uuid},
+                           {"Folders", QString(MediaItemsUuids::UsersFolder)},
+                           {"FilePath", path}};
+    };
+    QJsonObject withAlias = item(aliased, "/another/machine/walk.mp4");
+    withAlias["AliasFilePath"] = secretAlias;
+    const QJsonObject clip{{"Type", "VideoClip"},
+                           {"Uuid", "{c0000000-0000-4000-8000-000000000001}"},
+                           {"LibUuid", named},
+                           {"Properties", QJsonObject{{"ClipPos", "0"}, {"ClipDuration", "10000000"}}}};
+    const QJsonObject top{
+        {"Meta",
+         QJsonObject{{"DocType", "Pro"}, {"Uuid", "{b0000000-0000-4000-8000-000000000000}"}, {"Title", "Чужой"}}},
+        {"Library", QJsonObject{{"Clips", QJsonArray{item(named, secret), withAlias,
+                                                     item(notMedia, "/another/machine/notes.mp4")}}}},
+        {"Timeline", QJsonObject{{"Tracks", QJsonArray{QJsonObject{{"Index", 0},
+                                                                   {"Uuid", "{70000000-0000-4000-8000-000000000000}"},
+                                                                   {"Type", "VideoTrack"},
+                                                                   {"Properties", QJsonObject{{"Muted", false}}},
+                                                                   {"Clips", QJsonArray{clip}}}}}}}};
+    const QString project = work.filePath("document.json");
+    const QString notes = work.filePath("notes.txt");
+    ASSERT_TRUE(writeBytes(project, toBytes(top)));
+    ASSERT_TRUE(writeBytes(notes, "Not a film.\n"));
+    const QString path = work.filePath("foreign.zep");
+    {
+        ProjectPackage package;
+        ASSERT_TRUE(package.open(path, ProjectPackage::WriteMode));
+        ASSERT_TRUE(package.addFile(project, "document.json"));
+        ASSERT_TRUE(package.addFile(media("walk.mp4"), aliased));
+        ASSERT_TRUE(package.addFile(notes, notMedia));
+        ASSERT_TRUE(package.close());
+    }
+
+    const QString folder = work.filePath("target");
+    ASSERT_TRUE(ensureDir(folder));
+    Document *imported = storage->importDocument(path, folder);
+    ASSERT_TRUE(imported);
+    // The file that is no media is named to the user, and the project comes in all the same.
+    ASSERT_EQ(user.texts().size(), 1);
+    EXPECT_TRUE(user.texts().first().startsWith("Не удалось открыть следующие документы:\n"));
+    EXPECT_TRUE(user.texts().first().contains("00002 notes.mp4")) << user.texts().first().toStdString();
+
+    ASSERT_TRUE(storage->loadDocument(imported));
+    MediaLibraryModel *library = imported->libraryModel();
+    // Used by a clip but not in the package: kept among the removed items, never pointing at the file.
+    const MediaLibraryItem kept = library->itemByUuid(named);
+    EXPECT_EQ(kept.file.filePath(), secret + " [can't import]");
+    EXPECT_TRUE(kept.folders.contains(MediaItemsUuids::RemovedFolder));
+    const MediaLibraryItem copied = library->itemByUuid(aliased);
+    EXPECT_EQ(copied.file.filePath(), folder + "/00001 walk.mp4");
+    EXPECT_TRUE(copied.aliasFilePath.isEmpty());
+    EXPECT_EQ(library->itemByUuid(notMedia).file.filePath(), folder + "/00002 notes.mp4 [can't import]");
+    EXPECT_EQ(readBytes(secret), readBytes(media("walk.mp4")));
+    EXPECT_EQ(readBytes(secretAlias), readBytes(media("walk.mp4")));
+    EXPECT_EQ(filesIn(home.path()), (QStringList{"alias.mp4", "secret.mp4"}));
+}
