@@ -29,7 +29,8 @@
 #include <QUndoStack>
 #include <QUuid>
 
-#include <optional>
+#include <atomic>
+#include <memory>
 
 namespace PK = PropertyKeys;
 
@@ -48,9 +49,12 @@ constexpr qint64 MaxProjectFileBytes = qint64(1) << 30;
 // added above it overflow.
 constexpr int MaxTrackIndex = 1 << 20;
 
-// A worker asks the GUI thread about cancel at most this often: every question is a blocking round
-// trip through the GUI thread's event loop, and a load has a checkpoint per clip.
+// A reading worker asks the GUI thread about cancel at most this often, and never waits for the
+// answer except before it changes the document.
 constexpr qint64 CancelQueryIntervalMs = 50;
+// How long that last question may go unanswered: a GUI thread that processes no events for this
+// long (one waiting for its worker pools at exit) cannot have seen a press of cancel either.
+constexpr int LastCancelAnswerWaitMs = 2000;
 
 const QLatin1String MetaKey("Meta");
 const QLatin1String LibraryKey("Library");
@@ -71,35 +75,55 @@ bool isOnGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// Qt hands a queued call to the other thread through its event queue inside libQt5Core, whose
+// ordering ThreadSanitizer cannot see; a TSan build is told of the hand-over here.
+void handOver(const void *token)
+{
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_release(const_cast<void *>(token));
+#else
+    Q_UNUSED(token);
+#endif
+}
+
+void takeOver(const void *token)
+{
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_acquire(const_cast<void *>(token));
+#else
+    Q_UNUSED(token);
+#endif
+}
+
 // Runs the call on the object's thread: at once when that is this thread, else as one blocking
 // queued call, which needs that thread to be processing events.
 template<typename Call> void runOnThreadOf(QObject *object, Call call)
 {
-    if (QThread::currentThread() == object->thread())
+    if (QThread::currentThread() == object->thread()) {
         call();
-    else
-        QMetaObject::invokeMethod(object, call, Qt::BlockingQueuedConnection);
+        return;
+    }
+    int token = 0;
+    handOver(&token);
+    QMetaObject::invokeMethod(
+        object,
+        [&] {
+            takeOver(&token);
+            call();
+            handOver(&token);
+        },
+        Qt::BlockingQueuedConnection);
+    takeOver(&token);
 }
 
-// Whether the shared progress dialog is shown and its cancel was pressed. Only an application with
-// widgets has the dialog; it is made on the GUI thread.
+// Whether the shared progress dialog is shown and its cancel was pressed; on the GUI thread. Only
+// an application with widgets has the dialog.
 bool progressDialogCancelled()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
-    if (isOnGuiThread()) {
-        ProgressDialog *dialog = ProgressDialog::instance();
-        return dialog->isVisible() && dialog->wasCanceled();
-    }
-    bool answer = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-            ProgressDialog *dialog = ProgressDialog::instance();
-            return dialog->isVisible() && dialog->wasCanceled();
-        },
-        Qt::BlockingQueuedConnection, &answer);
-    return answer;
+    ProgressDialog *dialog = ProgressDialog::instance();
+    return dialog->isVisible() && dialog->wasCanceled();
 }
 
 int defaultTrackIndex(Enums::TrackType type)
@@ -223,6 +247,42 @@ struct DocumentSerializer::Content
     QSet<QString> createdClips;
 };
 
+// The cancel questions of a read on a worker thread. Each question is posted to the GUI thread,
+// which answers it when it next processes events; the worker goes on decoding meanwhile and reads
+// the latest answer at its next checkpoints. Shared with the posted calls, which may outlive the
+// serializer.
+struct DocumentSerializer::CancelProbe
+{
+    std::atomic<int> answer{NoAnswer};
+    std::atomic<bool> pending{false};
+    enum { NoAnswer = -1, GoOn = 0, Cancelled = 1 };
+
+    void ask(const std::shared_ptr<CancelProbe> &self)
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        pending = true;
+        handOver(self.get());
+        QMetaObject::invokeMethod(
+            app,
+            [self] {
+                takeOver(self.get());
+                self->answer = progressDialogCancelled() ? Cancelled : GoOn;
+                self->pending = false;
+            },
+            Qt::QueuedConnection);
+    }
+
+    void waitForAnswer() const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (pending && waited.elapsed() < LastCancelAnswerWaitMs)
+            QThread::msleep(1);
+    }
+};
+
 // ---------------------------------------------------------------------------------------------
 // Files and bytes
 
@@ -326,7 +386,8 @@ bool DocumentSerializer::load(Document *document, const QString &path)
     QByteArray bytes;
     if (!readFileBytes(path, bytes))
         return false;
-    if (cancelled(true))
+    startCancelQuestions();
+    if (cancelled())
         return false;
     return readIntoDocument(document, bytes, &path);
 }
@@ -342,7 +403,10 @@ Document *DocumentSerializer::createFromBytes(const QByteArray &bytes)
 
 bool DocumentSerializer::loadFromBytes(Document *document, const QByteArray &bytes)
 {
-    return document && readIntoDocument(document, bytes, nullptr);
+    if (!document)
+        return false;
+    startCancelQuestions();
+    return readIntoDocument(document, bytes, nullptr);
 }
 
 bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath)
@@ -510,16 +574,36 @@ QString DocumentSerializer::renewedUuid(const QString &uuid)
     return fresh;
 }
 
-bool DocumentSerializer::cancelled(bool force)
+void DocumentSerializer::startCancelQuestions()
 {
-    if (!force && !isOnGuiThread() && m_lastCancelQuery.isValid() &&
-        m_lastCancelQuery.elapsed() < CancelQueryIntervalMs)
-        return false;
-    m_lastCancelQuery.start();
-    if (!progressDialogCancelled())
-        return false;
-    m_errorText = QStringLiteral("Cancelled by user");
-    return true;
+    m_cancelProbe = std::make_shared<CancelProbe>();
+    m_lastCancelQuery.invalidate();
+}
+
+bool DocumentSerializer::cancelled(bool beforeChanges)
+{
+    bool cancel = false;
+    if (isOnGuiThread()) {
+        cancel = progressDialogCancelled();
+    } else {
+        if (!m_cancelProbe)
+            startCancelQuestions();
+        CancelProbe &probe = *m_cancelProbe;
+        if (beforeChanges) {
+            // The last word before the document changes: a press of cancel up to now counts.
+            if (!probe.pending)
+                probe.ask(m_cancelProbe);
+            probe.waitForAnswer();
+        } else if (!probe.pending &&
+                   (!m_lastCancelQuery.isValid() || m_lastCancelQuery.elapsed() >= CancelQueryIntervalMs)) {
+            probe.ask(m_cancelProbe);
+            m_lastCancelQuery.start();
+        }
+        cancel = probe.answer == CancelProbe::Cancelled;
+    }
+    if (cancel)
+        m_errorText = QStringLiteral("Cancelled by user");
+    return cancel;
 }
 
 // ---------------------------------------------------------------------------------------------

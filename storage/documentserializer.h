@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class Document;
 class QObject;
 
@@ -63,6 +65,7 @@ private:
     struct Content;
     struct TrackContent;
     struct ClipContent;
+    struct CancelProbe;
 
     // Reading, on the calling thread.
     bool readFileBytes(const QString &path, QByteArray &bytes);
@@ -73,8 +76,11 @@ private:
     bool decodeClips(const QJsonValue &array, QVector<ClipContent> &clips);
     bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
     QString renewedUuid(const QString &uuid);
-    // True when the user cancelled through the shown progress dialog; sets the error text.
-    bool cancelled(bool force = false);
+    // True when the user cancelled through the shown progress dialog; sets the error text. On a
+    // worker the question is answered by the GUI thread later; only the check before the document
+    // changes waits for the answer.
+    bool cancelled(bool beforeChanges = false);
+    void startCancelQuestions();
 
     // Applying, on the document's thread.
     // Without wholeRead only the Meta part is put in (listing projects).
@@ -93,6 +99,7 @@ private:
     QHash<QString, QString> m_uuidMap;
     QString m_errorText;
     QStringList m_skippedClips;
-    // Paces the cancel questions a worker asks the GUI thread.
+    // The cancel questions a worker puts to the GUI thread, and their pace.
+    std::shared_ptr<CancelProbe> m_cancelProbe;
     QElapsedTimer m_lastCancelQuery;
 };

@@ -1,5 +1,6 @@
 #include "tests/storage/projectfixture.h"
 
+#include "document/annotatedlocker.h"
 #include "document/propertykeys.h"
 #include "document/transitioninfo.h"
 #include "widgets/progressdialog.h"
@@ -41,11 +42,44 @@ protected:
     QTemporaryDir dir;
 };
 
+// Qt starts a worker and hands its result back through locks inside libQt5Core, which
+// ThreadSanitizer cannot see; a TSan build is told of both hand-overs, so that what it reports is
+// about the code under test.
+#ifdef KV_TSAN_ANNOTATE
+int workerToken = 0;
+#endif
+
+void handOver()
+{
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_release(&workerToken);
+#endif
+}
+
+void takeOver()
+{
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_acquire(&workerToken);
+#endif
+}
+
+template<typename Function> auto onWorker(Function function)
+{
+    handOver();
+    return QtConcurrent::run([function] {
+        takeOver();
+        auto result = function();
+        handOver();
+        return result;
+    });
+}
+
 // Spins the GUI thread's event loop until the worker is done, as the storage does while it loads.
 template<typename T> T waitSpinning(QFuture<T> future)
 {
     while (!future.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    takeOver();
     return future.result();
 }
 
@@ -447,7 +481,7 @@ TEST_F(DocumentSerializerTest, LoadMetaReadsOnlyMetaOrSaysWhy)
     EXPECT_EQ(doc->libraryModel()->itemByUuid("{a1000000-0000-4000-8000-0000000000a1}").clipType, Enums::UndefinedClip);
 
     // Listing from a worker: the document still belongs where its parent lives.
-    Document *listed = waitSpinning(QtConcurrent::run([&parent] {
+    Document *listed = waitSpinning(onWorker([&parent] {
         DocumentSerializer worker;
         return worker.loadMeta(fixturePath("current-layout.json"), &parent);
     }));
@@ -473,7 +507,7 @@ TEST_F(DocumentSerializerTest, WorkerLoadChangesGuiObjectsOnlyOnTheGuiThread)
     QObject::connect(doc->undoStack(), &QUndoStack::indexChanged, note);
 
     DocumentSerializer reader;
-    const bool loaded = waitSpinning(QtConcurrent::run([&] { return reader.load(doc.get(), path); }));
+    const bool loaded = waitSpinning(onWorker([&] { return reader.load(doc.get(), path); }));
     ASSERT_TRUE(loaded) << reader.errorText().toStdString();
     EXPECT_EQ(doc->clips().size(), 600);
     EXPECT_EQ(threads, QSet<QThread *>{QThread::currentThread()});
@@ -513,7 +547,7 @@ TEST_F(DocumentSerializerTest, CancelInTheShownProgressDialogStopsAWorkerLoad)
     const int libraryRows = doc->libraryModel()->rowCount();
     QSignalSpy added(doc.get(), &Document::trackAdded);
     DocumentSerializer reader;
-    const bool loaded = waitSpinning(QtConcurrent::run([&] { return reader.load(doc.get(), path); }));
+    const bool loaded = waitSpinning(onWorker([&] { return reader.load(doc.get(), path); }));
     QCoreApplication::instance()->removeEventFilter(&presser);
     EXPECT_FALSE(loaded);
     EXPECT_GE(presser.questions, 2);
@@ -528,7 +562,7 @@ TEST_F(DocumentSerializerTest, CancelInTheShownProgressDialogStopsAWorkerLoad)
     QCoreApplication::processEvents();
     ASSERT_FALSE(dialog->isVisible());
     ASSERT_TRUE(dialog->wasCanceled());
-    EXPECT_TRUE(waitSpinning(QtConcurrent::run([&] { return reader.load(doc.get(), path); })));
+    EXPECT_TRUE(waitSpinning(onWorker([&] { return reader.load(doc.get(), path); })));
     EXPECT_EQ(doc->clips().size(), 4000);
     dialog->reset();
 }
@@ -573,4 +607,21 @@ TEST_F(DocumentSerializerTest, UnloadReturnsToMetaOnlyAndLoadsAgain)
 
     ASSERT_TRUE(serializer.load(doc.get(), fixturePath("handwritten.json")));
     EXPECT_EQ(projectText(doc.get()).toStdString(), loaded.toStdString());
+}
+
+TEST_F(DocumentSerializerTest, WorkerReadingItsOwnDocumentNeedsNoAnswerFromABusyGuiThread)
+{
+    // A thumbnail job reads a project into a document of its own while the GUI thread may be busy
+    // (waiting for the job's pool at exit): the read finishes instead of waiting for it forever.
+    const QString path = writeProject("own.json", generatedProject(20, 5));
+    QFuture<int> read = onWorker([path] {
+        DocumentSerializer reader;
+        std::unique_ptr<Document> doc(reader.loadMeta(path, nullptr));
+        return doc && reader.load(doc.get(), path) ? doc->clips().size() : -1;
+    });
+    read.waitForFinished();
+    takeOver();
+    EXPECT_EQ(read.result(), 40);
+    // The questions it left behind are answered harmlessly once the GUI thread gets to them.
+    QCoreApplication::processEvents();
 }

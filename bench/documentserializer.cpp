@@ -1,0 +1,252 @@
+// The project file of a large project: the full save and the full load of 2,000 clips, and the save
+// after a title change (the file is read, its Meta part replaced and the whole text written again),
+// beside the bare parse of the same JSON text by Qt's parser and by python's json module, which no
+// reader that builds a model from the text can beat.
+
+#include "storage/documentserializer.h"
+#include "document/document.h"
+#include "document/metatypes.h"
+#include "storage/mediaitemsuuids.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int ClipCount = 2000;
+constexpr int ItemCount = 200;
+
+QString itemUuid(int i)
+{
+    return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
+}
+
+// 1,500 trimmed video clips end to end on the main track and 500 photos on a picture-in-picture
+// track above, over a library of 150 videos and 50 photos, every clip with the properties the
+// editor gives it.
+QJsonObject largeProject()
+{
+    QJsonArray items;
+    for (int i = 0; i < ItemCount; ++i) {
+        const bool photo = i >= ItemCount * 3 / 4;
+        QJsonObject properties{{"ImageSize", QJsonObject{{"Width", 1920}, {"Height", 1080}}}};
+        if (!photo) {
+            properties.insert("Duration", "100000000");
+            properties.insert("HasAudioSubtrack", true);
+            properties.insert("VideoCodec", "h264");
+            properties.insert("AudioCodec", "aac");
+        }
+        items.append(
+            QJsonObject{{"Type", photo ? "PhotoClip" : "VideoClip"},
+                        {"Uuid", itemUuid(i)},
+                        {"Folders", QString(MediaItemsUuids::UsersFolder)},
+                        {"Title", QStringLiteral("scene%1").arg(i)},
+                        {"FilePath", QStringLiteral("/nonexistent/bench/scene%1").arg(i)},
+                        {"TimeAdded", "1700000000000"},
+                        {"Permission", QJsonObject{{"Play", true}, {"PlaceOnTimeline", true}, {"Rename", true}}},
+                        {"Properties", properties},
+                        {"Brush", QJsonObject{{"Solid", "#ff000000"}}}});
+    }
+    QJsonArray videos;
+    QJsonArray photos;
+    for (int i = 0; i < ClipCount; ++i) {
+        const bool photo = i >= ClipCount * 3 / 4;
+        const QString uuid = QStringLiteral("{c0000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
+        QJsonObject properties{{"ClipPos", QString::number(qint64(i) * 50000000)},
+                               {"Brightness", 5},
+                               {"Contrast", 0},
+                               {"Hue", 0},
+                               {"Saturation", 10},
+                               {"BlurBackground", true},
+                               {"FreeRotate", 0},
+                               {"RotateFlip", QJsonObject{{"Angle", 0}, {"FlipH", false}, {"FlipV", false}}},
+                               {"CropRect", QJsonObject{{"X", 0}, {"Y", 0}, {"Width", 0}, {"Height", 0}}},
+                               {"FrameScaleStrategy", "Fit"}};
+        if (photo) {
+            properties.insert("ClipDuration", "50000000");
+            properties.insert("PiP", true);
+            properties.insert(
+                "PiPGeometry",
+                QJsonObject{
+                    {"X", 0.6}, {"Y", 0.1}, {"Width", 0.3}, {"Height", 0.3}, {"Angle", 0}, {"ShapeType", "RoundRect"}});
+        } else {
+            properties.insert("LeftTrimSize", "10000000");
+            properties.insert("RightTrimSize", "40000000");
+            properties.insert("Speed", 1);
+            properties.insert("Volume", 90);
+            properties.insert("FadeIn", "5000000");
+            properties.insert("FadeOut", "5000000");
+        }
+        (photo ? photos : videos)
+            .append(QJsonObject{{"Type", photo ? "PhotoClip" : "VideoClip"},
+                                {"Uuid", uuid},
+                                {"LibUuid", itemUuid(photo ? 150 + i % 50 : i % 150)},
+                                {"Properties", properties}});
+    }
+    const QJsonArray tracks{QJsonObject{{"Index", 0},
+                                        {"Uuid", "{70000000-0000-4000-8000-000000000000}"},
+                                        {"Type", "VideoTrack"},
+                                        {"Properties", QJsonObject{{"Muted", false}, {"SubtrackMuted", false}}},
+                                        {"Clips", videos}},
+                            QJsonObject{{"Index", 1},
+                                        {"Uuid", "{70000000-0000-4000-8000-000000000001}"},
+                                        {"Type", "VideoTrack"},
+                                        {"Properties", QJsonObject{{"Muted", false}, {"IsPiP", true}}},
+                                        {"Clips", photos}}};
+    return QJsonObject{{"Meta", QJsonObject{{"DocType", "Pro"},
+                                            {"Uuid", "{b0000000-0000-4000-8000-000000000000}"},
+                                            {"Title", "Bench"},
+                                            {"CreatedTimestamp", "1700000000000"},
+                                            {"AspectRatioV2", 16.0 / 9.0}}},
+                       {"Library", QJsonObject{{"Clips", items}}},
+                       {"Timeline", QJsonObject{{"Tracks", tracks}, {"NativeOrder", true}}}};
+}
+
+struct ProjectFile
+{
+    QTemporaryDir dir;
+    QString path;
+    QByteArray bytes;
+};
+
+// Written once by the serializer itself, so every figure measures the text it produces.
+const ProjectFile &projectFile()
+{
+    static ProjectFile *file = [] {
+        registerMetaTypes();
+        auto *made = new ProjectFile;
+        const QString source = made->dir.filePath("source.json");
+        QFile out(source);
+        out.open(QIODevice::WriteOnly);
+        out.write(QJsonDocument(largeProject()).toJson());
+        out.close();
+        DocumentSerializer serializer;
+        std::unique_ptr<Document> doc(serializer.loadMeta(source, nullptr));
+        serializer.load(doc.get(), source);
+        made->path = made->dir.filePath("document.json");
+        serializer.save(doc.get(), made->path);
+        QFile in(made->path);
+        in.open(QIODevice::ReadOnly);
+        made->bytes = in.readAll();
+        return made;
+    }();
+    return *file;
+}
+
+std::unique_ptr<Document> loadedProject()
+{
+    DocumentSerializer serializer;
+    std::unique_ptr<Document> doc(serializer.loadMeta(projectFile().path, nullptr));
+    if (!doc || !serializer.load(doc.get(), projectFile().path) || doc->clips().size() != ClipCount)
+        return nullptr;
+    return doc;
+}
+
+void fullLoad(benchmark::State &state)
+{
+    projectFile();
+    for (auto _ : state) {
+        std::unique_ptr<Document> doc = loadedProject();
+        if (!doc) {
+            state.SkipWithError("the project did not load");
+            return;
+        }
+    }
+    state.counters["MB"] = projectFile().bytes.size() / 1e6;
+}
+
+// As the editor opens a project: read on a worker while the GUI thread keeps its event loop; the
+// document is filled in one call onto the GUI thread.
+void fullLoadOnWorker(benchmark::State &state)
+{
+    const QString path = projectFile().path;
+    for (auto _ : state) {
+        DocumentSerializer serializer;
+        std::unique_ptr<Document> doc(serializer.loadMeta(path, nullptr));
+        QFuture<bool> loaded = QtConcurrent::run([&] { return serializer.load(doc.get(), path); });
+        while (!loaded.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!loaded.result()) {
+            state.SkipWithError("the project did not load");
+            return;
+        }
+    }
+}
+
+void fullSave(benchmark::State &state)
+{
+    std::unique_ptr<Document> doc = loadedProject();
+    const QString target = projectFile().dir.filePath("saved.json");
+    for (auto _ : state) {
+        // No file there: every part is written.
+        QFile::remove(target);
+        DocumentSerializer serializer;
+        if (!serializer.save(doc.get(), target)) {
+            state.SkipWithError("the project was not saved");
+            return;
+        }
+    }
+}
+
+void saveAfterTitleChange(benchmark::State &state)
+{
+    std::unique_ptr<Document> doc = loadedProject();
+    const QString target = projectFile().dir.filePath("renamed.json");
+    QFile::remove(target);
+    QFile::copy(projectFile().path, target);
+    int round = 0;
+    for (auto _ : state) {
+        doc->setTitle(QStringLiteral("Bench %1").arg(++round));
+        DocumentSerializer serializer;
+        if (!serializer.save(doc.get(), target)) {
+            state.SkipWithError("the project was not saved");
+            return;
+        }
+    }
+}
+
+void qtJsonParse(benchmark::State &state)
+{
+    projectFile();
+    const QByteArray &bytes = projectFile().bytes;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes).object().size());
+}
+
+// python3 parsing the same file, timed inside the interpreter (start-up excluded): the best of five.
+void pythonJsonParse(benchmark::State &state)
+{
+    projectFile();
+    const QString script = QStringLiteral("import json,sys,time\n"
+                                          "text=open(sys.argv[1],'rb').read()\n"
+                                          "best=min((lambda t:(json.loads(text),time.perf_counter()-t)[1])"
+                                          "(time.perf_counter()) for _ in range(5))\n"
+                                          "print(best)\n");
+    for (auto _ : state) {
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, projectFile().path});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+            state.SkipWithError("python3 did not run");
+            return;
+        }
+        state.SetIterationTime(python.readAllStandardOutput().trimmed().toDouble());
+    }
+}
+
+} // namespace
+
+BENCHMARK(fullLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullLoadOnWorker)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveAfterTitleChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(qtJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(pythonJsonParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
