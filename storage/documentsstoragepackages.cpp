@@ -56,15 +56,14 @@ QMap<int, qint64> DocumentsStorage::exportSizes(Document *document)
     if (!document)
         return sizes;
     const bool loadForSizes = !isCurrent(document);
-    DocumentSerializer serializer;
     if (loadForSizes)
-        serializer.load(document, documentFilePath(document));
+        loadDocument(document);
     // Counted with the export's own selection, so that the free-space check weighs exactly what the
     // package will carry (the program's own resources are never packed).
     for (const int mode : {ExportWholeLibrary, ExportTimelineFiles})
         sizes.insert(mode, ProjectExportJob::totalSize(ProjectExportJob::selectEntries(document, mode)));
     if (loadForSizes)
-        serializer.unload(document);
+        unloadDocument(document);
     return sizes;
 }
 
@@ -191,6 +190,8 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     m_documents.append(document);
     writer.unload(document);
 
+    if (job->skippedClipCount() > 0)
+        tellAboutSkippedClips(document, job->skippedClipCount());
     if (!job->errors().isEmpty())
         CSystemTools::instance().messageBox(
             QStringLiteral("Не удалось открыть следующие документы:\n%1").arg(ProjectTransfer::listText(job->errors())),

@@ -45,6 +45,7 @@ bool ProjectImportJob::run()
         m_package->close();
         return false;
     }
+    m_skippedClipCount = reader.skippedClipCount();
 
     const bool copied = copyMedia();
     m_package->close();

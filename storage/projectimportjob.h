@@ -37,6 +37,8 @@ public:
     QStringList createdFiles() const { return m_createdFiles; }
     QStringList errors() const { return m_errors; }
     QStringList warnings() const { return m_warnings; }
+    // After run(): clips of the project left out because their library item is missing.
+    int skippedClipCount() const { return m_skippedClipCount; }
 
 private:
     bool copyMedia();
@@ -57,6 +59,7 @@ private:
     QStringList m_createdFiles;
     QStringList m_errors;
     QStringList m_warnings;
+    int m_skippedClipCount = 0;
     // Entry names met in the package, and item uuid -> the path the import gave the item.
     QSet<QString> m_seenEntries;
     QHash<QString, QString> m_importedPaths;

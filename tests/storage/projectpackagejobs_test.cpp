@@ -13,6 +13,7 @@
 #include "uilib/capplicaiton.h"
 #include "widgets/progressdialog.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -254,13 +255,18 @@ TEST_F(ProjectPackageJobs, ExportAndImportInBothModes)
     EXPECT_EQ(titles, (QStringList{"Поездка", "Поездка (1)", "Поездка (2)", "Поездка (3)"}));
 }
 
-TEST_F(ProjectPackageJobs, ProjectThatIsNotCurrentIsLoadedForTheExportAndClosedAgain)
+TEST_F(ProjectPackageJobs, ProjectThatIsNotCurrentIsLoadedForSizesAndExportAndClosedAgain)
 {
     Document *trip = makeTrip();
     Document *other = storage->createDocument();
     ASSERT_EQ(Application::instance()->currentDocument(), other);
     trip = storage->documents().first();
     storage->unloadDocument(trip);
+
+    const qint64 usedBytes = QFileInfo(media("walk.mp4")).size() + QFileInfo(media("song.mp3")).size() +
+                             QFileInfo(media("photo.png")).size();
+    EXPECT_EQ(storage->exportSizes(trip).value(DocumentsStorage::ExportTimelineFiles), usedBytes);
+    EXPECT_FALSE(trip->libraryLoaded());
 
     user.clear();
     const QString path = work.filePath("trip.zep");
@@ -404,6 +410,13 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
     EXPECT_EQ(filesIn(folder), QStringList{"mine.txt"});
     EXPECT_EQ(storage->documents().size(), listed);
     EXPECT_TRUE(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // The window closes a moment later; until then it still reports the cancel to whoever asks.
+    QElapsedTimer closing;
+    closing.start();
+    while (dialog->isVisible() && closing.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(ProjectPackageJobs, PackageCannotPointTheProjectAtTheImportingUsersFiles)
@@ -428,6 +441,9 @@ TEST_F(ProjectPackageJobs, PackageCannotPointTheProjectAtTheImportingUsersFiles)
                            {"Uuid", "{c0000000-0000-4000-8000-000000000001}"},
                            {"LibUuid", named},
                            {"Properties", QJsonObject{{"ClipPos", "0"}, {"ClipDuration", "10000000"}}}};
+    QJsonObject lost = clip;
+    lost["Uuid"] = "{c0000000-0000-4000-8000-000000000002}";
+    lost["LibUuid"] = "{a0000000-0000-4000-8000-0000000000ff}";
     const QJsonObject top{
         {"Meta",
          QJsonObject{{"DocType", "Pro"}, {"Uuid", "{b0000000-0000-4000-8000-000000000000}"}, {"Title", "Чужой"}}},
@@ -437,7 +453,7 @@ TEST_F(ProjectPackageJobs, PackageCannotPointTheProjectAtTheImportingUsersFiles)
                                                                    {"Uuid", "{70000000-0000-4000-8000-000000000000}"},
                                                                    {"Type", "VideoTrack"},
                                                                    {"Properties", QJsonObject{{"Muted", false}}},
-                                                                   {"Clips", QJsonArray{clip}}}}}}}};
+                                                                   {"Clips", QJsonArray{clip, lost}}}}}}}};
     const QString project = work.filePath("document.json");
     const QString notes = work.filePath("notes.txt");
     ASSERT_TRUE(writeBytes(project, toBytes(top)));
@@ -456,10 +472,12 @@ TEST_F(ProjectPackageJobs, PackageCannotPointTheProjectAtTheImportingUsersFiles)
     ASSERT_TRUE(ensureDir(folder));
     Document *imported = storage->importDocument(path, folder);
     ASSERT_TRUE(imported);
-    // The file that is no media is named to the user, and the project comes in all the same.
-    ASSERT_EQ(user.texts().size(), 1);
-    EXPECT_TRUE(user.texts().first().startsWith("Не удалось открыть следующие документы:\n"));
-    EXPECT_TRUE(user.texts().first().contains("00002 notes.mp4")) << user.texts().first().toStdString();
+    // The scene without media and the file that is no media are named to the user, and the project
+    // comes in all the same.
+    ASSERT_EQ(user.texts().size(), 2);
+    EXPECT_TRUE(user.texts().at(0).contains("«Чужой» (1)")) << user.texts().at(0).toStdString();
+    EXPECT_TRUE(user.texts().at(1).startsWith("Не удалось открыть следующие документы:\n"));
+    EXPECT_TRUE(user.texts().at(1).contains("00002 notes.mp4")) << user.texts().at(1).toStdString();
 
     ASSERT_TRUE(storage->loadDocument(imported));
     MediaLibraryModel *library = imported->libraryModel();
