@@ -25,8 +25,10 @@ class QObject;
 // checkpoints); what was decoded is then put into the document on the document's own thread, with
 // one blocking call when that is another thread, because the library model, the undo stack, the
 // document's child objects and the views connected to its signals belong there. That thread must
-// therefore keep processing events while another thread reads into its document. The writer and
-// unload run on the document's thread.
+// therefore keep processing events while another thread reads into its document. A worker asks the
+// GUI thread whether the shown progress dialog was cancelled without waiting for the answer, except
+// once just before the document changes (for at most two seconds); a cancelled or failed read leaves
+// the document as it was. The writer and unload run on the document's thread.
 class DocumentSerializer
 {
 public:
