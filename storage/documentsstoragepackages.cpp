@@ -100,10 +100,7 @@ DocumentsStorage::JobWait DocumentsStorage::waitForJob(const QFuture<bool> &job,
 
 void DocumentsStorage::exportDocument(Document *document, const QString &path, ExportDocumentMode mode)
 {
-    if (!document)
-        return;
-    const QString projectFile = documentFilePath(document);
-    if (!QFileInfo(projectFile).isFile())
+    if (!document || !QFileInfo(documentFilePath(document)).isFile())
         return;
 
     Application *application = Application::instance();
@@ -119,6 +116,8 @@ void DocumentsStorage::exportDocument(Document *document, const QString &path, E
     } else if (!loadDocument(document)) {
         return;
     }
+    // Taken after the save, which moves a project read from an older root into the current one.
+    const QString projectFile = documentFilePath(document);
 
     const QVector<ProjectExportJob::Entry> entries = ProjectExportJob::selectEntries(document, mode);
     const qint64 total = ProjectExportJob::totalSize(entries);

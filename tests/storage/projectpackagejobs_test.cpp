@@ -277,6 +277,29 @@ TEST_F(ProjectPackageJobs, ProjectThatIsNotCurrentIsLoadedForSizesAndExportAndCl
     EXPECT_FALSE(trip->libraryLoaded());
 }
 
+TEST_F(ProjectPackageJobs, CurrentProjectIsPackedAsTheUserSeesIt)
+{
+    // Read from an older root and edited: the save moves it into the current root first.
+    const QJsonObject legacy = readObject(fixturePath("current-layout.json"));
+    const QString folder = CApplicaiton::dataFolderPath("documents_v3") + "/walk";
+    ASSERT_TRUE(ensureDir(folder));
+    ASSERT_TRUE(writeBytes(folder + "/document.json", toBytes(legacy)));
+    storage->reload();
+    Document *old = storage->documents().first();
+    Application::instance()->setCurrentDocument(old);
+    ASSERT_EQ(Application::instance()->currentDocument(), old);
+    old->setAspectRatio(1.0);
+
+    const QString path = work.filePath("old.zep");
+    storage->exportDocument(old, path, DocumentsStorage::ExportWholeLibrary);
+    EXPECT_EQ(user.texts(), QStringList{ExportedText});
+    EXPECT_TRUE(old->undoStack()->isClean());
+    const QVector<Entry> entries = packageEntries(path);
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(entries.first().bytes)["Meta"]["AspectRatioV2"].toDouble(), 1.0);
+    EXPECT_EQ(readObject(folder + "/document.json"), legacy); // older roots are never written
+}
+
 TEST_F(ProjectPackageJobs, ExportFailuresAreReportedAndLeaveNoPackage)
 {
     // A package that cannot be written.
