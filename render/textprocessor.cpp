@@ -80,6 +80,53 @@ HRESULT acquire(rendertargetpool *pool, rendertargetptr &target, int kind = rend
     return hr;
 }
 
+// A new pool target holding a copy of a texture kept in a clip's record.
+HRESULT copyOfStored(rendertargetpool *pool, rendertarget *stored, rendertargetptr &target)
+{
+    HRESULT hr = acquire(pool, target);
+    if (SUCCEEDED(hr))
+        hr = stored->copyTo(target.get());
+    return hr;
+}
+
+// Uploads a picture and draws it into a new pool target through the basic render, which the caller
+// sets up knowing the part of the upload the picture fills.
+template<typename Configure>
+HRESULT uploadAndDraw(dxengine *engine, rendertargetpool *pool, const QImage &picture, rendertargetptr &target,
+                      Configure configure)
+{
+    rendertargetptr upload;
+    HRESULT hr = acquire(pool, upload, rendertarget::Dynamic);
+    if (FAILED(hr))
+        return hr;
+    QRect filled;
+    hr = copyImageToView(engine->device().get(), picture, upload->texture(), filled, false);
+    if (FAILED(hr))
+        return hr;
+    hr = acquire(pool, target);
+    if (FAILED(hr))
+        return hr;
+    ::render basic;
+    basic.setFitToFrame(false);
+    configure(basic, filled, target.get());
+    return basic.draw(engine, upload->shaderResourceView(), target->renderTargetView(), true, QRect(), QRectF(), 1.0);
+}
+
+// Keeps a copy of the target in the clip's record under the name, in a staging texture made on
+// first use; whether the copy is there.
+bool storeCopy(rendertargetpool *pool, rendercontext::ClipRecord &record, const QString &name, rendertarget *target)
+{
+    rendertarget *stored = record.texture(name);
+    if (!stored) {
+        rendertargetptr staging;
+        if (FAILED(acquire(pool, staging, rendertarget::Staging)))
+            return false;
+        stored = staging.get();
+        record.setTexture(name, staging.release());
+    }
+    return SUCCEEDED(target->copyTo(stored));
+}
+
 // Draws a picture unchanged over (or into) a target of the same size.
 HRESULT drawPlain(dxengine *engine, gpu::Texture *input, rendertarget *target, bool clear)
 {
@@ -292,49 +339,23 @@ HRESULT TextProcessor::textTexture(const ChainContext &chain, const QString &key
     rendertarget *stored = keep ? record.texture(kTextTexture) : nullptr;
 
     rendertargetptr target;
-    HRESULT hr = S_OK;
     // The stored copy is used only for the text it was made from, so a title edited without a
     // prune of the clip's record never shows the previous text.
     if (stored && record.textTextureKey == key) {
-        hr = acquire(chain.pool, target);
-        if (SUCCEEDED(hr))
-            hr = stored->copyTo(target.get());
+        const HRESULT hr = copyOfStored(chain.pool, stored, target);
         if (FAILED(hr))
             return hr;
         *texture = target.release();
         return S_OK;
     }
 
-    rendertargetptr upload;
-    hr = acquire(chain.pool, upload, rendertarget::Dynamic);
+    const HRESULT hr = uploadAndDraw(chain.engine, chain.pool, image, target,
+                                     [](::render &basic, const QRect &, rendertarget *) { basic.setScale(1.0); });
     if (FAILED(hr))
         return hr;
-    QRect filled;
-    hr = copyImageToView(chain.engine->device().get(), image, upload->texture(), filled, false);
-    if (FAILED(hr))
-        return hr;
-    hr = acquire(chain.pool, target);
-    if (FAILED(hr))
-        return hr;
-    ::render basic;
-    basic.setScale(1.0);
-    basic.setFitToFrame(false);
-    hr = basic.draw(chain.engine, upload->shaderResourceView(), target->renderTargetView(), true, QRect(), QRectF(),
-                    1.0);
-    upload.reset();
-    if (FAILED(hr))
-        return hr;
-
     if (keep) {
-        if (!stored) {
-            rendertargetptr staging;
-            if (SUCCEEDED(acquire(chain.pool, staging, rendertarget::Staging))) {
-                stored = staging.get();
-                record.setTexture(kTextTexture, staging.release());
-            }
-        }
         record.textTextureKey.clear();
-        if (stored && SUCCEEDED(target->copyTo(stored)))
+        if (storeCopy(chain.pool, record, kTextTexture, target.get()))
             record.textTextureKey = key;
     }
     *texture = target.release();
@@ -381,51 +402,28 @@ HRESULT TextProcessor::layerTexture(const ChainContext &chain, const PresetLayer
     rendertarget *stored = keep ? record.texture(path) : nullptr;
 
     rendertargetptr target;
-    HRESULT hr = S_OK;
     if (keep && unchanged && stored) {
-        hr = acquire(chain.pool, target);
-        if (SUCCEEDED(hr))
-            hr = stored->copyTo(target.get());
+        const HRESULT hr = copyOfStored(chain.pool, stored, target);
         if (FAILED(hr))
             return hr;
     } else {
-        rendertargetptr upload;
-        hr = acquire(chain.pool, upload, rendertarget::Dynamic);
+        const HRESULT hr = uploadAndDraw(chain.engine, chain.pool, picture, target,
+                                         [backgroundOrOverlay](::render &basic, const QRect &filled, rendertarget *t) {
+                                             basic.setFlip(false, true);
+                                             // Behind and over the text the picture covers the whole
+                                             // frame; on the text it keeps its shape.
+                                             if (backgroundOrOverlay && !filled.isEmpty())
+                                                 basic.setScale(std::max(double(t->width()) / filled.width(),
+                                                                         double(t->height()) / filled.height()));
+                                         });
         if (FAILED(hr))
             return hr;
-        QRect filled;
-        hr = copyImageToView(chain.engine->device().get(), picture, upload->texture(), filled, false);
-        if (FAILED(hr))
-            return hr;
-        hr = acquire(chain.pool, target);
-        if (FAILED(hr))
-            return hr;
-        ::render basic;
-        basic.setFlip(false, true);
-        basic.setFitToFrame(false);
-        // Behind and over the text the picture covers the whole frame; on the text it keeps its shape.
-        if (backgroundOrOverlay && !filled.isEmpty())
-            basic.setScale(
-                std::max(double(target->width()) / filled.width(), double(target->height()) / filled.height()));
-        hr = basic.draw(chain.engine, upload->shaderResourceView(), target->renderTargetView(), true, QRect(), QRectF(),
-                        1.0);
-        if (FAILED(hr))
-            return hr;
-        if (keep) {
-            if (!stored) {
-                rendertargetptr staging;
-                if (SUCCEEDED(acquire(chain.pool, staging, rendertarget::Staging))) {
-                    stored = staging.get();
-                    record.setTexture(path, staging.release());
-                }
-            }
-            if (stored)
-                target->copyTo(stored);
-        }
+        if (keep)
+            storeCopy(chain.pool, record, path, target.get());
     }
 
     rendertarget *drawn = target.release();
-    hr = drawChildren(chain, layer, parentProgress, &drawn);
+    const HRESULT hr = drawChildren(chain, layer, parentProgress, &drawn);
     if (FAILED(hr))
         return hr;
     *texture = drawn;
