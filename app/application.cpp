@@ -5,7 +5,7 @@
 #include "document/metatypes.h"
 #include "document/settingsprovider.h"
 #include "storage/documentsstorage.h"
-#include "storage/medialibrarymodel.h"
+#include "library/medialibrarymodel.h"
 #include "widgets/progressdialog.h"
 
 #include <QElapsedTimer>

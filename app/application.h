@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/enums.h"
+#include "foundation/enums.h"
 #include "uilib/capplicaiton.h"
 
 #include <QStringList>

@@ -2,11 +2,11 @@
 // size (960x540) and at 1080p, with every glyph moving, turning, scaling and fading, and with every
 // glyph blurred by a different amount (the Blur preset's worst moment). The preview must stay
 // above 30 frames per second.
-#include "render/animatedtextrenderer.h"
-#include "render/textanimation.h"
-#include "render/textanimationcollection.h"
-#include "render/textdrawingcontext.h"
-#include "render/textglyphrun.h"
+#include "titles/animatedtextrenderer.h"
+#include "titles/textanimation.h"
+#include "titles/textanimationcollection.h"
+#include "titles/textdrawingcontext.h"
+#include "titles/textglyphrun.h"
 
 #include <QPainter>
 #include <QTextLayout>

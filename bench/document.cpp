@@ -4,9 +4,9 @@
 
 #include "document/document.h"
 #include "document/metatypes.h"
-#include "document/propertykeys.h"
-#include "storage/medialibraryitem.h"
-#include "storage/medialibrarymodel.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
 
 #include <QUndoStack>
 #include <QUuid>

@@ -6,7 +6,7 @@
 #include "storage/documentserializer.h"
 #include "document/document.h"
 #include "document/metatypes.h"
-#include "storage/mediaitemsuuids.h"
+#include "library/mediaitemsuuids.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -11,14 +11,14 @@
 // (`ffprobe -v error -show_format -show_streams -of json FILE`), one process per file as a user
 // or a script would run it; its figure includes the process start-up, which FfprobeStartup
 // (`ffprobe -version`) measures alone.
-#include "document/propertykeys.h"
-#include "document/time.h"
+#include "foundation/propertykeys.h"
+#include "foundation/time.h"
 #include "engine/core.h"
 #include "engine/mediaimporter.h"
-#include "storage/mediaitemsuuids.h"
-#include "storage/medialibraryitem.h"
-#include "storage/medialibrarymodel.h"
-#include "storage/medialibraryproxymodel.h"
+#include "library/mediaitemsuuids.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "library/medialibraryproxymodel.h"
 
 #include <QDateTime>
 #include <QFile>

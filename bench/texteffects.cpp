@@ -4,20 +4,20 @@
 // The animation is walked through its whole length (a frame every 1/25 s over the preset's own
 // duration), so the cheap and the costly moments (every glyph blurred, every glyph hidden) both
 // count. Every preset must stay above 30 frames per second.
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 #include "engine/rendercontext.h"
 #include "platform/gpu/gpudevice.h"
-#include "render/adventure.h"
-#include "render/barcode.h"
-#include "render/blurtext.h"
+#include "titles/adventure.h"
+#include "titles/barcode.h"
+#include "titles/blurtext.h"
 #include "render/dxengine.h"
-#include "render/earthquake.h"
+#include "titles/earthquake.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
-#include "render/strobe.h"
-#include "render/summer.h"
-#include "render/vacation.h"
-#include "storage/medialibraryitem.h"
+#include "titles/strobe.h"
+#include "titles/summer.h"
+#include "titles/vacation.h"
+#include "library/medialibraryitem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,16 +9,16 @@
 // A 30-character title standing still (3 s into a 10 s clip), for four presets: Classic (a few
 // background passes), Wild (a glow, rasterised on the CPU), Stone (three layer pictures, children,
 // a vignette) and Glass (a time-driven overlay).
-#include "render/textprocessor.h"
+#include "titles/textprocessor.h"
 #include "document/docclip.h"
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 #include "engine/rendercontext.h"
 #include "platform/gpu/gpudevice.h"
 #include "render/dxengine.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
-#include "render/textpresetids.h"
-#include "storage/medialibraryitem.h"
+#include "titles/textpresetids.h"
+#include "library/medialibraryitem.h"
 
 #include <benchmark/benchmark.h>
 

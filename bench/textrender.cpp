@@ -1,7 +1,7 @@
 // TextRender::render of a two-line title with a glow, as the Wild and Magic presets draw it, at
 // 1080p and at 4K. The glow must stay far below a frame time at 4K: a title is re-rendered whenever
 // its text or properties change while the user types.
-#include "render/textrender.h"
+#include "titles/textrender.h"
 
 #include <QLinearGradient>
 #include <benchmark/benchmark.h>

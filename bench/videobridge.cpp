@@ -3,7 +3,7 @@
 // (colour conversion and upload), beside the ffmpeg program decoding the same file to nothing
 // (`ffmpeg -i clip -f null -`, timed as a whole process). The bridge may add at most 20 percent.
 #include "platform/gpu/gpu.h"
-#include "render/mfvideohelper2.h"
+#include "engine/mfvideohelper2.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,15 +1,23 @@
 # Shared build rules: every subsystem folder is one static library made from the sources it holds,
-# so adding a file never needs a CMake edit. The libraries call each other both ways at a few seams,
-# so executables link them as one group.
+# so adding a file never needs a CMake edit.
+#
+# Layers. A library sees the headers of its own folder and of the layers below it, nothing else, and
+# links only those layers: an upward include is a compile error, an upward call a link error. Where a
+# lower layer needs a service from above it declares a small interface that the higher layer
+# registers at start-up (README.md, "The map"). Each library gets an include folder of its own in the
+# build tree holding links to the folders it may reach.
 
 add_library(kv_common INTERFACE)
-target_include_directories(kv_common INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(kv_common INTERFACE
   QT_NO_KEYWORDS_DISABLED QT_DEPRECATED_WARNINGS QT_USE_QSTRINGBUILDER
   KV_APP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(kv_common INTERFACE
   Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Concurrent Qt5::DBus
   PkgConfig::FFMPEG PkgConfig::EPOXY PkgConfig::EGL PkgConfig::PULSE Threads::Threads)
+
+# The executables (the editor, tests, benchmarks, tools) stand above every layer and see the whole tree.
+add_library(kv_whole_tree INTERFACE)
+target_include_directories(kv_whole_tree INTERFACE ${CMAKE_SOURCE_DIR})
 
 # One precompiled header shared by every library and test.
 add_library(kv_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
@@ -19,36 +27,61 @@ set_target_properties(kv_pch PROPERTIES AUTOMOC OFF)
 
 set(KV_SUBSYSTEM_LIBS "" CACHE INTERNAL "")
 
-function(kv_add_subsystem folder)
+# kv_add_layers(<layer> [<layer> ...]) with each layer a "|"-joined list of sibling folders, lowest
+# first: platform/base "platform/gpu|platform/audio|platform/desktop" uilib ... Siblings may not reach
+# each other; every folder may reach every folder of the layers below its own.
+function(kv_add_layers)
+  set(below_folders "")
+  set(below_libs "")
+  foreach(layer IN LISTS ARGN)
+    string(REPLACE "|" ";" folders "${layer}")
+    set(layer_libs "")
+    foreach(folder IN LISTS folders)
+      kv_add_subsystem(${folder} "${below_folders}" "${below_libs}" lib)
+      if(lib)
+        list(APPEND layer_libs ${lib})
+      endif()
+    endforeach()
+    list(APPEND below_folders ${folders})
+    list(APPEND below_libs ${layer_libs})
+  endforeach()
+endfunction()
+
+function(kv_add_subsystem folder reachable_folders below_libs out_lib)
+  set(${out_lib} "" PARENT_SCOPE)
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  set(has_cpp FALSE)
-  foreach(s IN LISTS sources)
-    if(s MATCHES "\\.cpp$")
-      set(has_cpp TRUE)
-    endif()
-  endforeach()
-  if(NOT has_cpp)
+  set(cpp_sources ${sources})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  if(NOT cpp_sources)
     return()
   endif()
   string(REPLACE "/" "_" name "kv_${folder}")
+
+  # The include folder: one link per reachable folder, named as the tree names it ("platform/gpu").
+  set(include_root ${CMAKE_BINARY_DIR}/layers/${name})
+  file(REMOVE_RECURSE ${include_root})
+  foreach(reachable IN LISTS reachable_folders folder)
+    get_filename_component(parent ${include_root}/${reachable} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${reachable} ${include_root}/${reachable} SYMBOLIC)
+  endforeach()
+
   add_library(${name} STATIC ${sources})
-  target_link_libraries(${name} PUBLIC kv_common)
+  target_include_directories(${name} PRIVATE ${include_root})
+  target_link_libraries(${name} PUBLIC kv_common ${below_libs})
   target_precompile_headers(${name} REUSE_FROM kv_pch)
   set(KV_SUBSYSTEM_LIBS ${KV_SUBSYSTEM_LIBS} ${name} CACHE INTERNAL "")
+  set(${out_lib} ${name} PARENT_SCOPE)
 endfunction()
 
-# Links every subsystem library (as one group, they call each other), the resources and the
-# shared dependencies into an executable.
+# Links every subsystem library, the resources and the shared dependencies into an executable.
 function(kv_link_everything target)
   # The resource archive is linked whole: nothing refers to its objects, whose static initialisers
   # register the resources.
-  target_link_libraries(${target} PRIVATE kv_common "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>"
-    -Wl,--start-group ${KV_SUBSYSTEM_LIBS} -Wl,--end-group)
-  foreach(lib IN LISTS KV_SUBSYSTEM_LIBS)
-    add_dependencies(${target} ${lib})
-  endforeach()
+  target_link_libraries(${target} PRIVATE kv_common kv_whole_tree "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>"
+    ${KV_SUBSYSTEM_LIBS})
 endfunction()
 
 # resources/ becomes one Qt resource file. Paths keep their folder (":/builtin/x.json"), except the

@@ -1,6 +1,6 @@
 #include "document/clipproperties.h"
 
-#include "document/enumstream.h"
+#include "foundation/enumstream.h"
 
 #include <QDebug>
 

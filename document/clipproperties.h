@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/enums.h"
+#include "foundation/enums.h"
 
 #include <QMetaType>
 #include <QObject>

@@ -2,9 +2,9 @@
 
 #include "document/document.h"
 #include "document/propertyfunctions.h"
-#include "document/propertykeys.h"
-#include "document/timepair.h"
-#include "document/timetriple.h"
+#include "foundation/propertykeys.h"
+#include "foundation/timepair.h"
+#include "foundation/timetriple.h"
 
 namespace PK = PropertyKeys;
 

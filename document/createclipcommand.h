@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/abstractundocommand.h"
-#include "document/time.h"
+#include "foundation/time.h"
 
 #include <QHash>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "document/docclip.h"
 #include "document/document.h"
-#include "document/enumstream.h"
+#include "foundation/enumstream.h"
 #include "document/propertyfunctions.h"
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 
 #include <QTransform>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/clipproperties.h"
-#include "document/enums.h"
+#include "foundation/enums.h"
 
 #include <QMetaType>
 #include <QObject>

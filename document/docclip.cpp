@@ -3,13 +3,13 @@
 #include "app/application.h"
 #include "document/annotatedlocker.h"
 #include "document/clipproperties.h"
-#include "document/propertykeys.h"
-#include "document/timepair.h"
-#include "document/timetriple.h"
+#include "foundation/propertykeys.h"
+#include "foundation/timepair.h"
+#include "foundation/timetriple.h"
 #include "document/transitioninfo.h"
-#include "storage/mediaitemsuuids.h"
-#include "storage/medialibraryitem.h"
-#include "storage/medialibrarymodel.h"
+#include "library/mediaitemsuuids.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
 
 #include <QBrush>
 #include <QColor>

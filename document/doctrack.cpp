@@ -1,6 +1,6 @@
 #include "document/doctrack.h"
 
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 
 #include <QUuid>
 

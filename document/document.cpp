@@ -8,9 +8,9 @@
 #include "document/docaspectcommand.h"
 #include "document/doctrack.h"
 #include "document/propertyfunctions.h"
-#include "document/propertykeys.h"
-#include "storage/mediafilerepository.h"
-#include "storage/medialibrarymodel.h"
+#include "foundation/propertykeys.h"
+#include "library/mediafilerepository.h"
+#include "library/medialibrarymodel.h"
 
 #include <QFile>
 #include <QFileInfo>

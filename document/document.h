@@ -3,9 +3,9 @@
 #include "document/croplogic.h"
 #include "document/docclip.h"
 #include "document/doctype.h"
-#include "document/enums.h"
+#include "foundation/enums.h"
 #include "document/thumbnailparams.h"
-#include "document/time.h"
+#include "foundation/time.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "document/annotatedlocker.h"
 #include "document/doctrack.h"
 #include "document/document.h"
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 
 namespace PK = PropertyKeys;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/time.h"
+#include "foundation/time.h"
 
 #include <QList>
 #include <QMetaObject>

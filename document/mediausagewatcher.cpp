@@ -1,7 +1,7 @@
 #include "document/mediausagewatcher.h"
 
 #include "document/document.h"
-#include "storage/medialibrarymodel.h"
+#include "library/medialibrarymodel.h"
 
 MediaUsageWatcher::MediaUsageWatcher(QObject *parent)
     : QObject(parent)

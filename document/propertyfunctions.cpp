@@ -1,6 +1,6 @@
 #include "document/propertyfunctions.h"
 
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 
 #include <QHash>
 #include <QSet>

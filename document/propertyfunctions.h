@@ -2,7 +2,7 @@
 
 #include "document/clipproperties.h"
 #include "document/clippropertyrange.h"
-#include "document/enums.h"
+#include "foundation/enums.h"
 
 #include <QString>
 #include <QVector>

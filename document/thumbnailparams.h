@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/enums.h"
-#include "document/time.h"
+#include "foundation/enums.h"
+#include "foundation/time.h"
 
 #include <QBrush>
 #include <QMetaType>

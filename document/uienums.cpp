@@ -1,6 +1,6 @@
 #include "document/uienums.h"
 
-#include "document/enumstream.h"
+#include "foundation/enumstream.h"
 
 QDataStream &operator<<(QDataStream &stream, UiEnums::AutosaveInterval value)
 {

@@ -1,11 +1,11 @@
 #include "engine/mediaimporter.h"
 
 #include "app/application.h"
-#include "document/propertykeys.h"
-#include "document/time.h"
-#include "render/mediainputfile.h"
-#include "render/mediaprobe.h"
-#include "storage/medialibraryitem.h"
+#include "foundation/propertykeys.h"
+#include "foundation/time.h"
+#include "engine/mediainputfile.h"
+#include "engine/mediaprobe.h"
+#include "library/medialibraryitem.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #include "engine/rendercontext.h"
 
-#include "document/propertykeys.h"
-#include "render/adventure.h"
-#include "render/blurtext.h"
+#include "foundation/propertykeys.h"
+#include "titles/adventure.h"
+#include "titles/blurtext.h"
 #include "render/dxengine.h"
 #include "render/render.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
-#include "render/textdevicecontext.h"
-#include "render/texteffect.h"
-#include "render/textprocessor.h"
+#include "titles/textdevicecontext.h"
+#include "titles/texteffect.h"
+#include "titles/textprocessor.h"
 #include "render/texturehelpers.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/docclip.h"
-#include "document/time.h"
-#include "platform/gpu/hresult.h"
+#include "foundation/time.h"
+#include "platform/base/hresult.h"
 
 #include <QHash>
 #include <QSet>

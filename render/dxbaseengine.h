@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/gpu/gpudevice.h"
-#include "platform/gpu/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <QRectF>
 

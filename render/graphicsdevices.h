@@ -2,7 +2,7 @@
 // Creating the GPU devices the engine draws on, and what the machine's GPU offers for decoding.
 // Stateless; safe on any thread (a created device is not left current anywhere).
 
-#include "platform/gpu/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Loading GLSL shaders from the resources (":/" + id + ".shader", ":/Vertex.shader").
 
-#include "platform/gpu/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <QByteArray>
 #include <QString>

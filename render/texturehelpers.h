@@ -5,7 +5,7 @@
 // vertically), which is how the engine keeps pictures bottom-up in textures.
 
 #include "platform/gpu/gputexture.h"
-#include "platform/gpu/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <QImage>
 #include <QRect>

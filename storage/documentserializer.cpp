@@ -9,10 +9,10 @@
 #include "document/doctrack.h"
 #include "document/document.h"
 #include "document/propertyfunctions.h"
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 #include "document/transitioninfo.h"
-#include "storage/mediaitemsuuids.h"
-#include "storage/medialibrarymodel.h"
+#include "library/mediaitemsuuids.h"
+#include "library/medialibrarymodel.h"
 #include "storage/projectjsoncodec.h"
 #include "widgets/progressdialog.h"
 

@@ -4,7 +4,7 @@
 #include "document/document.h"
 #include "document/settingsprovider.h"
 #include "storage/documentserializer.h"
-#include "storage/fileutils.h"
+#include "foundation/fileutils.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/csystemtools.h"
 

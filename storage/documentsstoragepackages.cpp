@@ -7,7 +7,7 @@
 #include "app/application.h"
 #include "document/document.h"
 #include "storage/documentserializer.h"
-#include "storage/fileutils.h"
+#include "foundation/fileutils.h"
 #include "storage/projectexportjob.h"
 #include "storage/projectimportjob.h"
 #include "storage/projectpackage.h"

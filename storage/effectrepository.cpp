@@ -1,6 +1,6 @@
 #include "storage/effectrepository.h"
 
-#include "storage/mediaitemsuuids.h"
+#include "library/mediaitemsuuids.h"
 #include "storage/presetfile.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/basemediarepository.h"
+#include "library/basemediarepository.h"
 
 // The built-in filters and motion presets (":/builtin/effects" and its "motion" folder), with the
 // user's favourite filters ("effects").

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/medialibraryitem.h"
+#include "library/medialibraryitem.h"
 
 #include <QAbstractItemModel>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "storage/presetfile.h"
 
 #include "document/clipproperties.h"
-#include "document/globalconstants.h"
+#include "foundation/globalconstants.h"
 #include "document/propertyfunctions.h"
-#include "document/propertykeys.h"
-#include "storage/mediaitemsuuids.h"
+#include "foundation/propertykeys.h"
+#include "library/mediaitemsuuids.h"
 
 #include <QColor>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "storage/projectexportjob.h"
 
 #include "document/document.h"
-#include "storage/medialibrarymodel.h"
+#include "library/medialibrarymodel.h"
 #include "storage/projectpackage.h"
 #include "storage/projecttransfer.h"
 

@@ -4,8 +4,8 @@
 #include "engine/core.h"
 #include "engine/mediaimporter.h"
 #include "storage/documentserializer.h"
-#include "storage/mediaitemsuuids.h"
-#include "storage/medialibrarymodel.h"
+#include "library/mediaitemsuuids.h"
+#include "library/medialibrarymodel.h"
 #include "storage/projectpackage.h"
 #include "storage/projecttransfer.h"
 

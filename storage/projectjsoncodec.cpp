@@ -1,7 +1,7 @@
 #include "storage/projectjsoncodec.h"
 
 #include "document/propertyfunctions.h"
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "document/clipproperties.h"
-#include "document/enums.h"
-#include "document/time.h"
+#include "foundation/enums.h"
+#include "foundation/time.h"
 #include "document/transitioninfo.h"
-#include "storage/medialibraryitem.h"
+#include "library/medialibraryitem.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "storage/textpresetsrepository.h"
 
-#include "storage/mediaitemsuuids.h"
+#include "library/mediaitemsuuids.h"
 #include "storage/presetfile.h"
 
 TextPresetsRepository::TextPresetsRepository(bool limitedTextEffects, QObject *parent)

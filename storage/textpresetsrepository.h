@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/basemediarepository.h"
+#include "library/basemediarepository.h"
 
 // The built-in text presets (":/builtin/texteffects"). Where the glyph-by-glyph text renderer is not
 // available, the presets that need it ("feature_level" 1) are left out.

@@ -1,6 +1,6 @@
 #include "storage/transitionsrepository.h"
 
-#include "storage/mediaitemsuuids.h"
+#include "library/mediaitemsuuids.h"
 #include "storage/presetfile.h"
 
 namespace {

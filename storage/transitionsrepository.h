@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/basemediarepository.h"
+#include "library/basemediarepository.h"
 
 // The built-in transitions (":/builtin/transitions"), with the user's favourites ("transitions").
 class TransitionsRepository : public BaseMediaRepository

@@ -13,7 +13,7 @@
 // ("title_<name>_in050.png", "_hold.png", "_out050.png").
 
 #include "document/docclip.h"
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 #include "engine/rendercontext.h"
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"
@@ -22,9 +22,9 @@
 #include "render/motion.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
-#include "render/texteffect.h"
+#include "titles/texteffect.h"
 #include "render/tiltshift.h"
-#include "storage/medialibraryitem.h"
+#include "library/medialibraryitem.h"
 #include "storage/textpresetsrepository.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "uilib/capplicaiton.h"
 
-#include "document/settingsprovider.h"
-#include "storage/fileutils.h"
 #include "uilib/csettingsstorage.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFontDatabase>
 #include <QHash>
 
@@ -22,6 +22,19 @@ CApplicaiton::~CApplicaiton()
     // (update checks, default-application registration) must be written while they still exist.
     if (auto *storage = qobject_cast<CSettingsStorage *>(settings()))
         storage->store();
+}
+
+QString CApplicaiton::appDataPath(const QString &subPath)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+                         QCoreApplication::applicationName();
+    QDir().mkpath(base);
+    QString path = base;
+    if (!subPath.isEmpty()) {
+        path = base + subPath;
+        QDir().mkpath(path);
+    }
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 QString CApplicaiton::dataFilePath(const QString &fileName)
@@ -42,11 +55,6 @@ void CApplicaiton::setSettings(QSettings *settings)
 QSettings *CApplicaiton::settings() const
 {
     return m_settings.data();
-}
-
-SettingsProvider *CApplicaiton::settingsProvider() const
-{
-    return qobject_cast<SettingsProvider *>(settings());
 }
 
 void CApplicaiton::setFirstRun(bool firstRun)

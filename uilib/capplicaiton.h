@@ -6,8 +6,6 @@
 #include <QSettings>
 #include <QString>
 
-class SettingsProvider;
-
 // The application object of the UI library: the per-user data folder, the settings object that
 // the rest of the program reaches through it, the first-run flag and the resource fonts.
 // The per-user data folder is QStandardPaths::GenericDataLocation + "/" + the application name.
@@ -21,6 +19,9 @@ public:
     CApplicaiton(int &argc, char **argv);
     ~CApplicaiton() override;
 
+    // The per-user data folder joined with subPath (given with a leading "/", e.g. "/favorites", or
+    // empty for the folder itself), with native separators. Both folders are created when missing.
+    static QString appDataPath(const QString &subPath = QString());
     // Path of a file in the data folder, with native separators; the folder is created when missing.
     static QString dataFilePath(const QString &fileName);
     // Path of a name (may hold "/") inside the data folder, with native separators. The data folder
@@ -31,7 +32,6 @@ public:
     // through a guarded pointer so that settings() is null once it is gone.
     void setSettings(QSettings *settings);
     QSettings *settings() const;
-    SettingsProvider *settingsProvider() const;
 
     // Read by the settings storage when it is constructed.
     void setFirstRun(bool firstRun);

@@ -52,4 +52,4 @@
 #include "platform/gpu/gpusampler.h"
 #include "platform/gpu/gpushader.h"
 #include "platform/gpu/gputexture.h"
-#include "platform/gpu/hresult.h"
+#include "platform/base/hresult.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gpu/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <QRect>
 #include <QSize>

@@ -1,8 +1,8 @@
 #include "document/croplogic.h"
 #include "document/docclip.h"
 #include "document/propertyfunctions.h"
-#include "document/propertykeys.h"
-#include "storage/medialibraryitem.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
 
 #include <QRectF>
 #include <gtest/gtest.h>

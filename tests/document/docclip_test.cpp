@@ -1,11 +1,11 @@
 #include "document/clipproperties.h"
 #include "document/docclip.h"
-#include "document/propertykeys.h"
-#include "document/timepair.h"
-#include "document/timetriple.h"
+#include "foundation/propertykeys.h"
+#include "foundation/timepair.h"
+#include "foundation/timetriple.h"
 #include "document/transitioninfo.h"
-#include "storage/mediaitemsuuids.h"
-#include "storage/medialibraryitem.h"
+#include "library/mediaitemsuuids.h"
+#include "library/medialibraryitem.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "tests/document/documentfixture.h"
 
-#include "document/timetriple.h"
+#include "foundation/timetriple.h"
 
 #include <QRandomGenerator>
 #include <QUndoStack>

@@ -1,9 +1,9 @@
 #include "tests/document/documentfixture.h"
 
 #include "document/doctrack.h"
-#include "document/timepair.h"
-#include "document/timetriple.h"
-#include "storage/mediaitemsuuids.h"
+#include "foundation/timepair.h"
+#include "foundation/timetriple.h"
+#include "library/mediaitemsuuids.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -2,9 +2,9 @@
 
 #include "document/docclip.h"
 #include "document/document.h"
-#include "document/propertykeys.h"
-#include "storage/medialibraryitem.h"
-#include "storage/medialibrarymodel.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
 
 #include <QSize>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "storage/documentserializer.h"
-#include "storage/mediaitemsuuids.h"
+#include "library/mediaitemsuuids.h"
 #include "storage/textpresetsrepository.h"
 
 #include <QFile>

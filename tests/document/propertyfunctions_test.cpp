@@ -1,5 +1,5 @@
 #include "document/propertyfunctions.h"
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "document/clipproperties.h"
 #include "document/croplogic.h"
-#include "document/enums.h"
+#include "foundation/enums.h"
 #include "document/metatypes.h"
-#include "document/propertykeys.h"
-#include "document/timepair.h"
-#include "document/timetriple.h"
+#include "foundation/propertykeys.h"
+#include "foundation/timepair.h"
+#include "foundation/timetriple.h"
 #include "document/transitioninfo.h"
 
 #include <QDataStream>

@@ -2,11 +2,11 @@
 // makes, which facts it records (checked against ffprobe), and what it tells the user about files it
 // cannot use.
 
-#include "document/propertykeys.h"
-#include "document/time.h"
+#include "foundation/propertykeys.h"
+#include "foundation/time.h"
 #include "engine/core.h"
 #include "engine/mediaimporter.h"
-#include "storage/medialibraryitem.h"
+#include "library/medialibraryitem.h"
 #include "tests/support/mediafiles.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "storage/documentserializer.h"
 #include "storage/effectrepository.h"
-#include "storage/medialibrarymodel.h"
+#include "library/medialibrarymodel.h"
 #include "storage/textpresetsrepository.h"
 #include "storage/transitionsrepository.h"
 

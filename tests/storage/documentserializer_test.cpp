@@ -1,7 +1,7 @@
 #include "tests/storage/projectfixture.h"
 
 #include "document/annotatedlocker.h"
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 #include "document/transitioninfo.h"
 #include "widgets/progressdialog.h"
 

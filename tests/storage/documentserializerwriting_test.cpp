@@ -1,6 +1,6 @@
 #include "tests/storage/projectfixture.h"
 
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 
 #include <QCoreApplication>
 #include <QUndoStack>

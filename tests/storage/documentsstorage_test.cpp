@@ -1,7 +1,7 @@
 #include "storage/documentsstorage.h"
 
 #include "document/settingsprovider.h"
-#include "storage/fileutils.h"
+#include "foundation/fileutils.h"
 #include "tests/storage/projectfixture.h"
 #include "tests/support/messageboxcatcher.h"
 #include "uilib/capplicaiton.h"

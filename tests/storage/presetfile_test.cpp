@@ -1,8 +1,8 @@
 #include "storage/presetfile.h"
 
 #include "document/clipproperties.h"
-#include "document/propertykeys.h"
-#include "storage/basemediarepository.h"
+#include "foundation/propertykeys.h"
+#include "library/basemediarepository.h"
 #include "storage/effectrepository.h"
 #include "storage/textpresetsrepository.h"
 #include "storage/transitionsrepository.h"

@@ -1,6 +1,6 @@
 #include "storage/projectjsoncodec.h"
 
-#include "document/propertykeys.h"
+#include "foundation/propertykeys.h"
 
 #include <QFile>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "storage/documentsstorage.h"
 
 #include "document/settingsprovider.h"
-#include "storage/fileutils.h"
+#include "foundation/fileutils.h"
 #include "storage/projectpackage.h"
 #include "tests/storage/projectfixture.h"
 #include "tests/support/mediafiles.h"

@@ -1,7 +1,7 @@
 #include "storage/effectrepository.h"
 #include "storage/favoritessaver.h"
-#include "storage/mediafilerepository.h"
-#include "storage/mediaitemsuuids.h"
+#include "library/mediafilerepository.h"
+#include "library/mediaitemsuuids.h"
 #include "storage/textpresetsrepository.h"
 #include "storage/transitionsrepository.h"
 

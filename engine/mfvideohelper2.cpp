@@ -1,0 +1,365 @@
+#include "engine/mfvideohelper2.h"
+
+#include "engine/core.h"
+#include "platform/gpu/gpudevice.h"
+#include "platform/gpu/gputexture.h"
+#include "render/croprender.h"
+#include "render/graphicsdevices.h"
+#include "render/texturehelpers.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int BytesPerPixel = 4;
+constexpr int SurfaceTransferTimingKey = 9;
+
+// swscale's colour matrix for the frame: its tag, else what players assume of untagged video.
+int colourMatrix(const AVFrame *frame)
+{
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_FCC:
+        return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+bool isFullRange(const AVFrame *frame)
+{
+    // The yuvj formats are full range by definition, whatever a container's tag says.
+    switch (frame->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return frame->color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+// The yuvj formats are their yuv twins with full range; swscale warns about them otherwise.
+AVPixelFormat withoutJpegRange(int format)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return AVPixelFormat(format);
+    }
+}
+
+QSize pictureSize(const AVFrame *frame, const QSize &frameSize)
+{
+    // The reported size may only narrow the decoded frame (coded padding), never read past it.
+    if (!frameSize.isValid() || frameSize.isEmpty())
+        return QSize(frame->width, frame->height);
+    return frameSize.boundedTo(QSize(frame->width, frame->height));
+}
+
+void freeNothing(void *, uint8_t *)
+{
+}
+
+} // namespace
+
+mfvideohelper2::mfvideohelper2(const std::shared_ptr<gpu::Device> &device, const QSize &surfaceSize)
+    : m_device(device)
+    , m_surfaceSize(surfaceSize)
+    , m_cropRender(std::make_shared<croprender>(device))
+{
+    // A failed init is tried again by the first draw.
+    m_cropRender->init();
+}
+
+mfvideohelper2::~mfvideohelper2()
+{
+    releaseSurfaces();
+    m_cropRender.reset();
+    releaseDeviceManagers();
+}
+
+HRESULT mfvideohelper2::dxgiDeviceManager(AVBufferRef **hardwareDevice)
+{
+    if (!hardwareDevice)
+        return E_POINTER;
+    *hardwareDevice = nullptr;
+    if (!m_hardwareDevice)
+        createDxgiDeviceManager(m_device, &m_hardwareDevice);
+    if (!m_hardwareDevice)
+        return E_FAIL;
+    *hardwareDevice = av_buffer_ref(m_hardwareDevice);
+    return *hardwareDevice ? S_OK : E_OUTOFMEMORY;
+}
+
+void mfvideohelper2::releaseDeviceManagers()
+{
+    av_buffer_unref(&m_hardwareDevice);
+}
+
+void mfvideohelper2::releaseSurfaces()
+{
+    m_surface.reset();
+    m_frameTexture.reset();
+    m_staging.reset();
+    sws_freeContext(m_sws);
+    m_sws = nullptr;
+    m_swsKey.clear();
+    m_pixels.clear();
+    m_pixels.shrink_to_fit();
+    av_frame_free(&m_transferred);
+}
+
+bool mfvideohelper2::createSharedSurface()
+{
+    std::shared_ptr<gpu::Texture> surface;
+    if (FAILED(createRenderTexture(m_device, 900, 900, surface)))
+        return false;
+    AVFrame *probe = av_frame_alloc();
+    if (!probe)
+        return false;
+    probe->format = AV_PIX_FMT_YUV420P;
+    probe->width = 64;
+    probe->height = 36;
+    bool ok = av_frame_get_buffer(probe, 0) >= 0;
+    if (ok) {
+        for (int plane = 0; plane < 3; ++plane)
+            std::fill_n(probe->data[plane], probe->linesize[plane] * (plane ? 18 : 36), plane ? 128 : 16);
+        ok = SUCCEEDED(convertInto(probe, QSize(), QSize(900, 506), surface.get()));
+    }
+    av_frame_free(&probe);
+    return ok;
+}
+
+HRESULT mfvideohelper2::copySampleToTexture(const AVFrame *frame, const QSize &frameSize,
+                                            std::shared_ptr<gpu::Texture> &view, QRect &usedArea)
+{
+    view.reset();
+    if (!frame)
+        return E_POINTER;
+    if (frame->format == AV_PIX_FMT_VAAPI) {
+        const HRESULT hr = transferHardwareFrame(frame, frameSize, usedArea);
+        if (SUCCEEDED(hr))
+            view = m_frameTexture;
+        return hr;
+    }
+    const HRESULT hr = transferToSurface(frame, frameSize, usedArea);
+    if (FAILED(hr))
+        return hr;
+    if (!m_surface)
+        return E_FAIL;
+    view = m_surface;
+    return hr;
+}
+
+HRESULT mfvideohelper2::transferToSurface(const AVFrame *frame, const QSize &frameSize, QRect &usedArea)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (m_surfaceSize.isEmpty())
+        return E_INVALIDARG;
+    const QSize picture = pictureSize(frame, frameSize);
+    if (picture.isEmpty())
+        return E_INVALIDARG;
+    const QSize scaled = picture.scaled(m_surfaceSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (m_surface && m_surface->size() != m_surfaceSize)
+        m_surface.reset();
+    if (!m_surface) {
+        const HRESULT hr = createRenderTexture(m_device, m_surfaceSize.width(), m_surfaceSize.height(), m_surface);
+        if (FAILED(hr))
+            return hr;
+    }
+    const HRESULT hr = convertInto(frame, picture, scaled, m_surface.get());
+    if (FAILED(hr))
+        return hr;
+    usedArea = QRect(QPoint(0, 0), scaled);
+    core::instance().setTiming(SurfaceTransferTimingKey, timer.elapsed());
+    return S_OK;
+}
+
+HRESULT mfvideohelper2::transferHardwareFrame(const AVFrame *frame, const QSize &frameSize, QRect &usedArea)
+{
+    if (!m_transferred && !(m_transferred = av_frame_alloc()))
+        return E_OUTOFMEMORY;
+    av_frame_unref(m_transferred);
+    if (av_hwframe_transfer_data(m_transferred, frame, 0) < 0 || av_frame_copy_props(m_transferred, frame) < 0)
+        return E_FAIL;
+    const QSize picture = pictureSize(m_transferred, frameSize);
+    if (picture.isEmpty())
+        return E_INVALIDARG;
+    if (!m_frameTexture || m_frameTexture->size() != picture) {
+        m_frameTexture.reset();
+        const HRESULT hr = createRenderTexture(m_device, picture.width(), picture.height(), m_frameTexture);
+        if (FAILED(hr))
+            return hr;
+    }
+    const HRESULT hr = convertInto(m_transferred, picture, picture, m_frameTexture.get());
+    av_frame_unref(m_transferred);
+    if (SUCCEEDED(hr))
+        usedArea = QRect(QPoint(0, 0), picture);
+    return hr;
+}
+
+HRESULT mfvideohelper2::convertInto(const AVFrame *frame, const QSize &frameSize, const QSize &outputSize,
+                                    gpu::Texture *texture)
+{
+    const QSize picture = pictureSize(frame, frameSize);
+    if (!texture || outputSize.isEmpty() || outputSize.width() > texture->width() ||
+        outputSize.height() > texture->height() || !av_pix_fmt_desc_get(AVPixelFormat(frame->format)))
+        return E_INVALIDARG;
+    const int matrix = colourMatrix(frame);
+    const int fullRange = isFullRange(frame) ? 1 : 0;
+    const std::vector<int> key{frame->format,       picture.width(), picture.height(), outputSize.width(),
+                               outputSize.height(), matrix,          fullRange};
+    if (!m_sws || key != m_swsKey) {
+        sws_freeContext(m_sws);
+        m_swsKey.clear();
+        m_sws = sws_alloc_context();
+        if (!m_sws)
+            return E_OUTOFMEMORY;
+        av_opt_set_int(m_sws, "srcw", picture.width(), 0);
+        av_opt_set_int(m_sws, "srch", picture.height(), 0);
+        av_opt_set_int(m_sws, "src_format", withoutJpegRange(frame->format), 0);
+        av_opt_set_int(m_sws, "dstw", outputSize.width(), 0);
+        av_opt_set_int(m_sws, "dsth", outputSize.height(), 0);
+        av_opt_set_int(m_sws, "dst_format", AV_PIX_FMT_BGRA, 0);
+        av_opt_set_int(m_sws, "sws_flags", SWS_BILINEAR, 0);
+        av_opt_set_int(m_sws, "threads", std::min(QThread::idealThreadCount(), 4), 0);
+        if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
+            sws_freeContext(m_sws);
+            m_sws = nullptr;
+            return E_FAIL;
+        }
+        const int *coefficients = sws_getCoefficients(matrix);
+        sws_setColorspaceDetails(m_sws, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
+        m_swsKey = key;
+    }
+
+    const int stride = outputSize.width() * BytesPerPixel;
+    const size_t bytes = size_t(stride) * size_t(outputSize.height());
+    if (m_pixels.size() < bytes)
+        m_pixels.resize(bytes);
+
+    AVFrame *source = av_frame_alloc();
+    AVFrame *destination = av_frame_alloc();
+    HRESULT hr = (source && destination) ? S_OK : E_OUTOFMEMORY;
+    if (SUCCEEDED(hr) && av_frame_ref(source, frame) < 0)
+        hr = E_OUTOFMEMORY;
+    if (SUCCEEDED(hr)) {
+        source->format = withoutJpegRange(frame->format);
+        source->width = picture.width();
+        source->height = picture.height();
+        destination->format = AV_PIX_FMT_BGRA;
+        destination->width = outputSize.width();
+        destination->height = outputSize.height();
+        destination->data[0] = m_pixels.data();
+        destination->linesize[0] = stride;
+        // Writes straight into our upload buffer; swscale must not allocate one of its own.
+        destination->buf[0] = av_buffer_create(m_pixels.data(), int(bytes), freeNothing, nullptr, 0);
+        if (!destination->buf[0])
+            hr = E_OUTOFMEMORY;
+        else if (sws_scale_frame(m_sws, destination, source) < 0)
+            hr = E_FAIL;
+    }
+    av_frame_free(&source);
+    av_frame_free(&destination);
+    if (FAILED(hr))
+        return hr;
+
+    const QRect area(QPoint(0, 0), outputSize);
+    const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) {
+        // The engine's pictures are premultiplied; swscale keeps alpha straight.
+        const QImage straight(m_pixels.data(), outputSize.width(), outputSize.height(), stride, QImage::Format_ARGB32);
+        const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return texture->upload(area, premultiplied.constBits(), int(premultiplied.bytesPerLine()));
+    }
+    return texture->upload(area, m_pixels.data(), stride);
+}
+
+QRectF mfvideohelper2::relativeArea(const QRect &usedArea, const QSize &surfaceSize)
+{
+    if (surfaceSize.isEmpty())
+        return QRectF();
+    double width = usedArea.width();
+    double height = usedArea.height();
+    if (usedArea.width() < surfaceSize.width())
+        width -= 1;
+    if (usedArea.height() < surfaceSize.height())
+        height -= 1;
+    return QRectF(double(usedArea.x()) / surfaceSize.width(), double(usedArea.y()) / surfaceSize.height(),
+                  width / surfaceSize.width(), height / surfaceSize.height());
+}
+
+QRectF mfvideohelper2::cropInArea(const QRectF &crop, const QRectF &area)
+{
+    return QRectF(area.x() + crop.x() * area.width(), area.y() + crop.y() * area.height(), crop.width() * area.width(),
+                  crop.height() * area.height());
+}
+
+HRESULT mfvideohelper2::drawSample(const AVFrame *frame, gpu::Texture *target, QRect &destination,
+                                   const QSize &frameSize, QRectF &relativeCrop, Qt::AspectRatioMode mode)
+{
+    std::shared_ptr<gpu::Texture> view;
+    QRect used;
+    HRESULT hr = copySampleToTexture(frame, frameSize, view, used);
+    if (FAILED(hr))
+        return hr;
+    if (!view)
+        return E_FAIL;
+    QRectF crop = relativeCrop.isNull() ? QRectF(0, 0, 1, 1) : relativeCrop;
+    if (view == m_surface)
+        crop = cropInArea(crop, relativeArea(used, m_surfaceSize));
+    relativeCrop = crop;
+    return m_cropRender->drawRelative(view.get(), target, crop, destination, mode);
+}
+
+QImage mfvideohelper2::sampleToImage(const AVFrame *frame, const QSize &frameSize, bool topDown)
+{
+    if (m_surfaceSize.isEmpty())
+        return QImage();
+    if (!m_staging && FAILED(createStagingTexture(m_device, m_surfaceSize.width(), m_surfaceSize.height(), m_staging)))
+        return QImage();
+    std::shared_ptr<gpu::Texture> view;
+    QRect used;
+    if (FAILED(copySampleToTexture(frame, frameSize, view, used)) || !view || used.isEmpty() ||
+        used.right() >= m_surfaceSize.width() || used.bottom() >= m_surfaceSize.height())
+        return QImage();
+    if (FAILED(m_staging->copyFrom(*view, used, QPoint(0, 0))))
+        return QImage();
+    QImage image(used.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || FAILED(copyStagingToImage(m_device.get(), m_staging.get(), image, topDown)))
+        return QImage();
+    return image;
+}

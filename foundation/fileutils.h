@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Folder and size helpers shared by the project storage, the favourites files and the export and
+// import dialogs. None of them follows a symbolic link to a folder: a link inside a project folder
+// is handled as the link itself, so that copying or deleting a project never reaches outside it.
+
+// Creates the folder and any missing parents; true when it exists afterwards.
+bool ensureDir(const QString &path);
+
+// Copies a folder tree, hidden entries included; symbolic links are copied as links. Existing files
+// in the target are not overwritten: the copy fails at the first one. Work done before a failure
+// is left for the caller to remove.
+bool copyDirectory(const QString &source, const QString &target);
+
+// Deletes a folder tree, hidden entries included; symbolic links are deleted, never followed. True
+// when the path does not exist or the folder is gone afterwards.
+bool removeDirectory(const QString &path);
+
+// A byte count with one decimal and its unit, without a space: "1.5КБ". The decimal separator is a
+// point whatever the user's locale.
+QString sizeText(quint64 bytes);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "foundation/enums.h"
+
+#include <QSortFilterProxyModel>
+#include <QStringList>
+
+// The view-side filter and sorter over one MediaLibraryModel: the folder to show, the folders to
+// hide, the clip kinds to show, whether used items are hidden, and the order. Every decision reads
+// the row's library item from the source model. GUI thread only.
+class MediaLibraryProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    // The filters that are active; computed from the members, never stored.
+    enum FilterType { AlwaysShowUuids = 1, CertainFolder = 2, ExcludeFolder = 4, ClipType = 8 };
+    Q_DECLARE_FLAGS(FilterTypes, FilterType)
+    Q_FLAG(FilterTypes)
+
+    // The view sorts column 0 ascending, so these are the orders the user sees.
+    enum SortMode { ByTimeAdded = 0, ByTitle = 1, ByDuration = 2, ByClipType = 3, SourceOrder = 4 };
+    Q_ENUM(SortMode)
+
+    explicit MediaLibraryProxyModel(QObject *parent = nullptr);
+
+    QString folderUuid() const { return m_folderUuid; }
+    void setFolderUuid(const QString &folderUuid);
+    QStringList excludedFolders() const { return m_excludedFolders; }
+    void setExcludedFolders(const QStringList &folders);
+    Enums::ClipTypes filterClipType() const { return m_filterClipType; }
+    // The value UndefinedClip alone means every kind passes.
+    void setFilterClipType(Enums::ClipTypes types);
+    QStringList alwaysShowUuids() const { return m_alwaysShowUuids; }
+    int sortMode() const { return m_sortMode; }
+    void setSortMode(int mode);
+    bool hideUsed() const { return m_hideUsed; }
+    void setHideUsed(bool hide);
+
+    FilterTypes activeFilterTypes() const;
+
+Q_SIGNALS:
+    void alwaysShowUuidsChanged(const QStringList &uuids);
+    void folderUuidChanged(const QString &folderUuid);
+    void excludedFoldersChanged(const QStringList &folders);
+    void filterClipTypeChanged(Enums::ClipTypes types);
+    void filtersChanged(MediaLibraryProxyModel::FilterTypes filterTypes);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    // Re-filters, then announces the filters when the set of active ones changed.
+    void filterChanged(FilterTypes before);
+
+    bool m_hideUsed = false;
+    QStringList m_alwaysShowUuids;
+    QString m_folderUuid;
+    QStringList m_excludedFolders;
+    Enums::ClipTypes m_filterClipType = Enums::UndefinedClip;
+    int m_sortMode = SourceOrder;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(MediaLibraryProxyModel::FilterTypes)

@@ -1,0 +1,171 @@
+#include "foundation/fileutils.h"
+#include "uilib/capplicaiton.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A project-like tree: a hidden file, a hidden folder, a nested folder.
+void makeTree(const QString &root)
+{
+    writeFile(root + "/document.json", "{}");
+    writeFile(root + "/.hidden", "h");
+    writeFile(root + "/.cache/x.bin", "x");
+    writeFile(root + "/imagecache/a/b/thumb.png", "png");
+}
+
+class FileUtils : public ::testing::Test
+{
+protected:
+    QTemporaryDir tmp;
+    QString path(const QString &rel) const { return tmp.path() + '/' + rel; }
+};
+
+} // namespace
+
+TEST_F(FileUtils, EnsureDirCreatesParents)
+{
+    EXPECT_TRUE(ensureDir(path("a/b/c")));
+    EXPECT_TRUE(QFileInfo(path("a/b/c")).isDir());
+    EXPECT_TRUE(ensureDir(path("a/b/c")));
+    writeFile(path("file"), "x");
+    EXPECT_FALSE(ensureDir(path("file")));
+    EXPECT_FALSE(ensureDir(QString()));
+}
+
+TEST_F(FileUtils, CopyDirectoryCopiesHiddenEntriesAndNestedFolders)
+{
+    makeTree(path("src"));
+    ASSERT_TRUE(copyDirectory(path("src"), path("dst/deeper")));
+    EXPECT_EQ(readFile(path("dst/deeper/document.json")), "{}");
+    EXPECT_EQ(readFile(path("dst/deeper/.hidden")), "h");
+    EXPECT_EQ(readFile(path("dst/deeper/.cache/x.bin")), "x");
+    EXPECT_EQ(readFile(path("dst/deeper/imagecache/a/b/thumb.png")), "png");
+}
+
+TEST_F(FileUtils, CopyDirectoryFailsOnMissingSourceOrExistingFile)
+{
+    EXPECT_FALSE(copyDirectory(path("nothing"), path("dst")));
+    writeFile(path("plain"), "x");
+    EXPECT_FALSE(copyDirectory(path("plain"), path("dst")));
+
+    makeTree(path("src"));
+    writeFile(path("dst/document.json"), "old");
+    EXPECT_FALSE(copyDirectory(path("src"), path("dst")));
+    EXPECT_EQ(readFile(path("dst/document.json")), "old");
+}
+
+TEST_F(FileUtils, CopyDirectoryCopiesLinksAsLinks)
+{
+    writeFile(path("outside/secret.txt"), "s");
+    makeTree(path("src"));
+    ASSERT_TRUE(QFile::link(path("outside"), path("src/linked-folder")));
+    ASSERT_TRUE(QFile::link("document.json", path("src/relative-link")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("src/pipe")).constData(), 0600), 0);
+
+    ASSERT_TRUE(copyDirectory(path("src"), path("dst")));
+    const QFileInfo linked(path("dst/linked-folder"));
+    EXPECT_TRUE(linked.isSymLink());
+    EXPECT_EQ(linked.symLinkTarget(), QFileInfo(path("outside")).absoluteFilePath());
+    // The relative link points into the copy, not back at the source.
+    EXPECT_EQ(QFileInfo(path("dst/relative-link")).symLinkTarget(), QFileInfo(path("dst/document.json")).filePath());
+    EXPECT_FALSE(QFileInfo::exists(path("dst/pipe")));
+}
+
+TEST_F(FileUtils, RemoveDirectoryDeletesHiddenEntries)
+{
+    EXPECT_TRUE(removeDirectory(path("does-not-exist")));
+    makeTree(path("project"));
+    QFile::setPermissions(path("project/.hidden"), QFileDevice::ReadOwner);
+    EXPECT_TRUE(removeDirectory(path("project")));
+    EXPECT_FALSE(QFileInfo::exists(path("project")));
+}
+
+TEST_F(FileUtils, RemoveDirectoryDeletesLinksOnlyNeverWhatTheyPointAt)
+{
+    writeFile(path("elsewhere/keep.txt"), "keep");
+    writeFile(path("elsewhere/sub/keep2.txt"), "keep2");
+    writeFile(path("elsewhere-file.txt"), "file");
+    makeTree(path("project"));
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path("project/link-to-folder")));
+    ASSERT_TRUE(QFile::link(path("elsewhere-file.txt"), path("project/imagecache/link-to-file")));
+    ASSERT_TRUE(QFile::link(path("gone"), path("project/dangling")));
+
+    EXPECT_TRUE(removeDirectory(path("project")));
+    EXPECT_FALSE(QFileInfo::exists(path("project")));
+    EXPECT_EQ(readFile(path("elsewhere/keep.txt")), "keep");
+    EXPECT_EQ(readFile(path("elsewhere/sub/keep2.txt")), "keep2");
+    EXPECT_EQ(readFile(path("elsewhere-file.txt")), "file");
+
+    // The path itself being a link: the link goes, the folder stays.
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path("top-link")));
+    EXPECT_TRUE(removeDirectory(path("top-link")));
+    EXPECT_FALSE(QFileInfo(path("top-link")).isSymLink());
+    EXPECT_EQ(readFile(path("elsewhere/keep.txt")), "keep");
+}
+
+TEST_F(FileUtils, RemoveDirectoryReportsWhatItCouldNotDelete)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    writeFile(path("project/locked/file"), "x");
+    QFile::setPermissions(path("project/locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(removeDirectory(path("project")));
+    EXPECT_TRUE(QFileInfo::exists(path("project/locked/file")));
+    QFile::setPermissions(path("project/locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(CApplicaiton, AppDataPathIsTheDataFolderOfTheApplication)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/' +
+                         QCoreApplication::applicationName();
+    QDir(base).removeRecursively();
+    EXPECT_EQ(CApplicaiton::appDataPath(), base);
+    EXPECT_TRUE(QFileInfo(base).isDir());
+    EXPECT_EQ(CApplicaiton::appDataPath(QStringLiteral("/favorites")), base + "/favorites");
+    EXPECT_TRUE(QFileInfo(base + "/favorites").isDir());
+    EXPECT_TRUE(base.endsWith(QLatin1String("/Kelvaron Video Editor")));
+}
+
+TEST(FileUtilsSize, SizeTexts)
+{
+    const struct
+    {
+        quint64 bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0.0Б"},
+        {1023, "1023.0Б"},
+        {1024, "1.0КБ"},
+        {1536, "1.5КБ"},
+        {1024ULL * 1024 * 3 / 2, "1.5МБ"},
+        {1024ULL * 1024 * 1024 * 7, "7.0ГБ"},
+        {5ULL * 1024 * 1024 * 1024 * 1024 * 1024, "5120.0ТБ"},
+        {~0ULL, "16777216.0ТБ"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}

@@ -1,0 +1,240 @@
+// The library's filter and sort proxy over a real library model: which rows pass, in which order,
+// and which signals a filter change sends.
+
+#include "foundation/propertykeys.h"
+#include "foundation/time.h"
+#include "library/mediaitemsuuids.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "library/medialibraryproxymodel.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Proxy = MediaLibraryProxyModel;
+
+const QString Users = MediaItemsUuids::UsersFolder;
+const QString Removed = MediaItemsUuids::RemovedFolder;
+const QString Hidden = MediaItemsUuids::HiddenFolder;
+const QString Colors = MediaItemsUuids::ColorSamplesFolder;
+
+const QDateTime Base(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+
+struct Row
+{
+    QString title;
+    Enums::ClipType type;
+    QStringList folders;
+    bool used;
+    int addedMinutes;
+    QVariant duration; // invalid: no "Duration" property
+};
+
+MediaLibraryItem makeItem(const Row &row)
+{
+    MediaLibraryItem item;
+    item.clipType = row.type;
+    item.uuid = QUuid::createUuid().toString();
+    item.title = row.title;
+    item.folders = row.folders;
+    item.isUsed = row.used;
+    item.timeAdded = Base.addSecs(row.addedMinutes * 60);
+    if (row.duration.isValid())
+        item.properties.insert(PropertyKeys::Duration, row.duration);
+    return item;
+}
+
+QVariant secs(int s)
+{
+    return QVariant::fromValue(Time(s * Time::TicksPerSecond));
+}
+
+// Titles chosen so that every sort mode gives a different order from the source order.
+const QVector<Row> Library = {
+    {"beach", Enums::VideoClip, {Users}, false, 30, secs(12)},
+    {"Anthem", Enums::AudioClip, {Users}, true, 10, secs(200)},
+    {"Cat", Enums::PhotoClip, {Users, Removed}, false, 20, QVariant()},
+    {"red", Enums::ColorClip, {Colors}, false, 10, QVariant::fromValue(Time::invalid())},
+    {"dawn", Enums::VideoClip, {Users}, true, 5, secs(3)},
+    {"Blank", Enums::ColorClip, {Colors, Hidden}, false, 40, QVariant()},
+};
+
+class LibraryProxy : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QVector<MediaLibraryItem> items;
+        for (const Row &row : Library)
+            items.append(makeItem(row));
+        model.mergeItems(items);
+        proxy.setSourceModel(&model);
+    }
+
+    QStringList shown() const
+    {
+        QStringList titles;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            titles << proxy.index(row, 0).data(MediaLibraryModel::TitleRole).toString();
+        return titles;
+    }
+
+    QString uuidOf(const QString &title) const
+    {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.index(row, 0).data(MediaLibraryModel::TitleRole).toString() == title)
+                return model.index(row, 0).data(MediaLibraryModel::UuidRole).toString();
+        }
+        return QString();
+    }
+
+    MediaLibraryModel model;
+    Proxy proxy;
+};
+
+TEST_F(LibraryProxy, FreshProxyShowsEveryRowInSourceOrder)
+{
+    EXPECT_EQ(proxy.activeFilterTypes(), Proxy::FilterTypes());
+    EXPECT_EQ(proxy.filterClipType(), Enums::ClipTypes(Enums::UndefinedClip));
+    EXPECT_EQ(proxy.sortMode(), Proxy::SourceOrder);
+    EXPECT_EQ(shown(), QStringList({"beach", "Anthem", "Cat", "red", "dawn", "Blank"}));
+}
+
+TEST_F(LibraryProxy, FiltersCombine)
+{
+    struct Case
+    {
+        const char *name;
+        QString folder;
+        QStringList excluded;
+        Enums::ClipTypes kinds;
+        bool hideUsed;
+        QStringList expected;
+    };
+    const Enums::ClipTypes all(Enums::UndefinedClip);
+    const QVector<Case> cases = {
+        {"users folder", Users, {}, all, false, {"beach", "Anthem", "Cat", "dawn"}},
+        {"library view", Users, {Removed, Hidden}, all, false, {"beach", "Anthem", "dawn"}},
+        {"excluded wins over folder", Removed, {Hidden, Removed}, all, false, {}},
+        {"colours not hidden", Colors, {Hidden}, all, false, {"red"}},
+        {"video and photo", {}, {}, Enums::VideoClip | Enums::PhotoClip, false, {"beach", "Cat", "dawn"}},
+        {"a kind no item has", {}, {}, Enums::TextClip, false, {}},
+        {"no kind at all", {}, {}, Enums::ClipTypes(), false, {}},
+        {"hide used", {}, {}, all, true, {"beach", "Cat", "red", "Blank"}},
+        {"everything at once", Users, {Removed}, Enums::VideoClip | Enums::AudioClip, true, {"beach"}},
+    };
+    for (const Case &c : cases) {
+        proxy.setFolderUuid(c.folder);
+        proxy.setExcludedFolders(c.excluded);
+        proxy.setFilterClipType(c.kinds);
+        proxy.setHideUsed(c.hideUsed);
+        EXPECT_EQ(shown(), c.expected) << c.name;
+    }
+}
+
+TEST_F(LibraryProxy, FilterChangesAnnounceTheActiveFilters)
+{
+    QSignalSpy folder(&proxy, &Proxy::folderUuidChanged);
+    QSignalSpy excluded(&proxy, &Proxy::excludedFoldersChanged);
+    QSignalSpy kinds(&proxy, &Proxy::filterClipTypeChanged);
+    QSignalSpy filters(&proxy, &Proxy::filtersChanged);
+    auto lastFilters = [&] { return filters.takeLast().at(0).value<Proxy::FilterTypes>(); };
+
+    proxy.setFolderUuid(QString());
+    EXPECT_EQ(folder.count() + filters.count(), 0) << "the value it had";
+
+    proxy.setFolderUuid(Users);
+    ASSERT_EQ(folder.count(), 1);
+    EXPECT_EQ(folder.takeFirst().at(0).toString(), Users);
+    ASSERT_EQ(filters.count(), 1);
+    EXPECT_EQ(lastFilters(), Proxy::FilterTypes(Proxy::CertainFolder));
+
+    proxy.setFolderUuid(Colors);
+    EXPECT_EQ(folder.count(), 1);
+    EXPECT_EQ(filters.count(), 0) << "still one folder filter";
+
+    proxy.setExcludedFolders({Removed});
+    EXPECT_EQ(excluded.count(), 1);
+    ASSERT_EQ(filters.count(), 1);
+    EXPECT_EQ(lastFilters(), Proxy::CertainFolder | Proxy::ExcludeFolder);
+    proxy.setExcludedFolders({Removed});
+    EXPECT_EQ(excluded.count(), 1);
+
+    proxy.setFilterClipType(Enums::VideoClip | Enums::PhotoClip);
+    ASSERT_EQ(filters.count(), 1);
+    EXPECT_EQ(lastFilters(), Proxy::CertainFolder | Proxy::ExcludeFolder | Proxy::ClipType);
+    proxy.setFilterClipType(Enums::UndefinedClip);
+    ASSERT_EQ(kinds.count(), 2);
+    EXPECT_EQ(kinds.takeLast().at(0).value<Enums::ClipTypes>(), Enums::ClipTypes(Enums::UndefinedClip));
+    ASSERT_EQ(filters.count(), 1);
+    EXPECT_EQ(lastFilters(), Proxy::CertainFolder | Proxy::ExcludeFolder);
+
+    // Neither the sort order nor hiding used items counts as a filter change.
+    proxy.setSortMode(Proxy::ByTitle);
+    proxy.setHideUsed(true);
+    EXPECT_EQ(filters.count(), 0);
+}
+
+TEST_F(LibraryProxy, ModelChangesReachTheView)
+{
+    proxy.setFolderUuid(Users);
+    proxy.setExcludedFolders({Removed, Hidden});
+    proxy.setHideUsed(true);
+    ASSERT_EQ(shown(), QStringList({"beach"}));
+
+    // Marking an item used hides it; the last clip going away shows it again.
+    model.setData(model.indexByUuid(uuidOf("beach")), true, MediaLibraryModel::IsUsedRole);
+    EXPECT_EQ(shown(), QStringList());
+    model.setData(model.indexByUuid(uuidOf("dawn")), false, MediaLibraryModel::IsUsedRole);
+    EXPECT_EQ(shown(), QStringList({"dawn"}));
+
+    // Removing an item that clips still show moves it into the removed folder: it leaves the view.
+    proxy.setHideUsed(false);
+    ASSERT_EQ(shown(), QStringList({"beach", "Anthem", "dawn"}));
+    model.removeItem(uuidOf("Anthem"));
+    EXPECT_EQ(model.rowCount(), Library.size());
+    EXPECT_EQ(shown(), QStringList({"beach", "dawn"}));
+}
+
+TEST_F(LibraryProxy, SortModes)
+{
+    struct Case
+    {
+        int mode;
+        QStringList expected;
+    };
+    const QVector<Case> cases = {
+        // Equal times (Anthem, red) keep the source order.
+        {Proxy::ByTimeAdded, {"dawn", "Anthem", "red", "Cat", "beach", "Blank"}},
+        // Lower-cased: "anthem" < "beach" < "blank" < "cat"; a capital does not go first.
+        {Proxy::ByTitle, {"Anthem", "beach", "Blank", "Cat", "dawn", "red"}},
+        // The unset duration first, then the items without one as zero.
+        {Proxy::ByDuration, {"red", "Cat", "Blank", "dawn", "beach", "Anthem"}},
+        {Proxy::ByClipType, {"beach", "dawn", "Anthem", "Cat", "red", "Blank"}},
+        {Proxy::SourceOrder, {"beach", "Anthem", "Cat", "red", "dawn", "Blank"}},
+        // A mode nobody knows falls back to the source order instead of breaking the sort.
+        {Proxy::ByTitle, {"Anthem", "beach", "Blank", "Cat", "dawn", "red"}},
+        {99, {"beach", "Anthem", "Cat", "red", "dawn", "Blank"}},
+        {-1, {"beach", "Anthem", "Cat", "red", "dawn", "Blank"}},
+    };
+    for (const Case &c : cases) {
+        proxy.setSortMode(c.mode);
+        EXPECT_EQ(shown(), c.expected) << "mode " << c.mode;
+    }
+}
+
+TEST_F(LibraryProxy, NewRowsTakeTheirPlaceInTheOrder)
+{
+    proxy.setSortMode(Proxy::ByTitle);
+    proxy.setFolderUuid(Users);
+    model.mergeItems({makeItem({"aardvark", Enums::VideoClip, {Users}, false, 0, secs(1)}),
+                      makeItem({"zebra", Enums::VideoClip, {Colors}, false, 0, secs(1)})});
+    EXPECT_EQ(shown(), QStringList({"aardvark", "Anthem", "beach", "Cat", "dawn"}));
+}
+
+} // namespace

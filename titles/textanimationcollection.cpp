@@ -1,0 +1,41 @@
+#include "titles/textanimationcollection.h"
+
+#include "titles/textresult.h"
+
+#include <new>
+
+int createTextAnimationCollection(TextAnimationCollection **collection)
+{
+    if (!collection)
+        return TextResult::InvalidArgument;
+    *collection = new (std::nothrow) TextAnimationCollection;
+    return *collection ? TextResult::Ok : TextResult::OutOfMemory;
+}
+
+int TextAnimationCollection::addRef()
+{
+    return ++m_referenceCount;
+}
+
+int TextAnimationCollection::release()
+{
+    const int remaining = --m_referenceCount;
+    if (remaining == 0)
+        delete this;
+    return remaining;
+}
+
+void TextAnimationCollection::add(TextAnimation *animation)
+{
+    m_animations.append(animation);
+}
+
+int TextAnimationCollection::count() const
+{
+    return m_animations.size();
+}
+
+TextAnimation *TextAnimationCollection::at(int index) const
+{
+    return m_animations.value(index, nullptr);
+}
