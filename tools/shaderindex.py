@@ -110,38 +110,22 @@ def shader_names(root, ids):
 
 # ---------------------------------------------------------------- references from C++
 
+# One token of C++ that may hide an id or look like one: a comment, a raw string, a string or a
+# character literal (not a digit separator, as in 1'000). Matched left to right, so a "//" inside a
+# string stays in the string.
+CPP_TOKEN = re.compile(
+    r"//[^\n]*"
+    r"|/\*.*?\*/"
+    r'|\bR"([^()\\\s]{0,16})\(.*?\)\1"'
+    r'|"(?:\\.|[^"\\\n])*"'
+    r"|(?<![0-9A-Za-z_])'(?:\\.|[^'\\\n])*'",
+    re.S,
+)
+
+
 def strip_comments(source):
     """C++ source with its comments blanked out; string and character literals are kept."""
-    out = []
-    i = 0
-    n = len(source)
-    while i < n:
-        c = source[i]
-        two = source[i : i + 2]
-        if two == "//":
-            end = source.find("\n", i)
-            i = n if end < 0 else end
-        elif two == "/*":
-            end = source.find("*/", i + 2)
-            i = n if end < 0 else end + 2
-            out.append(" ")
-        elif c == 'R' and source.startswith('R"', i) and (i == 0 or not source[i - 1].isalnum()):
-            open_paren = source.find("(", i + 2)
-            delimiter = source[i + 2 : open_paren]
-            end = source.find(")" + delimiter + '"', open_paren)
-            end = n if end < 0 else end + len(delimiter) + 2
-            out.append(source[i:end])
-            i = end
-        elif c in "\"'" and not (c == "'" and i > 0 and source[i - 1].isalnum()):
-            j = i + 1
-            while j < n and source[j] != c and source[j] != "\n":
-                j += 2 if source[j] == "\\" else 1
-            out.append(source[i : j + 1])
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    return CPP_TOKEN.sub(lambda m: " " if m.group(0).startswith("/") else m.group(0), source)
 
 
 def ids_in_code(text, known):
