@@ -1,7 +1,7 @@
 #include "titles/textdevicecontext.h"
 
-#include "titles/animatedtextrenderer.h"
 #include "render/dxengine.h"
+#include "titles/animatedtextrenderer.h"
 #include "titles/fontsubstitutes.h"
 #include "titles/resourcefontcontext.h"
 #include "titles/textbitmap.h"
@@ -18,8 +18,6 @@
 #include <QtDebug>
 
 namespace {
-
-constexpr HRESULT E_NOINTERFACE_RESULT = static_cast<HRESULT>(0x80004002u);
 
 // Every family the program registered itself, so that the search among installed fonts does not
 // find them there.
@@ -61,7 +59,7 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
     QString step;
     HRESULT hr = S_OK;
     const auto fail = [&]() {
-        m_lastError = QStringLiteral("%1. HR=0x%2.%3").arg(step, QString::number(quint32(hr), 16), describeResult(hr));
+        m_lastError = QStringLiteral("%1. HR=0x%2.%3").arg(step, QString::number(quint32(hr), 16), hresultText(hr));
         qWarning().noquote() << "Animated text is unavailable:" << m_lastError;
         return hr;
     };
@@ -81,7 +79,7 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
     }
     m_device = engine->device();
     if (!m_device) {
-        hr = E_NOINTERFACE_RESULT;
+        hr = E_NOINTERFACE;
         return fail();
     }
     step = QStringLiteral("Create ID2D1Device instance");
@@ -137,7 +135,7 @@ HRESULT textdevicecontext::createBitmapFromView(gpu::Texture *view, std::shared_
     if (!view)
         return E_INVALIDARG;
     if (!view->canRender())
-        return E_NOINTERFACE_RESULT;
+        return E_NOINTERFACE;
     bitmap = std::make_shared<TextBitmap>(view->shared_from_this());
     return bitmap->image().isNull() ? E_OUTOFMEMORY : S_OK;
 }
@@ -263,32 +261,4 @@ int textdevicecontext::dwriteParagraphAlignment(int position)
     if (position >= 7 && position <= 9)
         return TextFormat::ParagraphFar;
     return TextFormat::ParagraphCenter;
-}
-
-QString textdevicecontext::describeResult(HRESULT result)
-{
-    switch (quint32(result)) {
-    case 0x00000000u:
-        return QStringLiteral("The operation completed successfully.");
-    case 0x80004001u:
-        return QStringLiteral("Not implemented");
-    case 0x80004002u:
-        return QStringLiteral("No such interface supported");
-    case 0x80004003u:
-        return QStringLiteral("Invalid pointer");
-    case 0x80004005u:
-        return QStringLiteral("Unspecified error");
-    case 0x80070002u:
-        return QStringLiteral("The system cannot find the file specified.");
-    case 0x80070005u:
-        return QStringLiteral("Access is denied.");
-    case 0x8007000Eu:
-        return QStringLiteral("Not enough memory resources are available to complete this operation.");
-    case 0x80070057u:
-        return QStringLiteral("The parameter is incorrect.");
-    case 0x80070490u:
-        return QStringLiteral("Element not found.");
-    default:
-        return QStringLiteral("Unknown error 0x%1").arg(QString::number(quint32(result), 16));
-    }
 }
