@@ -64,6 +64,8 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
         return hr;
     };
 
+    // Each step that can fail names itself before it runs; the names are the ones our failure
+    // reports have always carried, so reports from different versions read alike.
     // Text is painted with QPainter and laid out with the font database, both of which exist only
     // beside a QGuiApplication.
     step = QStringLiteral("Create ID2D1Factory1 instance");
@@ -71,7 +73,6 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
         hr = E_FAIL;
         return fail();
     }
-    step = QStringLiteral("Create IDWriteFactory1 instance");
     step = QStringLiteral("QueryInterface IDXGIDevice");
     if (!engine) {
         hr = E_POINTER;
@@ -82,8 +83,6 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
         hr = E_NOINTERFACE;
         return fail();
     }
-    step = QStringLiteral("Create ID2D1Device instance");
-    step = QStringLiteral("Create ID2D1DeviceContext instance");
     step = QStringLiteral("Create ResourceFontContext instance");
     m_fontContext = std::make_unique<ResourceFontContext>();
     hr = m_fontContext->createFontCollection(ResourceFontContext::resourceFolder(), &m_fontCollection);
