@@ -162,7 +162,7 @@ HRESULT textdevicecontext::findSystemFamily(const QString &family, QString *inst
     const QStringList installed = QFontDatabase().families();
     const QSet<QString> own = ownFamilies(m_fontCollection);
     QString found = installedFamily(installed, own, family);
-    // A Windows family is installed here under its free stand-in's name.
+    // A proprietary family (Arial, say) is installed under its free stand-in's name.
     if (found.isEmpty()) {
         const QString substitute = FontSubstitutes::freeFamily(family);
         if (substitute.compare(family, Qt::CaseInsensitive) != 0)
@@ -186,7 +186,7 @@ HRESULT textdevicecontext::createTextFormat(const QString &family, float size, s
     // Not installed: the program's own fonts, and when they lack it too, the font database's
     // fallback for the name.
     QString resourceName = m_fontCollection.familyName(family);
-    // A family whose original is not free ships as a look-alike under another family name.
+    // A family we may not ship comes as a look-alike under another family name.
     if (resourceName.isEmpty())
         resourceName = m_fontCollection.familyName(FontSubstitutes::freeFamily(family));
     format =
