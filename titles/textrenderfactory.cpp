@@ -37,7 +37,7 @@ QPen outline(const QColor &colour, int width)
 
 TextRenderFactory::TextRenderFactory()
 {
-    // The Windows families of the tables must resolve to the free families we chose.
+    // The proprietary families the tables name (Arial, Segoe UI, ...) must resolve to the free families we chose.
     FontSubstitutes::install();
     fillAlignments();
     fillFonts();
