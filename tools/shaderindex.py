@@ -236,7 +236,7 @@ def render(root):
         "built-in presets; do not edit by hand. The test `shader_index_current` fails when this page",
         "is out of date: run the script again and commit the result.",
         "",
-        "Each shader is the file resources/shaders/<id>.shader, loaded as \":/<id>.shader\"; the code",
+        "Each shader is the file `resources/shaders/<id>.shader`, loaded as `:/<id>.shader`; the code",
         "may write the id braced and dashed. The name opens the file's comment, which explains the",
         "arithmetic. Columns: *code* lists the sources from the render layer upwards that name the id",
         "(the layers below cannot load a shader); *presets*, the built-in presets whose \"shaders\"",
