@@ -13,8 +13,8 @@
 #include "render/rendertargetpool.h"
 #include "titles/simpleimagecache.h"
 #include "titles/textanimationphases.h"
-#include "titles/textpresetids.h"
 #include "titles/textpresetlayers.h"
+#include "titles/textpresetlook.h"
 #include "titles/textrender.h"
 #include "titles/textrenderfactory.h"
 #include "render/texturehelpers.h"
@@ -247,8 +247,7 @@ TextProcessor::TextValues TextProcessor::textValuesOf(const DocClip &clip)
     values.fontFamily = properties.value(PK::FontFamily).toString();
 
     values.backColor = clip.property(PK::BackColor).value<QColor>();
-    if (values.presetId == QLatin1String(TextPresetIds::Classic) ||
-        values.presetId == QLatin1String(TextPresetIds::NoPreset))
+    if (TextPresetLook::of(values.presetId).takesClipTextColor)
         values.textColor = clip.property(PK::TextColor).value<QColor>();
     return values;
 }
