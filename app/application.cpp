@@ -4,6 +4,8 @@
 #include "document/mediausagewatcher.h"
 #include "document/metatypes.h"
 #include "document/settingsprovider.h"
+#include "engine/core.h"
+#include "engine/mediaimporter.h"
 #include "storage/documentsstorage.h"
 #include "library/medialibrarymodel.h"
 #include "widgets/progressdialog.h"
@@ -40,12 +42,20 @@ Application::Application(int &argc, char **argv)
     d->textPresetsModel = new MediaLibraryModel(this);
     d->transitionsModel = new MediaLibraryModel(this);
     d->effectsModel = new MediaLibraryModel(this);
+    // The layers below the shell reach the application, the progress window and the media importer
+    // only through these registrations.
+    IDocumentHost::setInstance(this);
+    IProgressWindow::setProvider([] { return ProgressDialog::instance(); });
+    IMediaImporter::setProvider([] { return core::instance().mediaImporter(); });
     // Keeps the used marks of the current project's library for the whole run.
     new MediaUsageWatcher(this);
 }
 
 Application::~Application()
 {
+    IMediaImporter::setProvider({});
+    IProgressWindow::setProvider({});
+    IDocumentHost::setInstance(nullptr);
     // The progress window is a widget: it must go while the application object still exists.
     ProgressDialog::releaseInstance();
 }
@@ -165,10 +175,10 @@ MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const
     }
 }
 
-QVariant Application::modelData(Enums::ClipType type, const QString &uuid, int role) const
+QMetaObject::Connection Application::connectCurrentDocumentChanged(QObject *receiver,
+                                                                  std::function<void(Document *)> slot)
 {
-    const MediaLibraryModel *model = modelByClipType(type);
-    return model ? model->dataByUuid(uuid, role) : QVariant();
+    return connect(this, &Application::currentDocumentChanged, receiver, std::move(slot));
 }
 
 QStringList Application::exportFormats()

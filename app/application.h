@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/idocumenthost.h"
 #include "foundation/enums.h"
 #include "uilib/capplicaiton.h"
 
@@ -15,7 +16,7 @@ class MediaLibraryModel;
 // The one application object of the process. Every part of the program reaches it as the
 // QCoreApplication instance (Application::instance) and asks it for the current document and the
 // library models that serve each clip type. GUI thread only.
-class Application : public CApplicaiton
+class Application : public CApplicaiton, public IDocumentHost
 {
     Q_OBJECT
 public:
@@ -26,24 +27,24 @@ public:
     static Application *instance();
 
     // Null when no document is open or it was destroyed.
-    Document *currentDocument() const;
+    Document *currentDocument() const override;
     // Loads a document on a worker (the interface keeps running, a progress window shows for slow
     // loads), makes it current, announces it and saves the previous one. Nothing for null, for the
     // current document, or while another switch runs; a document that fails to load is unloaded
     // again and the previous one stays current.
-    void setCurrentDocument(Document *document);
+    void setCurrentDocument(Document *document) override;
+    QMetaObject::Connection connectCurrentDocumentChanged(QObject *receiver,
+                                                          std::function<void(Document *)> slot) override;
 
     // The projects on disk; made on first use with the application as parent.
     DocumentsStorage *documentsStorage();
     // Long jobs that must not see the current project written under them suspend its autosave.
-    void setAutosaveSuspended(bool suspended);
+    void setAutosaveSuspended(bool suspended) override;
     bool isAutosaveSuspended() const;
 
     // The library model that serves a clip type: the current document's own library for media and
     // colour clips, the application-wide preset libraries for effects, titles and transitions.
-    MediaLibraryModel *modelByClipType(Enums::ClipType type) const;
-    // The data of one library item for a role; invalid when there is no such model or item.
-    QVariant modelData(Enums::ClipType type, const QString &uuid, int role) const;
+    MediaLibraryModel *modelByClipType(Enums::ClipType type) const override;
 
     // Export file suffixes in menu order; the first is the default export format.
     static QStringList exportFormats();

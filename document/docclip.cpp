@@ -1,6 +1,6 @@
 #include "document/docclip.h"
 
-#include "app/application.h"
+#include "document/idocumenthost.h"
 #include "document/annotatedlocker.h"
 #include "document/clipproperties.h"
 #include "foundation/propertykeys.h"
@@ -29,7 +29,7 @@ const char *const DefaultTextPreset = "{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}";
 
 QVariantHash libraryItemProperties(Enums::ClipType type, const QString &libUuid)
 {
-    const Application *app = Application::instance();
+    const IDocumentHost *app = IDocumentHost::instance();
     if (!app)
         return QVariantHash();
     return app->modelData(type, libUuid, MediaLibraryModel::PropertiesRole).toHash();

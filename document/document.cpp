@@ -1,6 +1,6 @@
 #include "document/document.h"
 
-#include "app/application.h"
+#include "document/idocumenthost.h"
 #include "document/annotatedlocker.h"
 #include "document/clippropertycommand.h"
 #include "document/createclipcommand.h"
@@ -148,7 +148,7 @@ MediaLibraryModel *Document::libraryModelForClipType(Enums::ClipType type) const
         // Media clips show items of this project's own library, whichever project is current.
         return m_libraryModel;
     default: {
-        const Application *application = Application::instance();
+        const IDocumentHost *application = IDocumentHost::instance();
         return application ? application->modelByClipType(type) : nullptr;
     }
     }

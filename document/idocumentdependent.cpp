@@ -1,6 +1,6 @@
 #include "document/idocumentdependent.h"
 
-#include "app/application.h"
+#include "document/idocumenthost.h"
 #include "document/document.h"
 
 #include <QTimer>
@@ -9,16 +9,15 @@ IDocumentDependent::IDocumentDependent(QObject *owner, quint32 subscriptionMask)
     : m_owner(owner)
     , m_subscriptionMask(subscriptionMask)
 {
-    Application *application = Application::instance();
+    IDocumentHost *application = IDocumentHost::instance();
     if (!application)
         return;
-    QObject::connect(application, &Application::currentDocumentChanged, owner,
-                     [this](Document *document) { rebind(document); });
+    application->connectCurrentDocumentChanged(owner, [this](Document *document) { rebind(document); });
     // The derived object is not complete yet: bind once the event loop runs, to the document that
     // is current then.
     if (application->currentDocument())
         QTimer::singleShot(0, owner, [this] {
-            if (Application *app = Application::instance())
+            if (IDocumentHost *app = IDocumentHost::instance())
                 rebind(app->currentDocument());
         });
 }

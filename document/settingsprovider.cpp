@@ -1,5 +1,7 @@
 #include "document/settingsprovider.h"
 
+#include "uilib/capplicaiton.h"
+
 SettingsProvider::SettingsProvider(const QString &fileName, QSettings::Format format, QObject *parent)
     : CSettingsStorage(fileName, format, parent)
 {
@@ -219,4 +221,10 @@ void SettingsProvider::setDecoderEngine(UiEnums::DecoderEngine value)
 {
     if (writeValue(QStringLiteral("decoderEngine"), QVariant::fromValue(value)))
         emit decoderEngineChanged(value);
+}
+
+SettingsProvider *settingsProvider()
+{
+    const auto *application = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+    return application ? qobject_cast<SettingsProvider *>(application->settings()) : nullptr;
 }

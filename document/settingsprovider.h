@@ -92,3 +92,7 @@ signals:
     void subtitlesBackColorChanged(const QColor &value);
     void subtitlesAlignmentChanged(ClipProperties::PositionEnum value);
 };
+
+// The application's settings object as a SettingsProvider; null when the application holds none or
+// holds another settings class.
+SettingsProvider *settingsProvider();

@@ -138,5 +138,5 @@ QHash<int, qint64> core::timings() const
 void core::shutdown()
 {
     // The thumbnail generator and the media importer (created on first use by their own
-    // accessors) are released here; nothing else needs stopping on this platform.
+    // accessors) are released here; nothing else needs stopping.
 }

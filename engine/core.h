@@ -40,8 +40,8 @@ public:
     static core &instance();
     ~core() override;
 
-    // Once per process; true when the engine may run. Nothing needs starting on this platform
-    // (FFmpeg and EGL initialise on first use), so it succeeds.
+    // Once per process; true when the engine may run. Nothing needs starting (FFmpeg and EGL
+    // initialise on first use), so it succeeds.
     bool init();
     bool isInitialised() const { return m_initialised; }
     // Runs the probe once more and stores the word; every object it makes is gone when it returns.

@@ -1,6 +1,5 @@
 #include "engine/mediaimporter.h"
 
-#include "app/application.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "engine/mediainputfile.h"
@@ -223,7 +222,7 @@ int mediaimporter::importFile(const QString &path, MediaLibraryItem &item)
     item.file = info;
     item.title = info.completeBaseName();
 
-    if (Application::supportedImageFormats().contains(info.suffix().toLower())) {
+    if (QImageReader::supportedImageFormats().contains(info.suffix().toLower().toLatin1())) {
         item.clipType = Enums::PhotoClip;
         return probePhoto(path, item);
     }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "library/imediaimporter.h"
+
 #include <QObject>
 #include <QString>
-
-struct MediaLibraryItem;
 
 // Decides whether a file the user adds can be used, what kind of clip it makes, and fills the facts
 // the editor needs later (size, rotation, durations, codecs, audio presence) into the file's library
@@ -11,7 +11,7 @@ struct MediaLibraryItem;
 //
 // Threads: importMedia runs on the caller's worker thread, several files at once; the importer keeps
 // no state of its own between calls, so nothing is shared.
-class mediaimporter : public QObject
+class mediaimporter : public QObject, public IMediaImporter
 {
     Q_OBJECT
 public:
@@ -37,7 +37,7 @@ public:
     // properties. True when the file can be used. error receives "<path> (Неподдерживаемый формат)"
     // for a file that is not media or cannot be decoded; warning "<path> (Аудиодекодер не найден)" for
     // a video used without its sound or an audio file refused for it. Both are left alone otherwise.
-    bool importMedia(const QString &path, MediaLibraryItem &item, QString &error, QString &warning);
+    bool importMedia(const QString &path, MediaLibraryItem &item, QString &error, QString &warning) override;
 
 private:
     // The probe without texts: a set of MediaImportState bits, 0 when the file is fine.

@@ -20,22 +20,6 @@
 
 namespace PK = PropertyKeys;
 
-rendercontext::ClipRecord::~ClipRecord()
-{
-    for (rendertarget *texture : qAsConst(textures)) {
-        if (texture)
-            texture->release();
-    }
-}
-
-void rendercontext::ClipRecord::setTexture(const QString &name, rendertarget *texture)
-{
-    rendertarget *previous = textures.value(name);
-    if (previous && previous != texture)
-        previous->release();
-    textures.insert(name, texture);
-}
-
 rendercontext::rendercontext(const std::shared_ptr<gpu::Device> &device, const QSize &outputSize)
     : m_engine(dxengine::create(device, outputSize))
     , m_outputSize(outputSize)

@@ -3,6 +3,8 @@
 #include "document/docclip.h"
 #include "foundation/time.h"
 #include "platform/base/hresult.h"
+#include "titles/cliprecord.h"
+#include "titles/itextlayerhost.h"
 
 #include <QHash>
 #include <QSet>
@@ -25,32 +27,14 @@ class Device;
 // Composes the frames of one output: its engine (device, shaders, a target pool of the output
 // size), what it keeps per clip between frames, and the drawing of titles. Everything here runs on
 // the thread that composes this context's frames.
-class rendercontext
+class rendercontext : public ITextLayerHost
 {
 public:
     // Switches of the flag word.
     enum Flag { KeepLayerTextures = 0x10, KeepTextTextures = 0x20 };
 
-    // What the context keeps for one clip until the clip is pruned: named textures (the text layer
-    // keeps "text" and the pictures its layers read) and the animated title effect.
-    class ClipRecord
-    {
-    public:
-        ClipRecord() = default;
-        ~ClipRecord();
-        ClipRecord(const ClipRecord &) = delete;
-        ClipRecord &operator=(const ClipRecord &) = delete;
-
-        // Takes over the caller's reference; the texture stored under the name before is released.
-        void setTexture(const QString &name, rendertarget *texture);
-        rendertarget *texture(const QString &name) const { return textures.value(name); }
-        QHash<QString, rendertarget *> textures;
-        // The text key of the picture stored under "text".
-        QString textTextureKey;
-        // Looked up once per clip; null for presets drawn by Qt.
-        std::shared_ptr<texteffect> textEffect;
-        bool textEffectLookedUp = false;
-    };
+    // What the context keeps for one clip until the clip is pruned.
+    using ClipRecord = ::ClipRecord;
 
     // The values of a text clip that a title layer reads.
     struct TextClip
@@ -70,14 +54,14 @@ public:
     rendercontext(const rendercontext &) = delete;
     rendercontext &operator=(const rendercontext &) = delete;
 
-    dxengine *engine() const { return m_engine.get(); }
+    dxengine *engine() const override { return m_engine.get(); }
     QSize outputSize() const { return m_outputSize; }
     int flags() const { return m_flags; }
-    bool keepTextTextures() const { return m_flags & KeepTextTextures; }
-    bool keepLayerTextures() const { return m_flags & KeepLayerTextures; }
+    bool keepTextTextures() const override { return m_flags & KeepTextTextures; }
+    bool keepLayerTextures() const override { return m_flags & KeepLayerTextures; }
 
     // The record of the clip, made on first access.
-    ClipRecord &clipData(const QString &clipUuid);
+    ClipRecord &clipData(const QString &clipUuid) override;
     bool hasClipData(const QString &clipUuid) const { return m_clips.contains(clipUuid); }
     int clipDataCount() const { return m_clips.size(); }
     // Drops the records (and their textures) of every clip not in the set.

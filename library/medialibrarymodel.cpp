@@ -3,15 +3,14 @@
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "foundation/timeformat.h"
-#include "engine/core.h"
-#include "engine/mediaimporter.h"
+#include "foundation/iprogresswindow.h"
 #include "library/basemediarepository.h"
+#include "library/imediaimporter.h"
 #include "foundation/fileutils.h"
 #include "library/librarydragdata.h"
 #include "library/mediafoldermodel.h"
 #include "library/mediaitemsuuids.h"
 #include "uilib/csystemtools.h"
-#include "widgets/progressdialog.h"
 
 #include <QBrush>
 #include <QCoreApplication>
@@ -59,10 +58,10 @@ constexpr int ProgressCloseDelayMs = 100;
 
 // Worker thread: probes the files one by one through the media importer. It never touches the model
 // and speaks to the progress window only through its thread-safe calls.
-PreparedFiles prepareFiles(const QStringList &paths, const QString &targetFolder, ProgressDialog *dialog)
+PreparedFiles prepareFiles(const QStringList &paths, const QString &targetFolder, IProgressWindow *dialog,
+                           IMediaImporter *importer)
 {
     PreparedFiles result;
-    mediaimporter *importer = core::instance().mediaImporter();
     for (int i = 0; i < paths.size(); ++i) {
         if (dialog->threadSafeIsVisible()) {
             // The files after a cancel are neither prepared nor reported.
@@ -96,9 +95,14 @@ PreparedFiles prepareOnWorker(const QStringList &paths, const QString &targetFol
 {
     if (paths.isEmpty())
         return PreparedFiles();
-    ProgressDialog *dialog = ProgressDialog::instance();
+    IMediaImporter *importer = IMediaImporter::instance();
+    if (!importer) {
+        qWarning("No media importer is registered: the files are not added.");
+        return PreparedFiles();
+    }
+    IProgressWindow *dialog = IProgressWindow::instance();
     QFuture<PreparedFiles> task =
-        QtConcurrent::run(QThreadPool::globalInstance(), prepareFiles, paths, targetFolder, dialog);
+        QtConcurrent::run(QThreadPool::globalInstance(), prepareFiles, paths, targetFolder, dialog, importer);
     // The watcher's finished event and the timer wake the loop below; nothing else needs to.
     QFutureWatcher<PreparedFiles> watcher;
     watcher.setFuture(task);
@@ -115,7 +119,7 @@ PreparedFiles prepareOnWorker(const QStringList &paths, const QString &targetFol
             dialog->reset();
             dialog->setPauseButtonVisible(false);
             dialog->setMaximum(paths.size());
-            dialog->setWindowTitle(QStringLiteral("Подготовка файлов…"));
+            dialog->threadSafeSetWindowTitle(QStringLiteral("Подготовка файлов…"));
             dialog->startProgress();
             shown = true;
         }

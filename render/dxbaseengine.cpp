@@ -193,7 +193,8 @@ void dxbaseengine::setPixelResources(gpu::Texture *const *views, int count, int 
 
 void dxbaseengine::setPixelConstantBuffers(gpu::Buffer *const *buffers, int count, int firstSlot)
 {
-    // The pixel stage has one constant block (register 0); further slots have no GLSL counterpart.
+    // Our pixel shaders declare at most one constant block (gpu.h), so only slot 0 has anything to
+    // bind to; further slots are ignored.
     if (firstSlot == 0 && count > 0)
         m_device->setUniformBuffer(gpu::UniformSlot::Pixel, buffers ? buffers[0] : nullptr);
 }

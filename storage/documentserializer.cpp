@@ -3,7 +3,8 @@
 
 #include "storage/documentserializer.h"
 
-#include "app/application.h"
+#include "document/idocumenthost.h"
+#include "foundation/iprogresswindow.h"
 #include "document/annotatedlocker.h"
 #include "document/docclip.h"
 #include "document/doctrack.h"
@@ -14,7 +15,6 @@
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
 #include "storage/projectjsoncodec.h"
-#include "widgets/progressdialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -122,8 +122,8 @@ bool progressDialogCancelled()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
-    ProgressDialog *dialog = ProgressDialog::instance();
-    return dialog->isVisible() && dialog->wasCanceled();
+    IProgressWindow *dialog = IProgressWindow::instance();
+    return dialog->threadSafeIsVisible() && dialog->wasCanceled();
 }
 
 int defaultTrackIndex(Enums::TrackType type)
@@ -177,7 +177,7 @@ void applyThumbnail(ThumbnailParams &params, const QJsonObject &thumbnail)
 MediaLibraryItem libraryItemForClip(Document *document, Enums::ClipType type, const QString &libUuid,
                                     const QHash<QString, QVariant> &properties)
 {
-    const Application *application = Application::instance();
+    const IDocumentHost *application = IDocumentHost::instance();
     switch (type) {
     case Enums::VideoClip:
     case Enums::AudioClip:

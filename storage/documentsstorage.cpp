@@ -1,6 +1,6 @@
 #include "storage/documentsstorage.h"
 
-#include "app/application.h"
+#include "document/idocumenthost.h"
 #include "document/document.h"
 #include "document/settingsprovider.h"
 #include "storage/documentserializer.h"
@@ -42,8 +42,7 @@ QString previewCacheRoot()
 
 SettingsProvider *settings()
 {
-    auto *application = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
-    return application ? application->settingsProvider() : nullptr;
+    return settingsProvider();
 }
 
 } // namespace
@@ -167,14 +166,14 @@ Document *DocumentsStorage::createDocument()
 {
     Document *document = createListedDocument();
     Q_EMIT documentAdded(document);
-    if (Application *application = Application::instance())
+    if (IDocumentHost *application = IDocumentHost::instance())
         application->setCurrentDocument(document);
     return document;
 }
 
 bool DocumentsStorage::isCurrent(Document *document) const
 {
-    const Application *application = Application::instance();
+    const IDocumentHost *application = IDocumentHost::instance();
     return document && application && application->currentDocument() == document;
 }
 
@@ -310,7 +309,7 @@ void DocumentsStorage::removeDocument(Document *document)
     m_documents.removeAll(document);
 
     if (wasCurrent) {
-        Application *application = Application::instance();
+        IDocumentHost *application = IDocumentHost::instance();
         if (successor)
             application->setCurrentDocument(successor);
         // No other project, or it could not be opened: the user still gets a project to work in.

@@ -4,7 +4,8 @@
 
 #include "storage/documentsstorage.h"
 
-#include "app/application.h"
+#include "document/idocumenthost.h"
+#include "foundation/iprogresswindow.h"
 #include "document/document.h"
 #include "storage/documentserializer.h"
 #include "foundation/fileutils.h"
@@ -13,7 +14,6 @@
 #include "storage/projectpackage.h"
 #include "storage/projecttransfer.h"
 #include "uilib/csystemtools.h"
-#include "widgets/progressdialog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,7 +71,7 @@ DocumentsStorage::JobWait DocumentsStorage::waitForJob(const QFuture<bool> &job,
                                                        const QString &title, const std::function<qint64()> &total)
 {
     JobWait wait;
-    ProgressDialog *dialog = ProgressDialog::instance();
+    IProgressWindow *dialog = IProgressWindow::instance();
     QElapsedTimer started;
     started.start();
     while (!job.isFinished()) {
@@ -79,7 +79,7 @@ DocumentsStorage::JobWait DocumentsStorage::waitForJob(const QFuture<bool> &job,
         if (!wait.shown && started.elapsed() > progressDelayMs) {
             dialog->reset();
             dialog->setRange(0, 1000);
-            dialog->setWindowTitle(title);
+            dialog->threadSafeSetWindowTitle(title);
             dialog->setPauseButtonVisible(false);
             dialog->startProgress();
             wait.shown = true;
@@ -103,7 +103,7 @@ void DocumentsStorage::exportDocument(Document *document, const QString &path, E
     if (!document || !QFileInfo(documentFilePath(document)).isFile())
         return;
 
-    Application *application = Application::instance();
+    IDocumentHost *application = IDocumentHost::instance();
     const bool current = isCurrent(document);
     if (current) {
         // The package must hold what the user sees; a project that cannot be saved is not exported

@@ -1,8 +1,7 @@
 #include "storage/projectimportjob.h"
 
 #include "document/document.h"
-#include "engine/core.h"
-#include "engine/mediaimporter.h"
+#include "library/imediaimporter.h"
 #include "storage/documentserializer.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
@@ -58,7 +57,9 @@ bool ProjectImportJob::run()
 bool ProjectImportJob::copyMedia()
 {
     MediaLibraryModel *model = m_document->libraryModel();
-    mediaimporter *importer = core::instance().mediaImporter();
+    IMediaImporter *importer = IMediaImporter::instance();
+    if (!importer)
+        return false;
     int number = 1;
     while (m_package->nextEntry()) {
         const QString uuid = m_package->entryName();

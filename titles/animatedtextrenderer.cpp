@@ -5,7 +5,6 @@
 #include "titles/textanimationcollection.h"
 #include "titles/textdrawingcontext.h"
 #include "titles/textglyphrun.h"
-#include "titles/textresult.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -81,12 +80,12 @@ struct AnimatedTextRenderer::ClusterDraw
     QPointF shadowOffset;
 };
 
-int createAnimatedTextRenderer(float pixelsPerDip, AnimatedTextRenderer **renderer)
+HRESULT createAnimatedTextRenderer(float pixelsPerDip, AnimatedTextRenderer **renderer)
 {
     if (!renderer)
-        return TextResult::InvalidArgument;
+        return E_INVALIDARG;
     *renderer = new (std::nothrow) AnimatedTextRenderer(pixelsPerDip);
-    return *renderer ? TextResult::Ok : TextResult::OutOfMemory;
+    return *renderer ? S_OK : E_OUTOFMEMORY;
 }
 
 AnimatedTextRenderer::AnimatedTextRenderer(float pixelsPerDip)
@@ -183,11 +182,11 @@ void AnimatedTextRenderer::applyAnimation(TextAnimation *animation, int time, QP
         m_blurAmount += track->valueAt(time) * w;
 }
 
-int AnimatedTextRenderer::drawGlyphRun(TextDrawingContext *context, float baselineOriginX, float baselineOriginY,
-                                       const TextGlyphRun &glyphRun, TextAnimationCollection *drawingEffect)
+HRESULT AnimatedTextRenderer::drawGlyphRun(TextDrawingContext *context, float baselineOriginX, float baselineOriginY,
+                                           const TextGlyphRun &glyphRun, TextAnimationCollection *drawingEffect)
 {
     if (!context || !context->painter || !context->painter->isActive())
-        return TextResult::Ok;
+        return S_OK;
     QPainter *painter = context->painter;
     painter->save();
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
@@ -246,7 +245,7 @@ int AnimatedTextRenderer::drawGlyphRun(TextDrawingContext *context, float baseli
         penX = rightToLeft ? penX - cluster.advance : penX + cluster.advance;
     }
     painter->restore();
-    return TextResult::Ok;
+    return S_OK;
 }
 
 void AnimatedTextRenderer::drawSharp(const ClusterDraw &draw)

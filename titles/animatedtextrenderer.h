@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/hresult.h"
+
 #include <QPointF>
 #include <QTransform>
 
@@ -26,9 +28,9 @@ public:
     float pixelsPerDip() const { return m_pixelsPerDip; }
 
     // Draws the clusters of `glyphRun` starting at the baseline origin, animated by
-    // `drawingEffect` (null draws them unanimated). Returns a TextResult code.
-    int drawGlyphRun(TextDrawingContext *context, float baselineOriginX, float baselineOriginY,
-                     const TextGlyphRun &glyphRun, TextAnimationCollection *drawingEffect);
+    // `drawingEffect` (null draws them unanimated).
+    HRESULT drawGlyphRun(TextDrawingContext *context, float baselineOriginX, float baselineOriginY,
+                         const TextGlyphRun &glyphRun, TextAnimationCollection *drawingEffect);
 
     // Folds one animation at `time` (thousandths) with `weight` into the cluster state.
     void applyAnimation(TextAnimation *animation, int time, QPointF centre, float weight);
@@ -43,7 +45,7 @@ public:
     const QTransform &rotationMatrix() const { return m_rotationMatrix; }
 
 private:
-    friend int createAnimatedTextRenderer(float pixelsPerDip, AnimatedTextRenderer **renderer);
+    friend HRESULT createAnimatedTextRenderer(float pixelsPerDip, AnimatedTextRenderer **renderer);
     explicit AnimatedTextRenderer(float pixelsPerDip);
     ~AnimatedTextRenderer() = default;
 
@@ -60,5 +62,5 @@ private:
     int m_referenceCount = 1;
 };
 
-// Hands out a new renderer holding one reference. Returns a TextResult code.
-int createAnimatedTextRenderer(float pixelsPerDip, AnimatedTextRenderer **renderer);
+// Hands out a new renderer holding one reference.
+HRESULT createAnimatedTextRenderer(float pixelsPerDip, AnimatedTextRenderer **renderer);

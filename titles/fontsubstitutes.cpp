@@ -7,7 +7,7 @@
 const QVector<FontSubstitutes::Entry> &FontSubstitutes::table()
 {
     static const QVector<Entry> entries = {
-        // Metric-compatible clones: the same advance widths, so lines wrap where they did on Windows.
+        // Metric-compatible clones: the same advance widths, so saved titles wrap at the same words.
         {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QString()},
         {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QString()},
         {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QString()},
@@ -27,7 +27,7 @@ const QVector<FontSubstitutes::Entry> &FontSubstitutes::table()
         {QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"), QString()},
         {QStringLiteral("Impact"), QStringLiteral("Oswald"),
          QStringLiteral(":/customFonts/fonts/Oswald/static/Oswald-Bold.ttf")},
-        // Resource fonts whose originals are not free: look-alikes under the original file names.
+        // Resource fonts we may not ship: look-alikes under the file names the presets use.
         {QStringLiteral("Big Noodle Titling"), QStringLiteral("Bebas Neue"),
          QStringLiteral(":/customFonts/fonts/BigNoodleTitling.ttf")},
         {QStringLiteral("BigNoodleTitling"), QStringLiteral("Bebas Neue"),

@@ -3,11 +3,11 @@
 #include <QString>
 #include <QVector>
 
-// The Windows font families that presets and old projects name, each with the free family that
-// stands in for it on Linux: metric-compatible clones where they exist (Liberation, Carlito,
-// Caladea), else the closest free design. Families that ship with the editor as resource fonts but
-// whose original is not free have a free look-alike stored under the original file name; the table
-// names the look-alike's family and file so that lookups by the original family still find it.
+// The proprietary font families that presets and old projects name (Arial, Segoe UI, ...), each
+// with the free family drawn in its place: metric-compatible clones where they exist (Liberation,
+// Carlito, Caladea), else the closest free design. A resource font of the presets that we may not
+// ship has a free look-alike stored under the file name the presets use; the table names the
+// look-alike's family and file so that lookups by the family the preset asks for still find it.
 // The README's credits list the same pairs; keep the two in step.
 class FontSubstitutes
 {
@@ -23,6 +23,6 @@ public:
     // The free family standing in for family (case-insensitive), or family itself when none does.
     static QString freeFamily(const QString &family);
     // Registers the look-alike resource fonts and tells QFont to use the free families in place of
-    // the Windows ones. Idempotent and thread-safe; call before fonts are resolved (at start-up).
+    // the proprietary ones. Idempotent and thread-safe; call before fonts are resolved (at start-up).
     static void install();
 };

@@ -1,7 +1,5 @@
 #include "titles/resourcefontcontext.h"
 
-#include "titles/textresult.h"
-
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
@@ -50,7 +48,7 @@ ResourceFontCollection::FontFile registerFontFile(const QString &path)
 } // namespace
 
 ResourceFontContext::ResourceFontContext()
-    : m_registrationResult(TextResult::False)
+    : m_registrationResult(S_FALSE)
 {
 }
 
@@ -59,17 +57,16 @@ QString ResourceFontContext::resourceFolder()
     return QStringLiteral(":/customFonts/fonts");
 }
 
-int ResourceFontContext::createFontCollection(const QString &folder, ResourceFontCollection *collection)
+HRESULT ResourceFontContext::createFontCollection(const QString &folder, ResourceFontCollection *collection)
 {
     if (!collection)
-        return TextResult::InvalidArgument;
+        return E_INVALIDARG;
     *collection = ResourceFontCollection();
     // The font database exists only beside a QGuiApplication; without one there is nothing to
     // register with, and asking Qt anyway would abort the program.
-    if (m_registrationResult == TextResult::False)
-        m_registrationResult =
-            qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? TextResult::Ok : TextResult::Fail;
-    if (!TextResult::succeeded(m_registrationResult))
+    if (m_registrationResult == S_FALSE)
+        m_registrationResult = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? S_OK : E_FAIL;
+    if (FAILED(m_registrationResult))
         return m_registrationResult;
 
     QStringList paths;
@@ -85,5 +82,5 @@ int ResourceFontContext::createFontCollection(const QString &folder, ResourceFon
         if (file.fontId >= 0)
             collection->addFile(file);
     }
-    return TextResult::Ok;
+    return S_OK;
 }

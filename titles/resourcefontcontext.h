@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "titles/resourcefontcollection.h"
 
 #include <QString>
@@ -16,15 +17,15 @@ public:
 
     // Registers the folder's fonts and hands out the collection of their families. Registration
     // is tried once per context: a stored failure is returned by every later call. Files that
-    // cannot be read or are not fonts are left out of the collection. Returns a TextResult code.
-    int createFontCollection(const QString &folder, ResourceFontCollection *collection);
+    // cannot be read or are not fonts are left out of the collection.
+    HRESULT createFontCollection(const QString &folder, ResourceFontCollection *collection);
 
-    // TextResult::False until registration was tried, then its result.
-    int registrationResult() const { return m_registrationResult; }
+    // S_FALSE until registration was tried, then its result.
+    HRESULT registrationResult() const { return m_registrationResult; }
 
     // The font folder of the program's resources.
     static QString resourceFolder();
 
 private:
-    int m_registrationResult;
+    HRESULT m_registrationResult;
 };

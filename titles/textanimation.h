@@ -37,8 +37,9 @@ public:
     // The weight (normally 0 to 1, times `amount`, then eased) of unit `unitIndex` at `time`.
     float weight(int unitIndex, int time);
 
-    // Shuffles 0..count-1 with Mt19937 and the rejection rule of the original product, so that
-    // a seed always yields the same order: seed 4 with 6 items gives 2, 0, 1, 5, 3, 4.
+    // Shuffles 0..count-1 with Mt19937, drawing each swap partner with the incomplete last bucket
+    // rejected, so that a seed always yields the same order and saved titles shuffle as they always
+    // have: seed 4 with 6 items gives 2, 0, 1, 5, 3, 4.
     static QVector<int> makeShuffledOrder(int seed, int count);
     // Text positions where words start, followed by the text length.
     static QVector<int> findWordStarts(const QString &text);

@@ -1,15 +1,13 @@
 #include "titles/textanimationcollection.h"
 
-#include "titles/textresult.h"
-
 #include <new>
 
-int createTextAnimationCollection(TextAnimationCollection **collection)
+HRESULT createTextAnimationCollection(TextAnimationCollection **collection)
 {
     if (!collection)
-        return TextResult::InvalidArgument;
+        return E_INVALIDARG;
     *collection = new (std::nothrow) TextAnimationCollection;
-    return *collection ? TextResult::Ok : TextResult::OutOfMemory;
+    return *collection ? S_OK : E_OUTOFMEMORY;
 }
 
 int TextAnimationCollection::addRef()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/hresult.h"
+
 #include <QVector>
 
 class TextAnimation;
@@ -18,7 +20,7 @@ public:
     TextAnimation *at(int index) const;
 
 private:
-    friend int createTextAnimationCollection(TextAnimationCollection **collection);
+    friend HRESULT createTextAnimationCollection(TextAnimationCollection **collection);
     TextAnimationCollection() = default;
     ~TextAnimationCollection() = default;
 
@@ -26,5 +28,5 @@ private:
     QVector<TextAnimation *> m_animations;
 };
 
-// Hands out a new empty collection holding one reference. Returns a TextResult code.
-int createTextAnimationCollection(TextAnimationCollection **collection);
+// Hands out a new empty collection holding one reference.
+HRESULT createTextAnimationCollection(TextAnimationCollection **collection);

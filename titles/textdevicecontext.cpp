@@ -1,7 +1,7 @@
 #include "titles/textdevicecontext.h"
 
-#include "titles/animatedtextrenderer.h"
 #include "render/dxengine.h"
+#include "titles/animatedtextrenderer.h"
 #include "titles/fontsubstitutes.h"
 #include "titles/resourcefontcontext.h"
 #include "titles/textbitmap.h"
@@ -18,8 +18,6 @@
 #include <QtDebug>
 
 namespace {
-
-constexpr HRESULT E_NOINTERFACE_RESULT = static_cast<HRESULT>(0x80004002u);
 
 // Every family the program registered itself, so that the search among installed fonts does not
 // find them there.
@@ -61,11 +59,13 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
     QString step;
     HRESULT hr = S_OK;
     const auto fail = [&]() {
-        m_lastError = QStringLiteral("%1. HR=0x%2.%3").arg(step, QString::number(quint32(hr), 16), describeResult(hr));
+        m_lastError = QStringLiteral("%1. HR=0x%2.%3").arg(step, QString::number(quint32(hr), 16), hresultText(hr));
         qWarning().noquote() << "Animated text is unavailable:" << m_lastError;
         return hr;
     };
 
+    // Each step that can fail names itself before it runs; the names are the ones our failure
+    // reports have always carried, so reports from different versions read alike.
     // Text is painted with QPainter and laid out with the font database, both of which exist only
     // beside a QGuiApplication.
     step = QStringLiteral("Create ID2D1Factory1 instance");
@@ -73,7 +73,6 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
         hr = E_FAIL;
         return fail();
     }
-    step = QStringLiteral("Create IDWriteFactory1 instance");
     step = QStringLiteral("QueryInterface IDXGIDevice");
     if (!engine) {
         hr = E_POINTER;
@@ -81,11 +80,9 @@ HRESULT textdevicecontext::init(dxengine *engine, float scale)
     }
     m_device = engine->device();
     if (!m_device) {
-        hr = E_NOINTERFACE_RESULT;
+        hr = E_NOINTERFACE;
         return fail();
     }
-    step = QStringLiteral("Create ID2D1Device instance");
-    step = QStringLiteral("Create ID2D1DeviceContext instance");
     step = QStringLiteral("Create ResourceFontContext instance");
     m_fontContext = std::make_unique<ResourceFontContext>();
     hr = m_fontContext->createFontCollection(ResourceFontContext::resourceFolder(), &m_fontCollection);
@@ -137,7 +134,7 @@ HRESULT textdevicecontext::createBitmapFromView(gpu::Texture *view, std::shared_
     if (!view)
         return E_INVALIDARG;
     if (!view->canRender())
-        return E_NOINTERFACE_RESULT;
+        return E_NOINTERFACE;
     bitmap = std::make_shared<TextBitmap>(view->shared_from_this());
     return bitmap->image().isNull() ? E_OUTOFMEMORY : S_OK;
 }
@@ -165,7 +162,7 @@ HRESULT textdevicecontext::findSystemFamily(const QString &family, QString *inst
     const QStringList installed = QFontDatabase().families();
     const QSet<QString> own = ownFamilies(m_fontCollection);
     QString found = installedFamily(installed, own, family);
-    // A Windows family is installed here under its free stand-in's name.
+    // A proprietary family (Arial, say) is installed under its free stand-in's name.
     if (found.isEmpty()) {
         const QString substitute = FontSubstitutes::freeFamily(family);
         if (substitute.compare(family, Qt::CaseInsensitive) != 0)
@@ -189,7 +186,7 @@ HRESULT textdevicecontext::createTextFormat(const QString &family, float size, s
     // Not installed: the program's own fonts, and when they lack it too, the font database's
     // fallback for the name.
     QString resourceName = m_fontCollection.familyName(family);
-    // A family whose original is not free ships as a look-alike under another family name.
+    // A family we may not ship comes as a look-alike under another family name.
     if (resourceName.isEmpty())
         resourceName = m_fontCollection.familyName(FontSubstitutes::freeFamily(family));
     format =
@@ -263,32 +260,4 @@ int textdevicecontext::dwriteParagraphAlignment(int position)
     if (position >= 7 && position <= 9)
         return TextFormat::ParagraphFar;
     return TextFormat::ParagraphCenter;
-}
-
-QString textdevicecontext::describeResult(HRESULT result)
-{
-    switch (quint32(result)) {
-    case 0x00000000u:
-        return QStringLiteral("The operation completed successfully.");
-    case 0x80004001u:
-        return QStringLiteral("Not implemented");
-    case 0x80004002u:
-        return QStringLiteral("No such interface supported");
-    case 0x80004003u:
-        return QStringLiteral("Invalid pointer");
-    case 0x80004005u:
-        return QStringLiteral("Unspecified error");
-    case 0x80070002u:
-        return QStringLiteral("The system cannot find the file specified.");
-    case 0x80070005u:
-        return QStringLiteral("Access is denied.");
-    case 0x8007000Eu:
-        return QStringLiteral("Not enough memory resources are available to complete this operation.");
-    case 0x80070057u:
-        return QStringLiteral("The parameter is incorrect.");
-    case 0x80070490u:
-        return QStringLiteral("Element not found.");
-    default:
-        return QStringLiteral("Unknown error 0x%1").arg(QString::number(quint32(result), 16));
-    }
 }

@@ -77,8 +77,6 @@ public:
     // top left, 9 the bottom right; anything else is the centre).
     static int dwriteTextAlignment(int position);
     static int dwriteParagraphAlignment(int position);
-    // The words of a result code, for messages.
-    static QString describeResult(HRESULT result);
 
 private:
     dxengine *m_engine = nullptr;

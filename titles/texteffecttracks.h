@@ -5,7 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
-// Keyframe tracks of the animated title presets, written as the preset tables give them.
+// Helpers that write the keyframe tracks of the animated title presets as short lists of
+// (time, value) keys, so each preset's motion reads at a glance in its own file.
 namespace texteffecttracks {
 
 // The value ranges the presets declare; informative only (values are never clamped).

@@ -2,22 +2,23 @@
 
 #include "document/clipproperties.h"
 #include "foundation/propertykeys.h"
-#include "engine/rendercontext.h"
 #include "platform/gpu/gputexture.h"
-#include "titles/colorsettingsrange.h"
 #include "render/dxengine.h"
 #include "render/effectkeys.h"
-#include "titles/presetlayerkeys.h"
 #include "render/render.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
+#include "render/texturehelpers.h"
+#include "titles/cliprecord.h"
+#include "titles/colorsettingsrange.h"
+#include "titles/itextlayerhost.h"
+#include "titles/presetlayerkeys.h"
 #include "titles/simpleimagecache.h"
 #include "titles/textanimationphases.h"
 #include "titles/textpresetlayers.h"
 #include "titles/textpresetlook.h"
 #include "titles/textrender.h"
 #include "titles/textrenderfactory.h"
-#include "render/texturehelpers.h"
 #include "titles/transformranges.h"
 
 #include <QCryptographicHash>
@@ -114,7 +115,7 @@ HRESULT uploadAndDraw(dxengine *engine, rendertargetpool *pool, const QImage &pi
 
 // Keeps a copy of the target in the clip's record under the name, in a staging texture made on
 // first use; whether the copy is there.
-bool storeCopy(rendertargetpool *pool, rendercontext::ClipRecord &record, const QString &name, rendertarget *target)
+bool storeCopy(rendertargetpool *pool, ClipRecord &record, const QString &name, rendertarget *target)
 {
     rendertarget *stored = record.texture(name);
     if (!stored) {
@@ -139,10 +140,10 @@ HRESULT drawPlain(dxengine *engine, gpu::Texture *input, rendertarget *target, b
 struct TextProcessor::ChainContext
 {
     Chain kind = Chain::Text;
-    rendercontext *context = nullptr;
+    ITextLayerHost *context = nullptr;
     dxengine *engine = nullptr;
     rendertargetpool *pool = nullptr;
-    rendercontext::ClipRecord *record = nullptr;
+    ClipRecord *record = nullptr;
     QRectF area;
     float progress = 0.0f;
     bool inPhase = true;
@@ -333,7 +334,7 @@ QImage TextProcessor::textImage(const QString &key, const TextValues &values)
 HRESULT TextProcessor::textTexture(const ChainContext &chain, const QString &key, const QImage &image,
                                    rendertarget **texture)
 {
-    rendercontext::ClipRecord &record = *chain.record;
+    ClipRecord &record = *chain.record;
     const bool keep = chain.context->keepTextTextures();
     rendertarget *stored = keep ? record.texture(kTextTexture) : nullptr;
 
@@ -397,7 +398,7 @@ HRESULT TextProcessor::layerTexture(const ChainContext &chain, const PresetLayer
     // The uploaded pictures behind and over the text are kept per clip, so later frames copy them on
     // the GPU instead of uploading again.
     const bool keep = backgroundOrOverlay && chain.context->keepLayerTextures();
-    rendercontext::ClipRecord &record = *chain.record;
+    ClipRecord &record = *chain.record;
     rendertarget *stored = keep ? record.texture(path) : nullptr;
 
     rendertargetptr target;
@@ -517,7 +518,7 @@ HRESULT TextProcessor::runChain(const ChainContext &chain, const QList<PresetLay
     return hr;
 }
 
-HRESULT TextProcessor::render(const DocClipPtr &clip, rendercontext *context, gpu::Texture *frame, rendertarget **out,
+HRESULT TextProcessor::render(const DocClipPtr &clip, ITextLayerHost *context, gpu::Texture *frame, rendertarget **out,
                               Time t, Time clipStart, Time animationStart, Time animationLength)
 {
     if (!clip || !context || !context->engine() || !frame || !out)

@@ -33,7 +33,7 @@
 
 #include <memory>
 
-class rendercontext;
+class ITextLayerHost;
 class rendertarget;
 class simpleimagecache;
 class TextRenderFactory;
@@ -85,7 +85,7 @@ public:
     // 0 when the title is not visible at t; the overlay chain's failure, with no output, when it
     // failed. A negative clipStart or animationStart, or an animationLength below one tick, is
     // replaced by the clip's own position, visible start or duration.
-    HRESULT render(const DocClipPtr &clip, rendercontext *context, gpu::Texture *frame, rendertarget **out, Time t,
+    HRESULT render(const DocClipPtr &clip, ITextLayerHost *context, gpu::Texture *frame, rendertarget **out, Time t,
                    Time clipStart, Time animationStart, Time animationLength);
 
     // Text pictures are made for this size; a new size forgets them (textures and layers stay).

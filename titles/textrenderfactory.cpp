@@ -52,7 +52,7 @@ QPen outlineOf(const TextPresetLook &look)
 
 TextRenderFactory::TextRenderFactory()
 {
-    // The Windows families of the looks must resolve to the free families we chose.
+    // The proprietary families the looks name (Arial, Segoe UI, ...) must resolve to the free families we chose.
     FontSubstitutes::install();
     fillAlignments();
     loadFonts();

@@ -284,7 +284,7 @@ int main(int argc, char **argv)
         {"top-dirt-background.jpg", topDirtBackground},
         {"survivor-background.jpg", survivorBackground},
         {"incredible-title-background.jpg", incredibleTitleBackground},
-        // Spelled so: the preset tables name it this way.
+        // Spelled so: the preset layer table (titles/textpresetlayers.cpp) loads it under this name.
         {"dirtyglass-backgroud.jpg", dirtyGlass},
         {"incredible-background.jpg", incredibleBackground},
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/iprogresswindow.h"
+
 #include <QDialog>
 
 class QCloseEvent;
@@ -13,7 +15,7 @@ class QPushButton;
 // another thread the setters post themselves to the GUI thread (queued, in order) and return at
 // once; the queries block until the GUI thread has answered them, so the GUI thread must be
 // processing events meanwhile and must never wait for the asking thread.
-class ProgressDialog : public QDialog
+class ProgressDialog : public QDialog, public IProgressWindow
 {
     Q_OBJECT
 public:
@@ -25,24 +27,24 @@ public:
     explicit ProgressDialog(QWidget *parent = nullptr);
     ~ProgressDialog() override;
 
-    Q_INVOKABLE void reset();
+    Q_INVOKABLE void reset() override;
     Q_INVOKABLE int minimum();
     Q_INVOKABLE void setMinimum(int min);
     Q_INVOKABLE int maximum();
-    Q_INVOKABLE void setMaximum(int max);
-    Q_INVOKABLE void setRange(int min, int max);
+    Q_INVOKABLE void setMaximum(int max) override;
+    Q_INVOKABLE void setRange(int min, int max) override;
     Q_INVOKABLE void setMessage(const QString &value);
-    Q_INVOKABLE void setPauseButtonVisible(bool visible);
+    Q_INVOKABLE void setPauseButtonVisible(bool visible) override;
     Q_INVOKABLE void setCancelButtonEnabled(bool canCancel);
-    Q_INVOKABLE void startProgress();
+    Q_INVOKABLE void startProgress() override;
     Q_INVOKABLE int value();
-    Q_INVOKABLE void setValue(int val);
-    Q_INVOKABLE void finishProgress(int msecDelay);
+    Q_INVOKABLE void setValue(int val) override;
+    Q_INVOKABLE void finishProgress(int msecDelay) override;
     Q_INVOKABLE void finishProgress();
-    Q_INVOKABLE bool wasCanceled();
+    Q_INVOKABLE bool wasCanceled() override;
     Q_INVOKABLE bool wasPaused();
-    Q_INVOKABLE bool threadSafeIsVisible();
-    Q_INVOKABLE void threadSafeSetWindowTitle(const QString &value);
+    Q_INVOKABLE bool threadSafeIsVisible() override;
+    Q_INVOKABLE void threadSafeSetWindowTitle(const QString &value) override;
 
     // What the bar shows: the busy animation, a value, or a paused value.
     enum class BarState { Normal, Indeterminate, Paused };

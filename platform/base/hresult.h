@@ -1,7 +1,11 @@
 #pragma once
 // Result codes of the engine, in the shape the rendering and media code expects: 0 and positive
-// values succeed, negative values fail. The numeric values are kept so that diagnostics read the
-// same as on the system the engine's design comes from (0x80004005 is "unspecified failure").
+// values succeed, negative values fail. Every layer, the text drawing classes included, uses these
+// codes and these names, so a result passes from one layer to the next unchanged. The numeric
+// values are the widely known ones (0x80004005 is "unspecified failure"), so a code printed in a
+// message or a bug report can be looked up anywhere.
+
+#include <QString>
 
 #include <cstdint>
 
@@ -10,6 +14,7 @@ using HRESULT = std::int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
@@ -35,3 +40,8 @@ constexpr bool FAILED(HRESULT hr)
 {
     return hr < 0;
 }
+
+// The system text of a code: the sentence a failure message prints after the code itself
+// ("<step>. HR=0x80004003.Invalid pointer"). Codes without a text of their own read
+// "Unknown error 0x<code>" in lower-case hexadecimal.
+QString hresultText(HRESULT hr);

@@ -7,7 +7,7 @@
 // about the Rec. 709 luma (0.2125, 0.7154, 0.0721).
 // The adjustment runs on the straight (unpremultiplied) colour and the result is premultiplied
 // again: contrast and brightness are not linear, so applying them to premultiplied values would
-// tint transparent borders and letterbox bars. Opaque pixels get exactly the stated arithmetic.
+// tint transparent borders and letterbox bars. Opaque pixels get exactly the three steps above.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D t0;

@@ -1,7 +1,8 @@
 #version 330 core
 // "Pixelate": both pictures sampled on an n x n grid whose cells grow towards half time
-// (n = (1 - 2p)^2 * 1000 + 5, then back), rounded to the nearest even grid line as HLSL round
-// does; mixed from the outgoing to the incoming picture between progress 0.4 and 0.6.
+// (n = (1 - 2p)^2 * 1000 + 5, then back), rounded to the nearest grid line with halves going to
+// the even one (roundEven, where round() may go either way and so differ between drivers); mixed
+// from the outgoing to the incoming picture between progress 0.4 and 0.6.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D t0;

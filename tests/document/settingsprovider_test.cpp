@@ -245,14 +245,14 @@ TEST_F(SettingsFixture, TheApplicationHandsOutOnlyASettingsProvider)
     {
         auto settings = open();
         application->setSettings(settings.get());
-        EXPECT_EQ(application->settingsProvider(), settings.get());
+        EXPECT_EQ(settingsProvider(), settings.get());
         QSettings plain(path(), QSettings::IniFormat);
         application->setSettings(&plain);
-        EXPECT_EQ(application->settingsProvider(), nullptr);
+        EXPECT_EQ(settingsProvider(), nullptr);
         application->setSettings(settings.get());
     }
     EXPECT_EQ(application->settings(), nullptr);
-    EXPECT_EQ(application->settingsProvider(), nullptr);
+    EXPECT_EQ(settingsProvider(), nullptr);
     EXPECT_TRUE(CApplicaiton::dataFilePath(QStringLiteral("settings.ini"))
                     .endsWith(QStringLiteral("/Kelvaron Video Editor/settings.ini")));
 }

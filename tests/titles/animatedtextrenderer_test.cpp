@@ -4,7 +4,6 @@
 #include "titles/textanimationcollection.h"
 #include "titles/textdrawingcontext.h"
 #include "titles/textglyphrun.h"
-#include "titles/textresult.h"
 
 #include <QPainter>
 #include <QRawFont>
@@ -23,8 +22,8 @@ class Renderer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(createAnimatedTextRenderer(1.0f, &m_renderer), TextResult::Ok);
-        ASSERT_EQ(createTextAnimationCollection(&m_collection), TextResult::Ok);
+        ASSERT_EQ(createAnimatedTextRenderer(1.0f, &m_renderer), S_OK);
+        ASSERT_EQ(createTextAnimationCollection(&m_collection), S_OK);
         QFont font("DejaVu Sans");
         font.setPixelSize(60);
         if (QRawFont::fromFont(font).familyName() != "DejaVu Sans")
@@ -58,7 +57,7 @@ protected:
         m_context.scratchImage = &m_scratch;
         for (const TextGlyphRun &run : TextGlyphRun::fromLayout(layout))
             EXPECT_EQ(m_renderer->drawGlyphRun(&m_context, run.baselineOrigin.x(), run.baselineOrigin.y(), run, effect),
-                      TextResult::Ok);
+                      S_OK);
         painter.end();
         m_context.painter = nullptr;
         return image;
@@ -215,7 +214,7 @@ TEST_F(Renderer, TranslationScaleAndRotationMoveTheClusterAboutItsCentre)
         animation.unitCount = 1;
         animation.tracks.insert(c.property, KeyframeTrack(-32768.0f, 32768.0f, c.value));
         TextAnimationCollection *collection = nullptr;
-        ASSERT_EQ(createTextAnimationCollection(&collection), TextResult::Ok);
+        ASSERT_EQ(createTextAnimationCollection(&collection), S_OK);
         collection->add(&animation);
         const QImage moved = draw(Block, collection);
         collection->release();
@@ -262,7 +261,7 @@ TEST_F(Renderer, OpacityModesFadeTheCluster)
         animation.opacityMode = c.mode;
         animation.tracks.insert(AnimOpacity, KeyframeTrack(0.0f, 1.0f, c.value));
         TextAnimationCollection *collection = nullptr;
-        ASSERT_EQ(createTextAnimationCollection(&collection), TextResult::Ok);
+        ASSERT_EQ(createTextAnimationCollection(&collection), S_OK);
         collection->add(&animation);
         const QImage faded = draw(Block, collection);
         collection->release();
@@ -343,7 +342,7 @@ TEST_F(Renderer, FullBlurHidesTheClusterAndNoScratchPictureDrawsItSharp)
         animation.unitCount = 1;
         animation.tracks.insert(AnimBlur, KeyframeTrack(0.0f, 1.0f, amount));
         TextAnimationCollection *collection = nullptr;
-        ASSERT_EQ(createTextAnimationCollection(&collection), TextResult::Ok);
+        ASSERT_EQ(createTextAnimationCollection(&collection), S_OK);
         collection->add(&animation);
         EXPECT_EQ(alphaSum(draw(Block, collection), QRect(0, 0, Width, Height)), 0) << amount;
 

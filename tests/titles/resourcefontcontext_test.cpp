@@ -1,5 +1,4 @@
 #include "titles/resourcefontcontext.h"
-#include "titles/textresult.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -44,10 +43,10 @@ protected:
 TEST_F(FontFolder, EveryTtfBelowTheFolderIsRegisteredAndFoundByFamily)
 {
     ResourceFontContext context;
-    EXPECT_EQ(context.registrationResult(), TextResult::False);
+    EXPECT_EQ(context.registrationResult(), S_FALSE);
     ResourceFontCollection collection;
-    ASSERT_EQ(context.createFontCollection(m_dir.path(), &collection), TextResult::Ok);
-    EXPECT_EQ(context.registrationResult(), TextResult::Ok);
+    ASSERT_EQ(context.createFontCollection(m_dir.path(), &collection), S_OK);
+    EXPECT_EQ(context.registrationResult(), S_OK);
 
     // The two real fonts, one two folders down; the broken, empty and ".otf" files are left out.
     ASSERT_EQ(collection.files().size(), 2);
@@ -71,9 +70,9 @@ TEST_F(FontFolder, FilesRegisterOncePerProcessWhateverTheNumberOfContexts)
     ResourceFontCollection second;
     ResourceFontContext a;
     ResourceFontContext b;
-    ASSERT_EQ(a.createFontCollection(m_dir.path(), &first), TextResult::Ok);
-    ASSERT_EQ(a.createFontCollection(m_dir.path(), &first), TextResult::Ok);
-    ASSERT_EQ(b.createFontCollection(m_dir.path(), &second), TextResult::Ok);
+    ASSERT_EQ(a.createFontCollection(m_dir.path(), &first), S_OK);
+    ASSERT_EQ(a.createFontCollection(m_dir.path(), &first), S_OK);
+    ASSERT_EQ(b.createFontCollection(m_dir.path(), &second), S_OK);
     ASSERT_EQ(first.files().size(), second.files().size());
     for (int i = 0; i < first.files().size(); ++i)
         EXPECT_EQ(first.files().at(i).fontId, second.files().at(i).fontId);
@@ -85,12 +84,12 @@ TEST(ResourceFontContext, AFolderWithoutFontsGivesAnEmptyCollection)
     ASSERT_TRUE(dir.isValid());
     ResourceFontContext context;
     ResourceFontCollection collection;
-    EXPECT_EQ(context.createFontCollection(dir.path(), &collection), TextResult::Ok);
+    EXPECT_EQ(context.createFontCollection(dir.path(), &collection), S_OK);
     EXPECT_TRUE(collection.isEmpty());
     EXPECT_TRUE(collection.families().isEmpty());
-    EXPECT_EQ(context.createFontCollection(dir.filePath("missing"), &collection), TextResult::Ok);
+    EXPECT_EQ(context.createFontCollection(dir.filePath("missing"), &collection), S_OK);
     EXPECT_TRUE(collection.isEmpty());
-    EXPECT_EQ(context.createFontCollection(dir.path(), nullptr), TextResult::InvalidArgument);
+    EXPECT_EQ(context.createFontCollection(dir.path(), nullptr), E_INVALIDARG);
 }
 
 // Whatever fonts the resources hold (none is fine), each one registers and lends its family.
@@ -103,7 +102,7 @@ TEST(ResourceFontContext, TheShippedResourceFontsAllRegister)
 
     ResourceFontContext context;
     ResourceFontCollection collection;
-    ASSERT_EQ(context.createFontCollection(ResourceFontContext::resourceFolder(), &collection), TextResult::Ok);
+    ASSERT_EQ(context.createFontCollection(ResourceFontContext::resourceFolder(), &collection), S_OK);
     EXPECT_EQ(collection.files().size(), shipped.size());
     const QStringList installed = QFontDatabase().families();
     for (const QString &family : collection.families())

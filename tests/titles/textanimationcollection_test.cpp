@@ -1,6 +1,5 @@
 #include "titles/textanimation.h"
 #include "titles/textanimationcollection.h"
-#include "titles/textresult.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,7 @@ TEST(TextAnimationCollection, KeepsAnimationsInOrderWithoutOwningThem)
     TextAnimation first;
     TextAnimation second;
     TextAnimationCollection *collection = nullptr;
-    ASSERT_EQ(createTextAnimationCollection(&collection), TextResult::Ok);
+    ASSERT_EQ(createTextAnimationCollection(&collection), S_OK);
     ASSERT_NE(collection, nullptr);
     EXPECT_EQ(collection->count(), 0);
     collection->add(&first);
@@ -28,5 +27,5 @@ TEST(TextAnimationCollection, KeepsAnimationsInOrderWithoutOwningThem)
 
 TEST(TextAnimationCollection, CreateRejectsANullOutput)
 {
-    EXPECT_EQ(createTextAnimationCollection(nullptr), TextResult::InvalidArgument);
+    EXPECT_EQ(createTextAnimationCollection(nullptr), E_INVALIDARG);
 }

@@ -56,7 +56,6 @@ TEST(CApplicaiton, SettingsAreGuarded)
     EXPECT_EQ(app->settings(), settings);
     delete settings;
     EXPECT_EQ(app->settings(), nullptr);
-    EXPECT_EQ(app->settingsProvider(), nullptr);
 }
 
 TEST(CApplicaiton, FirstRunAndVersion)

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Fails when a C++ file of the repository differs from what clang-format (Debian's, with the
+# repository's .clang-format) would write. Usage: scripts/check-format.sh [--fix]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--fix" ]; then
+  git ls-files -z '*.h' '*.cpp' | xargs -0 -P "$(nproc)" -n 40 clang-format -i
+  exit 0
+fi
+# Batches run in parallel; a batch that fails names its files one by one, each on a line of its own.
+check_batch='clang-format --dry-run -Werror "$@" >/dev/null 2>&1 && exit 0
+for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done'
+unformatted="$(git ls-files -z '*.h' '*.cpp' | xargs -0 -P "$(nproc)" -n 40 sh -c "$check_batch" check | sort)"
+if [ -n "$unformatted" ]; then
+  echo "check-format: these files differ from clang-format (run scripts/check-format.sh --fix):" >&2
+  printf '  %s\n' $unformatted >&2
+  exit 1
+fi
+echo "check-format: every C++ file is formatted"
