@@ -43,8 +43,9 @@ TEST(TextPresetLook, EveryShippedTextPresetHasOneWayToBeDrawn)
         const bool animated = texteffect::create(id) != nullptr;
         const TextPresetLook *look = TextPresetLook::find(id);
         EXPECT_NE(animated, look != nullptr) << id.toStdString();
-        if (look)
+        if (look) {
             EXPECT_EQ(&TextPresetLook::of(id), look) << id.toStdString();
+        }
     }
 }
 
