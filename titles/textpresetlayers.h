@@ -8,10 +8,11 @@
 #include <QSharedPointer>
 #include <QString>
 
-// The shader effects of the built-in text presets drawn by the Qt text path: for each preset id the
-// layers on the frame before the text, on the text and on the frame after it. Ids are compared
-// exactly, case included; an id without entries (as "No preset" and the animated presets) has three
-// empty lists. Every call builds fresh lists.
+// The shader effects of the built-in text presets drawn by the Qt text path, as their TextPresetLook
+// rows give them: for each preset id the layers on the frame before the text, on the text and on the
+// frame after it. Ids are compared exactly, case included; an id without layers (as "No preset" and
+// the animated presets) has three empty lists. Every call returns lists of its own: changing them
+// leaves the table as it is.
 QSharedPointer<PresetLayerSet> textPresetLayers(const QString &presetId);
 QList<PresetLayer> backgroundLayersOf(const QString &presetId);
 QList<PresetLayer> textLayersOf(const QString &presetId);

@@ -2,23 +2,23 @@
 
 #include "document/clipproperties.h"
 #include "foundation/propertykeys.h"
-#include "titles/cliprecord.h"
-#include "titles/itextlayerhost.h"
 #include "platform/gpu/gputexture.h"
-#include "titles/colorsettingsrange.h"
 #include "render/dxengine.h"
 #include "render/effectkeys.h"
-#include "titles/presetlayerkeys.h"
 #include "render/render.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
+#include "render/texturehelpers.h"
+#include "titles/cliprecord.h"
+#include "titles/colorsettingsrange.h"
+#include "titles/itextlayerhost.h"
+#include "titles/presetlayerkeys.h"
 #include "titles/simpleimagecache.h"
 #include "titles/textanimationphases.h"
-#include "titles/textpresetids.h"
 #include "titles/textpresetlayers.h"
+#include "titles/textpresetlook.h"
 #include "titles/textrender.h"
 #include "titles/textrenderfactory.h"
-#include "render/texturehelpers.h"
 #include "titles/transformranges.h"
 
 #include <QCryptographicHash>
@@ -248,8 +248,7 @@ TextProcessor::TextValues TextProcessor::textValuesOf(const DocClip &clip)
     values.fontFamily = properties.value(PK::FontFamily).toString();
 
     values.backColor = clip.property(PK::BackColor).value<QColor>();
-    if (values.presetId == QLatin1String(TextPresetIds::Classic) ||
-        values.presetId == QLatin1String(TextPresetIds::NoPreset))
+    if (TextPresetLook::of(values.presetId).takesClipTextColor)
         values.textColor = clip.property(PK::TextColor).value<QColor>();
     return values;
 }

@@ -53,7 +53,8 @@ public:
         int position = 5;
         float size = 1.0f;
         QString fontFamily;
-        // Invalid when not in use: the text colour counts only for "Classic" and "No preset".
+        // Invalid when not in use: the text colour counts only for the presets whose look takes the
+        // clip's text colour ("Classic" and "No preset").
         QColor textColor;
         QColor backColor;
     };

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "titles/textglow.h"
 #include "titles/textrender.h"
 
-#include <QColor>
 #include <QFont>
-#include <QLinearGradient>
+#include <QHash>
 #include <QMap>
-#include <QPen>
-#include <QSet>
 #include <QString>
 #include <memory>
 
-// The look of every Qt-drawn text preset (font, fill, outline, box, glow, scale, capitals), keyed
-// by the preset's id, and the placement of each text position. create() turns a clip's text
-// properties into a configured TextRender. The tables are filled once by the constructor and only
-// read afterwards, so one factory may serve a render thread for its whole life.
+// Turns a clip's text properties into a configured TextRender: the look of the preset comes from
+// its TextPresetLook row, the alignment from the text position. The fonts of the rows are made once
+// by the constructor and only read afterwards, so one factory may serve a render thread for its
+// whole life.
 // Threads: construct it where CApplicaiton::applicationFont may run (the GUI thread, or before any
 // other thread uses fonts): the constructor registers the resource fonts. create() is then safe on
 // any one thread at a time.
@@ -35,16 +31,11 @@ public:
 
 private:
     void fillAlignments();
-    void fillFonts();
-    void fillColours();
+    void loadFonts();
+    QFont presetFont(const QString &presetId) const;
 
     QMap<int, int> m_alignments;
-    QMap<QString, TextGlow> m_glows;
-    QMap<QString, QFont> m_fonts;
-    QMap<QString, QColor> m_backgroundColors;
-    QMap<QString, QPen> m_pens;
-    QMap<QString, QColor> m_textColors;
-    QMap<QString, QLinearGradient> m_gradients;
-    QMap<QString, double> m_textScales;
-    QSet<QString> m_upperCasePresets;
+    // The font of every row of the look table, by preset id, and the plain look's for the others.
+    QHash<QString, QFont> m_fonts;
+    QFont m_plainFont;
 };
