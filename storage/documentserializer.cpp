@@ -14,6 +14,7 @@
 #include "document/transitioninfo.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
+#include "storage/imageloading.h"
 #include "storage/projectfileaccess.h"
 #include "storage/projectjsoncodec.h"
 #include "storage/projectmetascanner.h"
@@ -483,7 +484,12 @@ bool DocumentSerializer::decodeLibrary(const QJsonObject &library, Content &cont
     const QJsonArray items = library.value(ClipsKey).toArray();
     content.libraryItems.reserve(items.size());
     for (const QJsonValue &element : items) {
-        content.libraryItems.append(ProjectJsonCodec::libraryItemFromJson(element));
+        MediaLibraryItem item = ProjectJsonCodec::libraryItemFromJson(element);
+        // An older file may not store a photo's rotation: the picture tells it, once decoded.
+        if (item.clipType == Enums::PhotoClip && !item.properties.contains(PK::Rotation) &&
+            !item.file.filePath().isEmpty() && item.file.isFile())
+            item.properties.insert(PK::Rotation, photoRotation(item.file.filePath()));
+        content.libraryItems.append(item);
         if (cancelled())
             return false;
     }
