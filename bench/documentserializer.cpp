@@ -6,11 +6,10 @@
 #include "storage/documentserializer.h"
 #include "document/document.h"
 #include "document/metatypes.h"
-#include "library/mediaitemsuuids.h"
+#include "tests/support/syntheticproject.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -25,90 +24,15 @@ namespace {
 constexpr int ClipCount = 2000;
 constexpr int ItemCount = 200;
 
-QString itemUuid(int i)
-{
-    return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
-}
-
 // 1,500 trimmed video clips end to end on the main track and 500 photos on a picture-in-picture
 // track above, over a library of 150 videos and 50 photos, every clip with the properties the
 // editor gives it.
 QJsonObject largeProject()
 {
-    QJsonArray items;
-    for (int i = 0; i < ItemCount; ++i) {
-        const bool photo = i >= ItemCount * 3 / 4;
-        QJsonObject properties{{"ImageSize", QJsonObject{{"Width", 1920}, {"Height", 1080}}}};
-        if (!photo) {
-            properties.insert("Duration", "100000000");
-            properties.insert("HasAudioSubtrack", true);
-            properties.insert("VideoCodec", "h264");
-            properties.insert("AudioCodec", "aac");
-        }
-        items.append(
-            QJsonObject{{"Type", photo ? "PhotoClip" : "VideoClip"},
-                        {"Uuid", itemUuid(i)},
-                        {"Folders", QString(MediaItemsUuids::UsersFolder)},
-                        {"Title", QStringLiteral("scene%1").arg(i)},
-                        {"FilePath", QStringLiteral("/nonexistent/bench/scene%1").arg(i)},
-                        {"TimeAdded", "1700000000000"},
-                        {"Permission", QJsonObject{{"Play", true}, {"PlaceOnTimeline", true}, {"Rename", true}}},
-                        {"Properties", properties},
-                        {"Brush", QJsonObject{{"Solid", "#ff000000"}}}});
-    }
-    QJsonArray videos;
-    QJsonArray photos;
-    for (int i = 0; i < ClipCount; ++i) {
-        const bool photo = i >= ClipCount * 3 / 4;
-        const QString uuid = QStringLiteral("{c0000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
-        QJsonObject properties{{"ClipPos", QString::number(qint64(i) * 50000000)},
-                               {"Brightness", 5},
-                               {"Contrast", 0},
-                               {"Hue", 0},
-                               {"Saturation", 10},
-                               {"BlurBackground", true},
-                               {"FreeRotate", 0},
-                               {"RotateFlip", QJsonObject{{"Angle", 0}, {"FlipH", false}, {"FlipV", false}}},
-                               {"CropRect", QJsonObject{{"X", 0}, {"Y", 0}, {"Width", 0}, {"Height", 0}}},
-                               {"FrameScaleStrategy", "Fit"}};
-        if (photo) {
-            properties.insert("ClipDuration", "50000000");
-            properties.insert("PiP", true);
-            properties.insert(
-                "PiPGeometry",
-                QJsonObject{
-                    {"X", 0.6}, {"Y", 0.1}, {"Width", 0.3}, {"Height", 0.3}, {"Angle", 0}, {"ShapeType", "RoundRect"}});
-        } else {
-            properties.insert("LeftTrimSize", "10000000");
-            properties.insert("RightTrimSize", "40000000");
-            properties.insert("Speed", 1);
-            properties.insert("Volume", 90);
-            properties.insert("FadeIn", "5000000");
-            properties.insert("FadeOut", "5000000");
-        }
-        (photo ? photos : videos)
-            .append(QJsonObject{{"Type", photo ? "PhotoClip" : "VideoClip"},
-                                {"Uuid", uuid},
-                                {"LibUuid", itemUuid(photo ? 150 + i % 50 : i % 150)},
-                                {"Properties", properties}});
-    }
-    const QJsonArray tracks{QJsonObject{{"Index", 0},
-                                        {"Uuid", "{70000000-0000-4000-8000-000000000000}"},
-                                        {"Type", "VideoTrack"},
-                                        {"Properties", QJsonObject{{"Muted", false}, {"SubtrackMuted", false}}},
-                                        {"Clips", videos}},
-                            QJsonObject{{"Index", 1},
-                                        {"Uuid", "{70000000-0000-4000-8000-000000000001}"},
-                                        {"Type", "VideoTrack"},
-                                        {"Properties", QJsonObject{{"Muted", false}, {"IsPiP", true}}},
-                                        {"Clips", photos}}};
-    return QJsonObject{{"Meta", QJsonObject{{"DocType", "Pro"},
-                                            {"Uuid", "{b0000000-0000-4000-8000-000000000000}"},
-                                            {"Title", "Bench"},
-                                            {"CreatedTimestamp", "1700000000000"},
-                                            {"AspectRatioV2", 16.0 / 9.0}}},
-                       {"Library", QJsonObject{{"Clips", items}}},
-                       {"Timeline", QJsonObject{{"Tracks", tracks}, {"NativeOrder", true}}}};
+    return kvtest::SyntheticProject(ClipCount, ItemCount)
+        .withPhotos()
+        .withMeta(QStringLiteral("{b0000000-0000-4000-8000-000000000000}"), QStringLiteral("Bench"), true)
+        .toJson();
 }
 
 struct ProjectFile

@@ -7,11 +7,11 @@
 // The data folder is a temporary one (XDG_DATA_HOME), created under KV_BENCH_DIR or the current
 // folder; the page cache is warm for every contender alike.
 #include "storage/documentsstorage.h"
+#include "tests/support/syntheticproject.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -28,66 +28,10 @@ const int clipCount = 40;
 
 QJsonObject projectFile(const QString &uuid, int number)
 {
-    QJsonArray items;
-    QStringList itemUuids;
-    for (int i = 0; i < itemCount; ++i) {
-        itemUuids << QUuid::createUuid().toString();
-        items.append(
-            QJsonObject{{"Type", "VideoClip"},
-                        {"Uuid", itemUuids.last()},
-                        {"Folders", "{a776df7c-43aa-4ac1-9da8-f06e5a610763}"},
-                        {"Title", QString("clip%1.mp4").arg(i)},
-                        {"FilePath", QString("/home/user/Videos/holiday/clip%1.mp4").arg(i)},
-                        {"TimeAdded", "1700000000000"},
-                        {"Permission", QJsonObject{{"Play", true}, {"PlaceOnTimeline", true}, {"Rename", true}}},
-                        {"Properties", QJsonObject{{"Duration", "100000000"},
-                                                   {"ImageSize", QJsonObject{{"Width", 1920}, {"Height", 1080}}},
-                                                   {"VideoCodec", "h264"},
-                                                   {"AudioCodec", "aac"}}},
-                        {"Brush", QJsonObject{{"Solid", "#ff000000"}}}});
-    }
-    QJsonArray video;
-    QJsonArray titles;
-    for (int i = 0; i < clipCount; ++i) {
-        const QString title = QUuid::createUuid().toString();
-        const QString pos = QString::number(qint64(i) * 50000000);
-        video.append(QJsonObject{{"Type", "VideoClip"},
-                                 {"Uuid", QUuid::createUuid().toString()},
-                                 {"LibUuid", itemUuids.at(i % itemCount)},
-                                 {"Properties", QJsonObject{{"ClipPos", pos},
-                                                            {"LeftTrimSize", "10000000"},
-                                                            {"RightTrimSize", "40000000"},
-                                                            {"Speed", 1},
-                                                            {"Volume", 90},
-                                                            {"TextEffects", QJsonArray{title}},
-                                                            {"FrameScaleStrategy", "Fit"}}}});
-        titles.append(QJsonObject{{"Type", "TextClip"},
-                                  {"Uuid", title},
-                                  {"LibUuid", "{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}"},
-                                  {"Properties", QJsonObject{{"ClipPos", pos},
-                                                             {"ClipDuration", "50000000"},
-                                                             {"Html", QString("<p>Сцена %1</p>").arg(i)}}}});
-    }
-    const QJsonArray tracks{QJsonObject{{"Index", 0},
-                                        {"Uuid", QUuid::createUuid().toString()},
-                                        {"Type", "VideoTrack"},
-                                        {"Properties", QJsonObject{{"Muted", false}}},
-                                        {"Clips", video}},
-                            QJsonObject{{"Index", 1},
-                                        {"Uuid", QUuid::createUuid().toString()},
-                                        {"Type", "TextTrack"},
-                                        {"Properties", QJsonObject{{"Muted", false}}},
-                                        {"Clips", titles}}};
-    return QJsonObject{{"CreatorVersion", "1.0.0"},
-                       {"Meta", QJsonObject{{"DocType", "Simple"},
-                                            {"Uuid", uuid},
-                                            {"Title", QString("Проект №%1").arg(number)},
-                                            {"CreatedTimestamp", "1700000000000"},
-                                            {"ModifiedTimestamp", "1700000100000"},
-                                            {"AspectRatioV2", 16.0 / 9.0},
-                                            {"TotalDuration", "2000000000"}}},
-                       {"Library", QJsonObject{{"Clips", items}}},
-                       {"Timeline", QJsonObject{{"Tracks", tracks}, {"NativeOrder", true}}}};
+    return kvtest::SyntheticProject(clipCount, itemCount)
+        .withTitles()
+        .withMeta(uuid, QStringLiteral("Проект №%1").arg(number), false)
+        .toJson();
 }
 
 struct ProjectSet

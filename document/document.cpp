@@ -260,6 +260,10 @@ void Document::setClipProperty(const QString &clipUuid, const QString &key, cons
 QString Document::createClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
                              Time duration, const PropertyHash &properties)
 {
+    // A clip of an unknown item would make nothing: no undo step that does nothing, no new
+    // modified time.
+    if (libraryItemOfNewClip(type, libUuid).clipType == Enums::UndefinedClip)
+        return QString();
     auto *command = new CreateClipCommand(this, type, trackUuid, libUuid, position, duration, properties);
     // Never merged, so the stack keeps the command alive after the push.
     m_undoStack->push(command);
@@ -268,6 +272,8 @@ QString Document::createClip(Enums::ClipType type, const QString &trackUuid, con
 
 void Document::deleteClip(const QString &clipUuid)
 {
+    if (!clip(clipUuid))
+        return; // nothing to delete, so no undo step
     m_undoStack->push(new DeleteClipCommand(this, clipUuid, trackOfClip(clipUuid)));
 }
 
@@ -284,13 +290,16 @@ void Document::endMacro()
 // ---------------------------------------------------------------------------------------------
 // Internal steps of the undo commands
 
+MediaLibraryItem Document::libraryItemOfNewClip(Enums::ClipType type, const QString &libUuid) const
+{
+    const MediaLibraryModel *model = libraryModelForClipType(type);
+    return model ? model->itemByUuid(libUuid) : MediaLibraryItem();
+}
+
 QString Document::insertClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
                              Time duration, const PropertyHash &properties)
 {
-    const MediaLibraryModel *model = libraryModelForClipType(type);
-    if (!model)
-        return QString();
-    const MediaLibraryItem item = model->itemByUuid(libUuid);
+    const MediaLibraryItem item = libraryItemOfNewClip(type, libUuid);
     if (item.clipType == Enums::UndefinedClip)
         return QString();
 

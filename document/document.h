@@ -189,6 +189,8 @@ private:
     void onLibraryChanged();
     void restartThumbnailTimer(const DocClipPtr &clip);
     MediaLibraryModel *libraryModelForClipType(Enums::ClipType type) const;
+    // The item a new clip of the type would show; of type UndefinedClip when there is none.
+    MediaLibraryItem libraryItemOfNewClip(Enums::ClipType type, const QString &libUuid) const;
     void emitTrackEvents(const QVector<TrackEvent> &events);
 
     // The callers hold m_tracksLock (reading at least).

@@ -125,6 +125,8 @@ HRESULT rendercontext::drawTextLayer(const DocClipPtr &clip, Time frameTime, ren
     ClipRecord &record = clipData(values.uuid);
     if (!record.textEffectLookedUp) {
         record.textEffect = texteffect::create(values.properties.value(PK::TextPreset).toString());
+        if (record.textEffect)
+            record.textEffect->setRandomSeed(texteffect::seedOf(values.uuid));
         record.textEffectLookedUp = true;
     }
     if (record.textEffect)

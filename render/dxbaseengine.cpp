@@ -91,13 +91,16 @@ HRESULT dxbaseengine::init()
     return S_OK;
 }
 
+HRESULT dxbaseengine::ensureObjects()
+{
+    return m_vertexBuffer ? S_OK : init();
+}
+
 HRESULT dxbaseengine::prepareQuad()
 {
-    if (!m_vertexBuffer) {
-        const HRESULT hr = init();
-        if (FAILED(hr))
-            return hr;
-    }
+    const HRESULT made = ensureObjects();
+    if (FAILED(made))
+        return made;
     m_device->setVertexInput(m_vertexBuffer.get(), sizeof(QuadVertex),
                              {{0, 3, offsetof(QuadVertex, position)}, {1, 2, offsetof(QuadVertex, texcoord)}},
                              m_indexBuffer.get());
@@ -159,6 +162,11 @@ HRESULT dxbaseengine::drawQuad(gpu::Texture *target, bool clear)
 
 void dxbaseengine::setSamplers(int mode)
 {
+    // Bound before the engine made them, the samplers would be null and GL would sample with its
+    // default repeat addressing: the first draw of a fresh renderer would show the opposite edge of
+    // the picture where transparency belongs.
+    if (!m_device || FAILED(ensureObjects()))
+        return;
     switch (mode) {
     case BorderSampler:
         m_device->setSampler(0, m_borderSampler.get());

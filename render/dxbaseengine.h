@@ -66,6 +66,8 @@ public:
     MatrixBuffer &matrices() { return m_matrices; }
 
 protected:
+    // Makes the engine's objects on first use (init() when they are missing).
+    HRESULT ensureObjects();
     HRESULT prepareQuad();
     HRESULT submitQuad(gpu::Texture *target, bool clear);
 

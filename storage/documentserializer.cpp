@@ -14,7 +14,10 @@
 #include "document/transitioninfo.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
+#include "storage/imageloading.h"
+#include "storage/projectfileaccess.h"
 #include "storage/projectjsoncodec.h"
+#include "storage/projectmetascanner.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,9 +44,10 @@ using Access = AnnotatedLocker::Access;
 // The title preset a text clip falls back to when the preset it names is not installed ("No preset").
 const QLatin1String FallbackTextPreset("{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}");
 
-// A project of thousands of clips is a few megabytes; a file far beyond that is not a project, and
-// reading it whole would only exhaust memory.
-constexpr qint64 MaxProjectFileBytes = qint64(1) << 30;
+// A project of 4,000 clips is 5.4 MB (about 1.4 KB a clip): 64 MiB holds some 47,000 clips, twelve
+// times the largest project we know of. A file beyond that is not a project, and reading it would
+// only stall the start-up scan and exhaust memory.
+constexpr qint64 MaxProjectFileBytes = qint64(64) << 20;
 
 // Track places are small numbers; a hostile index near the int limit would make the next track
 // added above it overflow.
@@ -288,17 +292,9 @@ struct DocumentSerializer::CancelProbe
 
 QJsonObject DocumentSerializer::readJsonFile(const QString &path)
 {
-    if (!QFileInfo::exists(path)) {
-        m_errorText = QStringLiteral("File not found");
+    QByteArray bytes;
+    if (!readFileBytes(path, bytes))
         return QJsonObject();
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > MaxProjectFileBytes) {
-        m_errorText = QStringLiteral("Can't open file for reading");
-        return QJsonObject();
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
     QJsonObject top;
     if (!parseTopObject(bytes, top)) {
         m_errorText = QStringLiteral("Invalid json: can't init json doc");
@@ -309,10 +305,17 @@ QJsonObject DocumentSerializer::readJsonFile(const QString &path)
 
 bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxProjectFileBytes)
+    if (!QFileInfo::exists(path)) {
+        m_errorText = QStringLiteral("File not found");
         return false;
-    bytes = file.readAll();
+    }
+    // A pipe, a device or a link in the project folder is not a project file: opening a pipe the
+    // ordinary way would wait for a writer for ever.
+    QString reason;
+    if (!ProjectFileAccess::readRegularFile(path, MaxProjectFileBytes, bytes, reason)) {
+        m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
+        return false;
+    }
     return true;
 }
 
@@ -347,18 +350,42 @@ bool DocumentSerializer::checkMeta(const QJsonObject &meta)
     return true;
 }
 
+bool DocumentSerializer::readMetaPart(const QString &path, QJsonObject &meta)
+{
+    if (!QFileInfo::exists(path)) {
+        m_errorText = QStringLiteral("File not found");
+        return false;
+    }
+    QFile file;
+    QString reason;
+    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason)) {
+        m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
+        return false;
+    }
+    ProjectMetaScanner scanner(QByteArray(MetaKey.data(), MetaKey.size()));
+    if (!scanner.scan(file)) {
+        m_errorText = QStringLiteral("Invalid json: can't init json doc");
+        return false;
+    }
+    if (!scanner.hasMember()) {
+        m_errorText = QStringLiteral("Invalid json: no doc meta");
+        return false;
+    }
+    QJsonObject top;
+    if (!parseTopObject("{\"Meta\":" + scanner.memberText() + "}", top)) {
+        m_errorText = QStringLiteral("Invalid json: can't init json doc");
+        return false;
+    }
+    meta = top.value(MetaKey).toObject();
+    return true;
+}
+
 Document *DocumentSerializer::loadMeta(const QString &path, QObject *parent)
 {
     m_errorText.clear();
-    const QJsonObject top = readJsonFile(path);
-    if (top.isEmpty())
-        return nullptr;
-    if (!top.contains(MetaKey)) {
-        m_errorText = QStringLiteral("Invalid json: no doc meta");
-        return nullptr;
-    }
-    const QJsonObject meta = top.value(MetaKey).toObject();
-    if (!checkMeta(meta))
+    // Listing needs the Meta part alone; the scan skips the library and the timeline unparsed.
+    QJsonObject meta;
+    if (!readMetaPart(path, meta) || !checkMeta(meta))
         return nullptr;
 
     auto *document = new Document(nullptr);
@@ -457,7 +484,12 @@ bool DocumentSerializer::decodeLibrary(const QJsonObject &library, Content &cont
     const QJsonArray items = library.value(ClipsKey).toArray();
     content.libraryItems.reserve(items.size());
     for (const QJsonValue &element : items) {
-        content.libraryItems.append(ProjectJsonCodec::libraryItemFromJson(element));
+        MediaLibraryItem item = ProjectJsonCodec::libraryItemFromJson(element);
+        // An older file may not store a photo's rotation: the picture tells it, once decoded.
+        if (item.clipType == Enums::PhotoClip && !item.properties.contains(PK::Rotation) &&
+            !item.file.filePath().isEmpty() && item.file.isFile())
+            item.properties.insert(PK::Rotation, photoRotation(item.file.filePath()));
+        content.libraryItems.append(item);
         if (cancelled())
             return false;
     }

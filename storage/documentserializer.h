@@ -71,6 +71,7 @@ private:
 
     // Reading, on the calling thread.
     bool readFileBytes(const QString &path, QByteArray &bytes);
+    bool readMetaPart(const QString &path, QJsonObject &meta);
     bool parseTopObject(const QByteArray &bytes, QJsonObject &top) const;
     bool checkMeta(const QJsonObject &meta);
     bool decodeLibrary(const QJsonObject &library, Content &content);

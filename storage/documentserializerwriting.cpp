@@ -13,6 +13,7 @@
 #include "library/mediafilerepository.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
+#include "storage/projectfileaccess.h"
 #include "storage/projectjsoncodec.h"
 #include "uilib/capplicaiton.h"
 
@@ -283,13 +284,22 @@ bool DocumentSerializer::writeJsonFile(const QString &path, QJsonObject object)
 
     // The old file stays whole until the new one is completely on disk, so a full disk, a size limit
     // or a crash midway can never leave a truncated project behind.
+    // A link would carry the write to wherever it points (QSaveFile follows it), and a pipe or a
+    // device is no project file: only a regular file or nothing is replaced.
+    if (!ProjectFileAccess::isAbsentOrRegularFile(path)) {
+        m_errorText = QStringLiteral("Cant open target file for writing: not a regular file");
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         m_errorText = QStringLiteral("Cant open target file for writing");
         return false;
     }
-    if (file.write(text) != text.size()) {
-        m_errorText = QStringLiteral("Can't write target file: ") + file.errorString();
+    // Written past QSaveFile's buffer: when the disk fills midway its short write loses the system's
+    // reason and reports "Unknown error".
+    QString reason;
+    if (!ProjectFileAccess::writeAll(file.handle(), text, reason)) {
+        m_errorText = QStringLiteral("Can't write target file: ") + reason;
         file.cancelWriting();
         return false;
     }

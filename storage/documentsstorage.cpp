@@ -5,6 +5,7 @@
 #include "document/settingsprovider.h"
 #include "storage/documentserializer.h"
 #include "foundation/fileutils.h"
+#include "storage/projectfileaccess.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/csystemtools.h"
 
@@ -43,6 +44,17 @@ QString previewCacheRoot()
 SettingsProvider *settings()
 {
     return settingsProvider();
+}
+
+// Creates the folder when missing; empty when it cannot be made or is a link. Projects are made
+// only by the editor, inside its data folder: a link there came from a copied or unpacked folder
+// and would take saves, caches and copies wherever it points. A moved data folder or root is a
+// link above these folders and stays supported.
+QString ownFolder(const QString &path)
+{
+    if (path.isEmpty() || !ensureDir(path) || !ProjectFileAccess::isRealFolder(path))
+        return QString();
+    return path;
 }
 
 } // namespace
@@ -90,8 +102,9 @@ void DocumentsStorage::reload()
         const QDir dir(root);
         if (root.isEmpty() || !dir.exists())
             continue;
-        const QStringList names =
-            dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        // Project folders that are links are not listed: nothing of ours may be written through them.
+        const QStringList names = dir.entryList(
+            QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
         for (const QString &name : names) {
             if (name == QLatin1String("bad"))
                 continue;
@@ -181,8 +194,8 @@ bool DocumentsStorage::saveDocument(Document *document)
 {
     if (!document || !isProjectUuid(document->uuid()))
         return false;
-    const QString folder = storageRoot() + QLatin1Char('/') + document->uuid();
-    if (!ensureDir(folder))
+    const QString folder = ownFolder(storageRoot() + QLatin1Char('/') + document->uuid());
+    if (folder.isEmpty())
         return false;
     const QString path = folder + QLatin1Char('/') + ProjectFileName;
     // A project read from an older root has no file here yet. Starting from a copy of its own file
@@ -202,8 +215,8 @@ void DocumentsStorage::saveDocumentMeta(Document *document)
 {
     if (!document || !isProjectUuid(document->uuid()))
         return;
-    const QString folder = storageRoot() + QLatin1Char('/') + document->uuid();
-    if (!ensureDir(folder))
+    const QString folder = ownFolder(storageRoot() + QLatin1Char('/') + document->uuid());
+    if (folder.isEmpty())
         return;
     const QString path = folder + QLatin1Char('/') + ProjectFileName;
     // A rename of a project that still lives in an older root must not be lost for want of a file.
@@ -375,9 +388,7 @@ QString DocumentsStorage::documentFolder(Document *document)
         folder = QFileInfo(document->storagePath()).path();
     else if (isProjectUuid(document->uuid()))
         folder = storageRoot() + QLatin1Char('/') + document->uuid();
-    if (!folder.isEmpty())
-        ensureDir(folder);
-    return folder;
+    return ownFolder(folder);
 }
 
 QString DocumentsStorage::previewCachePath(Document *document) const
@@ -389,10 +400,7 @@ QString DocumentsStorage::previewCachePath(Document *document) const
 
 QString DocumentsStorage::previewCacheDir(Document *document)
 {
-    const QString path = previewCachePath(document);
-    if (!path.isEmpty())
-        ensureDir(path);
-    return path;
+    return ownFolder(previewCachePath(document));
 }
 
 QString DocumentsStorage::imageCacheDir(Document *document)
@@ -400,9 +408,7 @@ QString DocumentsStorage::imageCacheDir(Document *document)
     const QString folder = documentFolder(document);
     if (folder.isEmpty())
         return QString();
-    const QString path = folder + QLatin1Char('/') + ImageCacheName;
-    ensureDir(path);
-    return path;
+    return ownFolder(folder + QLatin1Char('/') + ImageCacheName);
 }
 
 qint64 DocumentsStorage::bytesAvailable(const QString &path)

@@ -48,6 +48,12 @@ QRect clipWithin(const QRectF &relativeRect, const QSize &imageSize)
 
 } // namespace
 
+int photoRotation(const QString &path)
+{
+    QImageReader reader(path);
+    return exifRotation(reader);
+}
+
 QRect relativeToPixelRect(const QRectF &relativeRect, const QSize &imageSize)
 {
     return QRect(int(relativeRect.x() * imageSize.width()), int(relativeRect.y() * imageSize.height()),

@@ -14,6 +14,11 @@
 // *rotation (when given) receives the EXIF rotation in degrees (0, 90, 180 or 270), not applied.
 QImage readImage(const QString &path, const QSize &maxSize, int *rotation = nullptr);
 
+// The EXIF rotation of a picture file in degrees (0, 90, 180 or 270); 0 for the orientations that
+// only mirror, for a format without orientation and for a file that cannot be read. The project
+// loader takes a photo's rotation from here too, so both always agree.
+int photoRotation(const QString &path);
+
 // The part of the picture given by a rectangle in fractions of the full size, at full resolution.
 QImage readImageRect(const QString &path, const QRectF &relativeRect);
 

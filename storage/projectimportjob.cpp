@@ -35,6 +35,13 @@ bool ProjectImportJob::run()
     if (!m_package->open(m_packagePath, ProjectPackage::ReadMode))
         return false;
     m_total.store(ProjectTransfer::totalEntrySize(*m_package));
+    // A package cut short or damaged in a header would import without the media of every later
+    // entry: their items would be marked missing or dropped without a word. Such a package is almost
+    // always an interrupted transfer the user can repeat, so it is refused whole, as a damaged one.
+    if (m_package->walkState() == ProjectPackage::WalkState::Damaged) {
+        m_package->close();
+        return false;
+    }
 
     QByteArray bytes;
     DocumentSerializer reader;
@@ -97,7 +104,8 @@ bool ProjectImportJob::copyMedia()
         model->setData(index, path, MediaLibraryModel::FilePathRole);
         m_importedPaths.insert(uuid, path);
     }
-    return true;
+    // The size walk found the file whole; one changed under us since is refused all the same.
+    return m_package->walkState() == ProjectPackage::WalkState::CleanEnd;
 }
 
 void ProjectImportJob::pruneLibrary()

@@ -4,7 +4,6 @@
 #include "foundation/propertykeys.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLinearGradient>
 #include <QPoint>
 #include <QPointF>
@@ -175,22 +174,6 @@ QJsonArray listToJson(const QVariantList &list)
     for (const QVariant &element : list)
         array.append(ProjectJsonCodec::valueToJson(element));
     return array;
-}
-
-// The orientation the image reader reports for a photo, as the item's "Rotation".
-int photoRotation(const QString &path)
-{
-    QImageReader reader(path);
-    switch (reader.transformation()) {
-    case QImageIOHandler::TransformationRotate180:
-        return 180;
-    case QImageIOHandler::TransformationRotate90:
-        return 90;
-    case QImageIOHandler::TransformationRotate270:
-        return 270;
-    default:
-        return 0;
-    }
 }
 
 } // namespace
@@ -605,9 +588,6 @@ MediaLibraryItem ProjectJsonCodec::libraryItemFromJson(const QJsonValue &value)
         item.properties.insert(it.key(), libraryPropertyFromJson(it.key(), it.value()));
     if (object.contains(QLatin1String("IsUsed")))
         item.isUsed = object.value(QLatin1String("IsUsed")).toBool();
-    if (item.clipType == Enums::PhotoClip && !item.properties.contains(PropertyKeys::Rotation) &&
-        !item.file.filePath().isEmpty() && item.file.isFile())
-        item.properties.insert(PropertyKeys::Rotation, photoRotation(item.file.filePath()));
     return item;
 }
 

@@ -21,8 +21,9 @@
 
 // The value encodings of the project file "document.json", shared by its reader and its writer.
 //
-// Every function is a pure conversion (no state, no I/O except the photo orientation probe of
-// libraryItemFromJson) and is safe on any thread. The readers accept any JSON value, of any type, and
+// Every function is a pure conversion (no state; the only look at the disk is whether a library
+// item's file exists) and is safe on any thread. A photo stored without its rotation gets it from
+// the loader, which reads the picture after decoding. The readers accept any JSON value, of any type, and
 // never fail: a member of the wrong type or a missing member reads as the documented default, so a
 // damaged file can make a project look odd but never crash the program.
 //
@@ -51,7 +52,8 @@ public:
     static Time timeFromJson(const QJsonValue &value);
 
     static QString timestampToJson(const QDateTime &dateTime);
-    // Invalid when the text is not a number.
+    // The epoch (1970-01-01 00:00 UTC) when the text is not a number, as the writer gives an invalid
+    // time: a damaged date sorts first instead of making the project's dates incomparable.
     static QDateTime timestampFromJson(const QJsonValue &value);
 
     static QJsonObject rectToJson(const QRectF &rect);

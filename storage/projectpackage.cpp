@@ -73,6 +73,7 @@ bool ProjectPackage::open(const QString &path, int mode)
     m_entrySize = 0;
     m_entryName.clear();
     m_dataStart = -1;
+    m_walkState = WalkState::InEntries;
 
     if (mode == WriteMode) {
         // Written beside the target and renamed into place by close(), so an interrupted export
@@ -114,6 +115,7 @@ bool ProjectPackage::readFirstEntry()
 {
     if (!m_device || m_mode != ReadMode)
         return false;
+    m_walkState = WalkState::InEntries;
     return readTag() && readEntryHeader();
 }
 
@@ -123,10 +125,14 @@ bool ProjectPackage::nextEntry()
         return false;
     // readEntryHeader accepted this size only when the data fits in the file, so the sum cannot
     // overflow and the walk always moves forward past the header it came from.
-    if (!m_device->seek(m_dataStart + m_entrySize))
+    const qint64 next = m_dataStart + m_entrySize;
+    if (next == m_device->size()) {
+        m_walkState = WalkState::CleanEnd;
         return false;
-    if (readEntryHeader())
+    }
+    if (m_device->seek(next) && readEntryHeader())
         return true;
+    m_walkState = WalkState::Damaged;
     m_device->seek(m_dataStart);
     return false;
 }
@@ -166,11 +172,12 @@ bool ProjectPackage::readEntryHeader()
     if (size < 0 || size > fileSize - dataStart)
         return reject();
 
-    // The name runs up to its zero byte, never into the check byte.
+    // The name ends with its zero byte just before the check byte; a header without that zero was
+    // damaged, and a check byte that happens to be zero does not end a name.
     const int checkByte = header.size() - 1;
-    int nameEnd = header.indexOf('\0', nameOffset);
-    if (nameEnd < 0 || nameEnd > checkByte)
-        nameEnd = checkByte;
+    const int nameEnd = header.indexOf('\0', nameOffset);
+    if (nameEnd < 0 || nameEnd >= checkByte)
+        return reject();
 
     m_entrySize = size;
     m_entryCreated = QDateTime::fromMSecsSinceEpoch(readInt64(bytes + createdOffset), Qt::UTC);

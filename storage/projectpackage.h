@@ -22,6 +22,9 @@ class ProjectPackage
 {
 public:
     enum Mode { ReadMode = 0, WriteMode = 1 };
+    // Where a walk through the entries stands. nextEntry() is false both at the end of the file and
+    // at a header it cannot trust (a cut download, a damaged byte); only this tells them apart.
+    enum class WalkState { InEntries, CleanEnd, Damaged };
 
     // Copies go through one heap buffer of this size, so memory stays flat for files of any size.
     static constexpr qint64 blockSize = 1048576;
@@ -46,6 +49,7 @@ public:
 
     bool readFirstEntry();
     bool nextEntry();
+    WalkState walkState() const { return m_walkState; }
     bool readEntryHeader();
     QByteArray readEntryData(qint32 count);
     bool extractEntry(const QString &targetPath);
@@ -76,4 +80,5 @@ private:
     qint64 m_entrySize = 0;
     QString m_entryName;
     qint64 m_dataStart = -1;
+    WalkState m_walkState = WalkState::InEntries;
 };

@@ -68,7 +68,8 @@ QString listText(const QStringList &entries);
 bool readProjectEntry(ProjectPackage &package, QByteArray *bytes);
 
 // The data bytes of every entry from the current one to the end: the divisor of the import's
-// progress. The walk leaves the package at its last entry; readProjectEntry returns to the first.
+// progress. The walk leaves the package at its last whole entry, its walk state telling a clean end
+// from damage; readProjectEntry returns to the first.
 qint64 totalEntrySize(ProjectPackage &package);
 
 // After an import, whether a library item's file path (or alias path) must be marked missing:

@@ -4,10 +4,9 @@
 #include "render/effectbuilder.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
+#include "titles/mt19937.h"
 #include "titles/textdevicecontext.h"
 #include "titles/texteffecttracks.h"
-
-#include <random>
 
 using namespace texteffecttracks;
 
@@ -30,11 +29,17 @@ int earthquake::advanceFrame()
 {
     if (m_frameCounter % 5 == 0) {
         m_frameCounter = 0;
-        std::random_device source;
-        std::mt19937 generator(source());
-        m_randomValue = std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+        m_randomValue = groupValue(randomSeed(), m_group++);
     }
     return m_frameCounter++;
+}
+
+double earthquake::groupValue(quint32 seed, int group)
+{
+    // Our own generator, not the standard library's distributions: those may differ between
+    // library versions, and a title must shake the same on every machine.
+    Mt19937 generator(seed + quint32(group) * 0x9E3779B9u);
+    return generator.next() / 4294967296.0;
 }
 
 QVector<earthquake::BlurPass> earthquake::blurPasses(double b, int k)

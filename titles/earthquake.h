@@ -6,6 +6,8 @@
 
 // The "Earthquake" title: the text shakes with a directional blur whose direction and strength
 // change at random every 5 frames (and vary within those frames), and fades out over the last 5 %.
+// The random values come from the effect's seed and the number of the group of 5 frames, so the
+// same clip shakes the same way in every render.
 class earthquake : public texteffect
 {
 public:
@@ -29,6 +31,8 @@ public:
     // Advances the frame counter, drawing a new random value every 5 frames; returns the index of
     // the frame within its group of 5.
     int advanceFrame();
+    // The random value of a group of 5 frames, in [0, 1).
+    static double groupValue(quint32 seed, int group);
     int frameCounter() const { return m_frameCounter; }
     double randomValue() const { return m_randomValue; }
 
@@ -39,5 +43,6 @@ public:
 private:
     QVector<TextAnimation> m_templates;
     int m_frameCounter = 0;
+    int m_group = 0;
     double m_randomValue = 0.0;
 };

@@ -27,6 +27,16 @@ texteffect::texteffect(const QString &fontFamily, float fontSize, float shadowOf
 
 texteffect::~texteffect() = default;
 
+quint32 texteffect::seedOf(const QString &clipUuid)
+{
+    quint32 hash = 2166136261u;
+    for (const char byte : clipUuid.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 std::unique_ptr<texteffect> texteffect::create(const QString &presetId)
 {
     if (presetId == QLatin1String(barcode::PresetId))

@@ -40,6 +40,12 @@ public:
     void setText(const QString &text);
     void setTextAlignment(int alignment);
     void setParagraphAlignment(int alignment);
+    // What the presets that move at random draw their values from. The render sets it from the
+    // clip, so that every preview and every export of a project shows the same frames.
+    void setRandomSeed(quint32 seed) { m_randomSeed = seed; }
+    quint32 randomSeed() const { return m_randomSeed; }
+    // A seed that stays the same for a clip across runs and machines (FNV-1a of the uuid's UTF-8).
+    static quint32 seedOf(const QString &clipUuid);
 
     // Paints the text at `progress` into `view` (a render target texture the size of the output).
     // Returns the first failure; nothing is drawn after one.
@@ -84,6 +90,7 @@ protected:
     QBrush m_brush{Qt::NoBrush};
     QBrush m_shadowBrush{Qt::NoBrush};
     QVector<TextAnimationRecord> m_animations;
+    quint32 m_randomSeed = 0;
 
 private:
     HRESULT prepareLayout(textdevicecontext *context);

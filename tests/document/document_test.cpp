@@ -92,9 +92,12 @@ TEST(Document, UnknownUuidsGiveEmptyAnswers)
 
     // Edits of unknown clips change no clip.
     QSignalSpy changed(&doc, &Document::clipPropertyChanged);
+    QSignalSpy modified(&doc, &Document::modifiedTimeChanged);
     doc.setClipProperty(unknown, PK::Volume, 50, Enums::DontMerge);
+    doc.deleteClip(unknown);
     EXPECT_EQ(doc.undoStack()->count(), 0);
     EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(modified.count(), 0);
 }
 
 TEST(Document, MetadataSettersChangeOnlyOnADifference)
@@ -199,17 +202,16 @@ TEST_F(DocumentFixture, CreateClipAppliesInitialPropertiesAfterTheDefaults)
 TEST_F(DocumentFixture, CreateClipOfAnUnknownItemMakesNothing)
 {
     QSignalSpy added(doc.get(), &Document::clipAdded);
+    QSignalSpy modified(doc.get(), &Document::modifiedTimeChanged);
+    const int steps = doc->undoStack()->count();
     const QString uuid =
         doc->createClip(Enums::VideoClip, videoTrack, QStringLiteral("{no-such-item}"), Time(), Time());
     EXPECT_TRUE(uuid.isEmpty());
     EXPECT_TRUE(doc->clips().isEmpty());
     EXPECT_EQ(added.count(), 0);
-    // The command stays; undo does nothing and redo tries again.
-    ASSERT_EQ(doc->undoStack()->count(), 1);
-    doc->undoStack()->undo();
-    doc->undoStack()->redo();
-    EXPECT_TRUE(doc->clips().isEmpty());
-    EXPECT_EQ(added.count(), 0);
+    // An edit that changes nothing leaves no undo step and no new modified time.
+    EXPECT_EQ(doc->undoStack()->count(), steps);
+    EXPECT_EQ(modified.count(), 0);
 }
 
 TEST_F(DocumentFixture, DeleteClipRestoresTheSameObject)

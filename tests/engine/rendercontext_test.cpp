@@ -153,10 +153,7 @@ TEST_F(RenderContextTest, AnimatedPresetsAreDrawnByTheirEffectOthersAreNot)
         ASSERT_TRUE(m_context->clipData(clip->uuid()).textEffect) << preset;
         EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->color(), QColor(Qt::yellow));
         const QImage image = m_gl.readBack(target->texture());
-        // Earthquake blurs by a random strength that changes every five frames, which can spread the
-        // letters thin; the others draw solid letters at this point.
-        const bool randomBlur = qstrcmp(preset, earthquake::PresetId) == 0;
-        EXPECT_GT(maxAlpha(image), randomBlur ? 0 : 100) << preset;
+        EXPECT_GT(maxAlpha(image), 100) << preset;
         m_context->pruneClipData({});
     }
 

@@ -8,6 +8,7 @@
 
 #include "render/effectbuilder.h"
 #include "render/effectkeys.h"
+#include "storage/presetfile.h"
 #include "tests/render/cpupicture.h"
 #include "tests/support/glcontext.h"
 
@@ -453,4 +454,25 @@ TEST(effectBuilder, DirectionalBlurShaderReadsItsOwnBlock)
         return sum / 16;
     });
     EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
+}
+
+// The shipped preset gives its shader a whole block of its own: without one the shader would read
+// the general block's size and offset fields as angle and amount and draw a mostly transparent
+// frame. At the preset's amount of zero every tap reads the pixel itself.
+TEST(effectBuilder, DirectionalBlurPresetLeavesTheFrameAsItIs)
+{
+    bool ok = false;
+    const MediaLibraryItem preset =
+        presetItemFromJson(readPresetJson(QStringLiteral(":/builtin/effects/Directional_Blur.json")), -1, &ok);
+    ASSERT_TRUE(ok);
+    kvtest::GlContext gl(kSize);
+    ASSERT_TRUE(gl.isValid());
+    const QImage picture = stripedPicture(kSize);
+    auto input = gl.upload(picture);
+    effectBuilder effect(preset.properties.value(LibraryItemKeys::ShaderId).toString());
+    effect.setProperties(preset.properties, 0, 0.5f);
+    ASSERT_TRUE(effect.usesRawParameters());
+    const QImage out = applyEffect(gl, effect, {input.get()}, kSize);
+    ASSERT_FALSE(out.isNull());
+    EXPECT_LE(compare(out, picture, 1).maxDifference, 1);
 }

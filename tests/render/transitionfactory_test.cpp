@@ -284,8 +284,10 @@ TEST(TransitionFactory, EdgeTurnMatricesWithPerspective)
     }
     // Mid-transition OutCubic is already 0.875: the incoming picture turns about the right edge,
     // which stays in place (x = 1 maps to x = 1, w = 1).
-    const float *m = computed(edgeSimpleId, 0.5f).worldMatrix();
-    EXPECT_FLOAT_EQ(computed(edgeSimpleId, 0.5f).block()[0], 0.875f);
+    // The transition is kept while its matrix is read: the pointer points into it.
+    auto mid = computed(edgeSimpleId, 0.5f);
+    const float *m = mid.worldMatrix();
+    EXPECT_FLOAT_EQ(mid.block()[0], 0.875f);
     EXPECT_NEAR(m[0] + m[12], 1.0, 1e-6);
     EXPECT_NEAR(m[3] + m[15], 1.0, 1e-6);
     EXPECT_NEAR(m[11], -0.5 * std::cos(65 * 0.25 * 3.14 / 180), 1e-6);

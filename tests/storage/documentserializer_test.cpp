@@ -13,6 +13,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <sys/stat.h>
 
 using namespace kvtest;
 
@@ -454,16 +455,35 @@ TEST_F(DocumentSerializerTest, LoadMetaReadsOnlyMetaOrSaysWhy)
     writeBytes(garbage, "not json at all");
     const QString noMeta = writeProject("nometa.json", QJsonObject{{"Library", QJsonObject{}}});
     const QString noType = writeProject("notype.json", QJsonObject{{"Meta", QJsonObject{{"Title", "x"}}}});
+    const QString pipe = dir.filePath("pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = dir.filePath("link.json");
+    ASSERT_TRUE(QFile::link(fixturePath("handwritten.json"), link));
+    // Past the limit (64 MiB, twelve times the largest real project): refused before any byte is
+    // read. The file is sparse, so it costs no disk.
+    const QString huge = dir.filePath("huge.json");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize((qint64(64) << 20) + 1));
+    }
+    const QString cut = dir.filePath("cut.json");
+    writeBytes(cut, readBytes(fixturePath("handwritten.json")).chopped(2));
     struct Case
     {
         QString path;
         const char *error;
     } cases[] = {{dir.filePath("missing.json"), "File not found"},
-                 {dir.path(), "Can't open file for reading"},
+                 {dir.path(), "Can't open file for reading: Not a regular file"},
+                 {pipe, "Can't open file for reading: Not a regular file"},
+                 {link, "Can't open file for reading: Too many levels of symbolic links"},
+                 {huge, "Can't open file for reading: File too large"},
+                 {cut, "Invalid json: can't init json doc"},
                  {garbage, "Invalid json: can't init json doc"},
                  {noMeta, "Invalid json: no doc meta"},
                  {noType, "JSON error:DocTypenot found"}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         DocumentSerializer reader;
         EXPECT_EQ(reader.loadMeta(c.path, nullptr), nullptr);
         EXPECT_EQ(reader.errorText().toStdString(), c.error);

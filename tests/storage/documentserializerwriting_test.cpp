@@ -6,8 +6,10 @@
 #include <QUndoStack>
 #include <QUuid>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <system_error>
 
 using namespace kvtest;
 
@@ -282,7 +284,9 @@ TEST_F(DocumentSerializerWritingTest, FailedWriteKeepsTheOldFileAndTheChanges)
             written = c.write(writer);
         }
         EXPECT_FALSE(written);
-        EXPECT_TRUE(writer.errorText().startsWith("Can't")) << writer.errorText().toStdString();
+        // The system's reason, not the "Unknown error" of a buffered short write.
+        EXPECT_EQ(writer.errorText().toStdString(),
+                  "Can't write target file: " + std::generic_category().message(EFBIG));
         EXPECT_EQ(readBytes(path), original);
         EXPECT_EQ(folderEntries(), QStringList{"document.json"});
         EXPECT_TRUE(doc->metaChanged());

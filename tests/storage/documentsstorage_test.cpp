@@ -10,6 +10,14 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace kvtest;
 
 namespace {
@@ -49,6 +57,55 @@ QStringList titlesOf(const DocumentsList &documents)
         titles << document->title();
     return titles;
 }
+
+bool isPipe(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Keeps a test that would block on a named pipe from hanging the run: when the test has not
+// finished within the limit, a writer opens the pipe once, which releases a reader stuck in its
+// open, and the failure is recorded.
+class PipeReleaser
+{
+public:
+    explicit PipeReleaser(const QString &pipe)
+        : m_pipe(QFile::encodeName(pipe))
+        , m_thread([this] { watch(); })
+    {
+    }
+    ~PipeReleaser()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    bool hadToRelease() const { return m_released; }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_finished; })) {
+            const int descriptor = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (descriptor >= 0) {
+                m_released = true;
+                ::close(descriptor);
+            }
+        }
+    }
+
+    QByteArray m_pipe;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_finished = false;
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
 
 // Every test starts from empty roots, a settings file of its own and no current project.
 class DocumentsStorageTest : public ::testing::Test
@@ -316,6 +373,75 @@ TEST_F(DocumentsStorageTest, FailedSaveLeavesTheProjectDirty)
     EXPECT_TRUE(storage->saveDocument(document));
     EXPECT_TRUE(document->undoStack()->isClean());
     EXPECT_DOUBLE_EQ(readObject(folder + "/document.json")["Meta"].toObject()["AspectRatioV2"].toDouble(), 4.0 / 3.0);
+}
+
+TEST_F(DocumentsStorageTest, ProjectFileThatIsAPipeIsUnreadableAndNeverBlocks)
+{
+    const QString folder = writeProjectFolder("documents_v4", uuidOf(1), metaProject(uuidOf(1), "piped"));
+    storage->reload();
+    Document *document = storage->documents().first();
+    const QString file = folder + "/document.json";
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    const PipeReleaser releaser(file);
+
+    EXPECT_FALSE(storage->loadDocument(document));
+    document->setTitle("renamed");
+    storage->saveDocumentMeta(document);
+    EXPECT_FALSE(storage->saveDocument(document));
+    DocumentsStorage next;
+    next.reload();
+    EXPECT_TRUE(next.documents().isEmpty());
+
+    EXPECT_FALSE(releaser.hadToRelease());
+    EXPECT_TRUE(isPipe(file));
+}
+
+// Projects are made only by the editor inside its data folder: a link found there (from a copied
+// or unpacked folder) is never followed by a save, a cache or a duplicate.
+TEST_F(DocumentsStorageTest, LinksNeverCarryWritesOutOfTheProjectFolder)
+{
+    QTemporaryDir outside;
+    const QByteArray usersFile = toBytes(metaProject(uuidOf(1), "the user's own"));
+    ASSERT_TRUE(writeBytes(outside.filePath("document.json"), usersFile));
+    ASSERT_TRUE(writeBytes(outside.filePath("private.txt"), "keep me"));
+    const QStringList outsideEntries = QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    // A project folder that is a link, and a project file that is a link, are not listed.
+    ASSERT_TRUE(QFile::link(outside.path(), DocumentsStorage::storageRoot() + "/" + uuidOf(1)));
+    const QString own = writeProjectFolder("documents_v4", uuidOf(2), metaProject(uuidOf(2), "own"));
+    ASSERT_TRUE(QFile::remove(own + "/document.json"));
+    ASSERT_TRUE(QFile::link(outside.filePath("document.json"), own + "/document.json"));
+    // The same two projects listed from real folders of an older root.
+    const QString listedOne = writeProjectFolder("documents_v3", "one", metaProject(uuidOf(1), "one"));
+    writeProjectFolder("documents_v3", "two", metaProject(uuidOf(2), "two"));
+    storage->reload();
+    ASSERT_EQ(storage->documents().size(), 2);
+    Document *one = byUuid(storage->documents(), uuidOf(1));
+    Document *two = byUuid(storage->documents(), uuidOf(2));
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(QStringList({one->title(), two->title()}), QStringList({"one", "two"}));
+
+    // Saves whose targets are links fail and write nothing.
+    for (Document *document : {one, two}) {
+        ASSERT_TRUE(storage->loadDocument(document));
+        document->setTitle("renamed");
+        storage->saveDocumentMeta(document);
+        EXPECT_FALSE(storage->saveDocument(document));
+    }
+
+    // The folder a listed project was read from turns into a link: no cache, no copy through it.
+    ASSERT_TRUE(removeDirectory(listedOne));
+    ASSERT_TRUE(QFile::link(outside.path(), listedOne));
+    EXPECT_TRUE(storage->imageCacheDir(one).isEmpty());
+    const int listed = storage->documents().size();
+    EXPECT_EQ(storage->duplicateDocument(one), nullptr);
+    EXPECT_EQ(storage->documents().size(), listed);
+
+    EXPECT_EQ(readBytes(outside.filePath("document.json")), usersFile);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideEntries);
+    const QStringList currentRoot = QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(currentRoot, QStringList({uuidOf(1), uuidOf(2)})); // the two links' places, nothing copied
 }
 
 TEST_F(DocumentsStorageTest, SavingAProjectFromAnOlderRootKeepsItsContent)

@@ -1,7 +1,15 @@
 #include "storage/imageloading.h"
 
+#include "document/document.h"
+#include "library/mediaitemsuuids.h"
+#include "library/medialibrarymodel.h"
+#include "storage/documentserializer.h"
+
 #include <QBuffer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -96,6 +104,36 @@ TEST_F(ImageLoading, ReadImageReportsTheExifRotationWithoutApplyingIt)
         ASSERT_EQ(image.size(), QSize(40, 20)); // stored pixel orientation kept, mirrored ones included
         EXPECT_TRUE(isReddish(image.pixel(2, 2)));
     }
+}
+
+// One reading of the orientation for the pictures and for the project loader, which fills in the
+// rotation of a photo that an older project file stored without one.
+TEST_F(ImageLoading, TheProjectLoaderTakesAPhotosRotationFromThePicture)
+{
+    const struct
+    {
+        quint16 orientation;
+        int rotation;
+    } cases[] = {{1, 0}, {2, 0}, {3, 180}, {6, 90}, {8, 270}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const QString path =
+            writeJpeg(dir.path(), QStringLiteral("p%1.jpg").arg(c.orientation), markedPicture(), c.orientation);
+        EXPECT_EQ(photoRotation(path), c.rotation);
+
+        const QString uuid = QStringLiteral("{a0000000-0000-4000-8000-00000000000%1}").arg(c.orientation);
+        const QJsonObject project{
+            {"Meta", QJsonObject{{"DocType", "Pro"}, {"Uuid", "{b0000000-0000-4000-8000-000000000000}"}}},
+            {"Library", QJsonObject{{"Clips", QJsonArray{QJsonObject{{"Type", "PhotoClip"},
+                                                                     {"Uuid", uuid},
+                                                                     {"Folders", QString(MediaItemsUuids::UsersFolder)},
+                                                                     {"FilePath", path}}}}}}};
+        DocumentSerializer reader;
+        std::unique_ptr<Document> document(reader.createFromBytes(QJsonDocument(project).toJson()));
+        ASSERT_TRUE(document) << reader.errorText().toStdString();
+        EXPECT_EQ(document->libraryModel()->itemByUuid(uuid).properties.value("Rotation"), QVariant(c.rotation));
+    }
+    EXPECT_EQ(photoRotation(dir.path() + QStringLiteral("/missing.jpg")), 0);
 }
 
 TEST_F(ImageLoading, ReadImageFitsIntoTheMaximumSize)

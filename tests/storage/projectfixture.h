@@ -12,6 +12,7 @@
 #include "storage/projectjsoncodec.h"
 #include "storage/textpresetsrepository.h"
 #include "storage/transitionsrepository.h"
+#include "tests/support/syntheticproject.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,65 +172,7 @@ inline std::unique_ptr<Document> loadProject(const QString &path, bool renew = f
 // over a library of itemCount video items, in the current layout.
 inline QJsonObject generatedProject(int clipCount, int itemCount)
 {
-    QJsonArray items;
-    for (int i = 0; i < itemCount; ++i) {
-        items.append(
-            QJsonObject{{"Type", "VideoClip"},
-                        {"Uuid", QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'))},
-                        {"Folders", QString(MediaItemsUuids::UsersFolder)},
-                        {"Title", QStringLiteral("clip%1.mp4").arg(i)},
-                        {"FilePath", QStringLiteral("/nonexistent/clip%1.mp4").arg(i)},
-                        {"TimeAdded", "1700000000000"},
-                        {"Permission", QJsonObject{{"Play", true}, {"PlaceOnTimeline", true}}},
-                        {"Properties", QJsonObject{{"Duration", "100000000"},
-                                                   {"ImageSize", QJsonObject{{"Width", 1920}, {"Height", 1080}}}}},
-                        {"Brush", QJsonObject{{"Solid", "#ff000000"}}}});
-    }
-    QJsonArray videoClips;
-    QJsonArray textClips;
-    for (int i = 0; i < clipCount; ++i) {
-        const QString uuid = QStringLiteral("{c0000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
-        const QString title = QStringLiteral("{d0000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
-        const QString pos = QString::number(qint64(i) * 50000000);
-        videoClips.append(QJsonObject{
-            {"Type", "VideoClip"},
-            {"Uuid", uuid},
-            {"LibUuid", QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i % itemCount, 12, 10, QLatin1Char('0'))},
-            {"Properties", QJsonObject{{"ClipPos", pos},
-                                       {"LeftTrimSize", "10000000"},
-                                       {"RightTrimSize", "40000000"},
-                                       {"Speed", 1},
-                                       {"Volume", 90},
-                                       {"TextEffects", QJsonArray{title}},
-                                       {"RotateFlip", QJsonObject{{"Angle", 0}, {"FlipH", false}, {"FlipV", false}}},
-                                       {"CropRect", QJsonObject{{"X", 0}, {"Y", 0}, {"Width", 0}, {"Height", 0}}},
-                                       {"FrameScaleStrategy", "Fit"}}}});
-        textClips.append(QJsonObject{{"Type", "TextClip"},
-                                     {"Uuid", title},
-                                     {"LibUuid", "{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}"},
-                                     {"Properties", QJsonObject{{"ClipPos", pos},
-                                                                {"ClipDuration", "50000000"},
-                                                                {"Html", QStringLiteral("<p>Сцена %1</p>").arg(i)},
-                                                                {"TextColor", QJsonObject{{"Solid", "#ffffffff"}}},
-                                                                {"TextPosition", "CenterBottom"}}}});
-    }
-    QJsonArray tracks{QJsonObject{{"Index", 0},
-                                  {"Uuid", "{70000000-0000-4000-8000-000000000000}"},
-                                  {"Type", "VideoTrack"},
-                                  {"Properties", QJsonObject{{"Muted", false}, {"SubtrackMuted", false}}},
-                                  {"Clips", videoClips}},
-                      QJsonObject{{"Index", 1},
-                                  {"Uuid", "{70000000-0000-4000-8000-000000000001}"},
-                                  {"Type", "TextTrack"},
-                                  {"Properties", QJsonObject{{"Muted", false}}},
-                                  {"Clips", textClips}}};
-    return QJsonObject{{"Meta", QJsonObject{{"DocType", "Pro"},
-                                            {"Uuid", "{b0000000-0000-4000-8000-000000000000}"},
-                                            {"Title", "Большой проект"},
-                                            {"CreatedTimestamp", "1700000000000"},
-                                            {"AspectRatioV2", 16.0 / 9.0}}},
-                       {"Library", QJsonObject{{"Clips", items}}},
-                       {"Timeline", QJsonObject{{"Tracks", tracks}, {"NativeOrder", true}}}};
+    return SyntheticProject(clipCount, itemCount).withTitles().toJson();
 }
 
 } // namespace kvtest

@@ -342,14 +342,15 @@ TEST(ProjectJsonCodec, LibraryItems)
     EXPECT_EQ(ProjectJsonCodec::libraryItemToJson(missing).value("AliasFilePath").toString(), "/x/y");
 }
 
-TEST(ProjectJsonCodec, PhotoWithoutRotationTakesItsOrientation)
+// Decoding never opens a picture: a photo's missing rotation is the loader's to fill in.
+TEST(ProjectJsonCodec, PhotoWithoutRotationIsLeftWithout)
 {
     QTemporaryDir dir;
     const QString photo = dir.filePath("photo.png");
     QImage(8, 8, QImage::Format_RGB32).save(photo);
     const MediaLibraryItem item =
         ProjectJsonCodec::libraryItemFromJson(QJsonObject{{"Type", "PhotoClip"}, {"FilePath", photo}});
-    EXPECT_EQ(item.properties.value("Rotation"), QVariant(0));
+    EXPECT_FALSE(item.properties.contains("Rotation"));
     const MediaLibraryItem kept = ProjectJsonCodec::libraryItemFromJson(
         QJsonObject{{"Type", "PhotoClip"}, {"FilePath", photo}, {"Properties", QJsonObject{{"Rotation", 180}}}});
     EXPECT_EQ(kept.properties.value("Rotation"), QVariant(180));

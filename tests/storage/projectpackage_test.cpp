@@ -259,6 +259,7 @@ TEST_F(ProjectPackageTest, ReaderKeepsTimesAndCountsOnlyExtractedBytes)
     EXPECT_EQ(package.progress(), media.size());
     EXPECT_EQ(fileBytes(path("out")), media);
     EXPECT_FALSE(package.nextEntry());
+    EXPECT_EQ(package.walkState(), ProjectPackage::WalkState::CleanEnd);
     // A failed nextEntry leaves the current entry in place.
     EXPECT_EQ(package.entryName(), "{a}");
     ASSERT_TRUE(package.extractEntry(path("again")));
@@ -425,6 +426,7 @@ TEST_F(ProjectPackageTest, HostileHeadersStopTheWalk)
         {"most negative size", with([](RawEntry &e) { e.size = std::numeric_limits<qint64>::min(); })},
         {"size past the end", with([](RawEntry &e) { e.size = 6; })},
         {"size near the limit", with([](RawEntry &e) { e.size = std::numeric_limits<qint64>::max() - 10; })},
+        {"name without its zero byte", with([](RawEntry &e) { e.cutHeaderTo = 32 + 3; })},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
@@ -433,6 +435,7 @@ TEST_F(ProjectPackageTest, HostileHeadersStopTheWalk)
         ProjectPackage package;
         ASSERT_TRUE(package.open(second, ProjectPackage::ReadMode));
         EXPECT_FALSE(package.nextEntry());
+        EXPECT_EQ(package.walkState(), ProjectPackage::WalkState::Damaged);
         EXPECT_EQ(package.entryName(), "document.json");
         EXPECT_EQ(package.readEntryData(2), "{}"); // back at the last good entry's data
         package.close();
@@ -446,6 +449,10 @@ TEST_F(ProjectPackageTest, HostileHeadersStopTheWalk)
     for (int cut = whole.size() - 1; cut > whole.size() - 50; --cut) {
         SCOPED_TRACE(cut);
         EXPECT_EQ(readBack(writeSource("cut.zep", whole.left(cut))).names, QStringList{"document.json"});
+        ProjectPackage package;
+        ASSERT_TRUE(package.open(path("cut.zep"), ProjectPackage::ReadMode));
+        EXPECT_FALSE(package.nextEntry());
+        EXPECT_EQ(package.walkState(), ProjectPackage::WalkState::Damaged);
     }
 }
 

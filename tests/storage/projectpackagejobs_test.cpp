@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
+#include <QtEndian>
 
 using namespace kvtest;
 
@@ -371,15 +372,30 @@ TEST_F(ProjectPackageJobs, BrokenPackagesAreRefusedAndLeaveNothingBehind)
         EXPECT_EQ(storage->documents().size(), listed);
     }
 
-    // A cut package still carries its whole entries.
-    const QString folder = work.filePath("cut");
-    ASSERT_TRUE(ensureDir(folder));
-    ASSERT_TRUE(writeBytes(folder + "/00001 walk.mp4", "the user's own file"));
-    user.clear();
-    Document *partial = storage->importDocument(cut, folder);
-    ASSERT_TRUE(partial);
-    EXPECT_EQ(filesIn(folder), (QStringList{"00001 walk.mp4", "00002 walk.mp4", "00003 song.mp3", "00004 photo.png"}));
-    EXPECT_EQ(readBytes(folder + "/00001 walk.mp4"), "the user's own file");
+    // A package cut short (an interrupted download) or with one damaged header byte would lose the
+    // media of every later entry: it is refused as damaged, and only what the import made goes.
+    const QString flipped = work.filePath("flipped.zep");
+    {
+        // The second entry starts after the tag, the first marker, its header and its data.
+        const auto int64At = [&bytes](int offset) { return qFromLittleEndian<qint64>(bytes.constData() + offset); };
+        const int firstHeaderLength = int(int64At(16) & 0xFFFFFFFF);
+        const int secondEntry = 16 + 8 + firstHeaderLength + int(int64At(16 + 8));
+        QByteArray damaged = bytes;
+        damaged[secondEntry + 8 + 32] = char(damaged[secondEntry + 8 + 32] ^ 0x10); // a byte of its name
+        ASSERT_TRUE(writeBytes(flipped, damaged));
+    }
+    for (const QString &package : {cut, flipped}) {
+        SCOPED_TRACE(package.toStdString());
+        const QString folder = work.filePath("cut");
+        ASSERT_TRUE(ensureDir(folder));
+        ASSERT_TRUE(writeBytes(folder + "/00001 walk.mp4", "the user's own file"));
+        user.clear();
+        EXPECT_EQ(storage->importDocument(package, folder), nullptr);
+        EXPECT_EQ(user.texts(), QStringList{ImportFailedText});
+        EXPECT_EQ(filesIn(folder), QStringList{"00001 walk.mp4"});
+        EXPECT_EQ(readBytes(folder + "/00001 walk.mp4"), "the user's own file");
+        EXPECT_EQ(storage->documents().size(), listed);
+    }
 }
 
 TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)

@@ -183,6 +183,45 @@ TEST(EarthquakeTest, OneRandomValueHoldsForFiveFramesWhileTheStrengthVaries)
     }
 }
 
+TEST(EarthquakeTest, TheRandomValuesFollowTheSeedAlone)
+{
+    const auto values = [](quint32 seed) {
+        earthquake effect;
+        effect.setRandomSeed(seed);
+        QVector<double> drawn;
+        for (int frame = 0; frame < 20; ++frame) {
+            effect.advanceFrame();
+            drawn.append(effect.randomValue());
+        }
+        return drawn;
+    };
+    const quint32 clip = texteffect::seedOf(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
+    EXPECT_EQ(values(clip), values(clip));
+    EXPECT_NE(values(clip), values(clip + 1));
+    // Fixed for every machine and release: the clip's seed, and the standard generator's first
+    // output for the seeds 5489 and 0.
+    EXPECT_EQ(clip, 128485292u);
+    EXPECT_EQ(earthquake::groupValue(5489u, 0), 3499211612.0 / 4294967296.0);
+    EXPECT_EQ(earthquake::groupValue(0u, 0), 2357136044.0 / 4294967296.0);
+    EXPECT_EQ(values(clip).at(0), earthquake::groupValue(clip, 0));
+    EXPECT_EQ(values(clip).at(5), earthquake::groupValue(clip, 1));
+}
+
+// Two renders of one title draw the same pixels.
+TEST_F(TextEffectDrawing, EarthquakeDrawsTheSameFramesEveryTime)
+{
+    const auto frames = [this] {
+        earthquake effect;
+        effect.setRandomSeed(texteffect::seedOf(QStringLiteral("{00000000-0000-0000-0000-00000000000a}")));
+        effect.setText(QStringLiteral("Hello world"));
+        QVector<QImage> drawn;
+        for (int frame = 0; frame < 12; ++frame)
+            drawn.append(draw(effect, 0.3f + frame * 0.01f));
+        return drawn;
+    };
+    EXPECT_EQ(frames(), frames());
+}
+
 TEST(EarthquakeTest, TheRandomValueChoosesDirectionAndStrength)
 {
     EXPECT_TRUE(earthquake::blurPasses(0.0, 0).isEmpty());
@@ -235,13 +274,10 @@ TEST_F(TextEffectDrawing, EachPresetShowsItsTimelineAtTheStartMiddleAndEnd)
     for (const Expectation &expected : expectations) {
         auto effect = texteffect::create(QString::fromLatin1(expected.id));
         effect->setText(QStringLiteral("Hello world"));
-        // Earthquake's random blur may spread a stroke thin: anything drawn counts.
         EXPECT_EQ(maxAlpha(draw(*effect, 0.0f)) > 16, expected.atStart) << expected.id;
         const QImage middle = draw(*effect, 0.5f);
         EXPECT_GT(maxAlpha(middle), 16) << expected.id;
-        if (QLatin1String(expected.id) != QLatin1String(earthquake::PresetId)) {
-            EXPECT_GT(inkPixels(middle), 100) << expected.id;
-        }
+        EXPECT_GT(inkPixels(middle), 100) << expected.id;
         EXPECT_EQ(maxAlpha(draw(*effect, 1.0f)), 0) << expected.id;
     }
 }

@@ -1,0 +1,81 @@
+#include "storage/projectmetascanner.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScanResult
+{
+    bool whole = false;
+    bool found = false;
+    QByteArray text;
+};
+
+ScanResult scanned(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    ProjectMetaScanner scanner("Meta");
+    ScanResult result;
+    result.whole = scanner.scan(buffer);
+    result.found = scanner.hasMember();
+    result.text = scanner.memberText();
+    return result;
+}
+
+TEST(ProjectMetaScanner, FindsTheMemberAndChecksTheWholeObject)
+{
+    const struct Case
+    {
+        const char *what;
+        QByteArray file;
+        bool whole;
+        bool found;
+        QByteArray text;
+    } cases[] = {
+        {"alone", R"({"Meta": {"Uuid": "{x}"}})", true, true, R"({"Uuid": "{x}"})"},
+        {"after a library whose strings hold braces, quotes and escapes",
+         R"({"Library": {"Clips": [{"T": "a}\"{[\\", "N": [1, 2, {"x": null}]}]}, "Meta": {"T": "}"}, "Timeline": {}})",
+         true, true, R"({"T": "}"})"},
+        {"after a byte-order mark", "\xEF\xBB\xBF{\"Meta\":{}}", true, true, "{}"},
+        {"spelt with an escape", R"({"\u004deta": {"a": 1}})", true, true, R"({"a": 1})"},
+        {"a plain value", R"({"Meta": 5 , "Other": true})", true, true, "5"},
+        {"twice: the last counts", R"({"Meta": {"a": 1}, "Meta": {"a": 2}})", true, true, R"({"a": 2})"},
+        {"a key of the library is not the member", R"({"Library": {"Meta": 1}})", true, false, ""},
+        {"none", R"({"Library": {}})", true, false, ""},
+        {"empty object", "{ }\n", true, false, ""},
+        {"cut inside the timeline", R"({"Meta": {"a": 1}, "Timeline": {"Tracks": [)", false, true, R"({"a": 1})"},
+        {"cut inside a string", R"({"Meta": {"a": "xy)", false, false, ""},
+        {"something after the object", R"({"Meta": {}} x)", false, true, "{}"},
+        {"an array", R"([{"Meta": {}}])", false, false, ""},
+        {"a trailing comma", R"({"Meta": {}, })", false, true, "{}"},
+        {"a missing colon", R"({"Meta" {}})", false, false, ""},
+        {"nothing", "", false, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScanResult result = scanned(c.file);
+        EXPECT_EQ(result.whole, c.whole);
+        if (c.whole) {
+            EXPECT_EQ(result.found, c.found);
+            EXPECT_EQ(result.text, c.text);
+        }
+    }
+}
+
+// The file is read in blocks of 64 KiB: a member that starts in one and ends in the next is whole.
+TEST(ProjectMetaScanner, AMemberAcrossTwoBlocks)
+{
+    for (const int padding : {65536 - 30, 65536 - 20, 65536 - 12, 65536}) {
+        SCOPED_TRACE(padding);
+        const QByteArray file = "{\"Library\": \"" + QByteArray(padding, 'x') + "\", \"Meta\": {\"Uuid\": \"{x}\"}}";
+        const ScanResult result = scanned(file);
+        EXPECT_TRUE(result.whole);
+        EXPECT_EQ(result.text, R"({"Uuid": "{x}"})");
+    }
+}
+
+} // namespace
