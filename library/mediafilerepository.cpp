@@ -31,6 +31,8 @@ constexpr QPointF Solid(0, 0);
 
 const std::vector<ColorSample> &colorSamples()
 {
+    // One sample per row, as the library shows them.
+    // clang-format off
     static const std::vector<ColorSample> samples = {
         {"White", "{d23c7e9a-dc80-4417-a93e-47a2c98bb54f}", Solid, Solid, {{0, 0xFFFFFF}}, false},
         {"Black", "{35e8d623-a808-4618-aed1-0636ef33ce9e}", Solid, Solid, {{0, 0x141414}}, false},
@@ -82,6 +84,7 @@ const std::vector<ColorSample> &colorSamples()
         {"Teen Party", "{5a024990-de14-11e9-8a34-2a2ae2dbcce4}", QPointF(0, 0), QPointF(1, 1),
          {{0, 0xFF057C}, {0.5, 0x8D0B93}, {1, 0x321575}}, false},
     };
+    // clang-format on
     return samples;
 }
 

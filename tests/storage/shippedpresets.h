@@ -30,6 +30,8 @@ struct Preset
 
 inline const Preset *presets(int *count)
 {
+    // One row per shipped file, so a preset is found by grep and reviewed as one line.
+    // clang-format off
     static const Preset table[] = {
         {"effects/Anti_Fish-Eye.json", Enums::EffectClip, "{B3B00556-BBE1-4ECB-B144-941ED2BFFF4A}", "Anti Fish-Eye", "{56F05416-4EA9-41F0-B40C-A57D12CCF2E7}", {"{86a14154-8e5a-49cc-bf29-d4d1844b1ce7}"}, ":/png/filter-antifisheye.png", {{"{0FAD26EA-19C0-42B4-9E90-6C27909876F9}", true, nullptr, -0.1}}, -1, -1},
         {"effects/Black_and_White.json", Enums::EffectClip, "{149D3B60-FAD2-426D-9543-0096DF5C5FD5}", "Black & White", "{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}", {"{86a14154-8e5a-49cc-bf29-d4d1844b1ce7}"}, ":/png/filter-grayscale.png", {}, -1, -1},
@@ -118,6 +120,7 @@ inline const Preset *presets(int *count)
         {"transitions/Zoom_In.json", Enums::TransitionClip, "{93380CFE-18F4-4FA9-88DE-F924EAF3C428}", "Zoom In", "{E75681CF-B268-47DA-87FC-31D5B0219AC5}", {"{68c40725-f8a9-4a0b-8671-c866037bec45}"}, ":/svg/transition-icon-zoomin.svg", {}, -1, -1},
         {"transitions/Zoom_Out.json", Enums::TransitionClip, "{21EFFCFC-16DF-4EE2-BE97-3B57C69CB4B0}", "Zoom Out", "{ECF208FA-2046-454D-9DE1-AA32E2B7F19F}", {"{68c40725-f8a9-4a0b-8671-c866037bec45}"}, ":/svg/transition-icon-zoomout.svg", {}, -1, -1},
     };
+    // clang-format on
     *count = int(sizeof(table) / sizeof(table[0]));
     return table;
 }
