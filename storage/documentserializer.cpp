@@ -14,6 +14,7 @@
 #include "document/transitioninfo.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
+#include "storage/jsontoplevel.h"
 #include "storage/projectjsoncodec.h"
 
 #include <QApplication>
@@ -347,18 +348,57 @@ bool DocumentSerializer::checkMeta(const QJsonObject &meta)
     return true;
 }
 
+bool DocumentSerializer::readMetaObject(const QString &path, QJsonObject &meta)
+{
+    if (!QFileInfo::exists(path)) {
+        m_errorText = QStringLiteral("File not found");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxProjectFileBytes) {
+        m_errorText = QStringLiteral("Can't open file for reading");
+        return false;
+    }
+    // Mapped rather than read: the scan stops at the end of Meta, so most of the file is never touched.
+    QByteArray text;
+    if (uchar *mapped = file.map(0, file.size()))
+        text = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(file.size()));
+    else
+        text = file.readAll();
+
+    QVector<JsonTopLevelMember> members;
+    if (!scanJsonTopLevel(text, members, QByteArray("Meta"))) {
+        m_errorText = QStringLiteral("Invalid json: can't init json doc");
+        return false;
+    }
+    if (members.isEmpty())
+        return false;
+    const JsonTopLevelMember &last = members.constLast();
+    if (last.key != "Meta") {
+        m_errorText = QStringLiteral("Invalid json: no doc meta");
+        return false;
+    }
+    // Copied out of the mapping, which ends with the file.
+    const QByteArray value = text.mid(last.valueBegin, last.valueEnd - last.valueBegin);
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(value, &error);
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        document = QJsonDocument::fromJson(QString::fromUtf8(value).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError &&
+        !(error.error == QJsonParseError::IllegalValue && !value.startsWith('{') && !value.startsWith('['))) {
+        m_errorText = QStringLiteral("Invalid json: can't init json doc");
+        return false;
+    }
+    // A Meta that is not an object reads as an empty one, which lacks the required keys.
+    meta = document.object();
+    return true;
+}
+
 Document *DocumentSerializer::loadMeta(const QString &path, QObject *parent)
 {
     m_errorText.clear();
-    const QJsonObject top = readJsonFile(path);
-    if (top.isEmpty())
-        return nullptr;
-    if (!top.contains(MetaKey)) {
-        m_errorText = QStringLiteral("Invalid json: no doc meta");
-        return nullptr;
-    }
-    const QJsonObject meta = top.value(MetaKey).toObject();
-    if (!checkMeta(meta))
+    QJsonObject meta;
+    if (!readMetaObject(path, meta) || !checkMeta(meta))
         return nullptr;
 
     auto *document = new Document(nullptr);
@@ -442,6 +482,11 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
     runOnThreadOf(document, [&] {
         applyContent(document, content, true);
         document->m_storagePath = storagePath ? *storagePath : QString();
+        // The text just parsed whole: a later save may keep its parts as text.
+        if (storagePath)
+            rememberStoredFile(document, *storagePath);
+        else
+            document->m_storedFile = Document::StoredFile();
     });
     return true;
 }
@@ -661,7 +706,7 @@ void DocumentSerializer::applyTimeline(Document *document, Content &content)
         for (auto it = content.trackIndexes.cbegin(); it != content.trackIndexes.cend(); ++it)
             document->m_trackOrder.insert(it.key(), it.value());
         for (auto it = content.clipTracks.cbegin(); it != content.clipTracks.cend(); ++it)
-            document->m_clipTracks.insert(it.key(), it.value());
+            document->placeClipLocked(it.key(), it.value());
         document->m_mainVideoTrackCache.clear();
         document->m_mainAudioTrackCache.clear();
     }
@@ -698,12 +743,13 @@ void DocumentSerializer::applyTimeline(Document *document, Content &content)
     {
         AnnotatedLocker clipsLocker(document->m_clipsLock, Access::Read);
         AnnotatedLocker tracksLocker(document->m_tracksLock, Access::Write);
-        for (auto it = document->m_clipTracks.begin(); it != document->m_clipTracks.end();) {
+        QStringList unplaced;
+        for (auto it = document->m_clipTracks.cbegin(); it != document->m_clipTracks.cend(); ++it) {
             if (!document->m_clips.contains(it.key()))
-                it = document->m_clipTracks.erase(it);
-            else
-                ++it;
+                unplaced.append(it.key());
         }
+        for (const QString &uuid : qAsConst(unplaced))
+            document->unplaceClipLocked(uuid);
         for (auto it = document->m_trackOrder.begin(); it != document->m_trackOrder.end();) {
             if (!document->m_tracks.value(it.value()))
                 it = document->m_trackOrder.erase(it);
@@ -735,7 +781,7 @@ void DocumentSerializer::applyClips(Document *document, const QVector<ClipConten
         {
             AnnotatedLocker locker(document->m_tracksLock, Access::Write);
             if (!trackUuid.isEmpty())
-                document->m_clipTracks.insert(uuid, trackUuid);
+                document->placeClipLocked(uuid, trackUuid);
             const auto placement = document->m_clipTracks.constFind(uuid);
             if (placement == document->m_clipTracks.cend())
                 continue;
@@ -837,6 +883,8 @@ void DocumentSerializer::unload(Document *document)
             document->m_clips.clear();
             document->m_removedClips.clear();
             document->m_clipTracks.clear();
+            document->m_trackClips.clear();
+            document->m_trackEnds.clear();
             document->m_trackOrder.clear();
             document->m_removedTracks.clear();
             document->m_clipsByPosCache.clear();

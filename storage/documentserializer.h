@@ -73,10 +73,20 @@ private:
     bool readFileBytes(const QString &path, QByteArray &bytes);
     bool parseTopObject(const QByteArray &bytes, QJsonObject &top) const;
     bool checkMeta(const QJsonObject &meta);
+    // The file's Meta object, read without parsing the parts around it; false with the error text
+    // set (or none for a file holding an empty object).
+    bool readMetaObject(const QString &path, QJsonObject &meta);
     bool decodeLibrary(const QJsonObject &library, Content &content);
     bool decodeTimeline(const QJsonObject &timeline, Content &content);
     bool decodeClips(const QJsonValue &array, QVector<ClipContent> &clips);
     bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
+    // Whether the file is still the one the document last read or wrote whole; and noting that it is.
+    static bool storedFileUnchanged(const Document *document, const QString &path);
+    static void rememberStoredFile(Document *document, const QString &path);
+    // A save over a file known to be whole: the parts not rewritten are copied as text. False with
+    // handled unset when the file's top level cannot be scanned (the caller parses it instead).
+    bool saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled);
+    bool writeTextFile(const QString &path, const QByteArray &text);
     QString renewedUuid(const QString &uuid);
     // True when the user cancelled through the shown progress dialog; sets the error text. On a
     // worker the question is answered by the GUI thread later; only the check before the document
