@@ -207,11 +207,17 @@ void fullSave(benchmark::State &state)
 
 void saveAfterTitleChange(benchmark::State &state)
 {
+    // The project is opened from the file it saves to, as the editor does.
     const ProjectFile &file = projectFile(int(state.range(0)));
-    std::unique_ptr<Document> doc = loadedProject(int(state.range(0)));
     const QString target = file.dir.filePath("renamed.json");
     QFile::remove(target);
     QFile::copy(file.path, target);
+    DocumentSerializer reader;
+    std::unique_ptr<Document> doc(reader.loadMeta(target, nullptr));
+    if (!doc || !reader.load(doc.get(), target)) {
+        state.SkipWithError("the project did not load");
+        return;
+    }
     int round = 0;
     for (auto _ : state) {
         doc->setTitle(QStringLiteral("Bench %1").arg(++round));

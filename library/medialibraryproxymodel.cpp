@@ -138,7 +138,9 @@ bool MediaLibraryProxyModel::lessThan(const QModelIndex &left, const QModelIndex
     if (m_sortMode < ByTimeAdded || m_sortMode > ByClipType)
         // Source order, also for a mode nobody knows: the sort needs a strict order whatever the mode.
         return leftRow < rightRow;
-    ensureSortKeys();
+    const int known = sortKeyCount();
+    if (!m_sortKeysValid || leftRow >= known || rightRow >= known)
+        ensureSortKeys();
     switch (m_sortMode) {
     case ByTimeAdded: {
         const QDateTime &leftTime = m_timeKeys.at(leftRow);
