@@ -359,15 +359,18 @@ bool DocumentSerializer::readMetaObject(const QString &path, QJsonObject &meta)
         m_errorText = QStringLiteral("Can't open file for reading");
         return false;
     }
-    // Mapped rather than read: the scan stops at the end of Meta, so most of the file is never touched.
-    QByteArray text;
-    if (uchar *mapped = file.map(0, file.size()))
-        text = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(file.size()));
-    else
-        text = file.readAll();
-
+    // Meta usually ends within the first few kilobytes: the head of the file is read and scanned
+    // first, the rest only when Meta is not complete in it. (Mapping the file instead cost more:
+    // unmapping flushes every core's address translations.)
+    constexpr qint64 HeadBytes = 64 * 1024;
+    QByteArray text = file.read(qMin(file.size(), HeadBytes));
     QVector<JsonTopLevelMember> members;
-    if (!scanJsonTopLevel(text, members, QByteArray("Meta"))) {
+    bool scanned = scanJsonTopLevel(text, members, QByteArray("Meta"));
+    if ((!scanned || members.isEmpty() || members.constLast().key != "Meta") && !file.atEnd()) {
+        text += file.readAll();
+        scanned = scanJsonTopLevel(text, members, QByteArray("Meta"));
+    }
+    if (!scanned) {
         m_errorText = QStringLiteral("Invalid json: can't init json doc");
         return false;
     }
@@ -378,7 +381,6 @@ bool DocumentSerializer::readMetaObject(const QString &path, QJsonObject &meta)
         m_errorText = QStringLiteral("Invalid json: no doc meta");
         return false;
     }
-    // Copied out of the mapping, which ends with the file.
     const QByteArray value = text.mid(last.valueBegin, last.valueEnd - last.valueBegin);
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(value, &error);
