@@ -1,7 +1,8 @@
 // Frames per second of AnimatedTextRenderer drawing a 30-character animated title, at the preview
 // size (960x540) and at 1080p, with every glyph moving, turning, scaling and fading, and with every
 // glyph blurred by a different amount (the Blur preset's worst moment). The preview must stay
-// above 30 frames per second.
+// above 30 frames per second. The first frame (first allocations, glyph caches) is timed apart
+// and reported as firstFrame_ms.
 #include "titles/animatedtextrenderer.h"
 #include "titles/textanimation.h"
 #include "titles/textanimationcollection.h"
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -67,7 +70,7 @@ void animatedTitle(benchmark::State &state)
     context.text = Title;
     context.progress = 0.5f;
     context.scratchImage = &scratch;
-    for (auto _ : state) {
+    const auto drawFrame = [&] {
         target.fill(Qt::transparent);
         QPainter painter(&target);
         context.painter = &painter;
@@ -75,8 +78,15 @@ void animatedTitle(benchmark::State &state)
             renderer->drawGlyphRun(&context, run.baselineOrigin.x(), run.baselineOrigin.y(), run, collection);
         painter.end();
         benchmark::DoNotOptimize(target.constBits());
-    }
+    };
+    // The first frame allocates the scratch picture and fills the glyph caches: reported apart.
+    const auto start = std::chrono::steady_clock::now();
+    drawFrame();
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
+    for (auto _ : state)
+        drawFrame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["firstFrame_ms"] = first.count();
     renderer->release();
     collection->release();
 }

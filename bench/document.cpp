@@ -1,6 +1,7 @@
 // Cost of one edit of a large project: every edit runs on the GUI thread between two frames, so a
-// property change, a deletion, an undo and a redo must each stay far below 16 ms, and grow at most
-// linearly with the number of clips (the duration update walks every clip once).
+// property change, a move, a deletion, an undo and a redo must each stay far below 16 ms at any
+// project size. The durations and the track's order by position are kept up to date clip by clip,
+// so one edit costs a logarithmic step plus at most one shift of the track's ordered list.
 
 #include "document/document.h"
 #include "document/metatypes.h"
@@ -106,10 +107,21 @@ void redoDelete(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+void buildProject(benchmark::State &state)
+{
+    // A project built clip by clip through createClip, as a paste or an import of many files does.
+    for (auto _ : state)
+        benchmark::DoNotOptimize(makeProject(int(state.range(0))).clips.size());
+    state.SetComplexityN(state.range(0));
+    state.counters["perClip"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
-BENCHMARK(propertyEdit)->RangeMultiplier(2)->Range(500, 4000)->Complexity()->Unit(benchmark::kMicrosecond);
-BENCHMARK(positionEdit)->RangeMultiplier(2)->Range(500, 4000)->Complexity()->Unit(benchmark::kMicrosecond);
-BENCHMARK(deleteClip)->RangeMultiplier(2)->Range(500, 4000)->Complexity()->Unit(benchmark::kMicrosecond);
-BENCHMARK(undoDelete)->RangeMultiplier(2)->Range(500, 4000)->Complexity()->Unit(benchmark::kMicrosecond);
-BENCHMARK(redoDelete)->RangeMultiplier(2)->Range(500, 4000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK(buildProject)->Arg(200)->Arg(2000)->Arg(20000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(propertyEdit)->Arg(200)->Arg(2000)->Arg(20000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK(positionEdit)->Arg(200)->Arg(2000)->Arg(20000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK(deleteClip)->Arg(200)->Arg(2000)->Arg(20000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK(undoDelete)->Arg(200)->Arg(2000)->Arg(20000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK(redoDelete)->Arg(200)->Arg(2000)->Arg(20000)->Complexity()->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
-// The project file of a large project: the full save and the full load of 2,000 clips, and the save
-// after a title change (the file is read, its Meta part replaced and the whole text written again),
-// beside the bare parse of the same JSON text by Qt's parser and by python's json module, which no
-// reader that builds a model from the text can beat.
+// The project file of a large project: the full save and the full load of 200, 2,000 and 20,000
+// clips, and the save after a title change (the file is read, its Meta part replaced and the whole
+// text written again), beside the bare parse of the same JSON text by Qt's parser and by python's
+// json module, which no reader that builds a model from the text can beat.
 
 #include "storage/documentserializer.h"
 #include "document/document.h"
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -21,15 +22,14 @@
 
 namespace {
 
-constexpr int ClipCount = 2000;
-constexpr int ItemCount = 200;
+constexpr int Sizes[] = {200, 2000, 20000};
 
-// 1,500 trimmed video clips end to end on the main track and 500 photos on a picture-in-picture
-// track above, over a library of 150 videos and 50 photos, every clip with the properties the
-// editor gives it.
-QJsonObject largeProject()
+// Three quarters of the clips trimmed videos end to end on the main track, the rest photos on a
+// picture-in-picture track above, over a library of a tenth as many items (three quarters videos),
+// every clip with the properties the editor gives it.
+QJsonObject largeProject(int clipCount)
 {
-    return kvtest::SyntheticProject(ClipCount, ItemCount)
+    return kvtest::SyntheticProject(clipCount, clipCount / 10)
         .withPhotos()
         .withMeta(QStringLiteral("{b0000000-0000-4000-8000-000000000000}"), QStringLiteral("Bench"), true)
         .toJson();
@@ -42,16 +42,18 @@ struct ProjectFile
     QByteArray bytes;
 };
 
-// Written once by the serializer itself, so every figure measures the text it produces.
-const ProjectFile &projectFile()
+// Written once per size by the serializer itself, so every figure measures the text it produces.
+const ProjectFile &projectFile(int clipCount)
 {
-    static ProjectFile *file = [] {
+    static QMap<int, ProjectFile *> files;
+    ProjectFile *&file = files[clipCount];
+    if (!file) {
         registerMetaTypes();
         auto *made = new ProjectFile;
         const QString source = made->dir.filePath("source.json");
         QFile out(source);
         out.open(QIODevice::WriteOnly);
-        out.write(QJsonDocument(largeProject()).toJson());
+        out.write(QJsonDocument(largeProject(clipCount)).toJson());
         out.close();
         DocumentSerializer serializer;
         std::unique_ptr<Document> doc(serializer.loadMeta(source, nullptr));
@@ -61,38 +63,40 @@ const ProjectFile &projectFile()
         QFile in(made->path);
         in.open(QIODevice::ReadOnly);
         made->bytes = in.readAll();
-        return made;
-    }();
+        file = made;
+    }
     return *file;
 }
 
-std::unique_ptr<Document> loadedProject()
+std::unique_ptr<Document> loadedProject(int clipCount)
 {
     DocumentSerializer serializer;
-    std::unique_ptr<Document> doc(serializer.loadMeta(projectFile().path, nullptr));
-    if (!doc || !serializer.load(doc.get(), projectFile().path) || doc->clips().size() != ClipCount)
+    const QString path = projectFile(clipCount).path;
+    std::unique_ptr<Document> doc(serializer.loadMeta(path, nullptr));
+    if (!doc || !serializer.load(doc.get(), path) || doc->clips().size() != clipCount)
         return nullptr;
     return doc;
 }
 
 void fullLoad(benchmark::State &state)
 {
-    projectFile();
+    const int clipCount = int(state.range(0));
+    const ProjectFile &file = projectFile(clipCount);
     for (auto _ : state) {
-        std::unique_ptr<Document> doc = loadedProject();
+        std::unique_ptr<Document> doc = loadedProject(clipCount);
         if (!doc) {
             state.SkipWithError("the project did not load");
             return;
         }
     }
-    state.counters["MB"] = projectFile().bytes.size() / 1e6;
+    state.counters["MB"] = file.bytes.size() / 1e6;
 }
 
 // As the editor opens a project: read on a worker while the GUI thread keeps its event loop; the
 // document is filled in one call onto the GUI thread.
 void fullLoadOnWorker(benchmark::State &state)
 {
-    const QString path = projectFile().path;
+    const QString path = projectFile(int(state.range(0))).path;
     for (auto _ : state) {
         DocumentSerializer serializer;
         std::unique_ptr<Document> doc(serializer.loadMeta(path, nullptr));
@@ -108,8 +112,9 @@ void fullLoadOnWorker(benchmark::State &state)
 
 void fullSave(benchmark::State &state)
 {
-    std::unique_ptr<Document> doc = loadedProject();
-    const QString target = projectFile().dir.filePath("saved.json");
+    const ProjectFile &file = projectFile(int(state.range(0)));
+    std::unique_ptr<Document> doc = loadedProject(int(state.range(0)));
+    const QString target = file.dir.filePath("saved.json");
     for (auto _ : state) {
         // No file there: every part is written.
         QFile::remove(target);
@@ -123,10 +128,17 @@ void fullSave(benchmark::State &state)
 
 void saveAfterTitleChange(benchmark::State &state)
 {
-    std::unique_ptr<Document> doc = loadedProject();
-    const QString target = projectFile().dir.filePath("renamed.json");
+    // The project is opened from the file it saves to, as the editor does.
+    const ProjectFile &file = projectFile(int(state.range(0)));
+    const QString target = file.dir.filePath("renamed.json");
     QFile::remove(target);
-    QFile::copy(projectFile().path, target);
+    QFile::copy(file.path, target);
+    DocumentSerializer reader;
+    std::unique_ptr<Document> doc(reader.loadMeta(target, nullptr));
+    if (!doc || !reader.load(doc.get(), target)) {
+        state.SkipWithError("the project did not load");
+        return;
+    }
     int round = 0;
     for (auto _ : state) {
         doc->setTitle(QStringLiteral("Bench %1").arg(++round));
@@ -140,8 +152,7 @@ void saveAfterTitleChange(benchmark::State &state)
 
 void qtJsonParse(benchmark::State &state)
 {
-    projectFile();
-    const QByteArray &bytes = projectFile().bytes;
+    const QByteArray &bytes = projectFile(int(state.range(0))).bytes;
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes).object().size());
 }
@@ -149,7 +160,7 @@ void qtJsonParse(benchmark::State &state)
 // python3 parsing the same file, timed inside the interpreter (start-up excluded): the best of five.
 void pythonJsonParse(benchmark::State &state)
 {
-    projectFile();
+    const QString path = projectFile(int(state.range(0))).path;
     const QString script = QStringLiteral("import json,sys,time\n"
                                           "text=open(sys.argv[1],'rb').read()\n"
                                           "best=min((lambda t:(json.loads(text),time.perf_counter()-t)[1])"
@@ -157,7 +168,7 @@ void pythonJsonParse(benchmark::State &state)
                                           "print(best)\n");
     for (auto _ : state) {
         QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, projectFile().path});
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
         if (!python.waitForFinished(60000) || python.exitCode() != 0) {
             state.SkipWithError("python3 did not run");
             return;
@@ -168,9 +179,16 @@ void pythonJsonParse(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(fullLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(fullLoadOnWorker)->Unit(benchmark::kMillisecond);
-BENCHMARK(fullSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(saveAfterTitleChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(qtJsonParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(pythonJsonParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+void applySizes(benchmark::internal::Benchmark *bench)
+{
+    for (const int size : Sizes)
+        bench->Arg(size);
+}
+
+// The bare parse first at each size, so that the ratios come from neighbouring figures of one run.
+BENCHMARK(qtJsonParse)->Apply(applySizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullLoad)->Apply(applySizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullLoadOnWorker)->Apply(applySizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullSave)->Apply(applySizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveAfterTitleChange)->Apply(applySizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(pythonJsonParse)->Apply(applySizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -1,6 +1,9 @@
 // One frame's round trip through the GPU at 1080p: upload a picture, one shader pass, read it
 // back, as the preview does for every composed frame; beside a plain memcpy of the same bytes,
-// which bounds what any path through memory can do on this machine.
+// which bounds what any path through memory can do on this machine. The first round trip of a
+// fresh engine (shader compilation, texture and framebuffer allocation) is timed on its own, and the
+// steady state only after one round trip has warmed everything up; the upload and the read-back are
+// also timed alone, each against the memcpy.
 
 #include "platform/gpu/gpu.h"
 #include "render/dxeffect.h"
@@ -12,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,33 +39,116 @@ void setFramesPerSecond(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * frameSize.width() * frameSize.height() * 4);
 }
 
-void UploadPassReadback1080p(benchmark::State &state)
+struct RoundTrip
 {
-    auto device = gpu::Device::create();
-    auto engine = device ? dxengine::create(device, frameSize) : nullptr;
-    if (!engine) {
-        state.SkipWithError("no GL device");
-        return;
+    std::shared_ptr<gpu::Device> device;
+    std::unique_ptr<dxengine> engine;
+    rendertargetptr upload;
+    rendertargetptr output;
+    std::unique_ptr<dxeffect> copy;
+    QImage frame = testFrame();
+    QImage result = QImage(frameSize, QImage::Format_ARGB32_Premultiplied);
+
+    bool open()
+    {
+        device = gpu::Device::create();
+        engine = device ? dxengine::create(device, frameSize) : nullptr;
+        if (!engine)
+            return false;
+        rendertarget *uploadTarget = nullptr;
+        rendertarget *outputTarget = nullptr;
+        engine->targetPool()->acquire(&uploadTarget, rendertarget::Dynamic);
+        engine->targetPool()->acquire(&outputTarget, rendertarget::RenderTarget);
+        upload.reset(uploadTarget);
+        output.reset(outputTarget);
+        copy = std::make_unique<dxeffect>(QStringLiteral("copy"), QStringLiteral("BF42DF943DCD47DEA33B6DA0A0C00B8C"));
+        return true;
     }
-    rendertarget *upload = nullptr;
-    rendertarget *output = nullptr;
-    engine->targetPool()->acquire(&upload, rendertarget::Dynamic);
-    engine->targetPool()->acquire(&output, rendertarget::RenderTarget);
-    rendertargetptr uploadHolder(upload);
-    rendertargetptr outputHolder(output);
-    dxeffect copy(QStringLiteral("copy"), QStringLiteral("BF42DF943DCD47DEA33B6DA0A0C00B8C"));
-    const QImage frame = testFrame();
-    QImage result(frameSize, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+
+    void uploadFrame()
+    {
         QRect covered;
         copyImageToTexture(device.get(), frame, upload->texture(), covered, true);
+    }
+
+    void pass()
+    {
         gpu::Texture *inputs[] = {upload->shaderResourceView()};
-        copy.apply(engine.get(), inputs, 1, output->renderTargetView(), true);
+        copy->apply(engine.get(), inputs, 1, output->renderTargetView(), true);
+    }
+
+    void readBack()
+    {
         output->texture()->readPixels(result.rect(), result.bits(), int(result.bytesPerLine()));
         benchmark::DoNotOptimize(result.constBits());
     }
+
+    void run()
+    {
+        uploadFrame();
+        pass();
+        readBack();
+    }
+};
+
+void UploadPassReadback1080p(benchmark::State &state)
+{
+    RoundTrip trip;
+    if (!trip.open()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    // The first round trip compiles the shader and allocates: not the steady state.
+    trip.run();
+    for (auto _ : state)
+        trip.run();
     setFramesPerSecond(state);
-    state.SetLabel(device->renderer().toStdString());
+    state.SetLabel(trip.device->renderer().toStdString());
+}
+
+void FirstRoundTrip1080p(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto trip = std::make_unique<RoundTrip>();
+        const bool opened = trip->open();
+        state.ResumeTiming();
+        if (!opened) {
+            state.SkipWithError("no GL device");
+            return;
+        }
+        trip->run();
+        state.PauseTiming();
+        trip.reset();
+        state.ResumeTiming();
+    }
+    setFramesPerSecond(state);
+}
+
+void Upload1080p(benchmark::State &state)
+{
+    RoundTrip trip;
+    if (!trip.open()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    trip.run();
+    for (auto _ : state)
+        trip.uploadFrame();
+    setFramesPerSecond(state);
+}
+
+void Readback1080p(benchmark::State &state)
+{
+    RoundTrip trip;
+    if (!trip.open()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    trip.run();
+    for (auto _ : state)
+        trip.readBack();
+    setFramesPerSecond(state);
 }
 
 void Memcpy1080p(benchmark::State &state)
@@ -79,4 +166,7 @@ void Memcpy1080p(benchmark::State &state)
 } // namespace
 
 BENCHMARK(UploadPassReadback1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstRoundTrip1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(Upload1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Readback1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

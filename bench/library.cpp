@@ -1,8 +1,9 @@
 // The media library's view-side work and its file import.
 //
-// LibraryProxy*: a library of 10,000 items (mixed kinds, folders, titles, times and durations)
-// behind MediaLibraryProxyModel, as the library page shows it. Filter: one filter pass after a
-// folder change, no sort. Sort/<mode>: setSortMode, which sorts and filters the whole view again.
+// LibraryProxy*: a library of 1,000, 10,000 and 100,000 items (mixed kinds, folders, titles, times
+// and durations) behind MediaLibraryProxyModel, as the library page shows it. Filter: one filter
+// pass after a folder change, no sort. Sort/<mode>: setSortMode, which sorts and filters the whole
+// view again. Three sizes, so that growth faster than n log n shows.
 //
 // AddFiles: MediaLibraryModel::addFiles of 200 small files (320x180, 1 s, H.264 and AAC in MP4)
 // into a fresh library: the sorting of the paths, the probe of every file through the media
@@ -11,10 +12,10 @@
 // (`ffprobe -v error -show_format -show_streams -of json FILE`), one process per file as a user
 // or a script would run it; its figure includes the process start-up, which FfprobeStartup
 // (`ffprobe -version`) measures alone.
-#include "foundation/propertykeys.h"
-#include "foundation/time.h"
 #include "engine/core.h"
 #include "engine/mediaimporter.h"
+#include "foundation/propertykeys.h"
+#include "foundation/time.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
@@ -22,6 +23,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -32,10 +34,9 @@
 
 namespace {
 
-constexpr int LibrarySize = 10000;
 constexpr int FileCount = 200;
 
-MediaLibraryModel *makeLibrary()
+MediaLibraryModel *makeLibrary(int size)
 {
     static const Enums::ClipType kinds[] = {Enums::VideoClip, Enums::AudioClip, Enums::PhotoClip, Enums::ColorClip};
     static const QString folders[] = {MediaItemsUuids::UsersFolder, MediaItemsUuids::ColorSamplesFolder,
@@ -43,8 +44,8 @@ MediaLibraryModel *makeLibrary()
     QRandomGenerator random(42);
     const QDateTime base(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     QVector<MediaLibraryItem> items;
-    items.reserve(LibrarySize);
-    for (int i = 0; i < LibrarySize; ++i) {
+    items.reserve(size);
+    for (int i = 0; i < size; ++i) {
         MediaLibraryItem item;
         item.clipType = kinds[random.bounded(4)];
         item.uuid = QUuid::createUuid().toString();
@@ -64,16 +65,20 @@ MediaLibraryModel *makeLibrary()
     return model;
 }
 
-MediaLibraryModel &library()
+MediaLibraryModel &library(int size)
 {
-    static MediaLibraryModel *model = makeLibrary();
+    static QHash<int, MediaLibraryModel *> models;
+    MediaLibraryModel *&model = models[size];
+    if (!model)
+        model = makeLibrary(size);
     return *model;
 }
 
 void LibraryProxyFilter(benchmark::State &state)
 {
+    const int size = int(state.range(0));
     MediaLibraryProxyModel proxy;
-    proxy.setSourceModel(&library());
+    proxy.setSourceModel(&library(size));
     proxy.setExcludedFolders({MediaItemsUuids::RemovedFolder, MediaItemsUuids::HiddenFolder});
     bool users = false;
     for (auto _ : state) {
@@ -81,22 +86,27 @@ void LibraryProxyFilter(benchmark::State &state)
         proxy.setFolderUuid(users ? QString(MediaItemsUuids::UsersFolder) : QString());
         benchmark::DoNotOptimize(proxy.rowCount());
     }
-    state.SetItemsProcessed(state.iterations() * LibrarySize);
+    state.SetItemsProcessed(state.iterations() * size);
+    state.SetComplexityN(size);
 }
-BENCHMARK(LibraryProxyFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryProxyFilter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void LibraryProxySort(benchmark::State &state)
 {
+    const int size = int(state.range(1));
     MediaLibraryProxyModel proxy;
-    proxy.setSourceModel(&library());
+    proxy.setSourceModel(&library(size));
     proxy.setExcludedFolders({MediaItemsUuids::RemovedFolder, MediaItemsUuids::HiddenFolder});
     for (auto _ : state) {
         proxy.setSortMode(int(state.range(0)));
         benchmark::DoNotOptimize(proxy.rowCount());
     }
-    state.SetItemsProcessed(state.iterations() * LibrarySize);
+    state.SetItemsProcessed(state.iterations() * size);
 }
-BENCHMARK(LibraryProxySort)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryProxySort)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 10000, 100000}})
+    ->ArgNames({"mode", "items"})
+    ->Unit(benchmark::kMillisecond);
 
 bool runFfmpeg(const QStringList &arguments)
 {

@@ -3,23 +3,26 @@
 // shader pass where it has one, and the placement onto the frame, the GPU finishing every frame.
 // The animation is walked through its whole length (a frame every 1/25 s over the preset's own
 // duration), so the cheap and the costly moments (every glyph blurred, every glyph hidden) both
-// count. Every preset must stay above 30 frames per second.
-#include "foundation/propertykeys.h"
+// count. Every preset must stay above 30 frames per second. The first frame (shader compilation,
+// first allocations) is timed apart and reported as firstFrame_ms.
 #include "engine/rendercontext.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
 #include "platform/gpu/gpudevice.h"
+#include "render/dxengine.h"
+#include "render/rendertarget.h"
+#include "render/rendertargetpool.h"
 #include "titles/adventure.h"
 #include "titles/barcode.h"
 #include "titles/blurtext.h"
-#include "render/dxengine.h"
 #include "titles/earthquake.h"
-#include "render/rendertarget.h"
-#include "render/rendertargetpool.h"
 #include "titles/strobe.h"
 #include "titles/summer.h"
 #include "titles/vacation.h"
-#include "library/medialibraryitem.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -55,16 +58,29 @@ void animatedPreset(benchmark::State &state)
     }
     rendertargetptr frame(acquired);
     qint64 frameNumber = 0;
-    for (auto _ : state) {
+    const auto drawNext = [&] {
         const Time frameTime = Time::fromMsecs((frameNumber++ * 40) % 7000);
         rendertarget *drawn = frame.get();
-        if (FAILED(context.drawTextLayer(clip, frameTime, &drawn))) {
+        const bool drawnOk = SUCCEEDED(context.drawTextLayer(clip, frameTime, &drawn));
+        device->finish();
+        return drawnOk;
+    };
+    // The first frame compiles the preset's shaders and allocates its pictures: reported apart, so
+    // that the frames per second are the steady state the preview runs at.
+    const auto start = std::chrono::steady_clock::now();
+    if (!drawNext()) {
+        state.SkipWithError("drawing failed");
+        return;
+    }
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
+    for (auto _ : state) {
+        if (!drawNext()) {
             state.SkipWithError("drawing failed");
             break;
         }
-        device->finish();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["firstFrame_ms"] = first.count();
 }
 
 } // namespace

@@ -195,13 +195,9 @@ QString Document::trackOfClip(const QString &clipUuid) const
 
 QStringList Document::clipsOfTrack(const QString &trackUuid) const
 {
-    QStringList result;
     AnnotatedLocker locker(m_tracksLock, Access::Read);
-    for (auto it = m_clipTracks.cbegin(); it != m_clipTracks.cend(); ++it) {
-        if (it.value() == trackUuid)
-            result.append(it.key());
-    }
-    return result;
+    const auto found = m_trackClips.constFind(trackUuid);
+    return found != m_trackClips.cend() ? found->values() : QStringList();
 }
 
 QStringList Document::clipsOfTrackByPos(const QString &trackUuid)
@@ -212,11 +208,10 @@ QStringList Document::clipsOfTrackByPos(const QString &trackUuid)
         AnnotatedLocker locker(m_tracksLock, Access::Read);
         const auto cached = m_clipsByPosCache.constFind(trackUuid);
         if (cached != m_clipsByPosCache.cend())
-            return cached.value();
-        for (auto it = m_clipTracks.cbegin(); it != m_clipTracks.cend(); ++it) {
-            if (it.value() == trackUuid)
-                uuids.append(it.key());
-        }
+            return cached->uuids;
+        const auto placed = m_trackClips.constFind(trackUuid);
+        if (placed != m_trackClips.cend())
+            uuids = placed->values();
         epoch = m_cacheEpoch;
     }
 
@@ -234,15 +229,18 @@ QStringList Document::clipsOfTrackByPos(const QString &trackUuid)
     }
     // Equal positions (not made by the editor) fall back to the uuid, so the order is stable.
     std::sort(byPos.begin(), byPos.end());
-    QStringList result;
-    result.reserve(byPos.size());
-    for (const auto &entry : qAsConst(byPos))
-        result.append(entry.second);
+    PosOrder order;
+    order.positions.reserve(byPos.size());
+    order.uuids.reserve(byPos.size());
+    for (const auto &entry : qAsConst(byPos)) {
+        order.positions.append(entry.first);
+        order.uuids.append(entry.second);
+    }
 
     AnnotatedLocker locker(m_tracksLock, Access::Write);
     if (m_cacheEpoch == epoch)
-        m_clipsByPosCache.insert(trackUuid, result);
-    return result;
+        m_clipsByPosCache.insert(trackUuid, order);
+    return order.uuids;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,12 +311,12 @@ QString Document::insertClip(Enums::ClipType type, const QString &trackUuid, con
     }
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
-        m_clipTracks.insert(uuid, trackUuid);
-        dropPosCacheLocked(trackUuid);
+        placeClipLocked(uuid, trackUuid);
+        addToPosCacheLocked(trackUuid, uuid, created->clipPos());
     }
     restartThumbnailTimer(created);
     Q_EMIT clipAdded(uuid, trackUuid);
-    updateDurations();
+    updateDurationsOfClip(uuid);
     return uuid;
 }
 
@@ -339,12 +337,12 @@ void Document::removeClip(const QString &clipUuid)
         oldTrack = m_clipTracks.value(clipUuid);
         m_clips.remove(clipUuid);
         clipsLocker.unlock();
-        m_clipTracks.remove(clipUuid);
-        dropPosCacheLocked(oldTrack);
+        unplaceClipLocked(clipUuid);
+        removeFromPosCacheLocked(oldTrack, clipUuid, removed->clipPos());
     }
     restartThumbnailTimer(removed);
     Q_EMIT clipDeleted(clipUuid, oldTrack);
-    updateDurations();
+    updateDurationsOfClip(clipUuid);
 }
 
 void Document::restoreClip(const QString &clipUuid, const QString &trackUuid)
@@ -364,12 +362,12 @@ void Document::restoreClip(const QString &clipUuid, const QString &trackUuid)
     }
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
-        m_clipTracks.insert(clipUuid, trackUuid);
-        dropPosCacheLocked(trackUuid);
+        placeClipLocked(clipUuid, trackUuid);
+        addToPosCacheLocked(trackUuid, clipUuid, restored->clipPos());
     }
     restartThumbnailTimer(restored);
     Q_EMIT clipAdded(clipUuid, trackUuid);
-    updateDurations();
+    updateDurationsOfClip(clipUuid);
 }
 
 void Document::forgetRemovedClip(const QString &clipUuid)
@@ -385,11 +383,15 @@ void Document::applyClipProperty(const QString &clipUuid, const QString &key, co
         return;
     if (target->property(key) == value)
         return;
+    const Time oldPos = target->clipPos();
     target->setProperty(key, value);
 
-    if (key == PK::ClipPos) {
+    const Time newPos = target->clipPos();
+    if (newPos != oldPos) {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
-        dropPosCacheLocked(m_clipTracks.value(clipUuid));
+        const QString trackUuid = m_clipTracks.value(clipUuid);
+        removeFromPosCacheLocked(trackUuid, clipUuid, oldPos);
+        addToPosCacheLocked(trackUuid, clipUuid, newPos);
     }
 
     // A trim-derived clip turns a length into a right trim: announce what was really stored, then
@@ -404,7 +406,7 @@ void Document::applyClipProperty(const QString &clipUuid, const QString &key, co
         Q_EMIT clipPropertyChanged(clipUuid, PK::ClipDuration, QVariant::fromValue(target->clipDuration()));
 
     if (key == PK::ClipPos || lengthKey)
-        updateDurations();
+        updateDurationsOfClip(clipUuid);
 
     if (key == PK::ClipPos || key == PK::LeftTrimSize || key == PK::TextEffects)
         restartThumbnailTimer(target);
@@ -427,6 +429,32 @@ void Document::applyAspectRatio(double aspectRatio)
 
 void Document::updateDurations()
 {
+    m_trackEnds.clear();
+    {
+        AnnotatedLocker clipsLocker(m_clipsLock, Access::Read);
+        AnnotatedLocker tracksLocker(m_tracksLock, Access::Read);
+        for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it) {
+            const auto placement = m_clipTracks.constFind(it.key());
+            if (placement != m_clipTracks.cend())
+                m_trackEnds.set(it.key(), placement.value(), it.value()->clipEnd());
+        }
+    }
+    publishDurations();
+}
+
+void Document::updateDurationsOfClip(const QString &clipUuid)
+{
+    const DocClipPtr found = clip(clipUuid);
+    const QString trackUuid = found ? trackOfClip(clipUuid) : QString();
+    if (found && !trackUuid.isEmpty())
+        m_trackEnds.set(clipUuid, trackUuid, found->clipEnd());
+    else
+        m_trackEnds.remove(clipUuid);
+    publishDurations();
+}
+
+void Document::publishDurations()
+{
     const QString mainVideo = mainVideoTrack(false);
 
     struct TrackEnd
@@ -436,31 +464,18 @@ void Document::updateDurations()
         Time end;
     };
     QVector<TrackEnd> walk;
-    QHash<QString, int> slotOfTrack;
-    // A shared copy: nothing is copied unless the map changes while this function still holds it.
-    QHash<QString, QString> clipTracks;
     {
         AnnotatedLocker locker(m_tracksLock, Access::Read);
-        clipTracks = m_clipTracks;
         walk.reserve(m_tracks.size());
         for (auto it = m_tracks.cbegin(); it != m_tracks.cend(); ++it) {
             TrackEnd entry;
             entry.uuid = it.key();
             entry.dropWhenEmpty = trackPropertyLocked(it.key(), PK::IsVoiceover).toBool() ||
                                   trackPropertyLocked(it.key(), PK::IsSubtitle).toBool();
-            slotOfTrack.insert(entry.uuid, walk.size());
+            entry.end = m_trackEnds.end(entry.uuid);
             walk.append(entry);
         }
     }
-    {
-        AnnotatedLocker locker(m_clipsLock, Access::Read);
-        for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it) {
-            const auto slot = slotOfTrack.constFind(clipTracks.value(it.key()));
-            if (slot != slotOfTrack.cend())
-                walk[slot.value()].end = qMax(walk[slot.value()].end, it.value()->clipEnd());
-        }
-    }
-    clipTracks.clear();
 
     Time graphical;
     Time total;

@@ -3,6 +3,7 @@
 #include "document/croplogic.h"
 #include "document/docclip.h"
 #include "document/doctype.h"
+#include "document/trackends.h"
 #include "foundation/enums.h"
 #include "document/thumbnailparams.h"
 #include "foundation/time.h"
@@ -33,8 +34,9 @@ class QUndoStack;
 // writer read from their own threads, so the shared structures sit under three read-write locks:
 //   m_clipsLock        guards m_clips;
 //   m_removedClipsLock guards m_removedClips;
-//   m_tracksLock       guards m_clipTracks, m_clipsByPosCache, m_cacheEpoch, m_tracks, m_trackOrder,
-//                      m_removedTracks, the track objects' properties and the main-track caches.
+//   m_tracksLock       guards m_clipTracks, m_trackClips, m_clipsByPosCache, m_cacheEpoch, m_tracks,
+//                      m_trackOrder, m_removedTracks, the track objects' properties and the
+//                      main-track caches.
 // When more than one is held they are taken in exactly that order (clips, removed clips, tracks);
 // code that needs data under a later lock and then an earlier one collects what it needs, releases,
 // and takes the other. No signal is ever emitted while a lock is held. Everything else (metadata,
@@ -121,6 +123,7 @@ public:
     QString textTrackAbove(const QString &trackUuid);
     QString transitionsTrackAbove(const QString &trackUuid);
 
+    // Recomputes both durations from every clip; an edit of one clip uses updateDurationsOfClip.
     void updateDurations();
     // Recomputes the thumbnail from the first visual clip of the main video track once both parts
     // are loaded; emits thumbnailChanged when it differs. Runs when the thumbnail timer fires.
@@ -192,6 +195,11 @@ private:
     // The item a new clip of the type would show; of type UndefinedClip when there is none.
     MediaLibraryItem libraryItemOfNewClip(Enums::ClipType type, const QString &libUuid) const;
     void emitTrackEvents(const QVector<TrackEvent> &events);
+    // Records the clip's new end (or its removal) and publishes the durations that follow.
+    void updateDurationsOfClip(const QString &clipUuid);
+    // Derives both durations from the recorded track ends, deletes emptied voice-over and subtitle
+    // tracks and announces what changed.
+    void publishDurations();
 
     // The callers hold m_tracksLock (reading at least).
     QString mainTrackLocked(Enums::TrackType type) const;
@@ -199,6 +207,13 @@ private:
     QVariant trackPropertyLocked(const QString &trackUuid, const QString &key) const;
     // The callers hold m_tracksLock for writing.
     void dropPosCacheLocked(const QString &trackUuid);
+    // Keep a track's cached order by position in step with one clip added, removed or moved, at the
+    // cost of a binary search and one shift of the list instead of a new sort.
+    void addToPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
+    void removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
+    // Place a clip on a track, or take it off, in both directions of the placement.
+    void placeClipLocked(const QString &clipUuid, const QString &trackUuid);
+    void unplaceClipLocked(const QString &clipUuid);
     void setTrackIndexLocked(const QString &trackUuid, int index, QVector<TrackEvent> &events);
     QString addTrackLocked(DocTrack *track, int index, QVector<TrackEvent> &events);
     bool deleteTrackLocked(const QString &trackUuid);
@@ -208,6 +223,15 @@ private:
     QString m_mainAudioTrackCache;
     bool m_fullSaveRequired = false;
     QString m_storagePath;
+    // The project file as this document last read or wrote it whole. While the file on disk is still
+    // that one, a save keeps the parts it does not rewrite as text instead of parsing them again.
+    struct StoredFile
+    {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+    };
+    StoredFile m_storedFile;
     bool m_metaChanged = false;
     DocType m_docType = DocType::Pro;
     QString m_uuid;
@@ -229,12 +253,22 @@ private:
     QHash<QString, DocClipPtr> m_clips;
     QHash<QString, DocClipPtr> m_removedClips;
     QHash<QString, QString> m_clipTracks;
+    // The inverse of m_clipTracks, so that a track's clips are found without visiting the others.
+    QHash<QString, QSet<QString>> m_trackClips;
     QMap<int, QString> m_trackOrder;
     QMap<QString, RemovedTrack> m_removedTracks;
-    QHash<QString, QStringList> m_clipsByPosCache;
+    // A track's clips by position (ties by uuid), with the positions beside them for the searches.
+    struct PosOrder
+    {
+        QVector<Time> positions;
+        QStringList uuids;
+    };
+    QHash<QString, PosOrder> m_clipsByPosCache;
     // Bumped whenever a cache entry is dropped, so that a list computed outside the lock is stored
     // only when nothing moved meanwhile.
     quint64 m_cacheEpoch = 0;
+    // Where each clip ends, per track (the document's thread only).
+    TrackEnds m_trackEnds;
     QTimer *m_thumbnailTimer = nullptr;
     mutable QReadWriteLock m_tracksLock;
     mutable QReadWriteLock m_clipsLock;

@@ -90,6 +90,81 @@ void Document::dropPosCacheLocked(const QString &trackUuid)
     ++m_cacheEpoch;
 }
 
+namespace {
+
+using PosKey = QPair<Time, QString>;
+
+// The first place in a track's order whose clip does not come before the key.
+int posOrderSlot(const QVector<Time> &positions, const QStringList &uuids, const PosKey &key)
+{
+    int low = 0;
+    int high = positions.size();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (PosKey(positions.at(middle), uuids.at(middle)) < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+} // namespace
+
+void Document::addToPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position)
+{
+    // The epoch moves even without a cached order: a list being sorted outside the lock is stale.
+    ++m_cacheEpoch;
+    const auto cached = m_clipsByPosCache.find(trackUuid);
+    if (cached == m_clipsByPosCache.end())
+        return;
+    const int slot = posOrderSlot(cached->positions, cached->uuids, PosKey(position, clipUuid));
+    cached->positions.insert(slot, position);
+    cached->uuids.insert(slot, clipUuid);
+}
+
+void Document::removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position)
+{
+    ++m_cacheEpoch;
+    const auto cached = m_clipsByPosCache.find(trackUuid);
+    if (cached == m_clipsByPosCache.end())
+        return;
+    const int slot = posOrderSlot(cached->positions, cached->uuids, PosKey(position, clipUuid));
+    if (slot >= cached->uuids.size() || cached->uuids.at(slot) != clipUuid) {
+        // The clip is not where its position puts it: the order is sorted again when next asked.
+        m_clipsByPosCache.erase(cached);
+        return;
+    }
+    cached->positions.remove(slot);
+    cached->uuids.removeAt(slot);
+}
+
+void Document::placeClipLocked(const QString &clipUuid, const QString &trackUuid)
+{
+    const auto placed = m_clipTracks.constFind(clipUuid);
+    if (placed != m_clipTracks.cend()) {
+        if (placed.value() == trackUuid)
+            return;
+        unplaceClipLocked(clipUuid);
+    }
+    m_clipTracks.insert(clipUuid, trackUuid);
+    m_trackClips[trackUuid].insert(clipUuid);
+}
+
+void Document::unplaceClipLocked(const QString &clipUuid)
+{
+    const auto placed = m_clipTracks.find(clipUuid);
+    if (placed == m_clipTracks.end())
+        return;
+    const auto onTrack = m_trackClips.find(placed.value());
+    if (onTrack != m_trackClips.end()) {
+        onTrack->remove(clipUuid);
+        if (onTrack->isEmpty())
+            m_trackClips.erase(onTrack);
+    }
+    m_clipTracks.erase(placed);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Order
 

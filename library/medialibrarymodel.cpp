@@ -427,11 +427,27 @@ void MediaLibraryModel::dropRemovedItemIfUnused(const QString &uuid)
 
 int MediaLibraryModel::rowOf(const QString &uuid) const
 {
+    // A project's reader looks up the item of every clip: with thousands of both, scanning each
+    // time made opening a project grow with their product.
+    const auto hint = m_rowHints.constFind(uuid);
+    if (hint != m_rowHints.cend() && hint.value() < m_items.size() && m_items.at(hint.value()).uuid == uuid)
+        return hint.value();
     for (int row = 0; row < m_items.size(); ++row) {
-        if (m_items.at(row).uuid == uuid)
+        if (m_items.at(row).uuid == uuid) {
+            rebuildRowHints();
             return row;
+        }
     }
     return -1;
+}
+
+void MediaLibraryModel::rebuildRowHints() const
+{
+    m_rowHints.clear();
+    m_rowHints.reserve(m_items.size());
+    // The first row of a uuid wins, as the scan finds it.
+    for (int row = m_items.size() - 1; row >= 0; --row)
+        m_rowHints.insert(m_items.at(row).uuid, row);
 }
 
 void MediaLibraryModel::removeRow(int row)

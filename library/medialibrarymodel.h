@@ -3,6 +3,7 @@
 #include "library/medialibraryitem.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QSet>
 #include <QVector>
@@ -79,6 +80,8 @@ public:
     void mergeItems(const QVector<MediaLibraryItem> &incoming);
 
     MediaLibraryItem item(const QModelIndex &index) const;
+    // The item of a valid row without a copy, for passes over every row; valid until the next change.
+    const MediaLibraryItem &itemAt(int row) const { return m_items.at(row); }
     MediaLibraryItem itemByUuid(const QString &uuid) const;
     QModelIndex indexByUuid(const QString &uuid) const;
     QVariant dataByUuid(const QString &uuid, int role) const;
@@ -114,6 +117,7 @@ Q_SIGNALS:
 
 private:
     int rowOf(const QString &uuid) const;
+    void rebuildRowHints() const;
     bool isValidRow(const QModelIndex &index) const;
     QString toolTip(const MediaLibraryItem &item) const;
     bool writeRole(MediaLibraryItem &item, const QVariant &value, int role);
@@ -122,6 +126,9 @@ private:
     void dropRemovedItemIfUnused(const QString &uuid);
 
     QVector<MediaLibraryItem> m_items;
+    // Where each uuid was last seen. A hint, never trusted: a hit is checked against the row, and
+    // a miss falls back to the scan, so the edits of m_items need not keep it up to date.
+    mutable QHash<QString, int> m_rowHints;
     MediaFolderModel *m_folderModel = nullptr;
     bool m_audioPlacementAllowed = true;
 };

@@ -12,6 +12,28 @@ MediaLibraryProxyModel::MediaLibraryProxyModel(QObject *parent)
     qRegisterMetaType<FilterTypes>("MediaLibraryProxyModel::FilterTypes");
 }
 
+void MediaLibraryProxyModel::setSourceModel(QAbstractItemModel *model)
+{
+    for (const QMetaObject::Connection &connection : qAsConst(m_sourceConnections))
+        disconnect(connection);
+    m_sourceConnections.clear();
+    dropSortKeys();
+    // Connected before the base class connects its own handlers, so that the keys are current by
+    // the time it places new or changed rows in the order.
+    if (model) {
+        const auto drop = [this] { dropSortKeys(); };
+        m_sourceConnections = {
+            connect(model, &QAbstractItemModel::dataChanged, this, &MediaLibraryProxyModel::onSourceDataChanged),
+            connect(model, &QAbstractItemModel::rowsInserted, this, drop),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, drop),
+            connect(model, &QAbstractItemModel::rowsMoved, this, drop),
+            connect(model, &QAbstractItemModel::modelReset, this, drop),
+            connect(model, &QAbstractItemModel::layoutChanged, this, drop),
+        };
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
 MediaLibraryProxyModel::FilterTypes MediaLibraryProxyModel::activeFilterTypes() const
 {
     FilterTypes types;
@@ -32,7 +54,7 @@ void MediaLibraryProxyModel::setFolderUuid(const QString &folderUuid)
         return;
     const FilterTypes before = activeFilterTypes();
     m_folderUuid = folderUuid;
-    invalidateFilter();
+    refilter();
     emit folderUuidChanged(m_folderUuid);
     filterChanged(before);
 }
@@ -43,7 +65,7 @@ void MediaLibraryProxyModel::setExcludedFolders(const QStringList &folders)
         return;
     const FilterTypes before = activeFilterTypes();
     m_excludedFolders = folders;
-    invalidateFilter();
+    refilter();
     emit excludedFoldersChanged(m_excludedFolders);
     filterChanged(before);
 }
@@ -54,7 +76,7 @@ void MediaLibraryProxyModel::setFilterClipType(Enums::ClipTypes types)
         return;
     const FilterTypes before = activeFilterTypes();
     m_filterClipType = types;
-    invalidateFilter();
+    refilter();
     emit filterClipTypeChanged(m_filterClipType);
     filterChanged(before);
 }
@@ -66,11 +88,20 @@ void MediaLibraryProxyModel::filterChanged(FilterTypes before)
         emit filtersChanged(now);
 }
 
+void MediaLibraryProxyModel::refilter()
+{
+    invalidate();
+}
+
 void MediaLibraryProxyModel::setSortMode(int mode)
 {
     m_sortMode = mode;
-    sort(0, Qt::AscendingOrder);
-    invalidate();
+    dropSortKeys();
+    // A view already sorted by the column only needs its order rebuilt; one pass either way.
+    if (sortColumn() == 0 && sortOrder() == Qt::AscendingOrder)
+        invalidate();
+    else
+        sort(0, Qt::AscendingOrder);
 }
 
 void MediaLibraryProxyModel::setHideUsed(bool hide)
@@ -85,7 +116,7 @@ bool MediaLibraryProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &
     const auto *library = qobject_cast<const MediaLibraryModel *>(sourceModel());
     if (!library || !library->hasIndex(sourceRow, 0))
         return true;
-    const MediaLibraryItem item = library->item(library->index(sourceRow, 0));
+    const MediaLibraryItem &item = library->itemAt(sourceRow);
     if (m_alwaysShowUuids.contains(item.uuid))
         return true;
     if (!m_folderUuid.isEmpty() && !item.folders.contains(m_folderUuid))
@@ -102,25 +133,117 @@ bool MediaLibraryProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &
 
 bool MediaLibraryProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    const int leftRow = left.row();
+    const int rightRow = right.row();
+    if (m_sortMode < ByTimeAdded || m_sortMode > ByClipType)
+        // Source order, also for a mode nobody knows: the sort needs a strict order whatever the mode.
+        return leftRow < rightRow;
+    const int known = sortKeyCount();
+    if (!m_sortKeysValid || leftRow >= known || rightRow >= known)
+        ensureSortKeys();
     switch (m_sortMode) {
     case ByTimeAdded: {
-        const QDateTime leftTime = left.data(MediaLibraryModel::TimeAddedRole).toDateTime();
-        const QDateTime rightTime = right.data(MediaLibraryModel::TimeAddedRole).toDateTime();
+        const QDateTime &leftTime = m_timeKeys.at(leftRow);
+        const QDateTime &rightTime = m_timeKeys.at(rightRow);
         if (leftTime == rightTime)
-            return left.row() < right.row();
+            return leftRow < rightRow;
         return leftTime < rightTime;
     }
     case ByTitle:
-        return left.data(MediaLibraryModel::TitleRole).toString().toLower() <
-               right.data(MediaLibraryModel::TitleRole).toString().toLower();
+        return m_titleKeys.at(leftRow) < m_titleKeys.at(rightRow);
     case ByDuration:
         // No "Duration" reads as a zero time; the unset time is the smallest value of all.
-        return left.data(MediaLibraryModel::DurationRole).value<Time>() <
-               right.data(MediaLibraryModel::DurationRole).value<Time>();
-    case ByClipType:
-        return left.data(MediaLibraryModel::ClipTypeRole).toInt() < right.data(MediaLibraryModel::ClipTypeRole).toInt();
+        return m_durationKeys.at(leftRow) < m_durationKeys.at(rightRow);
     default:
-        // Source order, also for a mode nobody knows: the sort needs a strict order whatever the mode.
-        return left.row() < right.row();
+        return m_kindKeys.at(leftRow) < m_kindKeys.at(rightRow);
     }
+}
+
+void MediaLibraryProxyModel::dropSortKeys()
+{
+    m_sortKeysValid = false;
+    m_timeKeys.clear();
+    m_titleKeys.clear();
+    m_durationKeys.clear();
+    m_kindKeys.clear();
+}
+
+void MediaLibraryProxyModel::ensureSortKeys() const
+{
+    const QAbstractItemModel *source = sourceModel();
+    const int rows = source ? source->rowCount() : 0;
+    if (m_sortKeysValid && sortKeyCount() == rows)
+        return;
+    m_timeKeys.clear();
+    m_titleKeys.clear();
+    m_durationKeys.clear();
+    m_kindKeys.clear();
+    switch (m_sortMode) {
+    case ByTimeAdded:
+        m_timeKeys.resize(rows);
+        break;
+    case ByTitle:
+        m_titleKeys.resize(rows);
+        break;
+    case ByDuration:
+        m_durationKeys.resize(rows);
+        break;
+    case ByClipType:
+        m_kindKeys.resize(rows);
+        break;
+    default:
+        break;
+    }
+    for (int row = 0; row < rows; ++row)
+        storeSortKey(row);
+    m_sortKeysValid = true;
+}
+
+int MediaLibraryProxyModel::sortKeyCount() const
+{
+    switch (m_sortMode) {
+    case ByTimeAdded:
+        return m_timeKeys.size();
+    case ByTitle:
+        return m_titleKeys.size();
+    case ByDuration:
+        return m_durationKeys.size();
+    case ByClipType:
+        return m_kindKeys.size();
+    default:
+        return 0;
+    }
+}
+
+void MediaLibraryProxyModel::storeSortKey(int row) const
+{
+    const QModelIndex index = sourceModel()->index(row, 0);
+    switch (m_sortMode) {
+    case ByTimeAdded:
+        m_timeKeys[row] = index.data(MediaLibraryModel::TimeAddedRole).toDateTime();
+        break;
+    case ByTitle:
+        m_titleKeys[row] = index.data(MediaLibraryModel::TitleRole).toString().toLower();
+        break;
+    case ByDuration:
+        m_durationKeys[row] = index.data(MediaLibraryModel::DurationRole).value<Time>();
+        break;
+    case ByClipType:
+        m_kindKeys[row] = index.data(MediaLibraryModel::ClipTypeRole).toInt();
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaLibraryProxyModel::onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (!m_sortKeysValid)
+        return;
+    if (topLeft.row() < 0 || bottomRight.row() >= sortKeyCount()) {
+        dropSortKeys();
+        return;
+    }
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        storeSortKey(row);
 }

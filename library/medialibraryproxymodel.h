@@ -1,9 +1,12 @@
 #pragma once
 
 #include "foundation/enums.h"
+#include "foundation/time.h"
 
+#include <QDateTime>
 #include <QSortFilterProxyModel>
 #include <QStringList>
+#include <QVector>
 
 // The view-side filter and sorter over one MediaLibraryModel: the folder to show, the folders to
 // hide, the clip kinds to show, whether used items are hidden, and the order. Every decision reads
@@ -22,6 +25,8 @@ public:
     Q_ENUM(SortMode)
 
     explicit MediaLibraryProxyModel(QObject *parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
 
     QString folderUuid() const { return m_folderUuid; }
     void setFolderUuid(const QString &folderUuid);
@@ -52,6 +57,18 @@ protected:
 private:
     // Re-filters, then announces the filters when the set of active ones changed.
     void filterChanged(FilterTypes before);
+    // Filters and sorts the whole view again in one pass. QSortFilterProxyModel's own re-filtering
+    // removes and inserts every run of changed rows separately, rebuilding its row map each time,
+    // which grows with the square of the library when the runs are many (a folder change).
+    void refilter();
+
+    // The sort key of every source row for the current mode, read once per row instead of twice
+    // per comparison. Rebuilt when the source's rows change; updated in place for changed data.
+    void ensureSortKeys() const;
+    void dropSortKeys();
+    void storeSortKey(int row) const;
+    int sortKeyCount() const;
+    void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     bool m_hideUsed = false;
     QStringList m_alwaysShowUuids;
@@ -59,6 +76,13 @@ private:
     QStringList m_excludedFolders;
     Enums::ClipTypes m_filterClipType = Enums::UndefinedClip;
     int m_sortMode = SourceOrder;
+
+    mutable bool m_sortKeysValid = false;
+    mutable QVector<QDateTime> m_timeKeys;
+    mutable QVector<QString> m_titleKeys;
+    mutable QVector<Time> m_durationKeys;
+    mutable QVector<int> m_kindKeys;
+    QVector<QMetaObject::Connection> m_sourceConnections;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(MediaLibraryProxyModel::FilterTypes)

@@ -85,12 +85,16 @@ HRESULT gaussianBlur::apply(dxengine *engine, gpu::Texture *const *inputs, int i
     const float across = float(m_half[0]->width());
     const float down = float(m_half[0]->height());
     gpu::Texture *source = inputs[0];
+    // Blurred pixels are opaque and every pass covers its whole half-size target, so a pass over
+    // the whole frame replaces every pixel: clearing first would only write the target twice. A
+    // band leaves the other rows as the input had them, transparent ones included, and clears.
+    const bool wholeFrame = m_params.fromY <= 0.0f && m_params.toY >= 1.0f && (m_params.flags & 1u) == 0;
     for (int i = 0; i < 2 * m_passes; ++i) {
         const bool horizontal = i % 2 == 0;
         m_params.hstep = horizontal ? m_strength / across : 0.0f;
         m_params.vstep = horizontal ? 0.0f : m_strength / down;
         gpu::Texture *half = m_half[i % 2]->renderTargetView();
-        const HRESULT hr = dxeffect::apply(engine, &source, 1, half, true, QRectF());
+        const HRESULT hr = dxeffect::apply(engine, &source, 1, half, !wholeFrame, QRectF());
         if (FAILED(hr))
             return hr;
         source = half;

@@ -469,6 +469,11 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
     runOnThreadOf(document, [&] {
         applyContent(document, content, true);
         document->m_storagePath = storagePath ? *storagePath : QString();
+        // The text just parsed whole: a later save may keep its parts as text.
+        if (storagePath)
+            rememberStoredFile(document, *storagePath);
+        else
+            document->m_storedFile = Document::StoredFile();
     });
     return true;
 }
@@ -693,7 +698,7 @@ void DocumentSerializer::applyTimeline(Document *document, Content &content)
         for (auto it = content.trackIndexes.cbegin(); it != content.trackIndexes.cend(); ++it)
             document->m_trackOrder.insert(it.key(), it.value());
         for (auto it = content.clipTracks.cbegin(); it != content.clipTracks.cend(); ++it)
-            document->m_clipTracks.insert(it.key(), it.value());
+            document->placeClipLocked(it.key(), it.value());
         document->m_mainVideoTrackCache.clear();
         document->m_mainAudioTrackCache.clear();
     }
@@ -730,12 +735,13 @@ void DocumentSerializer::applyTimeline(Document *document, Content &content)
     {
         AnnotatedLocker clipsLocker(document->m_clipsLock, Access::Read);
         AnnotatedLocker tracksLocker(document->m_tracksLock, Access::Write);
-        for (auto it = document->m_clipTracks.begin(); it != document->m_clipTracks.end();) {
+        QStringList unplaced;
+        for (auto it = document->m_clipTracks.cbegin(); it != document->m_clipTracks.cend(); ++it) {
             if (!document->m_clips.contains(it.key()))
-                it = document->m_clipTracks.erase(it);
-            else
-                ++it;
+                unplaced.append(it.key());
         }
+        for (const QString &uuid : qAsConst(unplaced))
+            document->unplaceClipLocked(uuid);
         for (auto it = document->m_trackOrder.begin(); it != document->m_trackOrder.end();) {
             if (!document->m_tracks.value(it.value()))
                 it = document->m_trackOrder.erase(it);
@@ -767,7 +773,7 @@ void DocumentSerializer::applyClips(Document *document, const QVector<ClipConten
         {
             AnnotatedLocker locker(document->m_tracksLock, Access::Write);
             if (!trackUuid.isEmpty())
-                document->m_clipTracks.insert(uuid, trackUuid);
+                document->placeClipLocked(uuid, trackUuid);
             const auto placement = document->m_clipTracks.constFind(uuid);
             if (placement == document->m_clipTracks.cend())
                 continue;
@@ -869,6 +875,8 @@ void DocumentSerializer::unload(Document *document)
             document->m_clips.clear();
             document->m_removedClips.clear();
             document->m_clipTracks.clear();
+            document->m_trackClips.clear();
+            document->m_trackEnds.clear();
             document->m_trackOrder.clear();
             document->m_removedTracks.clear();
             document->m_clipsByPosCache.clear();

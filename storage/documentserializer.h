@@ -78,6 +78,13 @@ private:
     bool decodeTimeline(const QJsonObject &timeline, Content &content);
     bool decodeClips(const QJsonValue &array, QVector<ClipContent> &clips);
     bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
+    // Whether the file is still the one the document last read or wrote whole; and noting that it is.
+    static bool storedFileUnchanged(const Document *document, const QString &path);
+    static void rememberStoredFile(Document *document, const QString &path);
+    // A save over a file known to be whole: the parts not rewritten are copied as text. False with
+    // handled unset when the file's top level cannot be scanned (the caller parses it instead).
+    bool saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled);
+    bool writeTextFile(const QString &path, const QByteArray &text);
     QString renewedUuid(const QString &uuid);
     // True when the user cancelled through the shown progress dialog; sets the error text. On a
     // worker the question is answered by the GUI thread later; only the check before the document

@@ -13,6 +13,7 @@
 #include "library/mediafilerepository.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
+#include "storage/jsontoplevel.h"
 #include "storage/projectfileaccess.h"
 #include "storage/projectjsoncodec.h"
 #include "uilib/capplicaiton.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSaveFile>
 #include <QSet>
 #include <QUndoStack>
@@ -100,6 +102,21 @@ QJsonObject clipToJson(const DocClip &clip)
                        {QStringLiteral("Uuid"), clip.uuid()},
                        {QStringLiteral("LibUuid"), clip.libUuid()},
                        {QStringLiteral("Properties"), object}};
+}
+
+// One member of the top-level object as the indented writer puts it: four spaces, the key, the value
+// indented one level, no separator.
+QByteArray indentedMember(const QString &key, const QJsonValue &value)
+{
+    const QByteArray text = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Indented);
+    // "{\n" + member + "\n}\n"
+    return text.mid(2, text.size() - 5);
+}
+
+QString creatorVersion()
+{
+    const auto *application = qobject_cast<const CApplicaiton *>(QCoreApplication::instance());
+    return application ? application->version() : QCoreApplication::applicationVersion();
 }
 
 } // namespace
@@ -189,8 +206,15 @@ bool DocumentSerializer::save(Document *document, const QString &path)
     if (!document)
         return false;
 
-    QJsonObject top;
     bool fullSave = document->m_fullSaveRequired;
+    if (storedFileUnchanged(document, path)) {
+        bool handled = false;
+        const bool saved = saveKeepingText(document, path, false, handled);
+        if (handled)
+            return saved;
+    }
+
+    QJsonObject top;
     if (QFileInfo::exists(path)) {
         top = readJsonFile(path);
         if (!m_errorText.isEmpty()) {
@@ -231,6 +255,83 @@ bool DocumentSerializer::save(Document *document, const QString &path)
     if (writeTimeline)
         document->m_undoStack->setClean();
     document->m_fullSaveRequired = false;
+    rememberStoredFile(document, path);
+    return true;
+}
+
+bool DocumentSerializer::storedFileUnchanged(const Document *document, const QString &path)
+{
+    const Document::StoredFile &stored = document->m_storedFile;
+    if (stored.path.isEmpty() || stored.path != path)
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && info.size() == stored.size && info.lastModified() == stored.modified;
+}
+
+void DocumentSerializer::rememberStoredFile(Document *document, const QString &path)
+{
+    const QFileInfo info(path);
+    document->m_storedFile = Document::StoredFile{path, info.size(), info.lastModified()};
+}
+
+bool DocumentSerializer::saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled)
+{
+    handled = false;
+    QByteArray text;
+    QVector<JsonTopLevelMember> members;
+    if (!readFileBytes(path, text) || !scanJsonTopLevel(text, members))
+        return false;
+    handled = true;
+
+    // The members by key, as the writer orders them; each as its text in the file.
+    QMap<QByteArray, QByteArray> parts;
+    for (const JsonTopLevelMember &member : qAsConst(members)) {
+        parts.insert(member.key, QByteArray("    \"") + member.key + QByteArray("\": ") +
+                                     text.mid(member.valueBegin, member.valueEnd - member.valueBegin));
+    }
+    const bool hasMeta = parts.contains("Meta");
+    const bool hasLibrary = parts.contains("Library");
+    const bool hasTimeline = parts.contains("Timeline");
+    const bool fullSave = !metaOnly && document->m_fullSaveRequired;
+    const bool writeMeta = !hasMeta || document->m_metaChanged || fullSave;
+    const bool writeLibrary = !metaOnly && (!hasLibrary || document->m_libraryChanged || fullSave) &&
+                              (document->m_libraryLoaded || !hasLibrary);
+    const bool writeTimeline = !metaOnly && (!hasTimeline || !document->m_undoStack->isClean() || fullSave) &&
+                               (document->m_timelineLoaded || !hasTimeline);
+    if (!writeMeta && !writeLibrary && !writeTimeline)
+        return true;
+
+    if (writeMeta)
+        parts.insert("Meta", indentedMember(MetaKey, metaToJson(document)));
+    if (writeLibrary)
+        parts.insert("Library", indentedMember(LibraryKey, libraryToJson(document)));
+    if (writeTimeline)
+        parts.insert("Timeline", indentedMember(TimelineKey, timelineToJson(document)));
+    parts.insert("CreatorVersion", indentedMember(QStringLiteral("CreatorVersion"), creatorVersion()));
+    if (!metaOnly)
+        document->m_storagePath = path;
+
+    QByteArray written("{\n");
+    bool first = true;
+    for (const QByteArray &part : qAsConst(parts)) {
+        if (!first)
+            written += ",\n";
+        written += part;
+        first = false;
+    }
+    written += "\n}\n";
+    if (!writeTextFile(path, written))
+        return false;
+
+    if (writeMeta)
+        document->m_metaChanged = false;
+    if (writeLibrary)
+        document->m_libraryChanged = false;
+    if (writeTimeline)
+        document->m_undoStack->setClean();
+    if (!metaOnly)
+        document->m_fullSaveRequired = false;
+    rememberStoredFile(document, path);
     return true;
 }
 
@@ -239,6 +340,12 @@ bool DocumentSerializer::saveMeta(Document *document, const QString &path)
     m_errorText.clear();
     if (!document || !QFileInfo::exists(path) || !document->m_metaChanged)
         return true;
+    if (storedFileUnchanged(document, path)) {
+        bool handled = false;
+        const bool saved = saveKeepingText(document, path, true, handled);
+        if (handled)
+            return saved;
+    }
     QJsonObject top = readJsonFile(path);
     // Writing the Meta part alone over a file that cannot be read would drop its library and timeline.
     if (!m_errorText.isEmpty())
@@ -247,6 +354,7 @@ bool DocumentSerializer::saveMeta(Document *document, const QString &path)
     if (!writeJsonFile(path, top))
         return false;
     document->m_metaChanged = false;
+    rememberStoredFile(document, path);
     return true;
 }
 
@@ -272,16 +380,18 @@ bool DocumentSerializer::rewriteCopyMeta(const QString &path, const QString &new
 
 bool DocumentSerializer::writeJsonFile(const QString &path, QJsonObject object)
 {
-    const auto *application = qobject_cast<const CApplicaiton *>(QCoreApplication::instance());
-    object.insert(QStringLiteral("CreatorVersion"),
-                  application ? application->version() : QCoreApplication::applicationVersion());
+    object.insert(QStringLiteral("CreatorVersion"), creatorVersion());
     // Indented with four spaces, "\n" line ends, UTF-8 without a byte-order mark.
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (text.isEmpty()) {
         m_errorText = QStringLiteral("Trying to write empty json");
         return false;
     }
+    return writeTextFile(path, text);
+}
 
+bool DocumentSerializer::writeTextFile(const QString &path, const QByteArray &text)
+{
     // The old file stays whole until the new one is completely on disk, so a full disk, a size limit
     // or a crash midway can never leave a truncated project behind.
     // A link would carry the write to wherever it points (QSaveFile follows it), and a pipe or a

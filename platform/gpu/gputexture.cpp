@@ -54,7 +54,11 @@ std::shared_ptr<Texture> Texture::create(const std::shared_ptr<Device> &device, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     // New pictures start transparent black, so that nothing of an earlier use shows through.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+    // The unsized internal format lets the driver store the texture in the order of the pixels we
+    // hand it (BGRA, as QImage and the decoders' output lay them out): Mesa then uploads and reads
+    // back with a plain copy per row, where the sized GL_RGBA8 made it swap the channels of every
+    // pixel in both directions. Eight bits per channel either way, so the pictures are the same.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  kind == TextureKind::Dynamic ? texture->m_memory.data() : nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR)

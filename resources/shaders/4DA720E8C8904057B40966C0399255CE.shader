@@ -13,16 +13,19 @@ layout(std140) uniform parameters {
 
 void main()
 {
+    // The centre tap is also the unblurred pixel: one fetch serves both sides of the band test,
+    // which the rasteriser may run for every pixel whichever side it takes.
+    vec4 centre = texture(t0, uv);
     bool inside = fromY <= uv.y && uv.y < toY;
     if ((flags & 1u) != 0u)
         inside = !inside;
     if (!inside) {
-        fragColor = texture(t0, uv);
+        fragColor = centre;
         return;
     }
     const float w[5] = float[5](0.227027, 0.1945946, 0.1216216, 0.0540541, 0.0162162);
     vec2 step_ = vec2(hstep, vstep);
-    vec3 sum = texture(t0, uv).rgb * w[0];
+    vec3 sum = centre.rgb * w[0];
     for (int k = 1; k <= 4; ++k) {
         sum += texture(t0, uv + float(k) * step_).rgb * w[k];
         sum += texture(t0, uv - float(k) * step_).rgb * w[k];
