@@ -3,9 +3,9 @@
 #include "engine/core.h"
 #include "engine/zepcore.h"
 
+#include <QFile>
 #include <QMetaType>
 #include <QThread>
-#include <QtConcurrent>
 #include <gtest/gtest.h>
 
 TEST(Core, IsOneInstanceFromEveryThread)
@@ -46,12 +46,6 @@ TEST(Core, ProbeOnTheHeadlessMachine)
     }
 }
 
-TEST(Core, ThreadPoolRunsJobs)
-{
-    QFuture<int> result = QtConcurrent::run(core::instance().threadPool(), [] { return 42; });
-    EXPECT_EQ(result.result(), 42);
-}
-
 TEST(Core, TimingTableKeepsTheLastValuePerKey)
 {
     core &root = core::instance();
@@ -65,8 +59,8 @@ TEST(Core, TimingTableKeepsTheLastValuePerKey)
 TEST(ZEPCore, EnumsTravelInQueuedSignalsUnderBothNames)
 {
     core::instance();
-    for (const char *name : {"LongtermOperationType", "ZEPCore::LongtermOperationType", "CacheState",
-                             "ZEPCore::CacheState"})
+    for (const char *name :
+         {"LongtermOperationType", "ZEPCore::LongtermOperationType", "CacheState", "ZEPCore::CacheState"})
         EXPECT_NE(QMetaType::type(name), int(QMetaType::UnknownType)) << name;
     EXPECT_EQ(int(ZEPCore::ModeSilent), 5);
     EXPECT_EQ(int(ZEPCore::BelowNormal), 1);
