@@ -16,8 +16,9 @@ sanitizers="${KV_SANITIZERS:-1}"
 # Precompiled headers need these for ccache to hit.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
-# The cases the ThreadSanitizer job runs: every case that works from more than one thread.
-thread_cases='Stress|Worker|Thread|Concurrent|EngineReadersAndGuiEditsRunTogether|Switching|AddFiles|PassesBetweenThreads|BusyElsewhere|DestroyedElsewhere'
+# The cases the ThreadSanitizer job runs: every suite whose cases hand work between threads (engine
+# readers, worker loads, the add-files worker, the progress window, contexts changing threads).
+thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFiles|GpuDevice|SimpleImageCache|DocClipStress)\.|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
 
 bash "$here/scripts/setup.sh"
 
