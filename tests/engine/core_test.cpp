@@ -5,16 +5,14 @@
 
 #include <QFile>
 #include <QMetaType>
-#include <QThread>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(Core, IsOneInstanceFromEveryThread)
 {
     core *fromWorker = nullptr;
-    QThread *thread = QThread::create([&fromWorker] { fromWorker = &core::instance(); });
-    thread->start();
-    thread->wait();
-    delete thread;
+    std::thread([&fromWorker] { fromWorker = &core::instance(); }).join();
     EXPECT_EQ(fromWorker, &core::instance());
     EXPECT_EQ(core::instance().threadPool(), core::instance().threadPool());
 }
