@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the editor and its tests and runs every test, the committed fuzz
-# corpora included. With KV_SANITIZERS=1 it then, each in a build folder of its own, runs the thread
-# suites under ThreadSanitizer and the corpora under AddressSanitizer and UBSan (two more builds of
-# the whole tree: off by default, as a cold run on two cores would not fit CI's time limit).
+# corpora included. Then, each in a build folder of its own, it runs the thread suites under
+# ThreadSanitizer and the corpora under AddressSanitizer and UBSan (two more builds of the libraries
+# and the programs they run; KV_SANITIZERS=0 leaves them out for a quick local run).
 # Any failing case or sanitizer report fails the run.
 # A case that fails is never run again: a case that fails only sometimes is a fault to mend.
 #
 # Usage: scripts/test.sh [extra ctest arguments for the main run]
 #   KV_BUILD_DIR        main build folder (default build/); the sanitizer builds sit beside it
-#   KV_SANITIZERS=1     adds the two sanitizer jobs
+#   KV_SANITIZERS=0     leaves out the two sanitizer jobs
 #   KV_JOBS             parallel compile and test jobs (default: the number of CPUs)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
 jobs="${KV_JOBS:-$(nproc)}"
-sanitizers="${KV_SANITIZERS:-0}"
+sanitizers="${KV_SANITIZERS:-1}"
 # Precompiled headers need these for ccache to hit.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
@@ -80,7 +80,7 @@ run_ctest "$build" --label-exclude corpus "$@"
 echo "== fuzz corpora"
 run_ctest "$build" --label-regex corpus
 
-if [ "$sanitizers" = 1 ]; then
+if [ "$sanitizers" != 0 ]; then
   # ThreadSanitizer: the report of a race makes the case exit non-zero (tests/tsan.supp lists what
   # of Qt's own is ignored, and why).
   tsan="$build-tsan"
