@@ -1,12 +1,12 @@
 #include "document/document.h"
 
-#include "document/idocumenthost.h"
 #include "document/annotatedlocker.h"
 #include "document/clippropertycommand.h"
 #include "document/createclipcommand.h"
 #include "document/deleteclipcommand.h"
 #include "document/docaspectcommand.h"
 #include "document/doctrack.h"
+#include "document/idocumenthost.h"
 #include "document/propertyfunctions.h"
 #include "foundation/propertykeys.h"
 #include "library/mediafilerepository.h"
@@ -28,7 +28,19 @@ constexpr int ThumbnailDelayMs = 5000;
 
 using Access = AnnotatedLocker::Access;
 
+Document::Clock documentClock = nullptr;
+
+QDateTime now()
+{
+    return documentClock ? documentClock() : QDateTime::currentDateTimeUtc();
+}
+
 } // namespace
+
+void Document::setClock(Clock clock)
+{
+    documentClock = clock;
+}
 
 Document::Document(QObject *parent)
     : QObject(parent)
@@ -43,7 +55,7 @@ Document::Document(DocType type, double aspectRatio, QObject *parent)
     m_docType = type;
     m_uuid = QUuid::createUuid().toString();
     m_aspectRatio = aspectRatio;
-    m_createdTime = QDateTime::currentDateTimeUtc();
+    m_createdTime = now();
     m_modifiedTime = m_createdTime;
     m_libraryLoaded = true;
     m_timelineLoaded = true;
@@ -125,10 +137,10 @@ qint64 Document::mediaSizeForExport(int mode) const
 
 void Document::onUndoIndexChanged()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (now == m_modifiedTime)
+    const QDateTime time = now();
+    if (time == m_modifiedTime)
         return;
-    m_modifiedTime = now;
+    m_modifiedTime = time;
     m_metaChanged = true;
     Q_EMIT modifiedTimeChanged(m_modifiedTime);
 }

@@ -3,9 +3,9 @@
 #include "document/croplogic.h"
 #include "document/docclip.h"
 #include "document/doctype.h"
+#include "document/thumbnailparams.h"
 #include "document/trackends.h"
 #include "foundation/enums.h"
-#include "document/thumbnailparams.h"
 #include "foundation/time.h"
 
 #include <QDateTime>
@@ -52,6 +52,11 @@ public:
     // A new project: fresh uuid, creation time now, both parts loaded, one video track at index 0.
     Document(DocType type, double aspectRatio, QObject *parent = nullptr);
     ~Document() override;
+
+    // Where creation and modification times come from: the system clock (UTC) unless a clock is set.
+    // A null clock restores the system clock. Set before any document exists; GUI thread only.
+    using Clock = QDateTime (*)();
+    static void setClock(Clock clock);
 
     // Metadata.
     QString uuid() const { return m_uuid; }

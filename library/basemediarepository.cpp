@@ -67,9 +67,12 @@ bool BaseMediaRepository::saveFavorites(const QStringList &uuids, const QString 
 
     // Written beside the old file and renamed over it, so a crash or a full disk never leaves the user
     // with half a favourites list. An empty list still writes a file holding an empty "uuids" array.
+    // Unbuffered: a buffered write of a short list reports success before anything reaches the disk,
+    // and a flush that then stops short at a full disk still lets the commit go through.
     const QString path = favoritesFilePath(name);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         qWarning("Favourites not saved to %s: %s", qPrintable(path), qPrintable(file.errorString()));
         return false;
     }

@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the editor and its tests, and runs every test.
-# Usage: scripts/test.sh [extra ctest arguments]
+# Installs what is missing, builds the editor and its tests and runs every test, the committed fuzz
+# corpora included. Then, each in a build folder of its own, it runs the thread suites under
+# ThreadSanitizer and the corpora under AddressSanitizer and UBSan (two more builds of the libraries
+# and the programs they run; KV_SANITIZERS=0 leaves them out for a quick local run).
+# Any failing case or sanitizer report fails the run.
+# A case that fails is never run again: a case that fails only sometimes is a fault to mend.
+#
+# Usage: scripts/test.sh [extra ctest arguments for the main run]
+#   KV_BUILD_DIR        main build folder (default build/); the sanitizer builds sit beside it
+#   KV_SANITIZERS=0     leaves out the two sanitizer jobs
+#   KV_JOBS             parallel compile and test jobs (default: the number of CPUs)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
-jobs="$(nproc)"
+jobs="${KV_JOBS:-$(nproc)}"
+sanitizers="${KV_SANITIZERS:-1}"
 # Precompiled headers need these for ccache to hit.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
+# The cases the ThreadSanitizer job runs: every suite whose cases hand work between threads (engine
+# readers, worker loads, the add-files worker, the progress window, contexts changing threads).
+thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFiles|GpuDevice|SimpleImageCache|DocClipStress)\.|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
+
 bash "$here/scripts/setup.sh"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" --parallel "$jobs"
+configure() {
+  local dir="$1"
+  shift
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_BUILD_TESTS=ON "$@" >/dev/null
+}
 
 # Nothing a test does may reach the real user's folders or sound server.
 sandbox="$(mktemp -d /tmp/kv-test-XXXXXX)"
@@ -28,28 +45,63 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 
 # A private PulseAudio server with one null sink, for the tests that play or record sound.
-if command -v pulseaudio >/dev/null; then
+start_pulse() {
+  command -v pulseaudio >/dev/null || return 0
   export PULSE_RUNTIME_PATH="$sandbox/pulse" PULSE_STATE_PATH="$sandbox/pulse-state"
   mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
-  socket="$PULSE_RUNTIME_PATH/native"
+  local socket="$PULSE_RUNTIME_PATH/native"
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
     --log-target=file:"$sandbox/pulse.log" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" \
     -L "module-null-sink sink_name=kv_null_sink sink_properties=device.description=KvNullSink" \
     >/dev/null 2>&1 &
   pulse_pid=$!
-  for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
+  # Waits for the server's socket, not for time: the loop ends as soon as it exists.
+  for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
   if [ -S "$socket" ]; then
     export PULSE_SERVER="unix:$socket" KV_TEST_PULSE=1
   else
     echo "test.sh: PulseAudio did not start; sound tests will skip" >&2
   fi
+}
+
+failed=0
+run_ctest() {
+  local dir="$1"
+  shift
+  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" "$@") || failed=1
+}
+
+configure "$build"
+cmake --build "$build" --parallel "$jobs"
+start_pulse
+echo "== tests"
+run_ctest "$build" --label-exclude corpus "$@"
+echo "== fuzz corpora"
+run_ctest "$build" --label-regex corpus
+
+if [ "$sanitizers" != 0 ]; then
+  # ThreadSanitizer: the report of a race makes the case exit non-zero (tests/tsan.supp lists what
+  # of Qt's own is ignored, and why).
+  tsan="$build-tsan"
+  configure "$tsan" -DKV_TSAN=ON
+  cmake --build "$tsan" --parallel "$jobs" --target \
+    test_document test_engine test_library test_platform test_storage test_titles test_widgets
+  echo "== thread tests under ThreadSanitizer"
+  TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1" \
+    run_ctest "$tsan" --label-regex 'document|engine|library|platform|storage|titles|widgets' \
+    --tests-regex "$thread_cases"
+
+  # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
+  # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
+  asan="$build-asan"
+  configure "$asan" -DKV_ASAN=ON
+  cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus
+  echo "== fuzz corpora under AddressSanitizer and UBSan"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+    run_ctest "$asan" --label-regex corpus
 fi
 
-cd "$build"
-# A case that fails is run once more, so one crash under load does not hide the rest of the run;
-# a case that fails twice fails the run.
-ctest --output-on-failure --parallel "$jobs" --repeat until-pass:2 --label-exclude xvfb "$@"
-if ctest -N -L xvfb 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
-  xvfb-run -a ctest --output-on-failure --parallel "$jobs" -L xvfb "$@"
-fi
+exit "$failed"

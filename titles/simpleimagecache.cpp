@@ -1,6 +1,6 @@
 #include "titles/simpleimagecache.h"
 
-#include <QMutexLocker>
+#include "document/annotatedlocker.h"
 
 simpleimagecache::simpleimagecache(int capacity, QObject *parent)
     : QObject(parent)
@@ -10,7 +10,7 @@ simpleimagecache::simpleimagecache(int capacity, QObject *parent)
 
 bool simpleimagecache::insert(const QString &key, const QImage &image)
 {
-    QMutexLocker locker(&m_mutex);
+    AnnotatedLocker locker(m_mutex);
     if (m_images.contains(key))
         return false;
     while (m_order.size() >= m_capacity) {
@@ -26,7 +26,7 @@ bool simpleimagecache::insert(const QString &key, const QImage &image)
 const QImage &simpleimagecache::get(const QString &key)
 {
     static const QImage none;
-    QMutexLocker locker(&m_mutex);
+    AnnotatedLocker locker(m_mutex);
     auto it = m_images.constFind(key);
     if (it == m_images.constEnd())
         return none;
@@ -39,13 +39,13 @@ const QImage &simpleimagecache::get(const QString &key)
 
 bool simpleimagecache::contains(const QString &key) const
 {
-    QMutexLocker locker(&m_mutex);
+    AnnotatedLocker locker(m_mutex);
     return m_images.contains(key);
 }
 
 bool simpleimagecache::remove(const QString &key)
 {
-    QMutexLocker locker(&m_mutex);
+    AnnotatedLocker locker(m_mutex);
     if (!m_images.remove(key))
         return false;
     m_order.removeOne(key);
@@ -54,19 +54,19 @@ bool simpleimagecache::remove(const QString &key)
 
 void simpleimagecache::clear()
 {
-    QMutexLocker locker(&m_mutex);
+    AnnotatedLocker locker(m_mutex);
     m_images.clear();
     m_order.clear();
 }
 
 int simpleimagecache::count() const
 {
-    QMutexLocker locker(&m_mutex);
+    AnnotatedLocker locker(m_mutex);
     return m_images.size();
 }
 
 QVector<QString> simpleimagecache::keys() const
 {
-    QMutexLocker locker(&m_mutex);
+    AnnotatedLocker locker(m_mutex);
     return m_order;
 }

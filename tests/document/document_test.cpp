@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUndoStack>
 
 #include <chrono>
@@ -27,6 +26,24 @@ QVector<QPair<QString, QVariant>> announced(const QSignalSpy &spy)
         result.append(qMakePair(args.at(1).toString(), args.at(2)));
     return result;
 }
+
+// The clock of every document made while it lives; it moves only when told.
+class ManualClock
+{
+public:
+    explicit ManualClock(const QDateTime &start)
+    {
+        time = start;
+        Document::setClock([] { return time; });
+    }
+    ~ManualClock() { Document::setClock(nullptr); }
+    ManualClock(const ManualClock &) = delete;
+    ManualClock &operator=(const ManualClock &) = delete;
+
+    static void advance(int msecs) { time = time.addMSecs(msecs); }
+
+    static inline QDateTime time;
+};
 
 } // namespace
 
@@ -127,18 +144,28 @@ TEST(Document, MetadataSettersChangeOnlyOnADifference)
 
 TEST(Document, EveryStackStepRenewsTheModifiedTime)
 {
+    const ManualClock clock(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
     Document doc(DocType::Pro, 16.0 / 9.0);
     QSignalSpy modified(&doc, &Document::modifiedTimeChanged);
-    const QDateTime created = doc.modifiedTime();
-    QThread::msleep(2);
+    EXPECT_EQ(doc.createdTime(), ManualClock::time);
+    EXPECT_EQ(doc.modifiedTime(), ManualClock::time);
+
+    ManualClock::advance(2);
     doc.setAspectRatio(1.0);
     ASSERT_EQ(modified.count(), 1);
-    EXPECT_GT(doc.modifiedTime(), created);
+    EXPECT_EQ(doc.modifiedTime(), ManualClock::time);
     EXPECT_EQ(doc.modifiedTime().timeSpec(), Qt::UTC);
-    QThread::msleep(2);
+    EXPECT_EQ(doc.createdTime(), ManualClock::time.addMSecs(-2));
+
+    ManualClock::advance(2);
     doc.undoStack()->undo();
-    QThread::msleep(2);
+    ManualClock::advance(2);
     doc.undoStack()->redo();
+    EXPECT_EQ(modified.count(), 3);
+    EXPECT_EQ(doc.modifiedTime(), ManualClock::time);
+
+    // A step in the same millisecond as the last one has nothing new to announce.
+    doc.undoStack()->undo();
     EXPECT_EQ(modified.count(), 3);
 }
 

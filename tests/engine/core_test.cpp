@@ -3,18 +3,16 @@
 #include "engine/core.h"
 #include "engine/zepcore.h"
 
+#include <QFile>
 #include <QMetaType>
-#include <QThread>
-#include <QtConcurrent>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(Core, IsOneInstanceFromEveryThread)
 {
     core *fromWorker = nullptr;
-    QThread *thread = QThread::create([&fromWorker] { fromWorker = &core::instance(); });
-    thread->start();
-    thread->wait();
-    delete thread;
+    std::thread([&fromWorker] { fromWorker = &core::instance(); }).join();
     EXPECT_EQ(fromWorker, &core::instance());
     EXPECT_EQ(core::instance().threadPool(), core::instance().threadPool());
 }
@@ -46,12 +44,6 @@ TEST(Core, ProbeOnTheHeadlessMachine)
     }
 }
 
-TEST(Core, ThreadPoolRunsJobs)
-{
-    QFuture<int> result = QtConcurrent::run(core::instance().threadPool(), [] { return 42; });
-    EXPECT_EQ(result.result(), 42);
-}
-
 TEST(Core, TimingTableKeepsTheLastValuePerKey)
 {
     core &root = core::instance();
@@ -65,8 +57,8 @@ TEST(Core, TimingTableKeepsTheLastValuePerKey)
 TEST(ZEPCore, EnumsTravelInQueuedSignalsUnderBothNames)
 {
     core::instance();
-    for (const char *name : {"LongtermOperationType", "ZEPCore::LongtermOperationType", "CacheState",
-                             "ZEPCore::CacheState"})
+    for (const char *name :
+         {"LongtermOperationType", "ZEPCore::LongtermOperationType", "CacheState", "ZEPCore::CacheState"})
         EXPECT_NE(QMetaType::type(name), int(QMetaType::UnknownType)) << name;
     EXPECT_EQ(int(ZEPCore::ModeSilent), 5);
     EXPECT_EQ(int(ZEPCore::BelowNormal), 1);

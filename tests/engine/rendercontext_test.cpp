@@ -2,21 +2,21 @@
 
 #include "document/clipproperties.h"
 #include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
+#include "render/dxengine.h"
+#include "render/rendertarget.h"
+#include "render/rendertargetpool.h"
+#include "storage/textpresetsrepository.h"
 #include "titles/adventure.h"
 #include "titles/barcode.h"
 #include "titles/blurtext.h"
-#include "render/dxengine.h"
 #include "titles/earthquake.h"
-#include "render/rendertarget.h"
-#include "render/rendertargetpool.h"
 #include "titles/strobe.h"
 #include "titles/summer.h"
 #include "titles/textdevicecontext.h"
 #include "titles/texteffect.h"
 #include "titles/textpresetids.h"
 #include "titles/vacation.h"
-#include "library/medialibraryitem.h"
-#include "storage/textpresetsrepository.h"
 
 #include "platform/gpu/gputexture.h"
 #include "tests/support/glcontext.h"
@@ -70,8 +70,7 @@ class RenderContextTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!m_gl.isValid())
-            GTEST_SKIP() << "no OpenGL context";
+        ASSERT_TRUE(m_gl.isValid()) << "no OpenGL context";
         m_context = std::make_unique<rendercontext>(m_gl.device(), QSize(320, 180));
         ASSERT_TRUE(m_context->engine());
     }

@@ -9,7 +9,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +40,51 @@ void makeTree(const QString &root)
     writeFile(root + "/.hidden", "h");
     writeFile(root + "/.cache/x.bin", "x");
     writeFile(root + "/imagecache/a/b/thumb.png", "png");
+}
+
+// A folder chain under root, one folder per level with a name of NAME_MAX characters, deep enough
+// that its innermost folders lie beyond PATH_MAX. Made level by level through folder descriptors,
+// as paths that long cannot be named whole.
+constexpr int kLongNameLength = 255;
+
+int deepChainDepth()
+{
+    return PATH_MAX / (kLongNameLength + 1) + 2;
+}
+
+bool makeDeepChain(const QString &root, int depth)
+{
+    if (!QDir().mkpath(root))
+        return false;
+    const std::string name(kLongNameLength, 'd');
+    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; fd >= 0 && level < depth; ++level) {
+        const int child =
+            ::mkdirat(fd, name.c_str(), 0700) == 0 ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        ::close(fd);
+        fd = child;
+    }
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Removes what makeDeepChain made, innermost first, then root itself.
+bool removeDeepChain(const QString &root, int depth)
+{
+    const std::string name(kLongNameLength, 'd');
+    std::vector<int> fds{::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY)};
+    while (fds.back() >= 0 && static_cast<int>(fds.size()) < depth)
+        fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+    bool removed = fds.back() >= 0;
+    for (auto parent = fds.rbegin(); parent != fds.rend(); ++parent) {
+        if (*parent < 0)
+            continue;
+        removed = ::unlinkat(*parent, name.c_str(), AT_REMOVEDIR) == 0 && removed;
+        ::close(*parent);
+    }
+    return QDir().rmdir(root) && removed;
 }
 
 class FileUtils : public ::testing::Test
@@ -126,16 +177,24 @@ TEST_F(FileUtils, RemoveDirectoryDeletesLinksOnlyNeverWhatTheyPointAt)
     EXPECT_EQ(readFile(path("elsewhere/keep.txt")), "keep");
 }
 
+TEST_F(FileUtils, RemoveDirectoryReportsAFileInPlaceOfTheFolder)
+{
+    writeFile(path("project"), "not a folder");
+    EXPECT_FALSE(removeDirectory(path("project")));
+    EXPECT_EQ(readFile(path("project")), "not a folder");
+}
+
 TEST_F(FileUtils, RemoveDirectoryReportsWhatItCouldNotDelete)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    writeFile(path("project/locked/file"), "x");
-    QFile::setPermissions(path("project/locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // Entries whose full path is longer than the system takes cannot be deleted by path, whoever
+    // runs the test (permissions would not bind root).
+    const int depth = deepChainDepth();
+    ASSERT_TRUE(makeDeepChain(path("project"), depth));
+    writeFile(path("project/document.json"), "{}");
     EXPECT_FALSE(removeDirectory(path("project")));
-    EXPECT_TRUE(QFileInfo::exists(path("project/locked/file")));
-    QFile::setPermissions(path("project/locked"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(QFileInfo(path("project")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(path("project/document.json")));
+    EXPECT_TRUE(removeDeepChain(path("project"), depth));
 }
 
 TEST(CApplicaiton, AppDataPathIsTheDataFolderOfTheApplication)

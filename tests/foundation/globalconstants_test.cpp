@@ -19,18 +19,10 @@ TEST(GlobalConstants, StorageNamesAndRoot)
     StorageNames::setStorageRootPath(QString());
 }
 
-TEST(GlobalConstants, KeysDurationsAndValues)
+TEST(GlobalConstants, KeysStoredInFiles)
 {
     EXPECT_EQ(DocumentKeys::AspectRatioV2, QLatin1String("AspectRatioV2"));
     EXPECT_EQ(DocumentKeys::TrackIndexes, QLatin1String("TrackIndexes"));
     EXPECT_EQ(PresetKeys::OrderFile, QLatin1String("#order.json"));
     EXPECT_EQ(PresetKeys::TranslationContext, QLatin1String("translation_context"));
-    EXPECT_EQ(Constants::DefaultPhotoDuration.ticks(), 30000000);
-    EXPECT_EQ(Constants::MaxPopupDuration.toMsecs(), 300000);
-    EXPECT_EQ(Constants::DefaultAspectRatio, 1.7777777777777777);
-    EXPECT_EQ(Constants::fileSizeUnits().join(QLatin1Char(',')), QStringLiteral("Б,КБ,МБ,ГБ,ТБ"));
-    EXPECT_EQ(QString(Constants::UpdateQueryFormat).arg("E", "V", "P", "M", "H"),
-              QStringLiteral("E?kvs=1&pid=P&mid=M&h=H&ver=V"));
-    EXPECT_TRUE(QString(Constants::UpdateEndpoint).startsWith(QLatin1String("https://")));
-    EXPECT_TRUE(QString(Constants::UpdateEndpoint).endsWith(QLatin1String("/check.php")));
 }

@@ -2,7 +2,7 @@
 
 #include "platform/gpu/gpu.h"
 
-#include <QThread>
+#include <QSemaphore>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -65,24 +65,20 @@ TEST(GpuDevice, BusyElsewhereFailsInsteadOfDrawing)
     device->doneCurrent();
 
     // A worker holds the context; meanwhile this thread is refused.
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
-    QThread *worker = QThread::create([&] {
+    QSemaphore holding;
+    QSemaphore release;
+    std::thread worker([&] {
         device->makeCurrent();
-        holding = true;
-        while (!release)
-            QThread::msleep(1);
+        holding.release();
+        release.acquire();
         device->doneCurrent();
     });
-    worker->start();
-    while (!holding)
-        QThread::msleep(1);
+    holding.acquire();
     EXPECT_FALSE(device->makeCurrent());
     EXPECT_EQ(device->clear(texture.get(), 0, 0, 0, 0), E_FAIL);
     EXPECT_EQ(gpu::Texture::create(device, 2, 2, gpu::TextureKind::RenderTarget), nullptr);
-    release = true;
-    worker->wait();
-    delete worker;
+    release.release();
+    worker.join();
     EXPECT_EQ(device->clear(texture.get(), 0, 0, 0, 0), S_OK);
 }
 

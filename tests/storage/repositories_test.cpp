@@ -1,7 +1,7 @@
-#include "storage/effectrepository.h"
-#include "storage/favoritessaver.h"
 #include "library/mediafilerepository.h"
 #include "library/mediaitemsuuids.h"
+#include "storage/effectrepository.h"
+#include "storage/favoritessaver.h"
 #include "storage/textpresetsrepository.h"
 #include "storage/transitionsrepository.h"
 
@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace {
 
 QStringList titles(const QVector<MediaLibraryItem> &items)
@@ -26,16 +30,14 @@ QStringList titles(const QVector<MediaLibraryItem> &items)
     return names;
 }
 
-template <class Repository>
-QVector<MediaLibraryItem> itemsOf(Repository &&repository)
+template<class Repository> QVector<MediaLibraryItem> itemsOf(Repository &&repository)
 {
     QVector<MediaLibraryItem> items;
     repository.loadItems(items);
     return items;
 }
 
-template <class Repository>
-QVector<MediaFolder> foldersOf(Repository &&repository)
+template<class Repository> QVector<MediaFolder> foldersOf(Repository &&repository)
 {
     QVector<MediaFolder> folders;
     repository.loadFolders(folders);
@@ -53,6 +55,37 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// Caps the size a file of this process may reach until it goes out of scope; a write past it fails
+// as on a full disk (the signal the kernel sends for it is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (::getrlimit(RLIMIT_FSIZE, &m_previous) != 0)
+            return;
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
 
 // Each test starts without favourites files.
 class Repositories : public ::testing::Test
@@ -266,13 +299,14 @@ TEST_F(Repositories, AFailedFavouritesWriteLeavesTheOldFile)
 {
     TransitionsRepository repository;
     ASSERT_TRUE(repository.saveFavorites({QStringLiteral("{kept}")}, QStringLiteral("transitions")));
-    const QString folder = QFileInfo(BaseMediaRepository::favoritesFilePath(QStringLiteral("transitions"))).path();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool writable = QFileInfo(folder).isWritable(); // root ignores permissions
-    const bool saved = repository.saveFavorites({QStringLiteral("{new}")}, QStringLiteral("transitions"));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (writable)
-        GTEST_SKIP() << "the folder cannot be made read-only here";
+    bool saved = true;
+    {
+        // The disk is full: no file of this process may grow past one byte. Unlike permissions,
+        // the limit binds root as well.
+        const FileSizeLimit full(1);
+        ASSERT_TRUE(full.isSet());
+        saved = repository.saveFavorites({QStringLiteral("{new}")}, QStringLiteral("transitions"));
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(repository.loadFavorites(QStringLiteral("transitions")), QStringList{QStringLiteral("{kept}")});
 }
@@ -352,14 +386,29 @@ TEST(MediaFileRepository, Brushes)
         QGradientStops stops;
     } gradients[] = {
         {"{6e014e00-2c94-11e9-b210-d663bd873d93}", {0.5, 1}, {0.5, 0}, {{0, QColor(0xFF0000)}, {1, QColor(0xEEBF16)}}},
-        {"{8418c5a6-dd74-11e9-8a34-2a2ae2dbcce4}", {0, 1}, {1, 0},
+        {"{8418c5a6-dd74-11e9-8a34-2a2ae2dbcce4}",
+         {0, 1},
+         {1, 0},
          {{0, QColor(0xFF9A9E)}, {0.99, QColor(0xFAD0C4)}, {1, QColor(0xFAD0C4)}}},
-        {"{8418cbc8-dd74-11e9-8a34-2a2ae2dbcce4}", {-0.1, 0.16}, {1.1, 0.84}, {{0, QColor(0xF6D365)}, {1, QColor(0xFDA085)}}},
-        {"{5a0242a6-de14-11e9-8a34-2a2ae2dbcce4}", {0.34, 1.1}, {0.66, -0.1}, {{0, QColor(0x13547A)}, {1, QColor(0x80D0C7)}}},
-        {"{5a024850-de14-11e9-8a34-2a2ae2dbcce4}", {-0.1, 0.84}, {1.1, 0.16}, {{0, QColor(0x29323C)}, {1, QColor(0x485563)}}},
-        {"{8418d3fc-dd74-11e9-8a34-2a2ae2dbcce4}", {0, 0.5}, {1, 0.5},
+        {"{8418cbc8-dd74-11e9-8a34-2a2ae2dbcce4}",
+         {-0.1, 0.16},
+         {1.1, 0.84},
+         {{0, QColor(0xF6D365)}, {1, QColor(0xFDA085)}}},
+        {"{5a0242a6-de14-11e9-8a34-2a2ae2dbcce4}",
+         {0.34, 1.1},
+         {0.66, -0.1},
+         {{0, QColor(0x13547A)}, {1, QColor(0x80D0C7)}}},
+        {"{5a024850-de14-11e9-8a34-2a2ae2dbcce4}",
+         {-0.1, 0.84},
+         {1.1, 0.16},
+         {{0, QColor(0x29323C)}, {1, QColor(0x485563)}}},
+        {"{8418d3fc-dd74-11e9-8a34-2a2ae2dbcce4}",
+         {0, 0.5},
+         {1, 0.5},
          {{0, QColor(0xF78CA0)}, {0.19, QColor(0xF9748F)}, {0.6, QColor(0xFD868C)}, {1, QColor(0xFE9A8B)}}},
-        {"{5a024990-de14-11e9-8a34-2a2ae2dbcce4}", {0, 0}, {1, 1},
+        {"{5a024990-de14-11e9-8a34-2a2ae2dbcce4}",
+         {0, 0},
+         {1, 1},
          {{0, QColor(0xFF057C)}, {0.5, QColor(0x8D0B93)}, {1, QColor(0x321575)}}},
     };
     for (const auto &g : gradients) {

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <cstdlib>
 
 namespace kvtest {
@@ -49,7 +48,6 @@ void applyApplicationConventions()
     QCoreApplication::setApplicationName(QStringLiteral("Kelvaron Video Editor"));
     QCoreApplication::setOrganizationName(QStringLiteral("KelvaronSoft"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
-    std::setlocale(LC_NUMERIC, "C");
 }
 
 } // namespace kvtest

@@ -11,7 +11,8 @@ void isolateUserFolders();
 // The temporary HOME made by isolateUserFolders().
 QString testHome();
 
-// Application name, organisation and the numeric locale, as the editor sets them at start-up.
+// Application name and organisation, as the editor sets them at start-up. The numeric locale is left
+// to the application object, whose tests check it.
 void applyApplicationConventions();
 
 } // namespace kvtest

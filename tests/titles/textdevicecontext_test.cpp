@@ -39,8 +39,7 @@ class TextDeviceContextTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!m_gl.isValid())
-            GTEST_SKIP() << "no OpenGL context";
+        ASSERT_TRUE(m_gl.isValid()) << "no OpenGL context";
         ASSERT_EQ(m_context.init(m_gl.engine(), 1.0f), S_OK) << m_context.lastError().toStdString();
     }
 

@@ -60,8 +60,7 @@ class TextEffectDrawing : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!m_gl.isValid())
-            GTEST_SKIP() << "no OpenGL context";
+        ASSERT_TRUE(m_gl.isValid()) << "no OpenGL context";
         ASSERT_EQ(m_context.init(m_gl.engine(), 1.0f), S_OK) << m_context.lastError().toStdString();
         // A 540-line frame is the reference; this one has 180 lines.
         m_context.setTextScale(180.0f / 540.0f);

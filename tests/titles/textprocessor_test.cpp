@@ -4,23 +4,23 @@
 #include "titles/textprocessor.h"
 
 #include "document/clipproperties.h"
-#include "foundation/propertykeys.h"
 #include "document/transitioninfo.h"
 #include "engine/rendercontext.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
 #include "platform/gpu/gputexture.h"
-#include "titles/colorsettingsrange.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
 #include "render/effectkeys.h"
-#include "titles/presetlayerkeys.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
+#include "tests/support/glcontext.h"
+#include "titles/colorsettingsrange.h"
+#include "titles/presetlayerkeys.h"
 #include "titles/simpleimagecache.h"
 #include "titles/textpresetids.h"
 #include "titles/textpresetlayers.h"
 #include "titles/transformranges.h"
-#include "library/medialibraryitem.h"
-#include "tests/support/glcontext.h"
 
 #include <QCryptographicHash>
 #include <QPainter>
@@ -133,9 +133,7 @@ protected:
 
     void SetUp() override
     {
-        if (!m_gl.isValid()) {
-            GTEST_SKIP() << "no OpenGL context";
-        }
+        ASSERT_TRUE(m_gl.isValid()) << "no OpenGL context";
         m_context = std::make_unique<rendercontext>(m_gl.device(), kFrameSize);
         ASSERT_TRUE(m_context->engine());
         m_processor = m_context->textProcessor();

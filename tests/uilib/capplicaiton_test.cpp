@@ -9,6 +9,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -25,13 +27,30 @@ QString dataFolder()
 
 } // namespace
 
-TEST(CApplicaiton, IsTheApplicationObjectWithCNumbers)
+TEST(CApplicaitonDeathTest, NumbersAreWrittenTheCWayWhateverTheUserLocale)
 {
-    ASSERT_NE(application(), nullptr);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", 1.5);
-    EXPECT_STREQ(text, "1.5");
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    // A fresh run of this program, whose application object starts under the user's locale; the
+    // test set-up leaves the numeric locale alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray previous = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "C.UTF-8");
+    EXPECT_EXIT(
+        {
+            ASSERT_NE(application(), nullptr);
+            // The user's locale was applied: only the numbers are held to C.
+            const bool userLocale = std::string(std::setlocale(LC_CTYPE, nullptr)) == "C.UTF-8";
+            const bool cNumbers = std::string(std::setlocale(LC_NUMERIC, nullptr)) == "C";
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", 1.5);
+            std::fprintf(stderr, "ctype %s numeric %s 1.5 as %s\n", std::setlocale(LC_CTYPE, nullptr),
+                         std::setlocale(LC_NUMERIC, nullptr), text);
+            std::exit(userLocale && cNumbers && std::string(text) == "1.5" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "numeric C 1.5 as 1.5");
+    if (previous.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", previous);
 }
 
 TEST(CApplicaiton, DataPathsLiveInTheGenericDataFolder)
