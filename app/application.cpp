@@ -6,8 +6,8 @@
 #include "document/settingsprovider.h"
 #include "engine/core.h"
 #include "engine/mediaimporter.h"
-#include "storage/documentsstorage.h"
 #include "library/medialibrarymodel.h"
+#include "storage/documentsstorage.h"
 #include "widgets/progressdialog.h"
 
 #include <QElapsedTimer>
@@ -176,7 +176,7 @@ MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const
 }
 
 QMetaObject::Connection Application::connectCurrentDocumentChanged(QObject *receiver,
-                                                                  std::function<void(Document *)> slot)
+                                                                   std::function<void(Document *)> slot)
 {
     return connect(this, &Application::currentDocumentChanged, receiver, std::move(slot));
 }

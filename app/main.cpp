@@ -8,7 +8,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Kelvaron Video Editor"));
     QCoreApplication::setOrganizationName(QStringLiteral("KelvaronSoft"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
-    QTextStream(stdout) << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
-                        << '\n';
+    QTextStream(stdout) << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
     return 0;
 }

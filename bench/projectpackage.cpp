@@ -195,4 +195,3 @@ BENCHMARK(BM_BlockCopyBaseline)->Iterations(3)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_CpThenSyncBaseline)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackageExport)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackageImport)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-

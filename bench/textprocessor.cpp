@@ -11,14 +11,14 @@
 // a vignette) and Glass (a time-driven overlay).
 #include "titles/textprocessor.h"
 #include "document/docclip.h"
-#include "foundation/propertykeys.h"
 #include "engine/rendercontext.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
 #include "platform/gpu/gpudevice.h"
 #include "render/dxengine.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 #include "titles/textpresetids.h"
-#include "library/medialibraryitem.h"
 
 #include <benchmark/benchmark.h>
 

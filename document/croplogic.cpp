@@ -2,8 +2,8 @@
 
 #include "document/docclip.h"
 #include "document/document.h"
-#include "foundation/enumstream.h"
 #include "document/propertyfunctions.h"
+#include "foundation/enumstream.h"
 #include "foundation/propertykeys.h"
 
 #include <QTransform>

@@ -1,7 +1,7 @@
 #include "document/idocumentdependent.h"
 
-#include "document/idocumenthost.h"
 #include "document/document.h"
+#include "document/idocumenthost.h"
 
 #include <QTimer>
 

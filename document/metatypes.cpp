@@ -3,13 +3,13 @@
 #include "document/clipproperties.h"
 #include "document/croplogic.h"
 #include "document/doctype.h"
-#include "foundation/enums.h"
 #include "document/thumbnailparams.h"
+#include "document/transitioninfo.h"
+#include "document/uienums.h"
+#include "foundation/enums.h"
 #include "foundation/time.h"
 #include "foundation/timepair.h"
 #include "foundation/timetriple.h"
-#include "document/transitioninfo.h"
-#include "document/uienums.h"
 
 #include <QMetaType>
 #include <QVector>

@@ -37,8 +37,8 @@ bool drawsCorrectly(const std::shared_ptr<gpu::Device> &device)
     auto input = gpu::Texture::create(device, 2, 2, gpu::TextureKind::RenderTarget);
     auto output = gpu::Texture::create(device, 2, 2, gpu::TextureKind::RenderTarget);
     std::shared_ptr<gpu::Shader> copy;
-    if (!input || !output || FAILED(input->upload(QRect(0, 0, 2, 2), pixels, 8))
-        || FAILED(engine->shaderCache()->shader(QStringLiteral("BF42DF943DCD47DEA33B6DA0A0C00B8C"), copy)))
+    if (!input || !output || FAILED(input->upload(QRect(0, 0, 2, 2), pixels, 8)) ||
+        FAILED(engine->shaderCache()->shader(QStringLiteral("BF42DF943DCD47DEA33B6DA0A0C00B8C"), copy)))
         return false;
     engine->setPixelShader(copy.get());
     gpu::Texture *inputs[] = {input.get()};

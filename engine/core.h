@@ -27,14 +27,14 @@ public:
     // context needs GlContext; decoder engine "9" needs SoftwareDecoding and "11" HardwareDecoding;
     // the text-preset repository marks itself limited without TextRendering.
     enum Capability : std::uint32_t {
-        Probed = 0x1,           // the probe has run
-        OpenGl = 0x2,           // an OpenGL 3.3 core context draws and reads back correctly
-                                // (Mesa's llvmpipe counts, so that headless machines start)
-        TextRendering = 0x4,    // Qt can lay out and draw text: a GUI application with fonts
-        CpuDecode = 0x8,        // frames decoded on the CPU are uploaded as textures (always)
+        Probed = 0x1,            // the probe has run
+        OpenGl = 0x2,            // an OpenGL 3.3 core context draws and reads back correctly
+                                 // (Mesa's llvmpipe counts, so that headless machines start)
+        TextRendering = 0x4,     // Qt can lay out and draw text: a GUI application with fonts
+        CpuDecode = 0x8,         // frames decoded on the CPU are uploaded as textures (always)
         SoftwareDecoding = 0x10, // decoder engine "9": FFmpeg software decoding (always)
         HardwareDecoding = 0x20, // decoder engine "11": VA-API decoding with frames imported into GL
-        GlContext = 0x40,       // a GL context could be created
+        GlContext = 0x40,        // a GL context could be created
     };
 
     static core &instance();

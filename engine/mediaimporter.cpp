@@ -1,9 +1,9 @@
 #include "engine/mediaimporter.h"
 
-#include "foundation/propertykeys.h"
-#include "foundation/time.h"
 #include "engine/mediainputfile.h"
 #include "engine/mediaprobe.h"
+#include "foundation/propertykeys.h"
+#include "foundation/time.h"
 #include "library/medialibraryitem.h"
 
 #include <QDir>

@@ -1,16 +1,16 @@
 #include "engine/rendercontext.h"
 
 #include "foundation/propertykeys.h"
-#include "titles/adventure.h"
-#include "titles/blurtext.h"
 #include "render/dxengine.h"
 #include "render/render.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
+#include "render/texturehelpers.h"
+#include "titles/adventure.h"
+#include "titles/blurtext.h"
 #include "titles/textdevicecontext.h"
 #include "titles/texteffect.h"
 #include "titles/textprocessor.h"
-#include "render/texturehelpers.h"
 
 #include <QColor>
 #include <QTextDocument>

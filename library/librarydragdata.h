@@ -15,7 +15,7 @@ struct LibraryDragItem
 {
     qint32 clipType = 0; // an Enums::ClipType value
     QString uuid;
-    Time duration;       // 0 when the item has no Duration
+    Time duration; // 0 when the item has no Duration
 };
 
 // Format kinds of mimeDataHasFormat and bits of libraryMimeTypes.

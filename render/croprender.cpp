@@ -21,8 +21,8 @@ HRESULT croprender::draw(gpu::Texture *source, gpu::Texture *target, const QRect
     return drawCrop(source, target, crop.isNull() ? QRectF() : QRectF(crop), destination, mode);
 }
 
-HRESULT croprender::drawRelative(gpu::Texture *source, gpu::Texture *target, const QRectF &crop,
-                                 QRect &destination, Qt::AspectRatioMode mode)
+HRESULT croprender::drawRelative(gpu::Texture *source, gpu::Texture *target, const QRectF &crop, QRect &destination,
+                                 Qt::AspectRatioMode mode)
 {
     if (crop.isNull())
         return drawCrop(source, target, QRectF(), destination, mode);
@@ -30,14 +30,14 @@ HRESULT croprender::drawRelative(gpu::Texture *source, gpu::Texture *target, con
     const HRESULT hr = viewTextureDesc(source, desc);
     if (FAILED(hr))
         return hr;
-    return drawCrop(source, target,
-                    QRectF(crop.x() * desc.width, crop.y() * desc.height, crop.width() * desc.width,
-                           crop.height() * desc.height),
-                    destination, mode);
+    return drawCrop(
+        source, target,
+        QRectF(crop.x() * desc.width, crop.y() * desc.height, crop.width() * desc.width, crop.height() * desc.height),
+        destination, mode);
 }
 
-HRESULT croprender::drawCrop(gpu::Texture *source, gpu::Texture *target, const QRectF &cropRect,
-                             QRect &destination, Qt::AspectRatioMode mode)
+HRESULT croprender::drawCrop(gpu::Texture *source, gpu::Texture *target, const QRectF &cropRect, QRect &destination,
+                             Qt::AspectRatioMode mode)
 {
     TextureDesc targetDesc;
     HRESULT hr = viewTextureDesc(target, targetDesc);

@@ -62,12 +62,10 @@ HRESULT dxbaseengine::init()
     auto indexBuffer = gpu::Buffer::create(m_device, gpu::BufferKind::Index, quadIndices, sizeof quadIndices, &hr);
     if (FAILED(hr))
         return hr;
-    auto vertexBuffer =
-        gpu::Buffer::create(m_device, gpu::BufferKind::Vertex, quadVertices, sizeof quadVertices, &hr);
+    auto vertexBuffer = gpu::Buffer::create(m_device, gpu::BufferKind::Vertex, quadVertices, sizeof quadVertices, &hr);
     if (FAILED(hr))
         return hr;
-    auto matrixBuffer =
-        gpu::Buffer::create(m_device, gpu::BufferKind::Uniform, &m_matrices, sizeof m_matrices, &hr);
+    auto matrixBuffer = gpu::Buffer::create(m_device, gpu::BufferKind::Uniform, &m_matrices, sizeof m_matrices, &hr);
     if (FAILED(hr))
         return hr;
     std::shared_ptr<gpu::Shader> vertexShader;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/gpu/gpudevice.h"
 #include "platform/base/hresult.h"
+#include "platform/gpu/gpudevice.h"
 
 #include <QRectF>
 

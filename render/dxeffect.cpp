@@ -23,8 +23,8 @@ void dxeffect::setConstantBlock(const void *block, int sizeBytes)
     m_constantsSize = block ? sizeBytes : 0;
 }
 
-HRESULT dxeffect::apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target,
-                        bool clear, const QRectF &destination)
+HRESULT dxeffect::apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target, bool clear,
+                        const QRectF &destination)
 {
     if (!engine)
         return E_POINTER;

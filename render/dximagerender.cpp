@@ -85,8 +85,7 @@ QImage dximagerender::textureToImage(gpu::Texture *view, const QRect &source, in
     // The texture scaled by factor, placed so that the source rectangle starts at the origin. (A
     // further half-pixel shift left and up would leave the last column and row of every picture
     // uncovered: pixel centres on the quad's right and bottom edges are not drawn.)
-    setViewport(QRectF(-factor * sourceRect.x(), -factor * sourceRect.y(), factor * desc.width,
-                       factor * desc.height));
+    setViewport(QRectF(-factor * sourceRect.x(), -factor * sourceRect.y(), factor * desc.width, factor * desc.height));
     setSamplers(BorderSampler);
     if (FAILED(drawQuad(m_readbackTarget.get(), true)))
         return QImage();

@@ -18,8 +18,7 @@ public:
 
     // The source rectangle of the texture (null: all of it) scaled into a side x side box with
     // the aspect-ratio mode. Empty on failure, and above the largest read-back size.
-    QImage textureToImage(gpu::Texture *view, const QRect &source, int side, Qt::AspectRatioMode mode,
-                          bool topDown);
+    QImage textureToImage(gpu::Texture *view, const QRect &source, int side, Qt::AspectRatioMode mode, bool topDown);
     // The texture drawn into a pooled target and read into the image; the image's size decides
     // what is read.
     HRESULT renderToImage(rendertargetpool *pool, gpu::Texture *view, QImage &image, bool topDown);

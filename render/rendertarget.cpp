@@ -71,8 +71,8 @@ gpu::Texture *rendertarget::renderTargetView() const
 
 HRESULT rendertarget::copyTo(rendertarget *other)
 {
-    if (!other || other == this || !m_pool || other->m_pool != m_pool || other->m_width != m_width
-        || other->m_height != m_height || !m_texture || !other->m_texture)
+    if (!other || other == this || !m_pool || other->m_pool != m_pool || other->m_width != m_width ||
+        other->m_height != m_height || !m_texture || !other->m_texture)
         return E_INVALIDARG;
     HRESULT hr = other->m_texture->copyFrom(*m_texture, QRect(0, 0, m_width, m_height), QPoint(0, 0));
     if (FAILED(hr))

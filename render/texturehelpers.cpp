@@ -15,8 +15,7 @@ QImage premultiplied(const QImage &image)
 }
 } // namespace
 
-HRESULT copyImageToTexture(gpu::Device *context, const QImage &image, gpu::Texture *texture, QRect &rect,
-                           bool topDown)
+HRESULT copyImageToTexture(gpu::Device *context, const QImage &image, gpu::Texture *texture, QRect &rect, bool topDown)
 {
     if (!context || !texture || image.isNull())
         return E_INVALIDARG;
@@ -55,10 +54,9 @@ HRESULT copyImageToView(gpu::Device *context, const QImage &image, gpu::Texture 
         return E_INVALIDARG;
     const int width = view->width();
     const int height = view->height();
-    const bool fits = (image.width() == width && image.height() <= height)
-                      || (image.width() <= width && image.height() == height);
-    const QImage copy =
-        fits ? image : image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const bool fits =
+        (image.width() == width && image.height() <= height) || (image.width() <= width && image.height() == height);
+    const QImage copy = fits ? image : image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QRect covered;
     const HRESULT hr = copyImageToTexture(context, copy, view, covered, topDown);
     if (SUCCEEDED(hr))

@@ -4,8 +4,8 @@
 // copies rows in the same order; without it the rows are reversed (the picture is mirrored
 // vertically), which is how the engine keeps pictures bottom-up in textures.
 
-#include "platform/gpu/gputexture.h"
 #include "platform/base/hresult.h"
+#include "platform/gpu/gputexture.h"
 
 #include <QImage>
 #include <QRect>
@@ -26,8 +26,7 @@ struct TextureDesc
 // Centres the image in a CPU-writable texture, zero-filling the margins; rect receives the area
 // ((texture - image) / 2 rounded down, image size). E_INVALIDARG for a missing argument, a texture
 // smaller than the image or without CPU write access.
-HRESULT copyImageToTexture(gpu::Device *context, const QImage &image, gpu::Texture *texture, QRect &rect,
-                           bool topDown);
+HRESULT copyImageToTexture(gpu::Device *context, const QImage &image, gpu::Texture *texture, QRect &rect, bool topDown);
 // The same through a view, first scaling the image to the texture (keeping its aspect ratio) unless
 // it already matches the texture in one direction and fits in the other. rect is set on success.
 HRESULT copyImageToView(gpu::Device *context, const QImage &image, gpu::Texture *view, QRect &rect, bool topDown);

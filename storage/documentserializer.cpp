@@ -3,15 +3,15 @@
 
 #include "storage/documentserializer.h"
 
-#include "document/idocumenthost.h"
-#include "foundation/iprogresswindow.h"
 #include "document/annotatedlocker.h"
 #include "document/docclip.h"
 #include "document/doctrack.h"
 #include "document/document.h"
+#include "document/idocumenthost.h"
 #include "document/propertyfunctions.h"
-#include "foundation/propertykeys.h"
 #include "document/transitioninfo.h"
+#include "foundation/iprogresswindow.h"
+#include "foundation/propertykeys.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
 #include "storage/imageloading.h"

@@ -1,10 +1,10 @@
 #include "storage/documentsstorage.h"
 
-#include "document/idocumenthost.h"
 #include "document/document.h"
+#include "document/idocumenthost.h"
 #include "document/settingsprovider.h"
-#include "storage/documentserializer.h"
 #include "foundation/fileutils.h"
+#include "storage/documentserializer.h"
 #include "storage/projectfileaccess.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/csystemtools.h"

@@ -4,11 +4,11 @@
 
 #include "storage/documentsstorage.h"
 
-#include "document/idocumenthost.h"
-#include "foundation/iprogresswindow.h"
 #include "document/document.h"
-#include "storage/documentserializer.h"
+#include "document/idocumenthost.h"
 #include "foundation/fileutils.h"
+#include "foundation/iprogresswindow.h"
+#include "storage/documentserializer.h"
 #include "storage/projectexportjob.h"
 #include "storage/projectimportjob.h"
 #include "storage/projectpackage.h"

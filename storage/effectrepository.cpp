@@ -18,13 +18,13 @@ const QString &filtersContext()
 const QStringList &filterOrder()
 {
     static const QStringList order = {
-        QStringLiteral("No effect"),       QStringLiteral("TiltShift"),     QStringLiteral("Black & White"),
-        QStringLiteral("Old Movie"),       QStringLiteral("Vintage"),       QStringLiteral("Telescopic Blur"),
-        QStringLiteral("Fish-Eye"),        QStringLiteral("Anti Fish-Eye"), QStringLiteral("VHS Random"),
-        QStringLiteral("Blur"),            QStringLiteral("Pixelate"),      QStringLiteral("Color Bokeh"),
-        QStringLiteral("Water Color"),     QStringLiteral("Sepia"),         QStringLiteral("Snowflakes"),
-        QStringLiteral("Split screen"),    QStringLiteral("PopArt"),        QStringLiteral("Hue Shift"),
-        QStringLiteral("Red Isolation"),   QStringLiteral("Green Isolation"), QStringLiteral("Blue Isolation"),
+        QStringLiteral("No effect"),     QStringLiteral("TiltShift"),       QStringLiteral("Black & White"),
+        QStringLiteral("Old Movie"),     QStringLiteral("Vintage"),         QStringLiteral("Telescopic Blur"),
+        QStringLiteral("Fish-Eye"),      QStringLiteral("Anti Fish-Eye"),   QStringLiteral("VHS Random"),
+        QStringLiteral("Blur"),          QStringLiteral("Pixelate"),        QStringLiteral("Color Bokeh"),
+        QStringLiteral("Water Color"),   QStringLiteral("Sepia"),           QStringLiteral("Snowflakes"),
+        QStringLiteral("Split screen"),  QStringLiteral("PopArt"),          QStringLiteral("Hue Shift"),
+        QStringLiteral("Red Isolation"), QStringLiteral("Green Isolation"), QStringLiteral("Blue Isolation"),
     };
     return order;
 }

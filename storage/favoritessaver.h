@@ -17,8 +17,7 @@ QVector<MediaLibraryItem> favoritesStateOf(const QAbstractItemModel *model);
 // Connects the model's favoritesChanged to Repository::updateFavorites. The model is any library item
 // model with a favoritesChanged() signal (MediaLibraryModel); Repository is EffectRepository or
 // TransitionsRepository.
-template <class Repository, class LibraryModel>
-QMetaObject::Connection saveFavoritesOnChange(LibraryModel *model)
+template<class Repository, class LibraryModel> QMetaObject::Connection saveFavoritesOnChange(LibraryModel *model)
 {
     return QObject::connect(model, &LibraryModel::favoritesChanged, model, [model] {
         Repository repository;

@@ -1,8 +1,8 @@
 #include "storage/presetfile.h"
 
 #include "document/clipproperties.h"
-#include "foundation/globalconstants.h"
 #include "document/propertyfunctions.h"
+#include "foundation/globalconstants.h"
 #include "foundation/propertykeys.h"
 #include "library/mediaitemsuuids.h"
 

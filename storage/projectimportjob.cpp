@@ -2,9 +2,9 @@
 
 #include "document/document.h"
 #include "library/imediaimporter.h"
-#include "storage/documentserializer.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
+#include "storage/documentserializer.h"
 #include "storage/projectpackage.h"
 #include "storage/projecttransfer.h"
 

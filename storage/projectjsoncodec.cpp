@@ -25,18 +25,19 @@ const QSet<QString> &clipStringKeys()
 
 const QSet<QString> &clipIntKeys()
 {
-    static const QSet<QString> keys{PropertyKeys::Volume,  PropertyKeys::Saturation, PropertyKeys::Hue,
-                                    PropertyKeys::Brightness, PropertyKeys::Opacity, PropertyKeys::Contrast,
+    static const QSet<QString> keys{PropertyKeys::Volume,     PropertyKeys::Saturation, PropertyKeys::Hue,
+                                    PropertyKeys::Brightness, PropertyKeys::Opacity,    PropertyKeys::Contrast,
                                     PropertyKeys::FreeRotate};
     return keys;
 }
 
 const QSet<QString> &clipBoolKeys()
 {
-    static const QSet<QString> keys{PropertyKeys::Autolevels,    PropertyKeys::Reverse,        PropertyKeys::Loop,
-                                    PropertyKeys::PiP,           PropertyKeys::Sticker,        PropertyKeys::BlurBackground,
-                                    PropertyKeys::DetachedAudio, PropertyKeys::SmartAudioFade, PropertyKeys::Subtitle,
-                                    PropertyKeys::Voiceover};
+    static const QSet<QString> keys{PropertyKeys::Autolevels,    PropertyKeys::Reverse,
+                                    PropertyKeys::Loop,          PropertyKeys::PiP,
+                                    PropertyKeys::Sticker,       PropertyKeys::BlurBackground,
+                                    PropertyKeys::DetachedAudio, PropertyKeys::SmartAudioFade,
+                                    PropertyKeys::Subtitle,      PropertyKeys::Voiceover};
     return keys;
 }
 
@@ -102,10 +103,9 @@ const QStringList &shapeNames()
 
 const QStringList &pipEffectNames()
 {
-    static const QStringList names{QStringLiteral("None"),     QStringLiteral("Pulsation"),
-                                   QStringLiteral("Quake"),    QStringLiteral("Rotation"),
-                                   QStringLiteral("Pendulum"), QStringLiteral("PendulumEdge"),
-                                   QStringLiteral("Flare")};
+    static const QStringList names{
+        QStringLiteral("None"),     QStringLiteral("Pulsation"),    QStringLiteral("Quake"), QStringLiteral("Rotation"),
+        QStringLiteral("Pendulum"), QStringLiteral("PendulumEdge"), QStringLiteral("Flare")};
     return names;
 }
 
@@ -323,9 +323,9 @@ QJsonObject ProjectJsonCodec::pipGeometryToJson(const ClipProperties::PiPGeometr
     object.insert(QStringLiteral("ShapeType"), shape >= 1 && shape <= 3 ? shapeNames().at(shape) : shapeNames().at(0));
     const int effect = value.effectType;
     if (effect != Enums::None) {
-        object.insert(QStringLiteral("PipEffectType"),
-                      effect > 0 && effect < pipEffectNames().size() ? pipEffectNames().at(effect)
-                                                                       : QStringLiteral("None"));
+        object.insert(QStringLiteral("PipEffectType"), effect > 0 && effect < pipEffectNames().size()
+                                                           ? pipEffectNames().at(effect)
+                                                           : QStringLiteral("None"));
     }
     return object;
 }
@@ -533,11 +533,12 @@ QJsonObject ProjectJsonCodec::libraryItemToJson(const MediaLibraryItem &item)
     object.insert(QStringLiteral("Title"), item.title);
     object.insert(QStringLiteral("UntranslatedTitle"), item.untranslatedTitle);
     object.insert(QStringLiteral("TranslationContext"), item.translationContext);
-    object.insert(QStringLiteral("Permission"), QJsonObject{{QStringLiteral("Play"), item.canPlay},
-                                                            {QStringLiteral("PlaceOnTimeline"), item.canPlaceOnTimeline},
-                                                            {QStringLiteral("Rename"), item.canRename},
-                                                            {QStringLiteral("Remove"), item.canRemove},
-                                                            {QStringLiteral("ShowInShell"), item.canShowInShell}});
+    object.insert(QStringLiteral("Permission"),
+                  QJsonObject{{QStringLiteral("Play"), item.canPlay},
+                              {QStringLiteral("PlaceOnTimeline"), item.canPlaceOnTimeline},
+                              {QStringLiteral("Rename"), item.canRename},
+                              {QStringLiteral("Remove"), item.canRemove},
+                              {QStringLiteral("ShowInShell"), item.canShowInShell}});
     object.insert(QStringLiteral("FilePath"),
                   item.file.filePath().isEmpty() ? QString() : item.file.absoluteFilePath());
     if (!item.aliasFilePath.isEmpty())

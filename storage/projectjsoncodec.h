@@ -1,9 +1,9 @@
 #pragma once
 
 #include "document/clipproperties.h"
+#include "document/transitioninfo.h"
 #include "foundation/enums.h"
 #include "foundation/time.h"
-#include "document/transitioninfo.h"
 #include "library/medialibraryitem.h"
 
 #include <QBrush>

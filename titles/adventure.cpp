@@ -4,10 +4,10 @@
 #include "render/effectbuilder.h"
 #include "render/render.h"
 #include "render/rendertargetpool.h"
-#include "titles/textdevicecontext.h"
-#include "titles/texteffecttracks.h"
 #include "render/texturehelpers.h"
 #include "storage/imageloading.h"
+#include "titles/textdevicecontext.h"
+#include "titles/texteffecttracks.h"
 
 #include <QVariantHash>
 

@@ -13,8 +13,9 @@
 // ("title_<name>_in050.png", "_hold.png", "_out050.png").
 
 #include "document/docclip.h"
-#include "foundation/propertykeys.h"
 #include "engine/rendercontext.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
@@ -22,10 +23,9 @@
 #include "render/motion.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
-#include "titles/texteffect.h"
 #include "render/tiltshift.h"
-#include "library/medialibraryitem.h"
 #include "storage/textpresetsrepository.h"
+#include "titles/texteffect.h"
 
 #include <QApplication>
 #include <QDir>

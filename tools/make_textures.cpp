@@ -234,7 +234,8 @@ QImage incredibleTitleBackground()
     return field([](int x, int y, double u, double v) {
         const double clouds = fbm(u, v, 4.0, 6, 61);
         const double veins = 1.0 - std::abs(2.0 * fbm(u, v, 6.0, 4, 62) - 1.0);
-        const double l = clamp01(0.2 + 0.6 * contrast(clouds, 1.5) + 0.3 * std::pow(veins, 6.0) + 0.03 * grain(x, y, 63));
+        const double l =
+            clamp01(0.2 + 0.6 * contrast(clouds, 1.5) + 0.3 * std::pow(veins, 6.0) + 0.03 * grain(x, y, 63));
         return mix(QColor(10, 12, 16), QColor(240, 244, 248), l);
     });
 }
@@ -245,7 +246,8 @@ QImage dirtyGlass()
     QImage image = field([](int x, int y, double u, double v) {
         const double smudge = fbm(u, v, 3.0, 5, 71);
         const double wipe = fbm(u, v, 8.0, 3, 72, 6.0);
-        const double l = clamp01(0.8 - 0.45 * clamp01((smudge - 0.45) * 2.5) - 0.1 * (wipe - 0.5) + 0.05 * grain(x, y, 73));
+        const double l =
+            clamp01(0.8 - 0.45 * clamp01((smudge - 0.45) * 2.5) - 0.1 * (wipe - 0.5) + 0.05 * grain(x, y, 73));
         return mix(QColor(60, 66, 70), QColor(235, 240, 242), l);
     });
     specks(image, 74, 2500, QColor(70, 76, 80), 7.0, [](double) { return 1.0; });

@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QFontDatabase>
 #include <QHash>
+#include <QStandardPaths>
 
 #include <clocale>
 

@@ -41,9 +41,7 @@ int CSystemTools::messageBox(const QString &text, const QString &title, int icon
     QPointer<QWidget> guardedParent(parent);
     QMetaObject::invokeMethod(
         app,
-        [&] {
-            result = messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, &checked, guardedParent);
-        },
+        [&] { result = messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, &checked, guardedParent); },
         Qt::BlockingQueuedConnection);
     if (remember)
         *remember = checked;
@@ -57,9 +55,8 @@ int CSystemTools::messageBoxOnGuiThread(const QString &text, const QString &titl
     QMessageBox box(parent ? parent : mainWindow());
     box.setText(text);
     box.setWindowTitle(title);
-    box.setIcon(iconKind >= QMessageBox::Information && iconKind <= QMessageBox::Question
-                    ? QMessageBox::Icon(iconKind)
-                    : QMessageBox::NoIcon);
+    box.setIcon(iconKind >= QMessageBox::Information && iconKind <= QMessageBox::Question ? QMessageBox::Icon(iconKind)
+                                                                                          : QMessageBox::NoIcon);
     QList<QAbstractButton *> made;
     for (const QString &label : buttons)
         made << box.addButton(label, QMessageBox::AcceptRole);

@@ -69,20 +69,19 @@ public:
         return iterateUntil([this] {
                    const pa_context_state_t state = pa_context_get_state(m_context);
                    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-               })
-               && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+               }) &&
+               pa_context_get_state(m_context) == PA_CONTEXT_READY;
     }
 
-    template<typename Condition>
-    bool iterateUntil(Condition condition)
+    template<typename Condition> bool iterateUntil(Condition condition)
     {
         QElapsedTimer timer;
         timer.start();
         while (!condition()) {
             if (timer.elapsed() > AnswerTimeoutMs)
                 return false;
-            if (pa_mainloop_prepare(m_loop, SliceUs) < 0 || pa_mainloop_poll(m_loop) < 0
-                || pa_mainloop_dispatch(m_loop) < 0)
+            if (pa_mainloop_prepare(m_loop, SliceUs) < 0 || pa_mainloop_poll(m_loop) < 0 ||
+                pa_mainloop_dispatch(m_loop) < 0)
                 return false;
         }
         return true;

@@ -45,6 +45,7 @@
 // (E_FAIL, or null objects) and draw nothing. Objects may be destroyed on any thread:
 // their GL names are deleted at once when the device is current there, else the next time it is.
 
+#include "platform/base/hresult.h"
 #include "platform/gpu/gpubuffer.h"
 #include "platform/gpu/gpudevice.h"
 #include "platform/gpu/gpudisplay.h"
@@ -52,4 +53,3 @@
 #include "platform/gpu/gpusampler.h"
 #include "platform/gpu/gpushader.h"
 #include "platform/gpu/gputexture.h"
-#include "platform/base/hresult.h"

@@ -127,13 +127,9 @@ HRESULT Device::initialise(const Device *shareWith)
         return E_FAIL;
     CurrentContextGuard guard;
     eglBindAPI(EGL_OPENGL_API);
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_MINOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext share = shareWith ? shareWith->m_context : EGL_NO_CONTEXT;
     m_context = eglCreateContext(display->eglDisplay(), display->eglConfig(), share, attributes);
     if (m_context == EGL_NO_CONTEXT) {
@@ -423,17 +419,15 @@ HRESULT Device::drawIndexed(int indexCount)
     const QRectF viewport = m_viewport.isNull() ? QRectF(0, 0, width, height) : m_viewport;
     glViewport(0, 0, target->width(), target->height());
     applyBindings(linked);
-    const GLint viewportLocation = d->programs.value(
-        qMakePair(d->vertexShader->serial(), d->pixelShader->serial())).viewportLocation;
+    const GLint viewportLocation =
+        d->programs.value(qMakePair(d->vertexShader->serial(), d->pixelShader->serial())).viewportLocation;
     if (viewportLocation >= 0) {
         glUniform4f(viewportLocation, float(viewport.width() / width), float(viewport.height() / height),
                     float((2.0 * viewport.x() + viewport.width()) / width - 1.0),
                     float(1.0 - (2.0 * viewport.y() + viewport.height()) / height));
     }
     // Pixels whose centres lie inside the viewport rectangle.
-    const auto edge = [](double position, double limit) {
-        return int(qBound(0.0, std::ceil(position - 0.5), limit));
-    };
+    const auto edge = [](double position, double limit) { return int(qBound(0.0, std::ceil(position - 0.5), limit)); };
     const int left = edge(viewport.left(), width);
     const int right = edge(viewport.left() + viewport.width(), width);
     const int top = edge(viewport.top(), height);

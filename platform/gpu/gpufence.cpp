@@ -41,8 +41,8 @@ HRESULT Fence::wait(int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        const GLenum state = glClientWaitSync(static_cast<GLsync>(m_sync), GL_SYNC_FLUSH_COMMANDS_BIT,
-                                              GLuint64(10) * 1000 * 1000);
+        const GLenum state =
+            glClientWaitSync(static_cast<GLsync>(m_sync), GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10) * 1000 * 1000);
         if (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED)
             return S_OK;
         if (state != GL_TIMEOUT_EXPIRED)

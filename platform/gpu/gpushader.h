@@ -24,8 +24,7 @@ public:
     // Null on failure: E_INVALIDARG when the driver rejects the source (its log goes to *log),
     // E_FAIL without a context.
     static std::shared_ptr<Shader> create(const std::shared_ptr<Device> &device, ShaderStage stage,
-                                          const QByteArray &source, HRESULT *result = nullptr,
-                                          QString *log = nullptr);
+                                          const QByteArray &source, HRESULT *result = nullptr, QString *log = nullptr);
     ~Shader();
     Shader(const Shader &) = delete;
     Shader &operator=(const Shader &) = delete;

@@ -17,8 +17,8 @@ bool validStride(int strideBytes, int width)
 }
 } // namespace
 
-std::shared_ptr<Texture> Texture::create(const std::shared_ptr<Device> &device, int width, int height,
-                                         TextureKind kind, HRESULT *result)
+std::shared_ptr<Texture> Texture::create(const std::shared_ptr<Device> &device, int width, int height, TextureKind kind,
+                                         HRESULT *result)
 {
     const auto finish = [result](HRESULT hr, std::shared_ptr<Texture> texture) {
         if (result)

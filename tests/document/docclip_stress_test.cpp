@@ -2,9 +2,9 @@
 // ThreadSanitizer build (-DKV_TSAN=ON), where any access outside the clip's locks is reported; in a
 // normal build it still checks that readers never see a torn or impossible state.
 #include "document/docclip.h"
+#include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "foundation/timetriple.h"
-#include "document/transitioninfo.h"
 #include "library/medialibraryitem.h"
 
 #include <QUuid>

@@ -1,9 +1,9 @@
 #include "document/clipproperties.h"
 #include "document/docclip.h"
+#include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "foundation/timepair.h"
 #include "foundation/timetriple.h"
-#include "document/transitioninfo.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibraryitem.h"
 

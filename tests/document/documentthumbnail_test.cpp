@@ -1,8 +1,8 @@
 #include "tests/document/documentfixture.h"
 
 #include "app/application.h"
-#include "storage/documentserializer.h"
 #include "library/mediaitemsuuids.h"
+#include "storage/documentserializer.h"
 #include "storage/textpresetsrepository.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "document/clipproperties.h"
 #include "document/croplogic.h"
-#include "foundation/enums.h"
 #include "document/metatypes.h"
+#include "document/transitioninfo.h"
+#include "foundation/enums.h"
 #include "foundation/propertykeys.h"
 #include "foundation/timepair.h"
 #include "foundation/timetriple.h"
-#include "document/transitioninfo.h"
 
 #include <QDataStream>
 #include <QDebug>

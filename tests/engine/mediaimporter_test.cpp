@@ -2,10 +2,10 @@
 // makes, which facts it records (checked against ffprobe), and what it tells the user about files it
 // cannot use.
 
-#include "foundation/propertykeys.h"
-#include "foundation/time.h"
 #include "engine/core.h"
 #include "engine/mediaimporter.h"
+#include "foundation/propertykeys.h"
+#include "foundation/time.h"
 #include "library/medialibraryitem.h"
 #include "tests/support/mediafiles.h"
 

@@ -59,16 +59,17 @@ protected:
         const QString dir = s_dir->path();
         const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
         const QStringList picture{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1"};
-        s_made = runFfmpeg(picture + tone + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                                        dir + "/clip.mp4"})
-                 && runFfmpeg(tone + QStringList{"-c:a", "aac", dir + "/voice.m4a"})
-                 && runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1",
-                                          dir + "/cover.png"})
-                 && runFfmpeg(tone + QStringList{"-i", dir + "/cover.png", "-map", "0", "-map", "1", "-c:a",
-                                                 "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic",
-                                                 "-id3v2_version", "3", dir + "/song.mp3"})
-                 && runFfmpeg(tone + tone + QStringList{"-map", "0", "-map", "1", "-c:a:0", "aac", "-c:a:1",
-                                                        "libmp3lame", dir + "/twotracks.mkv"});
+        s_made =
+            runFfmpeg(picture + tone +
+                      QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", dir + "/clip.mp4"}) &&
+            runFfmpeg(tone + QStringList{"-c:a", "aac", dir + "/voice.m4a"}) &&
+            runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1", dir + "/cover.png"}) &&
+            runFfmpeg(tone + QStringList{"-i", dir + "/cover.png", "-map", "0", "-map", "1", "-c:a", "libmp3lame",
+                                         "-c:v", "png", "-disposition:v", "attached_pic", "-id3v2_version", "3",
+                                         dir + "/song.mp3"}) &&
+            runFfmpeg(
+                tone + tone +
+                QStringList{"-map", "0", "-map", "1", "-c:a:0", "aac", "-c:a:1", "libmp3lame", dir + "/twotracks.mkv"});
         QFile junk(dir + "/junk.mp4");
         junk.open(QIODevice::WriteOnly);
         junk.write(QByteArray(4096, '\x5a'));

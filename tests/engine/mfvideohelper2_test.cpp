@@ -7,8 +7,8 @@
 // matrix or range cannot pass.
 
 #include "engine/core.h"
-#include "platform/gpu/gpu.h"
 #include "engine/mfvideohelper2.h"
+#include "platform/gpu/gpu.h"
 #include "tests/support/glcontext.h"
 
 #include <QProcess>

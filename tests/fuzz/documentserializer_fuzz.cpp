@@ -5,9 +5,9 @@
 #include "app/application.h"
 #include "document/docclip.h"
 #include "document/document.h"
+#include "library/medialibrarymodel.h"
 #include "storage/documentserializer.h"
 #include "storage/effectrepository.h"
-#include "library/medialibrarymodel.h"
 #include "storage/textpresetsrepository.h"
 #include "storage/transitionsrepository.h"
 

@@ -5,9 +5,9 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QSet>
 #include <QUrl>
 #include <gtest/gtest.h>
 

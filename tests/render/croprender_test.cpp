@@ -58,9 +58,9 @@ TEST(CropRender, CropCentreMovesToTheMiddle)
     auto target = gl.createTarget(QSize(2, 2));
     QRect destination;
     // The bottom-right quarter fills the target.
-    ASSERT_EQ(crop.drawRelative(source.get(), target.get(), QRectF(0.5, 0.5, 0.5, 0.5), destination,
-                                Qt::KeepAspectRatio),
-              S_OK);
+    ASSERT_EQ(
+        crop.drawRelative(source.get(), target.get(), QRectF(0.5, 0.5, 0.5, 0.5), destination, Qt::KeepAspectRatio),
+        S_OK);
     EXPECT_FLOAT_EQ(crop.renderParams().offsetx, 0.75f);
     EXPECT_FLOAT_EQ(crop.renderParams().scale, 0.5f);
     EXPECT_EQ(destination, QRect(0, 0, 2, 2));

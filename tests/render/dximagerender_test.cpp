@@ -28,10 +28,14 @@ TEST(DxImageRender, ReadbackChoosesTheFirstStandardSizeThatHoldsTheRequest)
         QSize request;
         QSize chosen;
     } cases[] = {
-        {QSize(1, 1), QSize(640, 640)},       {QSize(640, 640), QSize(640, 640)},
-        {QSize(641, 100), QSize(1080, 1080)}, {QSize(1280, 720), QSize(1920, 1080)},
-        {QSize(1000, 1500), QSize(1080, 1920)}, {QSize(3000, 100), QSize(3840, 2160)},
-        {QSize(2000, 3000), QSize(2160, 3840)}, {QSize(4000, 4000), QSize()},
+        {QSize(1, 1), QSize(640, 640)},
+        {QSize(640, 640), QSize(640, 640)},
+        {QSize(641, 100), QSize(1080, 1080)},
+        {QSize(1280, 720), QSize(1920, 1080)},
+        {QSize(1000, 1500), QSize(1080, 1920)},
+        {QSize(3000, 100), QSize(3840, 2160)},
+        {QSize(2000, 3000), QSize(2160, 3840)},
+        {QSize(4000, 4000), QSize()},
         {QSize(3841, 10), QSize()},
     };
     for (const auto &c : cases) {

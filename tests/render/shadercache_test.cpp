@@ -45,7 +45,8 @@ TEST(ShaderCache, MissingShadersFailEveryTimeAndAreNotCached)
     shadercache cache(gl.device());
     const HRESULT notFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     EXPECT_EQ(notFound, HRESULT(0x80070490u));
-    for (const char *id : {"bf42df943dcd47dea33b6da0a0c00b8c", "directionalblur.hlsl", "{00000000-0000-0000-0000-000000000000}"}) {
+    for (const char *id :
+         {"bf42df943dcd47dea33b6da0a0c00b8c", "directionalblur.hlsl", "{00000000-0000-0000-0000-000000000000}"}) {
         std::shared_ptr<gpu::Shader> shader;
         EXPECT_EQ(cache.shader(id, shader), notFound) << id;
         EXPECT_EQ(cache.shader(id, shader), notFound) << id;

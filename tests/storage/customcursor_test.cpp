@@ -18,9 +18,9 @@ TEST(CustomCursor, EveryCursorHasItsPictureSizeAndHotSpot)
         QSize size;
         QPoint hotSpot;
     } rows[] = {
-        {ClosedHandCursor, {16, 16}, {3, 3}},   {OpenHandCursor, {16, 16}, {3, 3}},
-        {CropLeftCursor, {26, 20}, {11, 10}},   {CropRightCursor, {26, 20}, {15, 10}},
-        {CornerLeftCursor, {26, 17}, {15, 12}}, {CornerRightCursor, {26, 17}, {11, 12}},
+        {ClosedHandCursor, {16, 16}, {3, 3}},    {OpenHandCursor, {16, 16}, {3, 3}},
+        {CropLeftCursor, {26, 20}, {11, 10}},    {CropRightCursor, {26, 20}, {15, 10}},
+        {CornerLeftCursor, {26, 17}, {15, 12}},  {CornerRightCursor, {26, 17}, {11, 12}},
         {StretchLeftCursor, {26, 27}, {11, 10}}, {StretchRightCursor, {26, 27}, {15, 10}},
     };
     for (const auto &row : rows) {
@@ -52,8 +52,8 @@ TEST(CustomCursor, PicturesExistAtSingleAndDoubleDensity)
     {
         const char *name;
         QSize size;
-    } pictures[] = {{"closedHand", {16, 16}}, {"openHand", {16, 16}},    {"cropLeft", {26, 20}},
-                    {"cropRight", {26, 20}},  {"cornerLeft", {26, 17}},  {"cornerRight", {26, 17}},
+    } pictures[] = {{"closedHand", {16, 16}},  {"openHand", {16, 16}},    {"cropLeft", {26, 20}},
+                    {"cropRight", {26, 20}},   {"cornerLeft", {26, 17}},  {"cornerRight", {26, 17}},
                     {"stretchLeft", {26, 27}}, {"stretchRight", {26, 27}}};
     for (const auto &p : pictures) {
         SCOPED_TRACE(p.name);

@@ -1,8 +1,8 @@
 #include "tests/storage/projectfixture.h"
 
 #include "document/annotatedlocker.h"
-#include "foundation/propertykeys.h"
 #include "document/transitioninfo.h"
+#include "foundation/propertykeys.h"
 #include "widgets/progressdialog.h"
 
 #include <QCoreApplication>

@@ -39,14 +39,14 @@ QByteArray exifSegment(quint16 orientation)
         for (int shift = 24; shift >= 0; shift -= 8)
             tiff.append(char((v >> shift) & 0xff));
     };
-    u32(8);     // offset of the first IFD
-    u16(1);     // one entry
+    u32(8); // offset of the first IFD
+    u16(1); // one entry
     u16(0x0112);
-    u16(3);     // SHORT
-    u32(1);     // count
+    u16(3); // SHORT
+    u32(1); // count
     u16(orientation);
-    u16(0);     // padding of the 4-byte value field
-    u32(0);     // no next IFD
+    u16(0); // padding of the 4-byte value field
+    u32(0); // no next IFD
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment("\xff\xe1", 2);
     const quint16 length = quint16(payload.size() + 2);
@@ -96,8 +96,8 @@ TEST_F(ImageLoading, ReadImageReportsTheExifRotationWithoutApplyingIt)
     } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 180}, {4, 0}, {5, 0}, {6, 90}, {7, 0}, {8, 270}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.orientation);
-        const QString path = writeJpeg(dir.path(), QStringLiteral("o%1.jpg").arg(c.orientation), markedPicture(),
-                                       c.orientation);
+        const QString path =
+            writeJpeg(dir.path(), QStringLiteral("o%1.jpg").arg(c.orientation), markedPicture(), c.orientation);
         int rotation = -1;
         const QImage image = readImage(path, QSize(), &rotation);
         EXPECT_EQ(rotation, c.rotation);
@@ -168,11 +168,10 @@ TEST_F(ImageLoading, ReadImageScaledAppliesTheRotationAndReportsTheStoredSize)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.orientation);
-        const QString path = writeJpeg(dir.path(), QStringLiteral("s%1.jpg").arg(c.orientation), markedPicture(),
-                                       c.orientation);
+        const QString path =
+            writeJpeg(dir.path(), QStringLiteral("s%1.jpg").arg(c.orientation), markedPicture(), c.orientation);
         QSize fullSize;
-        const QImage image =
-            readImageScaled(path, QSize(40, 40), QRectF(0, 0, 1, 1), Qt::KeepAspectRatio, &fullSize);
+        const QImage image = readImageScaled(path, QSize(40, 40), QRectF(0, 0, 1, 1), Qt::KeepAspectRatio, &fullSize);
         EXPECT_EQ(fullSize, QSize(40, 20));
         ASSERT_EQ(image.size(), c.size);
         EXPECT_TRUE(isReddish(image.pixel(c.redAt)));
@@ -246,10 +245,10 @@ TEST_F(ImageLoading, LargeJpegIsNotDecodedWholeForAPartOrAThumbnail)
 {
     const QString path = dir.path() + QStringLiteral("/large.jpg");
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                            QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                            QStringLiteral("color=c=orange:s=4000x4000"), QStringLiteral("-frames:v"),
-                                            QStringLiteral("1"), QStringLiteral("-y"), path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("color=c=orange:s=4000x4000"), QStringLiteral("-frames:v"),
+                  QStringLiteral("1"), QStringLiteral("-y"), path});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 

@@ -56,7 +56,8 @@ TEST(ShippedPresets, EveryFileMatchesItsRow)
         for (const char *folder : p.folders)
             folders << QLatin1String(folder);
         EXPECT_EQ(item.folders, folders);
-        EXPECT_FALSE(item.canPlay || item.canPlaceOnTimeline || item.canRename || item.canRemove || item.canShowInShell);
+        EXPECT_FALSE(item.canPlay || item.canPlaceOnTimeline || item.canRename || item.canRemove ||
+                     item.canShowInShell);
 
         QHash<QString, QVariant> expected;
         expected.insert(PropertyKeys::IconPath, QString::fromLatin1(p.icon));
@@ -66,7 +67,7 @@ TEST(ShippedPresets, EveryFileMatchesItsRow)
             expected.insert(LibraryItemKeys::PresentationPoint, p.presentationPoint);
         for (const shippedpresets::Legacy &legacy : p.legacy) {
             const QString text = QString::fromLatin1(legacy.text ? legacy.text : "");
-            expected.insert(QLatin1String(legacy.name), legacy.isNumber ? QVariant(legacy.number)
+            expected.insert(QLatin1String(legacy.name), legacy.isNumber              ? QVariant(legacy.number)
                                                         : QColor::isValidColor(text) ? QVariant(QColor(text))
                                                                                      : QVariant(text));
         }
@@ -164,12 +165,12 @@ TEST(PresetItemFromJson, FeatureLevel)
         const char *level;
         int maximum;
         bool ok;
-    } cases[] = {{"1", 0, false}, {"1", -1, true}, {"1", 1, true}, {"0", 0, true},
+    } cases[] = {{"1", 0, false},     {"1", -1, true},   {"1", 1, true},      {"0", 0, true},
                  {"\"1\"", 0, false}, {"1.5", 0, false}, {"1.5", 10000, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.level) + " max " + std::to_string(c.maximum));
-        const QByteArray json = QByteArray(R"({"texteffect": {"uid": "u", "name": "n", "feature_level": )") + c.level +
-                                "}}";
+        const QByteArray json =
+            QByteArray(R"({"texteffect": {"uid": "u", "name": "n", "feature_level": )") + c.level + "}}";
         bool ok = false;
         const MediaLibraryItem item = presetItemFromJson(QJsonDocument::fromJson(json), c.maximum, &ok);
         EXPECT_EQ(ok, c.ok);
@@ -258,7 +259,8 @@ TEST(MediaLibraryItem, Factories)
     const MediaLibraryItem added = newLibraryItem();
     EXPECT_TRUE(QUuid::fromString(added.uuid).toString() == added.uuid && !QUuid(added.uuid).isNull());
     EXPECT_TRUE(added.timeAdded.isValid());
-    EXPECT_TRUE(added.canPlay && added.canPlaceOnTimeline && added.canRename && added.canRemove && added.canShowInShell);
+    EXPECT_TRUE(added.canPlay && added.canPlaceOnTimeline && added.canRename && added.canRemove &&
+                added.canShowInShell);
     EXPECT_NE(newLibraryItem().uuid, added.uuid);
 
     const MediaLibraryItem builtin =
@@ -267,7 +269,7 @@ TEST(MediaLibraryItem, Factories)
     EXPECT_EQ(builtin.folders, QStringList{QStringLiteral("{folder}")});
     EXPECT_FALSE(builtin.properties.contains(PropertyKeys::IconPath));
     EXPECT_FALSE(builtin.canPlay || builtin.canRemove);
-    EXPECT_EQ(builtinLibraryItem(Enums::ColorClip, {}, {}, {}, QStringLiteral(":/i.svg"), {}).properties.value(
-                  PropertyKeys::IconPath),
+    EXPECT_EQ(builtinLibraryItem(Enums::ColorClip, {}, {}, {}, QStringLiteral(":/i.svg"), {})
+                  .properties.value(PropertyKeys::IconPath),
               QVariant(QStringLiteral(":/i.svg")));
 }

@@ -24,7 +24,7 @@ struct Preset
     std::initializer_list<const char *> folders;
     const char *icon;
     std::initializer_list<Legacy> legacy;
-    int featureLevel; // -1: none
+    int featureLevel;         // -1: none
     double presentationPoint; // -1: none
 };
 

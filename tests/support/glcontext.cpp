@@ -47,8 +47,8 @@ QImage GlContext::readBack(gpu::Texture *texture) const
     return image;
 }
 
-QImage GlContext::render(const QString &shaderId, std::initializer_list<gpu::Texture *> inputs,
-                         const void *constants, int constantsSize, const QSize &outputSize, int samplerMode) const
+QImage GlContext::render(const QString &shaderId, std::initializer_list<gpu::Texture *> inputs, const void *constants,
+                         int constantsSize, const QSize &outputSize, int samplerMode) const
 {
     if (!m_engine)
         return QImage();

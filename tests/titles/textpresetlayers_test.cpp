@@ -1,7 +1,7 @@
 #include "titles/textpresetlayers.h"
 
-#include "titles/colorsettingsrange.h"
 #include "render/effectkeys.h"
+#include "titles/colorsettingsrange.h"
 #include "titles/presetlayerkeys.h"
 #include "titles/textpresetids.h"
 #include "titles/transformranges.h"
