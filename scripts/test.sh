@@ -15,9 +15,9 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
 jobs="${KV_JOBS:-$(nproc)}"
 sanitizers="${KV_SANITIZERS:-1}"
-# Precompiled headers need these for ccache to hit.
 # Paths below the checkout are hashed relative to it, so a fresh clone elsewhere still hits the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# Precompiled headers need these for ccache to hit.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # The cases the ThreadSanitizer job runs: every suite whose cases hand work between threads (engine

@@ -547,14 +547,15 @@ TEST_F(DocumentSerializerTest, CancelInTheShownProgressDialogStopsAWorkerLoad)
     QCoreApplication::processEvents();
     ASSERT_TRUE(dialog->isVisible());
 
-    // The user presses cancel while the worker is under way: at its second question to the GUI thread.
-    struct CancelOnSecondQuestion : QObject
+    // The user presses cancel while the worker is under way: at its first question to the GUI thread.
+    // (How many questions follow depends on how fast the worker decodes, so the test counts on none.)
+    struct CancelOnFirstQuestion : QObject
     {
         ProgressDialog *dialog = nullptr;
         int questions = 0;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall && ++questions == 2)
+            if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall && ++questions == 1)
                 dialog->cancelButton()->click();
             return false;
         }
@@ -570,7 +571,7 @@ TEST_F(DocumentSerializerTest, CancelInTheShownProgressDialogStopsAWorkerLoad)
     const bool loaded = waitSpinning(onWorker([&] { return reader.load(doc.get(), path); }));
     QCoreApplication::instance()->removeEventFilter(&presser);
     EXPECT_FALSE(loaded);
-    EXPECT_GE(presser.questions, 2);
+    EXPECT_GE(presser.questions, 1);
     EXPECT_EQ(reader.errorText(), "Cancelled by user");
     // Nothing was put into the project: it can be loaded again later as if never tried.
     EXPECT_FALSE(doc->libraryLoaded() || doc->timelineLoaded());
