@@ -15,8 +15,10 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
 jobs="${KV_JOBS:-$(nproc)}"
 sanitizers="${KV_SANITIZERS:-1}"
-# Paths below the checkout are hashed relative to it, so a fresh clone elsewhere still hits the cache.
+# Paths below the checkout are hashed relative to it and the build folder is left out of the hash,
+# so that clones in other folders can share entries.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 # Precompiled headers need these for ccache to hit.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
