@@ -80,6 +80,9 @@ private:
     bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
     // Whether the file is still the one the document last read or wrote whole; and noting that it is.
     static bool storedFileUnchanged(const Document *document, const QString &path);
+    // After a successful write: the written parts are clean and the file is remembered as ours.
+    static void markSaved(Document *document, const QString &path, bool meta, bool library, bool timeline,
+                          bool wholeFile);
     static void rememberStoredFile(Document *document, const QString &path);
     // A save over a file known to be whole: the parts not rewritten are copied as text. False with
     // handled unset when the file's top level cannot be scanned (the caller parses it instead).

@@ -247,15 +247,7 @@ bool DocumentSerializer::save(Document *document, const QString &path)
     document->m_storagePath = path;
     if (!writeJsonFile(path, top))
         return false;
-
-    if (writeMeta)
-        document->m_metaChanged = false;
-    if (writeLibrary)
-        document->m_libraryChanged = false;
-    if (writeTimeline)
-        document->m_undoStack->setClean();
-    document->m_fullSaveRequired = false;
-    rememberStoredFile(document, path);
+    markSaved(document, path, writeMeta, writeLibrary, writeTimeline, true);
     return true;
 }
 
@@ -266,6 +258,20 @@ bool DocumentSerializer::storedFileUnchanged(const Document *document, const QSt
         return false;
     const QFileInfo info(path);
     return info.isFile() && info.size() == stored.size && info.lastModified() == stored.modified;
+}
+
+void DocumentSerializer::markSaved(Document *document, const QString &path, bool meta, bool library, bool timeline,
+                                   bool wholeFile)
+{
+    if (meta)
+        document->m_metaChanged = false;
+    if (library)
+        document->m_libraryChanged = false;
+    if (timeline)
+        document->m_undoStack->setClean();
+    if (wholeFile)
+        document->m_fullSaveRequired = false;
+    rememberStoredFile(document, path);
 }
 
 void DocumentSerializer::rememberStoredFile(Document *document, const QString &path)
@@ -322,16 +328,7 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
     written += "\n}\n";
     if (!writeTextFile(path, written))
         return false;
-
-    if (writeMeta)
-        document->m_metaChanged = false;
-    if (writeLibrary)
-        document->m_libraryChanged = false;
-    if (writeTimeline)
-        document->m_undoStack->setClean();
-    if (!metaOnly)
-        document->m_fullSaveRequired = false;
-    rememberStoredFile(document, path);
+    markSaved(document, path, writeMeta, writeLibrary, writeTimeline, !metaOnly);
     return true;
 }
 
