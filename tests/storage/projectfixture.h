@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/testpaths.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -33,7 +35,7 @@ namespace kvtest {
 
 inline QString fixturePath(const QString &name)
 {
-    return QStringLiteral(KV_TEST_FIXTURES "/projects/") + name;
+    return testFixturesDir() + "/projects/" + name;
 }
 
 inline QByteArray readBytes(const QString &path)

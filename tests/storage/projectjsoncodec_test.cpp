@@ -1,4 +1,5 @@
 #include "storage/projectjsoncodec.h"
+#include "tests/support/testpaths.h"
 
 #include "foundation/propertykeys.h"
 
@@ -391,7 +392,7 @@ namespace {
 
 QJsonObject fixtureTimeline(const QString &name)
 {
-    QFile file(QStringLiteral(KV_TEST_FIXTURES) + "/projects/" + name);
+    QFile file(kvtest::testFixturesDir() + "/projects/" + name);
     if (!file.open(QIODevice::ReadOnly))
         return QJsonObject();
     return QJsonDocument::fromJson(file.readAll()).object().value("Timeline").toObject();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace kvtest {
+
+// The committed fixture files (tests/fixtures) of this checkout.
+QString testFixturesDir();
+
+} // namespace kvtest
