@@ -5,7 +5,7 @@
 #include "document/metatypes.h"
 #include "document/settingsprovider.h"
 #include "engine/core.h"
-#include "engine/mediaimporter.h"
+#include "engine/import/mediaimporter.h"
 #include "library/medialibrarymodel.h"
 #include "storage/documentsstorage.h"
 #include "widgets/progressdialog.h"

@@ -13,7 +13,7 @@
 // or a script would run it; its figure includes the process start-up, which FfprobeStartup
 // (`ffprobe -version`) measures alone.
 #include "engine/core.h"
-#include "engine/mediaimporter.h"
+#include "engine/import/mediaimporter.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/mediaitemsuuids.h"

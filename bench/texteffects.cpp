@@ -5,7 +5,7 @@
 // duration), so the cheap and the costly moments (every glyph blurred, every glyph hidden) both
 // count. Every preset must stay above 30 frames per second. The first frame (shader compilation,
 // first allocations) is timed apart and reported as firstFrame_ms.
-#include "engine/rendercontext.h"
+#include "engine/compose/rendercontext.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "platform/gpu/gpudevice.h"

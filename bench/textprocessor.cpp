@@ -11,7 +11,7 @@
 // a vignette) and Glass (a time-driven overlay).
 #include "titles/textprocessor.h"
 #include "document/docclip.h"
-#include "engine/rendercontext.h"
+#include "engine/compose/rendercontext.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "platform/gpu/gpudevice.h"

@@ -2,7 +2,7 @@
 // CPU, alone and with every frame going through the decoded-video bridge into a 1080p texture
 // (colour conversion and upload), beside the ffmpeg program decoding the same file to nothing
 // (`ffmpeg -i clip -f null -`, timed as a whole process). The bridge may add at most 20 percent.
-#include "engine/mfvideohelper2.h"
+#include "engine/compose/mfvideohelper2.h"
 #include "platform/gpu/gpu.h"
 
 #include <QElapsedTimer>

@@ -49,8 +49,16 @@ endfunction()
 
 function(kv_add_subsystem folder reachable_folders below_libs out_lib)
   set(${out_lib} "" PARENT_SCOPE)
-  file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  # A folder listed in KV_GROUPED_FOLDERS keeps its classes in subfolders by what they do (engine/audio,
+  # engine/export ...) and stays one library: its root owns services of every group and lends its
+  # pool and capabilities to all of them, so the groups cannot be layered apart.
+  if(folder IN_LIST KV_GROUPED_FOLDERS)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  endif()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   set(cpp_sources ${sources})
   list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")

@@ -1,6 +1,6 @@
 #include "engine/core.h"
 
-#include "engine/mediaimporter.h"
+#include "engine/import/mediaimporter.h"
 #include "engine/zepcore.h"
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"

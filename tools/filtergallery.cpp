@@ -13,7 +13,7 @@
 // ("title_<name>_in050.png", "_hold.png", "_out050.png").
 
 #include "document/docclip.h"
-#include "engine/rendercontext.h"
+#include "engine/compose/rendercontext.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "platform/gpu/gpu.h"

@@ -3,7 +3,7 @@
 // cannot use.
 
 #include "engine/core.h"
-#include "engine/mediaimporter.h"
+#include "engine/import/mediaimporter.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/medialibraryitem.h"

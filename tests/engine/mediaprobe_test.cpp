@@ -1,7 +1,7 @@
 // Stream probing and codec names on files the test makes with the ffmpeg program, checked against
 // what ffprobe says of the same files.
 
-#include "engine/mediaprobe.h"
+#include "engine/import/mediaprobe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

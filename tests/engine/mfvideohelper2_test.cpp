@@ -6,8 +6,8 @@
 // paths). The BT.601 and BT.709 conversions of the test picture differ by far more, so a wrong
 // matrix or range cannot pass.
 
+#include "engine/compose/mfvideohelper2.h"
 #include "engine/core.h"
-#include "engine/mfvideohelper2.h"
 #include "platform/gpu/gpu.h"
 #include "tests/support/glcontext.h"
 

@@ -5,7 +5,7 @@
 
 #include "document/clipproperties.h"
 #include "document/transitioninfo.h"
-#include "engine/rendercontext.h"
+#include "engine/compose/rendercontext.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "platform/gpu/gputexture.h"

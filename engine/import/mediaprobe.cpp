@@ -1,6 +1,6 @@
-#include "engine/mediaprobe.h"
+#include "engine/import/mediaprobe.h"
 
-#include "engine/mediainputfile.h"
+#include "engine/import/mediainputfile.h"
 
 #include <cerrno>
 

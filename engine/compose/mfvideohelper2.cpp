@@ -1,4 +1,4 @@
-#include "engine/mfvideohelper2.h"
+#include "engine/compose/mfvideohelper2.h"
 
 #include "engine/core.h"
 #include "platform/gpu/gpudevice.h"

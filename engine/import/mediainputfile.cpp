@@ -1,4 +1,4 @@
-#include "engine/mediainputfile.h"
+#include "engine/import/mediainputfile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "engine/rendercontext.h"
+#include "engine/compose/rendercontext.h"
 
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"

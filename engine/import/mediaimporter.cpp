@@ -1,7 +1,7 @@
-#include "engine/mediaimporter.h"
+#include "engine/import/mediaimporter.h"
 
-#include "engine/mediainputfile.h"
-#include "engine/mediaprobe.h"
+#include "engine/import/mediainputfile.h"
+#include "engine/import/mediaprobe.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/medialibraryitem.h"
