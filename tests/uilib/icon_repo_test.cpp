@@ -54,8 +54,8 @@ TEST(IconRepo, SvgStatesFallBackAlongTheTable)
         quint32 state;
         QRgb expected;
     };
-    const Case cases[] = {{CIcon::Normal, 0xffff0000},  {CIcon::Hover, 0xffff0000},
-                          {CIcon::Pressed, 0xffff0000}, {CIcon::Checked, 0xff0000ff},
+    const Case cases[] = {{CIcon::Normal, 0xffff0000},       {CIcon::Hover, 0xffff0000},
+                          {CIcon::Pressed, 0xffff0000},      {CIcon::Checked, 0xff0000ff},
                           {CIcon::CheckedHover, 0xff0000ff}, {CIcon::CheckedDisabled, 0xff0000ff}};
     for (const Case &c : cases)
         EXPECT_EQ(centre(icon->pixmap(1.0, QSize(), QColor(), c.state)), c.expected) << c.state;
@@ -128,7 +128,8 @@ TEST(IconRepo, CacheKeysPerRatioColourAndAlpha)
 TEST(IconRepo, TintKeepsAlphaOfTheRasterPicture)
 {
     CIcon *icon = CIconRepo::instance().icon(QStringLiteral(":/mouse/cropLeft.png"));
-    const QImage plain = icon->pixmap(1.0, QSize(), QColor(), CIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage plain =
+        icon->pixmap(1.0, QSize(), QColor(), CIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage tinted =
         icon->pixmap(1.0, QSize(), Qt::red, CIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(plain.size(), tinted.size());

@@ -68,8 +68,8 @@ TEST(PaintColors, DarkColours)
 
 TEST(PaintColors, StateColorFollowsTheProgressValues)
 {
-    const CStateColors colors(QColor(200, 0, 0), QColor(0, 0, 0, 24), QColor(0, 0, 0, 46), QColor(),
-                              QColor(0, 0, 200), QColor(0, 0, 0, 24), QColor(0, 0, 0, 46), QColor());
+    const CStateColors colors(QColor(200, 0, 0), QColor(0, 0, 0, 24), QColor(0, 0, 0, 46), QColor(), QColor(0, 0, 200),
+                              QColor(0, 0, 0, 24), QColor(0, 0, 0, 46), QColor());
     CAnimationState state;
     EXPECT_EQ(stateColor(colors, state), QColor(200, 0, 0));
     state.checkedProgress = 1.0;

@@ -75,7 +75,7 @@ TEST(PaintPrimitives, SnappingAtFractionalRatios)
 {
     EXPECT_EQ(snapRectToPixels(2.0, QRectF(0.3, 0.3, 1, 1)), QRectF(0.3, 0.3, 1, 1));
     const QRectF snapped = snapRectToPixels(1.5, QRectF(0.5, 0.5, 2, 2));
-    EXPECT_DOUBLE_EQ(snapped.left() * 1.5, 1.0); // 0.75 rounds to 1
+    EXPECT_DOUBLE_EQ(snapped.left() * 1.5, 1.0);  // 0.75 rounds to 1
     EXPECT_DOUBLE_EQ(snapped.right() * 1.5, 4.0); // 3.75 rounds to 4
     const QMarginsF margins = snapMarginsToPixels(1.25, QMarginsF(1, 2, 0.2, 0.4));
     EXPECT_DOUBLE_EQ(margins.left() * 1.25, 1.0);

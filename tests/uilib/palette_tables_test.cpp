@@ -1,3 +1,5 @@
+#include "uilib/cicon.h"
+#include "uilib/ciconrepo.h"
 #include "uilib/paint/colorfunctions.h"
 #include "uilib/style/cpalette.h"
 
@@ -33,8 +35,8 @@ const QColor kPressed(0, 0, 0, 46);
 
 TEST(PaletteTables, MetricsRoleByRole)
 {
-    const int expected[] = {1,  20, 0, 1, 20, 0,  1, 1, 20, 0, 3, 150, 200, 1,  20, 0,  150, 150, 8,
-                            0,  8,  8, 1, 0,  1,  24, 24, 24, 0, 12, 1, 8, 1, 16, 14, 14, 0};
+    const int expected[] = {1, 20, 0, 1, 20, 0, 1,  1,  20, 0, 3,  150, 200, 1, 20, 0,  150, 150, 8,
+                            0, 8,  8, 1, 0,  1, 24, 24, 24, 0, 12, 1,   8,   1, 16, 14, 14,  0};
     Cpalette palette;
     for (int role = 0; role < int(std::size(expected)); ++role)
         EXPECT_EQ(palette.metric(role), expected[role]) << role;
@@ -51,11 +53,29 @@ TEST(PaletteTables, ColoursRoleByRole)
     Cpalette palette;
     const QColor white(255, 255, 255);
     const QColor black56(0, 0, 0, 56);
-    const QColor expected[] = {kInvalid,  kPressed,          white,     black56,   black56,   QColor(0, 0, 0, 64),
-                               QColor(0xF4, 0xF4, 0xF4),     black56,   black56,   white,     black56,
-                               black56,   kPressed,          white,     black56,   black56,   QColor(0x2C, 0x2B, 0x30),
-                               QColor(0xF4, 0xF4, 0xF4),     QColor(0x45, 0x8B, 0xCF), QColor(0xFF, 0x37, 0x3A),
-                               QColor(0x47, 0xAD, 0x74),     QColor(0x65, 0x65, 0x65), kInvalid};
+    const QColor expected[] = {kInvalid,
+                               kPressed,
+                               white,
+                               black56,
+                               black56,
+                               QColor(0, 0, 0, 64),
+                               QColor(0xF4, 0xF4, 0xF4),
+                               black56,
+                               black56,
+                               white,
+                               black56,
+                               black56,
+                               kPressed,
+                               white,
+                               black56,
+                               black56,
+                               QColor(0x2C, 0x2B, 0x30),
+                               QColor(0xF4, 0xF4, 0xF4),
+                               QColor(0x45, 0x8B, 0xCF),
+                               QColor(0xFF, 0x37, 0x3A),
+                               QColor(0x47, 0xAD, 0x74),
+                               QColor(0x65, 0x65, 0x65),
+                               kInvalid};
     for (int role = 0; role < int(std::size(expected)); ++role)
         EXPECT_EQ(palette.color(role), expected[role]) << role;
     EXPECT_EQ(palette.color(15).alpha(), 56); // through 11, 4 and 3
@@ -80,8 +100,8 @@ TEST(PaletteTables, ColourSetsRoleByRole)
     const QColor off(0xF4, 0xF4, 0xF4);
     EXPECT_EQ(palette.stateColors(4), CStateColors(white, white, white, off, white, white, white, off));
     const QColor off5(0xF1, 0xF1, 0xF1);
-    EXPECT_EQ(palette.stateColors(6), CStateColors(QColor(0xE2, 0xE2, 0xE2), kHover, kPressed, off5, kPressed,
-                                                   kPressed, kPressed, off5));
+    EXPECT_EQ(palette.stateColors(6),
+              CStateColors(QColor(0xE2, 0xE2, 0xE2), kHover, kPressed, off5, kPressed, kPressed, kPressed, off5));
     EXPECT_EQ(palette.stateColors(7),
               CStateColors(transparent, kHover, kPressed, kInvalid, transparent, kHover, kPressed, kInvalid));
     const QColor red(0xE8, 0x11, 0x23);
@@ -99,8 +119,8 @@ TEST(PaletteTables, ColourSetsRoleByRole)
 TEST(PaletteTables, MarginsSizesOpacitiesArrowsAndIcons)
 {
     Cpalette palette;
-    const QMargins margins[] = {{16, 16, 16, 16}, {16, 8, 8, 16}, {4, 4, 4, 4}, {0, 0, 0, 0},
-                                {16, 4, 16, 4},   {0, 0, 0, 0},   {12, 4, 12, 4}, {8, 0, 8, 0}, {0, 0, 0, 0}};
+    const QMargins margins[] = {{16, 16, 16, 16}, {16, 8, 8, 16}, {4, 4, 4, 4}, {0, 0, 0, 0}, {16, 4, 16, 4},
+                                {0, 0, 0, 0},     {12, 4, 12, 4}, {8, 0, 8, 0}, {0, 0, 0, 0}};
     for (int role = 0; role < int(std::size(margins)); ++role)
         EXPECT_EQ(palette.margins(role), margins[role]) << role;
     EXPECT_EQ(palette.defaultSize(0), QSize(92, 36));
@@ -115,8 +135,11 @@ TEST(PaletteTables, MarginsSizesOpacitiesArrowsAndIcons)
         int direction;
         QMargins margins;
     };
-    const Arrow arrows[] = {{{8, 5}, 2, {0, 1, 0, 0}}, {{5, 8}, 4, {0, 1, 0, 0}}, {{8, 5}, 1, {8, 4, 8, 2}},
-                            {{8, 5}, 2, {8, 2, 8, 4}}, {{0, 0}, 2, {0, 0, 0, 0}}};
+    const Arrow arrows[] = {{{8, 5}, 2, {0, 1, 0, 0}},
+                            {{5, 8}, 4, {0, 1, 0, 0}},
+                            {{8, 5}, 1, {8, 4, 8, 2}},
+                            {{8, 5}, 2, {8, 2, 8, 4}},
+                            {{0, 0}, 2, {0, 0, 0, 0}}};
     for (int type = 0; type < int(std::size(arrows)); ++type) {
         const ArrowGeometry g = palette.arrowGeometry(type);
         EXPECT_EQ(g.size, arrows[type].size) << type;
@@ -132,6 +155,35 @@ TEST(PaletteTables, MarginsSizesOpacitiesArrowsAndIcons)
     EXPECT_TRUE(palette.iconPath(0).isEmpty());
     EXPECT_FALSE(palette.iconPath(0).isNull());
     EXPECT_TRUE(palette.iconPath(14).isNull());
+    // The window and edit icons the palette names are in the resources.
+    for (int role : {4, 5, 10, 11, 12, 13})
+        EXPECT_TRUE(CIconRepo::instance().icon(palette.iconPath(role))->isValid()) << role;
+}
+
+TEST(PaletteTables, AnimationPresets)
+{
+    Cpalette palette;
+    struct Preset
+    {
+        QEasingCurve::Type forward;
+        int forwardMs;
+        QEasingCurve::Type backward;
+        int backwardMs;
+    };
+    const Preset presets[] = {{QEasingCurve::OutCubic, 500, QEasingCurve::InCubic, 500},
+                              {QEasingCurve::OutCubic, 200, QEasingCurve::InCubic, 500},
+                              {QEasingCurve::OutCubic, 200, QEasingCurve::OutCubic, 200},
+                              {QEasingCurve::OutCubic, 300, QEasingCurve::InCubic, 500},
+                              {QEasingCurve::OutCubic, 150, QEasingCurve::InCubic, 350}};
+    for (int preset = 0; preset < int(std::size(presets)); ++preset) {
+        const AnimationParams params = palette.animationParams(preset);
+        EXPECT_EQ(params, AnimationParams(presets[preset].forward, presets[preset].forwardMs, presets[preset].backward,
+                                          presets[preset].backwardMs, QVariant(0.0), QVariant(1.0)))
+            << preset;
+        EXPECT_EQ(params.startValue.userType(), QMetaType::Double);
+    }
+    EXPECT_TRUE(palette.animationParams(5).isEmpty());
+    EXPECT_TRUE(palette.animationParams(-1).isEmpty());
 }
 
 TEST(PaletteTables, MenuStyleSheetHoldsOpaqueColoursOnly)

@@ -39,6 +39,7 @@ private:
 
 TEST(StyleRegistry, DefaultPaletteIsMadeOnceBeforeAnyStyleIsCurrent)
 {
+    CStyle::instance(); // the application's registry exists first; this one is a private one
     CStyle registry;
     Cpalette *first = registry.currentPalette();
     ASSERT_NE(first, nullptr);

@@ -45,8 +45,7 @@ QString CAnimationIcon::ToggleIcon::glyphSvg(double checkedProgress, const QColo
 {
     QString text = QString::fromLatin1(checkedProgress < 0.5 ? kCrossSvg : kCheckSvg);
     text.replace(QLatin1String("black"), trackColor.name());
-    text.replace(QLatin1String("opacity='1.0'"),
-                 QStringLiteral("opacity='%1'").arg(trackColor.alphaF(), 0, 'g', 6));
+    text.replace(QLatin1String("opacity='1.0'"), QStringLiteral("opacity='%1'").arg(trackColor.alphaF(), 0, 'g', 6));
     return text;
 }
 

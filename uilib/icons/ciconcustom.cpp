@@ -81,13 +81,13 @@ QPixmap CIconCustom::pixmap(double devicePixelRatio, const QSize &size, const QC
     if (!renderer)
         return QPixmap();
     const QString original = QStringLiteral("original");
-    const QString key = QStringLiteral("CIcon-%1-%2-%3-%4-%5-%6-%7)")
-                            .arg(name(), color.isValid() ? color.name() : original,
-                                 color.isValid() ? QString::number(color.alpha()) : original,
-                                 QString::number(devicePixelRatio, 'g', 6))
-                            .arg(device.width())
-                            .arg(device.height())
-                            .arg(state);
+    const QString key =
+        QStringLiteral("CIcon-%1-%2-%3-%4-%5-%6-%7)")
+            .arg(name(), color.isValid() ? color.name() : original,
+                 color.isValid() ? QString::number(color.alpha()) : original, QString::number(devicePixelRatio, 'g', 6))
+            .arg(device.width())
+            .arg(device.height())
+            .arg(state);
     CResourceCache *cache = CIconRepo::instance().pixmapCache();
     QPixmap result;
     if (!name().isEmpty() && cache->find(key, &result))

@@ -41,10 +41,9 @@ QColor blendLinear(const QColor &from, const QColor &to, double t)
 QColor blendSquareRoot(const QColor &from, const QColor &to, double t)
 {
     if (from.alpha() > 0 && to.alpha() > 0) {
-        return QColor::fromRgbF(blendChannelSquareRoot(from.redF(), to.redF(), t),
-                                blendChannelSquareRoot(from.greenF(), to.greenF(), t),
-                                blendChannelSquareRoot(from.blueF(), to.blueF(), t),
-                                (1.0 - t) * from.alphaF() + t * to.alphaF());
+        return QColor::fromRgbF(
+            blendChannelSquareRoot(from.redF(), to.redF(), t), blendChannelSquareRoot(from.greenF(), to.greenF(), t),
+            blendChannelSquareRoot(from.blueF(), to.blueF(), t), (1.0 - t) * from.alphaF() + t * to.alphaF());
     }
     if (from.alpha() == 0 && to.alpha() == 0)
         return to;

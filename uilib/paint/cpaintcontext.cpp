@@ -8,8 +8,9 @@
 #include <cmath>
 
 CPaintContext::CPaintContext(QPaintDevice *device)
-    : m_painter(device)
 {
+    if (device)
+        m_painter.begin(device);
     setUp(device ? QRect(0, 0, device->width(), device->height()) : QRect());
 }
 

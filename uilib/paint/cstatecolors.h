@@ -8,17 +8,7 @@
 class CStateColors
 {
 public:
-    enum Index {
-        Normal = 0,
-        Hover,
-        Pressed,
-        Disabled,
-        Checked,
-        CheckedHover,
-        CheckedPressed,
-        CheckedDisabled,
-        Count
-    };
+    enum Index { Normal = 0, Hover, Pressed, Disabled, Checked, CheckedHover, CheckedPressed, CheckedDisabled, Count };
 
     CStateColors();
     // The same colour idle and checked, no overlays, faded when disabled.

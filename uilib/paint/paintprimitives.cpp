@@ -9,8 +9,7 @@
 #include <cmath>
 
 // Exported by QtWidgets (the blur of QGraphicsBlurEffect); not declared in a public header.
-void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality, bool alphaOnly,
-                  int transposed = 0);
+void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality, bool alphaOnly, int transposed = 0);
 
 namespace {
 
@@ -290,7 +289,8 @@ QFont fitFontToRect(const QFont &font, const QRectF &rect, const QString &text, 
 
 QPixmap createPixmap(const QSize &size, double ratio, const QColor &fill)
 {
-    QPixmap pixmap(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio)));
+    QPixmap pixmap(static_cast<int>(std::ceil(size.width() * ratio)),
+                   static_cast<int>(std::ceil(size.height() * ratio)));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(fill);
     return pixmap;

@@ -281,6 +281,27 @@ ArrowGeometry Cpalette::arrowGeometry(int type) const
     return geometry;
 }
 
+AnimationParams Cpalette::animationParams(int preset) const
+{
+    auto params = [](QEasingCurve::Type forward, int forwardMs, QEasingCurve::Type backward, int backwardMs) {
+        return AnimationParams(forward, forwardMs, backward, backwardMs, QVariant(0.0), QVariant(1.0));
+    };
+    switch (preset) {
+    case 0:
+        return params(QEasingCurve::OutCubic, 500, QEasingCurve::InCubic, 500);
+    case 1:
+        return params(QEasingCurve::OutCubic, 200, QEasingCurve::InCubic, 500);
+    case 2:
+        return params(QEasingCurve::OutCubic, 200, QEasingCurve::OutCubic, 200);
+    case 3:
+        return params(QEasingCurve::OutCubic, 300, QEasingCurve::InCubic, 500);
+    case 4:
+        return params(QEasingCurve::OutCubic, 150, QEasingCurve::InCubic, 350);
+    default:
+        return AnimationParams();
+    }
+}
+
 QString Cpalette::iconPath(int role) const
 {
     switch (role) {
@@ -358,7 +379,9 @@ void Cpalette::applyLabel(QLabel *label, int styleType)
     }
 }
 
-void Cpalette::applyDelimiter(QWidget *, int) {}
+void Cpalette::applyDelimiter(QWidget *, int)
+{
+}
 
 void Cpalette::applyButton(CButtonDraw *, int, const QString &)
 {
@@ -390,9 +413,13 @@ void Cpalette::applySlider(CSlider *, int)
     // Hook: the slider's change (style 37: 8 x 24 handle, groove 2 in colour 1).
 }
 
-void Cpalette::applyProgressBar(CProgressBar *, int) {}
+void Cpalette::applyProgressBar(CProgressBar *, int)
+{
+}
 
-void Cpalette::applyScrollArea(QWidget *, int) {}
+void Cpalette::applyScrollArea(QWidget *, int)
+{
+}
 
 void Cpalette::applyScrollBar(QWidget *, int)
 {
@@ -449,8 +476,8 @@ void Cpalette::applyToggleIcons(CIcon *icon)
         checkBox->setFillColors(CStateColors(white, hover, pressed, hover, color(0), hover, pressed, hover));
         checkBox->setBorderColors(CStateColors(set5.normal(), set5.hover(), set5.checkedPressed(), pressed, color(0),
                                                hover, pressed, pressed));
-        checkBox->setCheckColors(CStateColors(transparent, transparent, transparent, transparent, white, transparent,
-                                              transparent, pressed));
+        checkBox->setCheckColors(
+            CStateColors(transparent, transparent, transparent, transparent, white, transparent, transparent, pressed));
     } else if (auto *radio = dynamic_cast<CAnimationIcon::RadioIcon *>(icon)) {
         if (icon->name() != QLatin1String("RadioIcon1"))
             return;

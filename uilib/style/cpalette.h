@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uilib/anim/animationparams.h"
 #include "uilib/paint/arrowgeometry.h"
 #include "uilib/paint/cstatecolors.h"
 
@@ -23,7 +24,7 @@ class QLabel;
 class QWidget;
 
 // The library's theme, the light default: every look-and-feel question by number (metrics,
-// opacities, sizes, margins, colours, colour sets, arrow glyphs, icon names, style sheets) and one
+// opacities, sizes, margins, colours, colour sets, arrow glyphs, animation presets, icon names, style sheets) and one
 // apply operation per kind of styled widget. It keeps no state: every answer is computed on each call,
 // and a role that answers "as role n" asks its own virtual again, so a subclass that overrides role n
 // changes both. Library roles run from 0, the application's from 1000.
@@ -51,6 +52,8 @@ public:
     virtual QColor color(int role) const;
     virtual CStateColors stateColors(int role) const;
     virtual ArrowGeometry arrowGeometry(int type) const;
+    // Preset 0 the disabled fade, 1 hover, 2 press, 3 check; unknown presets answer the empty value.
+    virtual AnimationParams animationParams(int preset) const;
     virtual QString iconPath(int role) const;
 
     virtual void applyWindow(CWindow *window, int styleType);
