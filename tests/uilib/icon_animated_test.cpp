@@ -103,6 +103,14 @@ TEST(IconAnimated, CheckBoxStrokesTheMarkAlongItsPath)
     EXPECT_GT(brightness(half.pixel(6, 11)), brightness(half.pixel(3, 4)) + 60);
     EXPECT_LT(std::abs(brightness(half.pixel(13, 7)) - brightness(half.pixel(3, 4))), 20);
 
+    // 100 ms into checking with the theme's check preset only the first part of the stroke shows.
+    const AnimationParams preset = palette.animationParams(3);
+    const double early = QEasingCurve(preset.forwardEasing).valueForProgress(100.0 / preset.forwardDuration);
+    ASSERT_LT(early, 0.9);
+    const QImage partial = render(icon, checking(early));
+    EXPECT_GT(brightness(partial.pixel(10, 9)), brightness(partial.pixel(3, 4)) + 60);
+    EXPECT_LT(std::abs(brightness(partial.pixel(13, 7)) - brightness(partial.pixel(3, 4))), 20);
+
     // Unchecking fades the whole mark by colour instead of shortening it.
     CAnimationState unchecking;
     unchecking.checkedProgress = 0.5;
