@@ -5,10 +5,10 @@
 #include "uilib/ciconrepo.h"
 #include "uilib/icons/cresourcecache.h"
 
-#include <QPixmapCache>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {

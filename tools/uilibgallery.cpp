@@ -122,8 +122,8 @@ QImage primitives(double ratio)
     }
     tintImage(glyph, kAccent);
     painter.drawImage(cell(2, 2), glyph);
-    const QFont fitted = fitFontToRect(CUiFont::font(40), cell(3, 2).adjusted(0, 0, kCell * 2, 0),
-                                       QStringLiteral("Текст"), false, 0.5);
+    const QFont fitted =
+        fitFontToRect(CUiFont::font(40), cell(3, 2).adjusted(0, 0, kCell * 2, 0), QStringLiteral("Текст"), false, 0.5);
     painter.setFont(fitted);
     painter.setPen(Qt::black);
     painter.drawText(cell(3, 2).adjusted(0, 0, kCell * 2, 0), QStringLiteral("Текст"));
