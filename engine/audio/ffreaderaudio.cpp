@@ -29,35 +29,28 @@ constexpr int FirstSpeakersWithMaskBits = 18;
 
 // One decoded sample as a float, by the decoder's sample format: floats as they are, unsigned 8-bit
 // around 128, signed integers divided by their largest positive value.
-template<typename Sample>
-float toFloat(Sample value);
-template<>
-float toFloat(std::uint8_t value)
+template<typename Sample> float toFloat(Sample value);
+template<> float toFloat(std::uint8_t value)
 {
     return (static_cast<int>(value) - 128) / 127.0f;
 }
-template<>
-float toFloat(std::int16_t value)
+template<> float toFloat(std::int16_t value)
 {
     return value / 32767.0f;
 }
-template<>
-float toFloat(std::int32_t value)
+template<> float toFloat(std::int32_t value)
 {
     return static_cast<float>(value / 2147483647.0);
 }
-template<>
-float toFloat(std::int64_t value)
+template<> float toFloat(std::int64_t value)
 {
     return static_cast<float>(static_cast<long double>(value) / std::numeric_limits<std::int64_t>::max());
 }
-template<>
-float toFloat(float value)
+template<> float toFloat(float value)
 {
     return value;
 }
-template<>
-float toFloat(double value)
+template<> float toFloat(double value)
 {
     return static_cast<float>(value);
 }
@@ -262,7 +255,8 @@ int ffreaderaudio::copyPendingSamples(int maxFrames, float *destination, std::si
 {
     const int channels = m_format.channels;
     const std::size_t frameBytes = static_cast<std::size_t>(m_format.blockAlign);
-    const int fitting = static_cast<int>(std::min<std::size_t>(capacityBytes / frameBytes, static_cast<std::size_t>(maxFrames)));
+    const int fitting =
+        static_cast<int>(std::min<std::size_t>(capacityBytes / frameBytes, static_cast<std::size_t>(maxFrames)));
     const int count = std::min(fitting, m_frame->nb_samples - m_nextSample);
     if (count <= 0)
         return 0;
