@@ -19,7 +19,9 @@ constexpr const char *kProgress = "progress";
 
 struct PropFixture
 {
-    explicit PropFixture(const AnimationParams &params) : target(nullptr, AnimationParams()), prop(&target)
+    explicit PropFixture(const AnimationParams &params)
+        : target(nullptr, AnimationParams())
+        , prop(&target)
     {
         prop.setAnimation(&target, kProgress, params);
     }
@@ -51,7 +53,8 @@ TEST(AnimProp, RegistrationWritesTheStartValueAtOnce)
     CAnimationProgress target(nullptr, AnimationParams());
     target.setProgress(0.7);
     CAnimateionProp prop;
-    prop.setAnimation(&target, kProgress, AnimationParams(QEasingCurve::Linear, 100, QEasingCurve::Linear, 100, 0.25, 1.0));
+    prop.setAnimation(&target, kProgress,
+                      AnimationParams(QEasingCurve::Linear, 100, QEasingCurve::Linear, 100, 0.25, 1.0));
     EXPECT_DOUBLE_EQ(target.progress(), 0.25);
     EXPECT_EQ(prop.pos(kProgress), CAnimateionProp::Start);
     EXPECT_FALSE(prop.isRunning(kProgress));

@@ -18,7 +18,11 @@ struct NameKey
     const char *text = nullptr;
     size_t length = 0;
 
-    explicit NameKey(const char *name) : text(name), length(name ? std::strlen(name) : 0) {}
+    explicit NameKey(const char *name)
+        : text(name)
+        , length(name ? std::strlen(name) : 0)
+    {
+    }
 
     bool operator<(const NameKey &other) const
     {
@@ -88,12 +92,13 @@ void jumpTime(QPropertyAnimation *animation, int timeMs)
     const QSignalBlocker blocker(animation);
     const QAbstractAnimation::Direction direction = animation->direction();
     animation->setDirection(direction == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                      : QAbstractAnimation::Forward);
+                                                                     : QAbstractAnimation::Forward);
     animation->setCurrentTime(timeMs);
     animation->setDirection(direction);
 }
 
-void installTiming(QPropertyAnimation *animation, const AnimationParams &params, QAbstractAnimation::Direction direction)
+void installTiming(QPropertyAnimation *animation, const AnimationParams &params,
+                   QAbstractAnimation::Direction direction)
 {
     const bool backward = direction == QAbstractAnimation::Backward;
     animation->setEasingCurve(backward ? params.backwardEasing : params.forwardEasing);
@@ -126,7 +131,11 @@ struct CAnimateionProp::Private
     }
 };
 
-CAnimateionProp::CAnimateionProp(QObject *parent) : QObject(parent), d(new Private) {}
+CAnimateionProp::CAnimateionProp(QObject *parent)
+    : QObject(parent)
+    , d(new Private)
+{
+}
 
 // The animations are children and go with this object.
 CAnimateionProp::~CAnimateionProp() = default;

@@ -18,11 +18,7 @@ class QPropertyAnimation;
 class CAnimateionProp : public QObject
 {
 public:
-    enum Pos
-    {
-        Start = 0,
-        End = 1
-    };
+    enum Pos { Start = 0, End = 1 };
 
     explicit CAnimateionProp(QObject *parent = nullptr);
     ~CAnimateionProp() override;

@@ -12,7 +12,9 @@ struct CAnimationBase::Private
     int nextDurationMs = 0;
 };
 
-CAnimationBase::CAnimationBase(QWidget *widget) : QObject(widget), d(new Private)
+CAnimationBase::CAnimationBase(QWidget *widget)
+    : QObject(widget)
+    , d(new Private)
 {
     d->widget = widget;
     d->animation = new QVariantAnimation(this);

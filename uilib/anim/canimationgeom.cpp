@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
-CAnimationGeom::CAnimationGeom(QWidget *widget) : CAnimationBase(widget) {}
+CAnimationGeom::CAnimationGeom(QWidget *widget)
+    : CAnimationBase(widget)
+{
+}
 
 void CAnimationGeom::animateTo(const QRect &target, bool animated, int durationMs, bool wait)
 {

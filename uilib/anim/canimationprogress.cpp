@@ -5,7 +5,8 @@
 #include <QPropertyAnimation>
 
 CAnimationProgress::CAnimationProgress(QObject *parent, const AnimationParams &params)
-    : QObject(parent), m_animator(new CAnimateionProp(this))
+    : QObject(parent)
+    , m_animator(new CAnimateionProp(this))
 {
     m_animator->setAnimation(this, kProgress, params);
     QPropertyAnimation *animation = m_animator->animation(kProgress);

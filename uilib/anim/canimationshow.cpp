@@ -5,7 +5,10 @@
 
 #include <QWidget>
 
-CAnimationShow::CAnimationShow(QWidget *widget) : CAnimationBase(widget) {}
+CAnimationShow::CAnimationShow(QWidget *widget)
+    : CAnimationBase(widget)
+{
+}
 
 void CAnimationShow::animateTo(double targetOpacity, bool animated, int durationMs, bool wait)
 {

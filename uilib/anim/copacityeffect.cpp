@@ -9,7 +9,9 @@
 
 #include <cmath>
 
-COpacityEffect::COpacityEffect(QWidget *widget) : QGraphicsEffect(widget), m_widget(widget)
+COpacityEffect::COpacityEffect(QWidget *widget)
+    : QGraphicsEffect(widget)
+    , m_widget(widget)
 {
     setEnabled(false);
     if (widget)
@@ -121,7 +123,9 @@ void COpacityEffect::endCaching()
     }
 }
 
-COpacityEffect::ForceRepaintEffect::ForceRepaintEffect(QWidget *widget) : QGraphicsEffect(widget), m_widget(widget)
+COpacityEffect::ForceRepaintEffect::ForceRepaintEffect(QWidget *widget)
+    : QGraphicsEffect(widget)
+    , m_widget(widget)
 {
     widget->setGraphicsEffect(this);
 }
