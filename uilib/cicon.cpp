@@ -123,3 +123,9 @@ void CIcon::paintAnimated(QPainter *painter, const QRect &rect, Qt::Alignment al
         return;
     painter->drawPixmap(QPointF(alignedRect(alignment, rect, logicalSizeOf(pm)).topLeft()), pm);
 }
+
+void CIcon::paintAnimated(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QSize &size,
+                          const QColor &color, const CAnimationWidget *animation) const
+{
+    paintAnimated(painter, rect, alignment, size, color, CAnimationState::of(animation));
+}

@@ -6,6 +6,7 @@
 #include <QString>
 #include <Qt>
 
+class CAnimationWidget;
 struct CAnimationState;
 class QPainter;
 class QRect;
@@ -46,6 +47,8 @@ public:
                quint32 state) const;
     void paintAnimated(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QSize &size,
                        const QColor &color, const CAnimationState &state) const;
+    void paintAnimated(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QSize &size,
+                       const QColor &color, const CAnimationWidget *animation) const;
 
     QSize defaultSize() const { return m_defaultSize; }
     void setDefaultSize(const QSize &size) { m_defaultSize = size; }

@@ -1,3 +1,4 @@
+#include "uilib/anim/canimationwidget.h"
 #include "uilib/paint/canimationstate.h"
 #include "uilib/paint/colorfunctions.h"
 #include "uilib/paint/cstatecolors.h"
@@ -96,6 +97,20 @@ TEST(PaintColors, StateColorFollowsTheProgressValues)
     EXPECT_EQ(stateColor(grey, disabled), QColor(128, 128, 128));
     disabled.checked = true; // the checked member decides for a checked widget
     EXPECT_NEAR(stateColor(grey, disabled).alphaF(), 0.4, 1e-3);
+}
+
+TEST(PaintColors, StateColorReadsAWidgetAnimation)
+{
+    const CStateColors colors(QColor(200, 0, 0), QColor(Qt::transparent), QColor(Qt::transparent), QColor(),
+                              QColor(0, 0, 200), QColor(Qt::transparent), QColor(Qt::transparent), QColor());
+    CAnimationWidget animation(0);
+    EXPECT_EQ(stateColor(colors, &animation), QColor(200, 0, 0));
+    animation.setChecked(true, false);
+    EXPECT_EQ(stateColor(colors, &animation), QColor(0, 0, 200));
+    EXPECT_EQ(stateColor(colors, static_cast<const CAnimationWidget *>(nullptr)), QColor(200, 0, 0));
+    const CAnimationState state = CAnimationState::of(&animation);
+    EXPECT_TRUE(state.checked);
+    EXPECT_EQ(state.checkedProgress, 1.0);
 }
 
 TEST(PaintColors, StateColorSetsConstructAndCompare)

@@ -1,3 +1,4 @@
+#include "uilib/anim/animationtheme.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/style/cdrawable.h"
@@ -19,6 +20,11 @@ class LargeTextPalette : public Cpalette
 public:
     QString styleId() const override { return QStringLiteral("LargeText"); }
     int metric(int role) const override { return role == 35 ? 20 : Cpalette::metric(role); }
+    AnimationParams animationParams(int preset) const override
+    {
+        return preset == 1 ? AnimationParams(QEasingCurve::Linear, 40, QEasingCurve::Linear, 40, 0.0, 1.0)
+                           : Cpalette::animationParams(preset);
+    }
 };
 
 class RecordingDrawable : public CDrawable
@@ -73,6 +79,8 @@ TEST(StyleRegistry, SwitchingWritesTheIdOnceSetsTheFontAndRestylesOldestFirst)
     EXPECT_EQ(settings.value(QStringLiteral("lastStyleId")).toString(), QStringLiteral("LargeText"));
     EXPECT_EQ(QApplication::font().pixelSize(), 20);
     EXPECT_EQ(QApplication::font().family(), CUiFont::family());
+    // The state animations take their curves from the new theme.
+    EXPECT_EQ(animationtheme::params(1).forwardDuration, 40);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], &older);
     EXPECT_EQ(log[1], &newer);

@@ -1,5 +1,7 @@
 #pragma once
 
+class CAnimationWidget;
+
 // What a widget's state animation reports at one moment: the four progress values (0 to 1), the states
 // it is moving to, and how far a disabled widget fades. Painting code reads colours and icon images
 // from this snapshot, so it does not depend on how the animation runs.
@@ -17,4 +19,7 @@ struct CAnimationState
 
     // The fade of the disabled look, 1 for an enabled widget.
     double inactiveOpacity() const { return 1.0 - disabledProgress * disabledOpacityDrop; }
+
+    // The state of a widget's animation now; a null animation reads as an idle, enabled widget.
+    static CAnimationState of(const CAnimationWidget *animation);
 };

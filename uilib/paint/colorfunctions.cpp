@@ -137,6 +137,11 @@ QColor stateColor(const CStateColors &colors, const CAnimationState &state)
     return result;
 }
 
+QColor stateColor(const CStateColors &colors, const CAnimationWidget *animation)
+{
+    return stateColor(colors, CAnimationState::of(animation));
+}
+
 bool isDarkColor(const QColor &color)
 {
     if (!color.isValid() || color.alpha() == 0)

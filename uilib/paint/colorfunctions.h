@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPalette>
 
+class CAnimationWidget;
 class CStateColors;
 struct CAnimationState;
 class QBrush;
@@ -32,6 +33,7 @@ inline QColor compositeOver(const QColor &bottom, const QColor &top)
 
 // The colour to paint now for a colour set and the state of a widget's animation.
 QColor stateColor(const CStateColors &colors, const CAnimationState &state);
+QColor stateColor(const CStateColors &colors, const CAnimationWidget *animation);
 
 // Whether text on this colour should be light. Invalid and fully transparent colours are not dark.
 bool isDarkColor(const QColor &color);

@@ -1,5 +1,6 @@
 #include "uilib/style/cstyle.h"
 
+#include "uilib/anim/animationtheme.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/style/cdrawable.h"
@@ -29,13 +30,29 @@ void setScrollingDefaults()
     QScrollerProperties::setDefaultScrollerProperties(properties);
 }
 
+// The state animations read their curves and the disabled fade from whatever theme is current.
+void followCurrentPaletteInAnimations()
+{
+    animationtheme::setSources(
+        [](int preset) {
+            CStyle *style = CStyle::existingInstance();
+            return style ? style->currentPalette()->animationParams(preset) : animationtheme::libraryParams(preset);
+        },
+        [](int role) {
+            CStyle *style = CStyle::existingInstance();
+            return style ? style->currentPalette()->opacity(role) : animationtheme::libraryOpacity(role);
+        });
+}
+
 } // namespace
 
 CStyle::CStyle(QObject *parent)
     : QObject(parent)
 {
-    if (!registry())
+    if (!registry()) {
         registry() = this;
+        followCurrentPaletteInAnimations();
+    }
     // The proxy style over the application style is installed by its own class once it exists.
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
