@@ -1,5 +1,6 @@
 #include "uilib/capplicaiton.h"
 
+#include "uilib/app/csingleinstance.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/hooks/qtfunctionhooks.h"
 
@@ -7,14 +8,18 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
+#include <QMouseEvent>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <clocale>
+#include <cmath>
 
 CApplicaiton::CApplicaiton(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     std::setlocale(LC_NUMERIC, "C");
+    m_guiThreadId = QThread::currentThreadId();
     // Each hook that cannot be installed leaves Qt's own function, and the program runs on without
     // that behaviour.
     installWidgetAtHook();
@@ -51,6 +56,8 @@ QString CApplicaiton::dataFilePath(const QString &fileName)
 
 QString CApplicaiton::dataFolderPath(const QString &name)
 {
+    if (name.isEmpty())
+        return appDataPath();
     return QDir::toNativeSeparators(appDataPath() + QLatin1Char('/') + name);
 }
 
@@ -76,7 +83,61 @@ bool CApplicaiton::firstRun() const
 
 QString CApplicaiton::version() const
 {
-    return applicationVersion();
+    return m_version.isEmpty() ? applicationVersion() : m_version;
+}
+
+void CApplicaiton::setVersion(const QString &version)
+{
+    m_version = version;
+    const QString product = m_productName.isEmpty() ? applicationName() : m_productName;
+    const QSettings stored(organizationName(), product);
+    setApplicationVersion(stored.value(QStringLiteral("CurrentVersion"), version).toString());
+}
+
+void CApplicaiton::setProductName(const QString &productName)
+{
+    m_productName = productName;
+}
+
+bool CApplicaiton::isGuiThread() const
+{
+    return QThread::currentThreadId() == m_guiThreadId;
+}
+
+CSingleInstance *CApplicaiton::singleInstance()
+{
+    if (!m_singleInstance) {
+        m_singleInstance = new CSingleInstance(QString(), this);
+        connect(m_singleInstance, &CSingleInstance::messageReceived, this, &CApplicaiton::messageReceived);
+    }
+    return m_singleInstance;
+}
+
+bool CApplicaiton::isRunning()
+{
+    return singleInstance()->isRunning();
+}
+
+bool CApplicaiton::sendMessage(const QString &message, int timeoutMs)
+{
+    return singleInstance()->sendMessage(message, timeoutMs);
+}
+
+bool CApplicaiton::notify(QObject *receiver, QEvent *event)
+{
+    const bool move = event->type() == QEvent::MouseMove || event->type() == QEvent::NonClientAreaMouseMove;
+    if (!move || !receiver->isWindowType())
+        return QApplication::notify(receiver, event);
+    auto *incoming = static_cast<QMouseEvent *>(event);
+    auto floored = [](const QPointF &p) { return QPointF(std::floor(p.x()), std::floor(p.y())); };
+    // Widgets take their position from the window position, so it is made whole as well.
+    QMouseEvent copy(incoming->type(), floored(incoming->localPos()), floored(incoming->windowPos()),
+                     incoming->screenPos(), incoming->button(), incoming->buttons(), incoming->modifiers(),
+                     incoming->source());
+    copy.setTimestamp(incoming->timestamp());
+    const bool result = QApplication::notify(receiver, &copy);
+    incoming->setAccepted(copy.isAccepted());
+    return result;
 }
 
 QFont CApplicaiton::applicationFont(const QString &fontPath, double pointSize)

@@ -6,6 +6,10 @@
 #include <QSettings>
 #include <QString>
 
+#include <memory>
+
+class CSingleInstance;
+
 // The application object of the UI library: the per-user data folder, the settings object that
 // the rest of the program reaches through it, the first-run flag and the resource fonts.
 // The per-user data folder is QStandardPaths::GenericDataLocation + "/" + the application name.
@@ -37,15 +41,43 @@ public:
     void setFirstRun(bool firstRun);
     bool firstRun() const;
 
-    // The version text given to the application at start-up.
+    // The version text given to the application at start-up (setVersion), whatever the settings say.
     QString version() const;
+    // Stores the version; the application version becomes the "CurrentVersion" value of the settings
+    // under the organisation and the product name (the application name when none is set), the given
+    // version being the default.
+    void setVersion(const QString &version);
+    void setProductName(const QString &productName);
+    QString productName() const { return m_productName; }
+
+    // True on the thread that made the application; safe from any thread.
+    bool isGuiThread() const;
+
+    // Single instance per user: true when another instance of this program already runs (the first
+    // call decides). A later instance hands its message to the first one, which emits messageReceived.
+    bool isRunning();
+    bool sendMessage(const QString &message, int timeoutMs = 5000);
 
     // A font of the first family that a font file provides. Each path is registered with the font
     // database once (a failed registration is retried next time); a file without families gives
     // the application font's family. A size of 0 keeps Qt's default size. GUI thread only.
     static QFont applicationFont(const QString &fontPath, double pointSize);
 
+Q_SIGNALS:
+    void messageReceived(const QString &message);
+
+protected:
+    // Mouse moves reach windows at whole local positions (rounded down): fractional positions from
+    // scaled screens would otherwise make hover tests flicker on pixel borders.
+    bool notify(QObject *receiver, QEvent *event) override;
+
 private:
+    CSingleInstance *singleInstance();
+
     QPointer<QSettings> m_settings;
     bool m_firstRun = false;
+    Qt::HANDLE m_guiThreadId = nullptr;
+    QString m_productName;
+    QString m_version;
+    CSingleInstance *m_singleInstance = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "uilib/anim/canimationshow2.h"
 #include "uilib/anim/canimationwidget.h"
 #include "uilib/anim/copacityeffect.h"
+#include "uilib/style/cpalette.h"
+#include "uilib/style/cstyle.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -37,6 +39,14 @@ public:
 
 protected:
     void showAnimationFinished() override { ++shownCount; }
+};
+
+// A theme whose disabled widgets keep more of their opacity.
+class SofterPalette : public Cpalette
+{
+public:
+    QString styleId() const override { return QStringLiteral("softer"); }
+    double opacity(int role) const override { return role == 0 ? 0.25 : Cpalette::opacity(role); }
 };
 
 QPropertyAnimation *fadeOf(const FadingWidget &widget)
@@ -124,6 +134,35 @@ TEST(AnimState, SettingTheStoredStateDoesNothingWhateverTheAnimationFlag)
     EXPECT_EQ(hover->currentTime(), 50);
 }
 
+TEST(AnimState, SnapshotCarriesWhatPaintingReads)
+{
+    CAnimationWidget state(0);
+    state.setChecked(true, false);
+    state.setDisabled(true, false);
+    state.setPressed(true, true);
+    const CAnimationState snapshot = state.animationState();
+    EXPECT_DOUBLE_EQ(snapshot.checkedProgress, 1.0);
+    EXPECT_DOUBLE_EQ(snapshot.disabledProgress, 1.0);
+    EXPECT_DOUBLE_EQ(snapshot.pressedProgress, 0.0) << "the press fade has not started to move";
+    EXPECT_TRUE(snapshot.checked && snapshot.pressed && snapshot.disabled);
+    EXPECT_DOUBLE_EQ(snapshot.inactiveOpacity(), state.opacity());
+}
+
+TEST(AnimState, ThemeSwitchFollowsThePaletteOpacity)
+{
+    CAnimationInactive plain(1);
+    CAnimationInactive customised(1);
+    customised.setDisabledOpacityDrop(0.5);
+    EXPECT_DOUBLE_EQ(plain.disabledOpacityDrop(), 0.6);
+
+    auto *softer = new SofterPalette;
+    softer->setParent(CStyle::instance());
+    CStyle::instance()->registerStyle(softer);
+    ASSERT_TRUE(CStyle::instance()->setCurrentStyle(QStringLiteral("softer")));
+    EXPECT_DOUBLE_EQ(plain.disabledOpacityDrop(), 0.25);
+    EXPECT_DOUBLE_EQ(customised.disabledOpacityDrop(), 0.5);
+}
+
 TEST(AnimState, ThemeSwitchKeepsCustomisedCurves)
 {
     CAnimationWidget state(0);
@@ -133,7 +172,7 @@ TEST(AnimState, ThemeSwitchKeepsCustomisedCurves)
 
     const AnimationParams dark(QEasingCurve::InOutQuad, 90, QEasingCurve::InOutQuad, 90, 0.0, 1.0);
     animationtheme::setSources([&](int) { return dark; }, [](int) { return 0.9; });
-    state.applyStyle();
+    state.applyStyle(); // what the style registry calls on a theme switch
     animationtheme::setSources(nullptr, nullptr);
 
     EXPECT_EQ(state.animator()->params("hoveredProgress"), dark);

@@ -1,5 +1,7 @@
 #include "uilib/anim/animationtheme.h"
 
+#include "uilib/style/cpalette.h"
+
 namespace animationtheme {
 namespace {
 
@@ -54,7 +56,7 @@ AnimationParams params(int preset)
 
 double opacity(int role)
 {
-    return opacitySource() ? opacitySource()(role) : libraryOpacity(role);
+    return opacitySource() ? opacitySource()(role) : Cpalette::current()->opacity(role);
 }
 
 void setSources(ParamsSource newParamsSource, OpacitySource newOpacitySource)

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-// Where the state animations read the current theme's animation presets and opacities. Until the
-// style manager installs the current palette here, the library's light theme answers: presets 0 to 4
-// and opacity roles 0 and 1 as the palette gives them.
+// Where the state animations read the current theme's animation presets and opacities. Opacities are
+// the current palette's; the presets are the library theme's table until the palette answers them
+// itself. Tests and previews may install other sources.
 namespace animationtheme {
 
 using ParamsSource = std::function<AnimationParams(int preset)>;

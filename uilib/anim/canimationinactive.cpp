@@ -13,6 +13,7 @@ constexpr const char *kDisabledProgress = "disabledProgress";
 
 CAnimationInactive::CAnimationInactive(int trackingLevel, QObject *parent)
     : QObject(parent)
+    , CDrawable(-1)
     , m_trackingLevel(trackingLevel)
     , m_animator(new CAnimateionProp(this))
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uilib/anim/animationparams.h"
+#include "uilib/style/cdrawable.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,9 +16,9 @@ class QWidget;
 // Tracking level 0: the owner sets the state itself; 1: the object follows the widget's enabled state;
 // 2 (CAnimationWidget): also hover and keyboard focus.
 //
-// Curves and the opacity drop come from the current theme and are read again by applyStyle() at every
-// theme switch, except those a caller customised.
-class CAnimationInactive : public QObject
+// Curves and the opacity drop come from the current theme and are read again when the theme changes
+// (the style registry calls applyStyle on every styled object), except those a caller customised.
+class CAnimationInactive : public QObject, public CDrawable
 {
     Q_OBJECT
     Q_PROPERTY(double disabledProgress READ disabledProgress WRITE setDisabledProgress NOTIFY disabledProgressChanged)
@@ -45,7 +46,7 @@ public:
     CAnimateionProp *animator() const { return m_animator; }
 
     // Re-reads the theme's presets and opacity drop, keeping what a caller customised.
-    virtual void applyStyle();
+    void applyStyle() override;
 
 Q_SIGNALS:
     void disabledProgressChanged(double value);

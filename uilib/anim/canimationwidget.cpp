@@ -74,6 +74,20 @@ bool CAnimationWidget::hasPressedProgress() const
     return !animfuzzy::isZero(m_pressedProgress);
 }
 
+CAnimationState CAnimationWidget::animationState() const
+{
+    CAnimationState state;
+    state.hoveredProgress = m_hoveredProgress;
+    state.pressedProgress = m_pressedProgress;
+    state.checkedProgress = m_checkedProgress;
+    state.disabledProgress = disabledProgress();
+    state.checked = m_checked;
+    state.pressed = m_pressed;
+    state.disabled = isDisabled();
+    state.disabledOpacityDrop = disabledOpacityDrop();
+    return state;
+}
+
 void CAnimationWidget::setHoveredAnimation(const AnimationParams &params)
 {
     m_hoveredAnimationCustomised = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uilib/anim/canimationinactive.h"
+#include "uilib/paint/canimationstate.h"
 
 // The animated hover, press and checked looks of a control, on top of the disabled fade. Edit fields
 // (tracking level 2) use the checked progress as their keyboard-focus look. Painting blends the
@@ -31,6 +32,9 @@ public:
     void setCheckedProgress(double value);
     bool hasHoverProgress() const;
     bool hasPressedProgress() const;
+
+    // The progress values and target states now, as painting reads them.
+    CAnimationState animationState() const;
 
     // Customised curves survive theme switches. Pressing always follows the theme.
     void setHoveredAnimation(const AnimationParams &params);
