@@ -80,9 +80,18 @@ configure "$build"
 cmake --build "$build" --parallel "$jobs"
 start_pulse
 echo "== tests"
-run_ctest "$build" --label-exclude corpus "$@"
+run_ctest "$build" --label-exclude 'corpus|xvfb' "$@"
 echo "== fuzz corpora"
 run_ctest "$build" --label-regex corpus
+# The few cases that need a real X server, on a virtual one of their own.
+echo "== tests under Xvfb"
+if command -v xvfb-run >/dev/null; then
+  (cd "$build" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+    ctest --output-on-failure --label-regex xvfb) || failed=1
+else
+  echo "test.sh: xvfb-run is missing; the xvfb cases did not run" >&2
+  failed=1
+fi
 
 if [ "$sanitizers" != 0 ]; then
   # ThreadSanitizer: the report of a race makes the case exit non-zero (tests/tsan.supp lists what

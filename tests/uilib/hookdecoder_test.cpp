@@ -114,3 +114,60 @@ TEST(HookDecoder, LengthsMatchObjdumpOverLoadedLibraries)
     for (const std::string &mismatch : comparison.mismatches)
         ADD_FAILURE() << mismatch;
 }
+
+namespace {
+
+struct Encoding
+{
+    const char *what;
+    std::vector<uint8_t> bytes;
+    int length;
+    bool error;
+};
+
+class HookDecoderEncodings : public ::testing::TestWithParam<Encoding>
+{
+};
+
+} // namespace
+
+// Encodings that compiled code rarely shows the disassembler but that the rules single out.
+TEST_P(HookDecoderEncodings, LengthAndValidity)
+{
+    std::vector<uint8_t> bytes = GetParam().bytes;
+    bytes.resize(32, 0x90);
+    const X64Instruction in = decodeX64Instruction(bytes.data());
+    EXPECT_EQ(in.length, GetParam().length);
+    EXPECT_EQ(in.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, HookDecoderEncodings,
+    ::testing::Values(
+        Encoding{"MovImm64", {0x48, 0xB8, 1, 2, 3, 4, 5, 6, 7, 8}, 10, false},
+        Encoding{"MovImm32", {0xB8, 1, 2, 3, 4}, 5, false},
+        Encoding{"MoffsLoad64", {0xA1, 1, 2, 3, 4, 5, 6, 7, 8}, 9, false},
+        Encoding{"MoffsLoad32", {0x67, 0xA1, 1, 2, 3, 4}, 6, false},
+        Encoding{"AddAxImm16", {0x66, 0x05, 0x34, 0x12}, 4, false},
+        Encoding{"Enter", {0xC8, 0x10, 0x00, 0x01}, 4, false}, Encoding{"TestImmGroup", {0xF6, 0xC0, 0x01}, 3, false},
+        Encoding{"NotGroupNoImm", {0xF6, 0xD0}, 2, false}, Encoding{"XBegin", {0xC7, 0xF8, 0, 0, 0, 0}, 6, false},
+        Encoding{"RipRelativeWithImm", {0xC7, 0x05, 1, 2, 3, 4, 5, 6, 7, 8}, 10, false},
+        Encoding{"SibDisp32", {0x8B, 0x04, 0x25, 1, 2, 3, 4}, 7, false},
+        Encoding{"MovFromCr0", {0x0F, 0x20, 0x00}, 3, false},
+        Encoding{"EvexDisp8", {0x62, 0xF1, 0x7C, 0x48, 0x10, 0x44, 0x24, 0x01}, 8, false},
+        Encoding{"Vzeroupper", {0xC5, 0xF8, 0x77}, 3, false},
+        Encoding{"VexImm8", {0xC4, 0xE3, 0x79, 0x0F, 0xC1, 0x08}, 6, false},
+        Encoding{"Xop", {0x8F, 0xE8, 0x78, 0x97, 0xD1, 0x20}, 6, false},
+        Encoding{"LockedAdd", {0xF0, 0x01, 0x00}, 3, false}, Encoding{"LockedRegister", {0xF0, 0x01, 0xC0}, 3, true},
+        Encoding{"LockedNop", {0xF0, 0x90}, 2, true}, Encoding{"PushEs", {0x06}, 1, true},
+        Encoding{"RexThenRex", {0x48, 0x48, 0x90}, 2, true}, Encoding{"LeaOfRegister", {0x8D, 0xC0}, 2, true},
+        Encoding{"MovToCs", {0x8E, 0xC8}, 2, true},
+        Encoding{"Fifteen",
+                 {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x90},
+                 15,
+                 false},
+        Encoding{"Sixteen",
+                 {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x90},
+                 15,
+                 true}),
+    [](const ::testing::TestParamInfo<Encoding> &info) { return std::string(info.param.what); });

@@ -50,9 +50,11 @@ asm(".text\n"
         kvhook_short_jcc) "  testl %edi, %edi\n .byte 0x74, 0x06\n movl $9, %eax\n ret\n"
                           "  movl $7, %eax\n ret\n" KVHOOK_FUNCTION(
                               kvhook_call_rel32) "  .byte 0xE8\n .long kvhook_helper40 - (. + 4)\n addq %rdi, %rax\n "
-                                                 "ret\n" KVHOOK_FUNCTION(kvhook_jmp_rel32) "  .byte 0xE9\n .long "
-                                                                                           "kvhook_helper40 - (. + "
-                                                                                           "4)\n" KVHOOK_FUNCTION(kvhook_helper40) "  movl $40, %eax\n ret\n"
+                                                 "ret\n" KVHOOK_FUNCTION(
+                                                     kvhook_jmp_rel32) "  .byte 0xE9\n .long "
+                                                                       "kvhook_helper40 - (. + "
+                                                                       "4)\n" KVHOOK_FUNCTION(
+                                                                           kvhook_helper40) "  movl $40, %eax\n ret\n"
     // Three bytes, then padding: patched in place.
     KVHOOK_FUNCTION(kvhook_tiny_padded) "  xorl %eax, %eax\n ret\n"
                                         // Three bytes, then code, with padding before: patched above.
@@ -72,7 +74,13 @@ asm(".text\n"
     // LOOP has only an 8-bit form: it cannot be sent further than 127 bytes.
     KVHOOK_FUNCTION(kvhook_loop_out) "  .byte 0xE2, 0x05\n nop\n nop\n nop\n nop\n nop\n ret\n" KVHOOK_FUNCTION(
         kvhook_status_target) "  movl $3, %eax\n ret\n" KVHOOK_FUNCTION(kvhook_all_first) "  movl $21, %eax\n "
-                                                                                          "ret\n" KVHOOK_FUNCTION(kvhook_all_second) "  movl $22, %eax\n ret\n"
+                                                                                          "ret\n" KVHOOK_FUNCTION(
+                                                                                              kvhook_all_second) "  "
+                                                                                                                 "movl "
+                                                                                                                 "$22, "
+                                                                                                                 "%eax"
+                                                                                                                 "\n "
+                                                                                                                 "ret\n"
     // read(fd, buffer, size) + 1, with the system call as the second instruction: a thread blocked in
     // it sits inside the bytes a hook overwrites.
     KVHOOK_FUNCTION(kvhook_blocking_read) "  xorl %eax, %eax\n syscall\n addq $1, %rax\n ret\n"

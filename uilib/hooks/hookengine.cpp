@@ -97,6 +97,8 @@ bool writeCode(uint8_t *address, const uint8_t *bytes, size_t size)
     const uintptr_t end = reinterpret_cast<uintptr_t>(address) + size;
     int protections[2] = {-1, -1};
     const int pages = int((end - first + kPage - 1) / kPage);
+    if (pages > 2)
+        return false; // patches and slots are far smaller than a page
     for (int i = 0; i < pages; ++i) {
         protections[i] = ProcessMemoryMap::protection(first + uintptr_t(i) * kPage);
         if (protections[i] < 0)

@@ -478,6 +478,22 @@ void decodeVector(Reader &r, X64Instruction &in, uint8_t escape)
         in.error = true;
 }
 
+// 8F followed by a map number of 8 or more: AMD's XOP encoding (POP r/m encodes its map as 0).
+void decodeXop(Reader &r, X64Instruction &in)
+{
+    in.vex = true;
+    in.map = X64Instruction::OpcodeMap::Extended;
+    in.opcode = 0x8F;
+    const unsigned map = r.next() & 0x1F;
+    r.next();
+    in.opcode2 = r.next();
+    readModRm(r, in, false);
+    in.immediateSize = map == 8 ? 1 : (map == 0x0A ? 4 : 0);
+    in.immediate = r.littleEndian(in.immediateSize);
+    if (map > 0x0A)
+        in.error = true;
+}
+
 } // namespace
 
 int64_t X64Instruction::relativeOffset() const
@@ -529,6 +545,8 @@ X64Instruction decodeX64Instruction(const uint8_t *code)
     const uint8_t op = r.next();
     if (op == 0xC4 || op == 0xC5 || op == 0x62) {
         decodeVector(r, in, op);
+    } else if (op == 0x8F && (r.peek() & 0x1F) >= 8) {
+        decodeXop(r, in);
     } else {
         in.opcode = op;
         OpcodeProperties props = kOneByte[op];

@@ -4,7 +4,7 @@
 
 // One decoded x86-64 instruction: how long it is and where its parts sit. The hook engine only needs
 // lengths, branch offsets and RIP-relative displacements, so operands are not interpreted beyond
-// that. Legacy, REX, VEX and EVEX encodings are measured; an encoding that does not exist in 64-bit
+// that. Legacy, REX, VEX, EVEX and XOP encodings are measured; an encoding that does not exist in 64-bit
 // mode is reported as an error, so that nothing built from it is ever executed.
 struct X64Instruction
 {
@@ -29,7 +29,7 @@ struct X64Instruction
     bool error = false;
     uint32_t prefixes = 0;
     uint8_t rex = 0;  // 0 when absent
-    bool vex = false; // a VEX (C4, C5) or EVEX (62) instruction: opcode is then of that map
+    bool vex = false; // a VEX (C4, C5), EVEX (62) or XOP (8F) instruction: opcode2 is then of its map
     OpcodeMap map = OpcodeMap::OneByte;
     uint8_t opcode = 0;  // the first opcode byte (0F for the two-byte map)
     uint8_t opcode2 = 0; // the byte after 0F (or the map's opcode for VEX and three-byte maps)
