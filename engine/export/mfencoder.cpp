@@ -62,7 +62,10 @@ int h264BitRate(const QSize &size, int frameRate, int factor)
     return static_cast<int>(bitRate);
 }
 
-mfencoder::mfencoder(const QString &outputPath) : m_outputPath(outputPath) {}
+mfencoder::mfencoder(const QString &outputPath)
+    : m_outputPath(outputPath)
+{
+}
 
 mfencoder::~mfencoder()
 {
@@ -147,7 +150,8 @@ bool mfencoder::openHardwareVideo()
             codec->rc_buffer_size = m_videoBitRate * 2;
             codec->profile = FF_PROFILE_H264_HIGH;
             setVideoTags(codec);
-            opened = m_video.open(nullptr) >= 0 && m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, QThread::idealThreadCount()) &&
+            opened = m_video.open(nullptr) >= 0 &&
+                     m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, QThread::idealThreadCount()) &&
                      (m_hardwareFrame = av_frame_alloc()) != nullptr;
         }
     }
