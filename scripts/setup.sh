@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git python3 clang-format
+  build-essential binutils cmake ninja-build ccache pkg-config git python3 clang-format
   qtbase5-dev qtbase5-private-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev-tools
   libqt5svg5 libqt5opengl5-dev qt5-image-formats-plugins
   libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libswresample-dev libswscale-dev
@@ -12,9 +12,9 @@ packages=(
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev libdrm-dev libva-dev
   libpulse-dev pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth
+  xvfb xauth locales
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
-  fonts-comic-neue fonts-noto-core fonts-open-sans fonts-cabin fonts-ebgaramond
+  fonts-comic-neue fonts-noto-core fonts-open-sans fonts-cabin fonts-ebgaramond fonts-wine
 )
 
 missing=()
@@ -24,7 +24,22 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The audio filter tests configure their graphs under a Russian numeric locale (decimal comma), the
+# one the editor's users run: generate it once.
+ensure_russian_locale() {
+  if locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+    return 0
+  fi
+  local sudo_cmd=""
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
+  if ! grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'ru_RU.UTF-8 UTF-8' | $sudo_cmd tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo_cmd locale-gen >/dev/null
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_russian_locale
   exit 0
 fi
 
@@ -34,3 +49,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+ensure_russian_locale
