@@ -143,7 +143,7 @@ TEST_F(ExportFfmpeg, Vp8QuantiserStaysWithinTheQualitysBounds)
     struct Case
     {
         int quality;
-        int lowestIndex; // the encoder's index for the quality's qmin
+        int lowestIndex;  // the encoder's index for the quality's qmin
         int highestIndex; // and for its qmax
     };
     // libvpx maps the 0..63 quantiser scale onto its 0..127 index: 10 -> 12, 63 -> 127, 40 -> 59.

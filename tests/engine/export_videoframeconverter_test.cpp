@@ -27,14 +27,13 @@ TEST(ExportVideoFrameConverter, FlatColoursFollowBt709LimitedRange)
 {
     videoframeconverter converter;
     ASSERT_TRUE(converter.setOutput(64, 36, AV_PIX_FMT_YUV420P, 4));
-    for (QRgb colour : {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
-                        qRgb(200, 120, 40)}) {
+    for (QRgb colour :
+         {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(200, 120, 40)}) {
         SCOPED_TRACE(QString::number(colour, 16).toStdString());
         // Twice the size: the scaler's path is part of what the encoders get.
         QImage picture(128, 72, QImage::Format_ARGB32_Premultiplied);
         picture.fill(colour);
-        const AVFrame *frame =
-            converter.convert(picture.constBits(), 128, 72, picture.bytesPerLine(), AV_PIX_FMT_BGRA);
+        const AVFrame *frame = converter.convert(picture.constBits(), 128, 72, picture.bytesPerLine(), AV_PIX_FMT_BGRA);
         ASSERT_NE(frame, nullptr);
         EXPECT_NEAR(frame->data[0][18 * frame->linesize[0] + 32], expectedLuma(colour), 1);
         EXPECT_NEAR(frame->data[2][9 * frame->linesize[2] + 16], expectedCr(colour), 1);
