@@ -31,8 +31,8 @@ int audioframer::open(const AVCodecContext *codec, int frameSamples, AVSampleFor
 
     AVChannelLayout inputLayout;
     av_channel_layout_default(&inputLayout, inputChannels);
-    int result = swr_alloc_set_opts2(&m_resampler, &m_layout, codec->sample_fmt, codec->sample_rate,
-                                     &inputLayout, inputFormat, inputRate, 0, nullptr);
+    int result = swr_alloc_set_opts2(&m_resampler, &m_layout, codec->sample_fmt, codec->sample_rate, &inputLayout,
+                                     inputFormat, inputRate, 0, nullptr);
     av_channel_layout_uninit(&inputLayout);
     if (result < 0 || (result = swr_init(m_resampler)) < 0) {
         close();
@@ -63,8 +63,8 @@ int audioframer::push(const uint8_t *const *data, int samples, const FrameSink &
             return AVERROR(ENOMEM);
         m_convertedCapacity = capacity;
     }
-    const int converted = swr_convert(m_resampler, m_converted, m_convertedCapacity,
-                                      const_cast<const uint8_t **>(data), samples);
+    const int converted =
+        swr_convert(m_resampler, m_converted, m_convertedCapacity, const_cast<const uint8_t **>(data), samples);
     if (converted < 0)
         return converted;
     if (av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(m_converted), converted) < converted)
@@ -124,7 +124,7 @@ int audioframer::emitFrames(int minimumSamples, const FrameSink &sink)
             return result;
         if (av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_frame->data), samples) < samples)
             return AVERROR(EIO);
-        m_frame->pts = m_samplesSent;
+        m_frame->pts = m_firstPts + m_samplesSent;
         m_samplesSent += samples;
         result = sink(m_frame);
         if (result < 0)
@@ -148,4 +148,5 @@ void audioframer::close()
     av_channel_layout_uninit(&m_layout);
     m_frameSamples = 0;
     m_samplesSent = 0;
+    m_firstPts = 0;
 }

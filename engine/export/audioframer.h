@@ -36,6 +36,8 @@ public:
     int open(const AVCodecContext *codec, int frameSamples, AVSampleFormat inputFormat, int inputChannels,
              int inputRate);
     bool isOpen() const { return m_resampler != nullptr; }
+    // Stamps frames from this many samples on instead of 0 (before the first push).
+    void setFirstPts(int64_t samples) { m_firstPts = samples; }
     int frameSamples() const { return m_frameSamples; }
     // Samples handed to the sink so far: the pts of the next frame.
     int64_t samplesSent() const { return m_samplesSent; }
@@ -64,4 +66,5 @@ private:
     AVChannelLayout m_layout{};
     bool m_smallLastFrame = false;
     int64_t m_samplesSent = 0;
+    int64_t m_firstPts = 0;
 };

@@ -26,9 +26,9 @@ int ratioKey(double ratio)
 QList<SizeRow> rowsForRatio(int key, bool windows10)
 {
     if (key == ratioKey(16.0 / 9.0))
-        return {{1024, 576, "WSVGA", false, false},    {1280, 720, "HD", false, false},
-                {1366, 768, "WXGA", false, false},     {1600, 900, "HD+", false, false},
-                {1920, 1080, "Full HD", true, false},  {2560, 1440, "Quad HD", false, true},
+        return {{1024, 576, "WSVGA", false, false},   {1280, 720, "HD", false, false},
+                {1366, 768, "WXGA", false, false},    {1600, 900, "HD+", false, false},
+                {1920, 1080, "Full HD", true, false}, {2560, 1440, "Quad HD", false, true},
                 {3840, 2160, "4K", false, true}};
     if (key == ratioKey(4.0 / 3.0))
         return {{640, 480, "VGA", false, false},
@@ -38,13 +38,11 @@ QList<SizeRow> rowsForRatio(int key, bool windows10)
     if (key == ratioKey(1.0))
         return {{600, 600, "Instagram (мин.)", false, false}, {1080, 1080, "Instagram (реком.)", true, false}};
     if (key == ratioKey(9.0 / 16.0))
-        return {{576, 1024, "WSVGA (вертикальная)", !windows10, false},
-                {720, 1280, "HD (вертикальная)", false, true},
-                {768, 1366, "WXGA (вертикальная)", false, true},
-                {900, 1600, "HD+ (вертикальная)", false, true},
-                {1080, 1920, "Full HD (вертикальная)", true, true},
-                {1440, 2560, "Quad HD (вертикальная)", false, true},
-                {2160, 3840, "4K (вертикальная)", false, true}};
+        return {
+            {576, 1024, "WSVGA (вертикальная)", !windows10, false}, {720, 1280, "HD (вертикальная)", false, true},
+            {768, 1366, "WXGA (вертикальная)", false, true},        {900, 1600, "HD+ (вертикальная)", false, true},
+            {1080, 1920, "Full HD (вертикальная)", true, true},     {1440, 2560, "Quad HD (вертикальная)", false, true},
+            {2160, 3840, "4K (вертикальная)", false, true}};
     if (key == ratioKey(3.0 / 4.0))
         return {{480, 640, "VGA (вертикальная)", false, false},
                 {576, 768, "DVD (вертикальная)", false, false},
@@ -86,7 +84,8 @@ QSize primaryScreenPixels()
         return {};
     const QSize size = screen->geometry().size();
     const qreal ratio = screen->devicePixelRatio();
-    return QSize(static_cast<int>(std::lround(size.width() * ratio)), static_cast<int>(std::lround(size.height() * ratio)));
+    return QSize(static_cast<int>(std::lround(size.width() * ratio)),
+                 static_cast<int>(std::lround(size.height() * ratio)));
 }
 
 } // namespace

@@ -14,6 +14,7 @@ namespace {
 constexpr int AudioBitRate = 320000;
 // Encoders that take any frame length get this many samples per frame.
 constexpr int VariableAudioFrameSize = 1536;
+constexpr int Vp8Threads = 1;
 
 AVPixelFormat pixelFormatOf(QImage::Format format)
 {
@@ -122,8 +123,8 @@ bool ffmpegencoder::open()
 
 bool ffmpegencoder::addVideoStream()
 {
-    AVCodecID codecId = av_guess_codec(m_outputFormat, nullptr, m_path.toUtf8().constData(), nullptr,
-                                       AVMEDIA_TYPE_VIDEO);
+    AVCodecID codecId =
+        av_guess_codec(m_outputFormat, nullptr, m_path.toUtf8().constData(), nullptr, AVMEDIA_TYPE_VIDEO);
     const AVCodec *encoder = nullptr;
     if (codecId == AV_CODEC_ID_VP9 || codecId == AV_CODEC_ID_VP8) {
         // VP8 encodes several times faster than VP9 at the same settings and every browser plays it.
@@ -160,11 +161,10 @@ bool ffmpegencoder::openVideoCodec()
     codec->bit_rate_tolerance = 0;
     AVDictionary *options = nullptr;
     if (codec->codec_id == AV_CODEC_ID_VP8) {
-        const int threads = QThread::idealThreadCount();
-        if (threads > 0) {
-            codec->thread_count = threads;
-            av_dict_set_int(&options, "threads", threads, 0);
-        }
+        // libvpx's VP8 encoder waits for the row above by spinning; beside the composer and the
+        // mixer it ran 2 to 15 times slower with 2 to 8 threads than with one (bench/README.md).
+        codec->thread_count = Vp8Threads;
+        av_dict_set_int(&options, "threads", Vp8Threads, 0);
         av_dict_set(&options, "speed", m_quality == 3 ? "5" : "6", 0);
         codec->bit_rate_tolerance = static_cast<int>(codec->bit_rate);
         const QuantiserRange range = vp8Quantisers(m_quality);
@@ -181,8 +181,8 @@ bool ffmpegencoder::openVideoCodec()
 
 bool ffmpegencoder::addAudioStream()
 {
-    const AVCodecID codecId = av_guess_codec(m_outputFormat, nullptr, m_path.toUtf8().constData(), nullptr,
-                                             AVMEDIA_TYPE_AUDIO);
+    const AVCodecID codecId =
+        av_guess_codec(m_outputFormat, nullptr, m_path.toUtf8().constData(), nullptr, AVMEDIA_TYPE_AUDIO);
     const AVCodec *encoder = avcodec_find_encoder(codecId);
     if (!encoder || m_sampleRate <= 0 || !m_audio.create(m_format, encoder))
         return false;
@@ -210,8 +210,14 @@ bool ffmpegencoder::addAudioStream()
     m_audioFrameSize = codec->frame_size;
     // The samples come in at the rate the export mixes at; should the encoder insist on another
     // rate, they are resampled rather than played at the wrong speed.
-    return m_framer.open(codec, m_audioFrameSize, static_cast<AVSampleFormat>(m_inputSampleFormat), 2,
-                         m_sampleRate) >= 0;
+    if (m_framer.open(codec, m_audioFrameSize, static_cast<AVSampleFormat>(m_inputSampleFormat), 2, m_sampleRate) < 0)
+        return false;
+    // Matroska keeps the encoder's priming as a codec delay that players subtract from every audio
+    // timestamp: stamped from the priming on, the first packet lands at 0 and the first sample a
+    // player keeps plays with the first frame. (MP3 and MP4 carry the priming their own way.)
+    if (QByteArray(m_outputFormat->name).contains("matroska") || QByteArray(m_outputFormat->name).contains("webm"))
+        m_framer.setFirstPts(codec->initial_padding);
+    return true;
 }
 
 bool ffmpegencoder::writeVideoFrame(const QImage &image, qint64 milliseconds)
@@ -227,8 +233,8 @@ bool ffmpegencoder::writeVideoFrame(const QImage &image, qint64 milliseconds)
     }
     // The caller's milliseconds are truncated ticks: rounding recovers the frame index, and a
     // repeated position still gets a timestamp of its own.
-    const qint64 pts = av_rescale_q_rnd(milliseconds, AVRational{1, 1000}, m_video.codec()->time_base,
-                                        AV_ROUND_NEAR_INF);
+    const qint64 pts =
+        av_rescale_q_rnd(milliseconds, AVRational{1, 1000}, m_video.codec()->time_base, AV_ROUND_NEAR_INF);
     frame->pts = qMax(pts, m_lastVideoPts + 1);
     m_lastVideoPts = frame->pts;
     if (m_video.write(frame, &m_writeLock) < 0) {

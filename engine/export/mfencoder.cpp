@@ -1,5 +1,7 @@
 #include "engine/export/mfencoder.h"
 
+#include "engine/audio/audiosample.h"
+
 #include <QThread>
 
 extern "C" {
@@ -28,15 +30,15 @@ HRESULT hresultFromAv(int error)
     return E_FAIL;
 }
 
-AVSampleFormat sampleFormatForBits(int bitsPerSample)
+AVSampleFormat sampleFormatOf(const audioformat &format)
 {
-    switch (bitsPerSample) {
+    switch (format.bitsPerSample) {
     case 8:
         return AV_SAMPLE_FMT_U8;
     case 16:
         return AV_SAMPLE_FMT_S16;
     case 32:
-        return AV_SAMPLE_FMT_S32;
+        return format.isFloat() ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S32;
     default:
         return AV_SAMPLE_FMT_NONE;
     }
@@ -62,7 +64,10 @@ int h264BitRate(const QSize &size, int frameRate, int factor)
     return static_cast<int>(bitRate);
 }
 
-mfencoder::mfencoder(const QString &outputPath) : m_outputPath(outputPath) {}
+mfencoder::mfencoder(const QString &outputPath)
+    : m_outputPath(outputPath)
+{
+}
 
 mfencoder::~mfencoder()
 {
@@ -75,13 +80,9 @@ void mfencoder::setFrameSize(int width, int height)
     m_height = height;
 }
 
-void mfencoder::setAudioFormat(int channels, int channelLayout, int bitsPerSample, int sampleRate, int blockAlign)
+void mfencoder::setAudioFormat(const audioformat &format)
 {
-    m_audioChannels = channels;
-    m_audioChannelLayout = channelLayout;
-    m_audioBitsPerSample = bitsPerSample;
-    m_audioSampleRate = sampleRate;
-    m_audioBlockAlign = blockAlign;
+    m_audioFormat = format;
 }
 
 HRESULT mfencoder::beginWriting(bool withAudio)
@@ -147,7 +148,8 @@ bool mfencoder::openHardwareVideo()
             codec->rc_buffer_size = m_videoBitRate * 2;
             codec->profile = FF_PROFILE_H264_HIGH;
             setVideoTags(codec);
-            opened = m_video.open(nullptr) >= 0 && m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, QThread::idealThreadCount()) &&
+            opened = m_video.open(nullptr) >= 0 &&
+                     m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, QThread::idealThreadCount()) &&
                      (m_hardwareFrame = av_frame_alloc()) != nullptr;
         }
     }
@@ -198,8 +200,8 @@ bool mfencoder::openSoftwareVideo()
 
 HRESULT mfencoder::openAudio()
 {
-    const AVSampleFormat inputFormat = sampleFormatForBits(m_audioBitsPerSample);
-    if (inputFormat == AV_SAMPLE_FMT_NONE || m_audioChannels <= 0 || m_audioSampleRate <= 0)
+    const AVSampleFormat inputFormat = sampleFormatOf(m_audioFormat);
+    if (inputFormat == AV_SAMPLE_FMT_NONE || m_audioFormat.channels <= 0 || m_audioFormat.sampleRate <= 0)
         return E_INVALIDARG;
     const AVCodec *encoder = avcodec_find_encoder_by_name("aac");
     if (!encoder || !m_audio.create(m_format, encoder))
@@ -214,8 +216,8 @@ HRESULT mfencoder::openAudio()
     int result = m_audio.open(nullptr);
     if (result < 0)
         return hresultFromAv(result);
-    result = m_framer.open(codec, codec->frame_size > 0 ? codec->frame_size : 1024, inputFormat, m_audioChannels,
-                           m_audioSampleRate);
+    result = m_framer.open(codec, codec->frame_size > 0 ? codec->frame_size : 1024, inputFormat, m_audioFormat.channels,
+                           m_audioFormat.sampleRate);
     return hresultFromAv(result);
 }
 
@@ -250,18 +252,16 @@ HRESULT mfencoder::encodeVideo(AVFrame *picture)
     return hresultFromAv(m_video.write(frame));
 }
 
-HRESULT mfencoder::writeAudioSample(qint64 timeTicks, qint64 durationTicks, const uchar *pcm, int byteCount)
+HRESULT mfencoder::writeAudioSample(const audiosample &sample)
 {
-    Q_UNUSED(timeTicks)
-    Q_UNUSED(durationTicks)
     if (!m_begun || !m_withAudio)
         return E_UNEXPECTED;
-    const int frameBytes = m_audioChannels * (m_audioBitsPerSample / 8);
-    if (!pcm || byteCount < 0 || frameBytes <= 0 || byteCount % frameBytes != 0)
+    const int frameBytes = m_audioFormat.channels * (m_audioFormat.bitsPerSample / 8);
+    if (!sample.data() || frameBytes <= 0 || sample.length() % std::size_t(frameBytes) != 0)
         return E_INVALIDARG;
-    const uint8_t *planes[1] = {pcm};
-    const int result =
-        m_framer.push(planes, byteCount / frameBytes, [this](AVFrame *frame) { return m_audio.write(frame); });
+    const uint8_t *planes[1] = {sample.data()};
+    const int samples = static_cast<int>(sample.length() / std::size_t(frameBytes));
+    const int result = m_framer.push(planes, samples, [this](AVFrame *frame) { return m_audio.write(frame); });
     return hresultFromAv(result);
 }
 

@@ -16,6 +16,7 @@
 //
 // Threads: every call comes from the export thread.
 
+#include "engine/audio/audioformat.h"
 #include "engine/export/audioframer.h"
 #include "engine/export/encodedstream.h"
 #include "engine/export/videoframeconverter.h"
@@ -24,6 +25,7 @@
 #include <QSize>
 #include <QString>
 
+class audiosample;
 struct AVBufferRef;
 struct AVFormatContext;
 
@@ -39,17 +41,18 @@ public:
     void setFrameSize(int width, int height);
     void setFrameRate(int framesPerSecond) { m_frameRate = framesPerSecond; }
     void setUseHardware(bool useHardware) { m_useHardware = useHardware; }
-    // The first five fields of the audio format of the samples handed in: interleaved PCM of this
-    // many channels and bits (8 unsigned, 16 or 32 signed) at this rate.
-    void setAudioFormat(int channels, int channelLayout, int bitsPerSample, int sampleRate, int blockAlign);
+    // The format of the samples handed in: interleaved PCM, 8-bit unsigned, 16- or 32-bit signed
+    // integers or 32-bit float, at any rate (resampled to 48 kHz).
+    void setAudioFormat(const audioformat &format);
 
     // Creates the file, adds the streams (audio when withAudio) and writes the header.
     HRESULT beginWriting(bool withAudio);
     // One frame of width x height premultiplied BGRA pixels, rows of 4 x width bytes, top row first.
     // Time and duration (100-ns ticks) are the caller's; the stream counts frames itself.
     HRESULT writeVideoFrame(qint64 timeTicks, qint64 durationTicks, const uchar *pixels);
-    // Interleaved PCM in the audio format, any number of whole sample frames.
-    HRESULT writeAudioSample(qint64 timeTicks, qint64 durationTicks, const uchar *pcm, int byteCount);
+    // A mixed buffer in the audio format, any number of whole sample frames. Its time stamp is the
+    // mixer's; the stream counts samples itself.
+    HRESULT writeAudioSample(const audiosample &sample);
     // Drains the encoders, writes the index and closes the file; 1 when writing never began.
     HRESULT finalize();
 
@@ -65,11 +68,7 @@ private:
     void close();
 
     QString m_outputPath;
-    int m_audioChannels = 2;
-    int m_audioChannelLayout = 3;
-    int m_audioBitsPerSample = 16;
-    int m_audioSampleRate = 48000;
-    int m_audioBlockAlign = 8;
+    audioformat m_audioFormat;
     bool m_useHardware = true;
     bool m_hardwareFailed = false;
     int m_width = 1920;

@@ -9,7 +9,9 @@ namespace {
 
 // The picture belongs to the caller for the length of one conversion; swscale only needs to see it
 // as a reference-counted frame so that it does not copy it first.
-void keepCallerPixels(void *, uint8_t *) {}
+void keepCallerPixels(void *, uint8_t *)
+{
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // MP4 writing on real encoders: the files are read back with ffprobe and decoded by the ffmpeg
 // program.
 
+#include "engine/audio/audiosample.h"
 #include "engine/export/mfencoder.h"
 #include "tests/engine/exportmedia.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace exporttest;
 
@@ -35,7 +38,9 @@ WriteResult writeMp4(mfencoder &encoder, int frames, int videoBitRate = h264BitR
     encoder.setFrameSize(Width, Height);
     encoder.setFrameRate(FrameRate);
     encoder.setVideoBitRate(videoBitRate);
-    encoder.setAudioFormat(2, 3, 16, 48000, 8);
+    audioformat format; // the export's: 16-bit integer stereo at 48 kHz
+    format.sampleType = audioformat::IntegerSamples;
+    encoder.setAudioFormat(format);
     result.begin = encoder.beginWriting(true);
     if (FAILED(result.begin))
         return result;
@@ -53,8 +58,12 @@ WriteResult writeMp4(mfencoder &encoder, int frames, int videoBitRate = h264BitR
             ++frameIndex;
         } else {
             const QVector<int16_t> pcm = stereoPcm(result.audioSamples, AudioBufferSamples);
-            hr = encoder.writeAudioSample(audioTicks, AudioBufferSamples * TicksPerSecond / 48000,
-                                          reinterpret_cast<const uchar *>(pcm.constData()), pcm.size() * 2);
+            const std::size_t bytes = std::size_t(pcm.size()) * sizeof(int16_t);
+            const audiosamplePtr sample =
+                audiosample::create(audioTicks, AudioBufferSamples * TicksPerSecond / 48000, bytes);
+            std::memcpy(sample->data(), pcm.constData(), bytes);
+            sample->setLength(bytes);
+            hr = encoder.writeAudioSample(*sample);
             result.audioSamples += AudioBufferSamples;
         }
         if (FAILED(hr) && SUCCEEDED(result.firstFailure))

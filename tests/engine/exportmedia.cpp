@@ -69,6 +69,17 @@ QVector<int64_t> framePts(const QString &path, const QString &kind)
     return pts;
 }
 
+QVector<int64_t> packetPts(const QString &path, const QString &kind)
+{
+    const QString selector = kind == QLatin1String("video") ? "v:0" : "a:0";
+    const QByteArray json =
+        kvtest::ffprobeJson(path, {"-select_streams", selector, "-show_entries", "packet=pts", "-show_packets"});
+    QVector<int64_t> pts;
+    for (const QJsonValue &packet : QJsonDocument::fromJson(json).object().value("packets").toArray())
+        pts.append(packet.toObject().value("pts").toVariant().toLongLong());
+    return pts;
+}
+
 int64_t decodedAudioSamples(const QString &path)
 {
     const QByteArray json =
@@ -120,7 +131,9 @@ namespace {
 class BoolDecoder
 {
 public:
-    BoolDecoder(const uint8_t *data, size_t size) : m_data(data), m_end(data + size)
+    BoolDecoder(const uint8_t *data, size_t size)
+        : m_data(data)
+        , m_end(data + size)
     {
         m_value = (next() << 8) | next();
     }
@@ -206,9 +219,9 @@ int vp8QuantiserIndex(const uint8_t *data, size_t size)
             }
         }
     }
-    decoder.literal(1); // filter type
-    decoder.literal(6); // loop filter level
-    decoder.literal(3); // sharpness
+    decoder.literal(1);                   // filter type
+    decoder.literal(6);                   // loop filter level
+    decoder.literal(3);                   // sharpness
     if (decoder.bit() && decoder.bit()) { // loop filter deltas, updated
         for (int i = 0; i < 8; ++i)
             decoder.skipSigned(6);

@@ -30,6 +30,8 @@ QJsonObject probeFormat(const QString &path);
 // Presentation timestamps, in stream time base, of the decoded frames of one stream kind
 // ("video" or "audio"), in presentation order.
 QVector<int64_t> framePts(const QString &path, const QString &kind);
+// Timestamps of the packets of one stream kind, in file order.
+QVector<int64_t> packetPts(const QString &path, const QString &kind);
 // Decoded sample frames of the first audio stream.
 int64_t decodedAudioSamples(const QString &path);
 // True when `ffmpeg -v error -i path -f null -` succeeds and prints nothing.
