@@ -30,8 +30,7 @@ bool runFfmpeg(const QStringList &arguments)
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
                   QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 class MixedFiles
@@ -42,14 +41,18 @@ public:
         const QString d = m_dir.path() + "/";
         const QStringList picture{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1"};
         const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
+        // One ffmpeg process for the encodes: each output is a few arguments after the inputs.
+        QStringList encodes = picture + tone;
+        encodes += QStringList{"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+        encodes += d + "clip.mp4";
+        encodes += QStringList{"-map", "0:v", "-map", "1:a", "-c:v", "libvpx-vp9", "-deadline", "realtime"};
+        encodes += QStringList{"-cpu-used", "8", "-c:a", "libopus", d + "clip.mkv"};
+        encodes += QStringList{"-map", "1:a", d + "tone.wav"};
+        encodes += QStringList{"-map", "0:v", "-frames:v", "1", d + "photo.png"};
+        encodes += QStringList{"-map", "0:v", "-frames:v", "1", "-pix_fmt", "yuvj420p", d + "photo.jpg"};
+        encodes += QStringList{"-map", "0:v", "-vf", "fps=4,scale=64:36", d + "anim.gif"};
         const bool made =
-            runFfmpeg(picture + tone +
-                      QStringList{"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
-                                  "aac", d + "clip.mp4", "-map", "0:v", "-map", "1:a", "-c:v", "libvpx-vp9",
-                                  "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", d + "clip.mkv",
-                                  "-map", "1:a", d + "tone.wav", "-map", "0:v", "-frames:v", "1", d + "photo.png",
-                                  "-map", "0:v", "-frames:v", "1", "-pix_fmt", "yuvj420p", d + "photo.jpg", "-map",
-                                  "0:v", "-vf", "fps=4,scale=64:36", d + "anim.gif"}) &&
+            runFfmpeg(encodes) &&
             runFfmpeg({"-i", d + "clip.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=270", d + "phone.mov"}) &&
             runFfmpeg({"-i", d + "tone.wav", "-i", d + "photo.png", "-map", "0", "-map", "1", "-c:a", "libmp3lame",
                        "-c:v", "png", "-disposition:v", "attached_pic", d + "song.mp3"});
