@@ -101,8 +101,7 @@ int revvideosource::frameCount()
     return int(m_index.size());
 }
 
-int revvideosource::start(const QString &sourcePath, const ReaderFactory &readers, std::int64_t from,
-                          std::int64_t to)
+int revvideosource::start(const QString &sourcePath, const ReaderFactory &readers, std::int64_t from, std::int64_t to)
 {
     if (covers(from, to))
         return 1;

@@ -39,8 +39,8 @@ QByteArray jpegWithOrientation(const QImage &image, int orientation)
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 95);
-    const QByteArray tiff = QByteArray("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) +
-                            char(orientation) + QByteArray(6, '\0');
+    const QByteArray tiff =
+        QByteArray("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) + char(orientation) + QByteArray(6, '\0');
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment("\xff\xe1", 2);
     segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xff)).append(payload);
@@ -144,7 +144,8 @@ TEST_F(PhotoCache, CoarseCutsAndSharpLoadsAgreeInEveryOrientation)
         cache.setMirrorVertically(c.mirror);
         QSignalSpy updated(&cache, &photocache::imageUpdated);
         const QImage coarse = cache.image("clip", path(c.file), c.crop, true);
-        ASSERT_TRUE(updated.wait(10000));
+        // The load runs on the process-wide pool; its end is the pool's.
+        QThreadPool::globalInstance()->waitForDone();
         const QImage sharp = cache.image("clip", path(c.file), c.crop, true);
         EXPECT_EQ(updated.count(), 1);
 
@@ -210,14 +211,14 @@ TEST_F(PhotoCache, RequestsDuringALoadAreIgnoredOrMakeItRepeat)
     EXPECT_EQ(colourIndex(topHalf, 0.25, 0.5), 0);
     EXPECT_EQ(colourIndex(topHalf, 0.75, 0.5), 1);
     held.release->release();
-    ASSERT_TRUE(updated.wait(10000));
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(updated.count(), 1);
     EXPECT_EQ(cache->image("clip", path("a.png"), top, true).size(), QSize(40, 10));
 
     // After the load, a changed crop starts a new one.
     cache->image("clip", path("a.png"), right, true);
-    ASSERT_TRUE(updated.wait(10000));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(updated.count(), 2);
     const QImage rightHalf = cache->image("clip", path("a.png"), right, true);
     EXPECT_EQ(rightHalf.size(), QSize(40, 40));
     EXPECT_EQ(layout(rightHalf), (std::array<int, 4>{3, 3, 1, 1}));

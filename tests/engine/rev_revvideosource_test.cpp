@@ -143,10 +143,12 @@ TEST_F(RevStore, CancelOrAReaderThatDoesNotOpenRecordsNoRange)
     auto store = produced(20, 0, 9 * Step);
     revvideosource *raw = store.get();
     // Cancelled at frame 12 of a longer range: the recorded range stays as it was.
-    EXPECT_EQ(store->start("clip.mp4", frames(20, QSize(64, 36), true, [raw](int i) {
-                               if (i == 12)
-                                   raw->cancel();
-                           }),
+    EXPECT_EQ(store->start("clip.mp4",
+                           frames(20, QSize(64, 36), true,
+                                  [raw](int i) {
+                                      if (i == 12)
+                                          raw->cancel();
+                                  }),
                            5 * Step, 19 * Step),
               0);
     store->waitUntilIdle();
@@ -229,9 +231,8 @@ TEST_F(RevStore, TornOrHostileFilesAreReadUpToTheLastWholeRecord)
     };
     for (int cut = 0; cut <= valid.size(); ++cut) {
         SCOPED_TRACE(cut);
-        EXPECT_EQ(wholeRecords(valid.left(cut), ends.contains(cut)), int(std::count_if(ends.begin(), ends.end(), [&](int end) {
-                      return end <= cut;
-                  })));
+        EXPECT_EQ(wholeRecords(valid.left(cut), ends.contains(cut)),
+                  int(std::count_if(ends.begin(), ends.end(), [&](int end) { return end <= cut; })));
     }
     // The second record's length: negative, zero, far too large.
     for (const qint32 length : {-1, 0, std::numeric_limits<qint32>::max(), qint32(valid.size())}) {
