@@ -77,7 +77,9 @@ bool revvideosource::openFile()
 
 bool revvideosource::covers(std::int64_t from, std::int64_t to) const
 {
-    return m_firstTime != NoTime && m_firstTime <= from && to <= m_lastTime;
+    const std::int64_t first = m_firstTime;
+    const std::int64_t last = m_lastTime;
+    return first != NoTime && first <= from && to <= last;
 }
 
 bool revvideosource::isBusy() const
@@ -192,8 +194,10 @@ void revvideosource::produce(const QString &sourcePath, ReaderFactory readers, s
         m_lastTime = to;
         if (m_file->size() >= HeaderBytes) {
             const qint64 position = m_file->pos();
-            if (!m_file->seek(4) || m_file->write(littleEndian64(from) + littleEndian64(to)) != 16)
-                m_firstTime = m_lastTime = NoTime;
+            if (!m_file->seek(4) || m_file->write(littleEndian64(from) + littleEndian64(to)) != 16) {
+                m_firstTime = NoTime;
+                m_lastTime = NoTime;
+            }
             m_file->seek(position);
         }
     }
@@ -233,7 +237,7 @@ bool revvideosource::writeHeaderLocked()
 {
     if (!m_file->seek(0))
         return false;
-    return m_file->write(Magic + littleEndian64(m_firstTime) + littleEndian64(m_lastTime)) == HeaderBytes;
+    return m_file->write(Magic + littleEndian64(m_firstTime.load()) + littleEndian64(m_lastTime.load())) == HeaderBytes;
 }
 
 bool revvideosource::headerUsableLocked()

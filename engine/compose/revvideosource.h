@@ -101,8 +101,9 @@ private:
     const QString m_path;
     QImage m_cachedFrame;
     std::int64_t m_cachedFrameOffset = -1;
-    std::int64_t m_firstTime = NoTime;
-    std::int64_t m_lastTime = NoTime;
+    // Written by the producer, read by covers() on the owner's thread while it may run.
+    std::atomic<std::int64_t> m_firstTime{NoTime};
+    std::atomic<std::int64_t> m_lastTime{NoTime};
     std::map<std::int64_t, RevIndexEntry> m_index;
     std::atomic<bool> m_producing{false};
     std::atomic<std::int64_t> m_cancelRequested{0};
