@@ -78,9 +78,9 @@ public:
         }
         const QSize size = QSize(m_frame->width, m_frame->height).scaled(MaxSide, MaxSide, Qt::KeepAspectRatio);
         image = QImage(size, QImage::Format_RGB32);
-        m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
-                                        size.width(), size.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                        nullptr);
+        m_scaler =
+            sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
+                                 size.width(), size.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         uint8_t *planes[] = {image.bits()};
         const int strides[] = {int(image.bytesPerLine())};
         sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
