@@ -68,8 +68,9 @@ ffmpegremuxer::~ffmpegremuxer()
 
 QStringList ffmpegremuxer::arguments(const QString &inputPath, const QString &outputPath)
 {
-    return {QStringLiteral("-y"),     QStringLiteral("-i"),     inputPath, QStringLiteral("-vcodec"),
-            QStringLiteral("copy"),   QStringLiteral("-acodec"), QStringLiteral("copy"), outputPath};
+    return {
+        QStringLiteral("-y"),      QStringLiteral("-i"),   inputPath, QStringLiteral("-vcodec"), QStringLiteral("copy"),
+        QStringLiteral("-acodec"), QStringLiteral("copy"), outputPath};
 }
 
 bool ffmpegremuxer::remuxSync(const QString &inputPath, const QString &outputPath)
@@ -134,8 +135,7 @@ void ffmpegremuxer::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
         return;
     m_process->readAllStandardOutput();
     m_process->readAllStandardError();
-    const bool succeeded =
-        exitStatus == QProcess::NormalExit && exitCode == 0 && publish(m_partialPath, m_outputPath);
+    const bool succeeded = exitStatus == QProcess::NormalExit && exitCode == 0 && publish(m_partialPath, m_outputPath);
     m_process->disconnect(this);
     m_process->deleteLater();
     m_process = nullptr;

@@ -25,10 +25,8 @@ const QString AwkwardName = QStringLiteral("съёмка \"на даче\" 'ию
 
 QStringList streamFacts(const QString &path)
 {
-    const QJsonArray streams = QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-show_streams"}))
-                                   .object()
-                                   .value("streams")
-                                   .toArray();
+    const QJsonArray streams =
+        QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-show_streams"})).object().value("streams").toArray();
     QStringList facts;
     for (const QJsonValue &value : streams) {
         const QJsonObject s = value.toObject();
@@ -61,9 +59,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_path = qgetenv("PATH");
         m_source = path(AwkwardName);
-        ASSERT_TRUE(kvtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-f",
-                                       "lavfi", "-i", "sine=frequency=440:duration=1", "-c:v", "libx264", "-pix_fmt",
-                                       "yuv420p", "-c:a", "aac", m_source}));
+        ASSERT_TRUE(kvtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-f", "lavfi",
+                                       "-i", "sine=frequency=440:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                       "-c:a", "aac", m_source}));
     }
 
     void TearDown() override { qputenv("PATH", m_path); }
