@@ -127,8 +127,7 @@ void audiomixer::updateDucking()
     const QString primary = m_scene.primaryClip();
     const auto clip = m_scene.activeClips().constFind(primary);
     m_duckingOn = !primary.isEmpty() && m_scene.audibleClips().contains(primary) &&
-                  clip != m_scene.activeClips().constEnd() && *clip &&
-                  (*clip)->property(PK::SmartAudioFade).toBool();
+                  clip != m_scene.activeClips().constEnd() && *clip && (*clip)->property(PK::SmartAudioFade).toBool();
     if (wasOn)
         m_duckingHold = m_duckingOn ? 0 : DuckingHoldBuffers;
     else if (m_duckingOn)
@@ -190,8 +189,8 @@ bool audiomixer::timingOf(const DocClip &clip, Time position, Time graphicalDura
     // The sound ends, and fades out, where the picture ends. The overhang is time on the time line;
     // the trim is media time, which runs at the clip's speed.
     if (overhang.isValid() && overhang.ticks() > 0)
-        properties.insert(PK::RightTrimSize, QVariant::fromValue(timeProperty(properties, PK::RightTrimSize) +
-                                                                 overhang * speed));
+        properties.insert(PK::RightTrimSize,
+                          QVariant::fromValue(timeProperty(properties, PK::RightTrimSize) + overhang * speed));
     properties.insert(PK::ClipDuration,
                       QVariant::fromValue((clip.mediaDuration() - timeProperty(properties, PK::LeftTrimSize) -
                                            timeProperty(properties, PK::RightTrimSize)) /

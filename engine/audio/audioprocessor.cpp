@@ -203,9 +203,7 @@ void audioprocessor::mixThread(const std::shared_ptr<Shared> &shared, const std:
     // The production position: the start position plus the frames mixed since.
     std::int64_t startTicks = 0;
     std::int64_t framesSinceStart = 0;
-    auto position = [&]() {
-        return startTicks + framesSinceStart * TicksPerSecond / mixer.format().sampleRate;
-    };
+    auto position = [&]() { return startTicks + framesSinceStart * TicksPerSecond / mixer.format().sampleRate; };
 
     // Takes over the settings; true when what was mixed so far no longer holds.
     auto takeSettings = [&]() {
@@ -222,8 +220,8 @@ void audioprocessor::mixThread(const std::shared_ptr<Shared> &shared, const std:
             }
             if (shared->formatPending) {
                 const audioformat &requested = shared->requestedFormat;
-                shared->mixingFormat = audioformat::floatFormat(requested.channels, requested.channelLayout,
-                                                                requested.sampleRate);
+                shared->mixingFormat =
+                    audioformat::floatFormat(requested.channels, requested.channelLayout, requested.sampleRate);
                 shared->formatPending = false;
                 formatChanged = shared->mixingFormat != mixer.format();
                 if (formatChanged) {
@@ -286,8 +284,7 @@ void audioprocessor::mixThread(const std::shared_ptr<Shared> &shared, const std:
             }
             if (!document)
                 continue; // waits for the next event
-            audiosamplePtr sample =
-                mixer.mix(document, Time(position()), soloClipUuid, soloWholeMedia);
+            audiosamplePtr sample = mixer.mix(document, Time(position()), soloClipUuid, soloWholeMedia);
             if (sample) {
                 QMutexLocker locker(&shared->queueMutex);
                 if (shared->generation == generation) {

@@ -80,13 +80,14 @@ struct ReferenceClip
 // mixer's order (clip uuid order; no video clip here) with the soft sum.
 std::vector<float> referenceMix(std::vector<ReferenceClip> clips, int buffers)
 {
-    std::sort(clips.begin(), clips.end(), [](const ReferenceClip &a, const ReferenceClip &b) { return a.uuid < b.uuid; });
+    std::sort(clips.begin(), clips.end(),
+              [](const ReferenceClip &a, const ReferenceClip &b) { return a.uuid < b.uuid; });
     std::vector<float> mix(std::size_t(buffers) * Frames * 2, 0.0f);
     bool first = true;
     for (const ReferenceClip &clip : clips) {
-        const QVector<float> sound = kvtest::ffmpegFloatSamples(
-            {"-ss", QString::number(clip.leftTrimSeconds, 'f', 3), "-i", clip.path},
-            audioFilterText(clip.textProperties), 2, Rate);
+        const QVector<float> sound =
+            kvtest::ffmpegFloatSamples({"-ss", QString::number(clip.leftTrimSeconds, 'f', 3), "-i", clip.path},
+                                       audioFilterText(clip.textProperties), 2, Rate);
         EXPECT_FALSE(sound.isEmpty());
         std::vector<float> placed(mix.size(), 0.0f);
         const std::size_t at = std::size_t(std::llround(clip.startSeconds * Rate)) * 2;
@@ -119,10 +120,10 @@ TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
     }));
     const QString track1 = project.addAudioTrack(), track2 = project.addAudioTrack(), track3 = project.addAudioTrack();
     const auto itemA = project.addItem(a, 3.0), itemB = project.addItem(b, 2.0), itemC = project.addItem(c, 4.0);
-    const QString clipA = project.addClip(itemA, track1, 0.0,
-                                          {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}});
-    const QString clipB = project.addClip(itemB, track2, Step,
-                                          {{PK::Speed, 1.5}, {PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
+    const QString clipA =
+        project.addClip(itemA, track1, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}});
+    const QString clipB =
+        project.addClip(itemB, track2, Step, {{PK::Speed, 1.5}, {PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
     const QString clipC = project.addClip(itemC, track3, 2 * Step,
                                           {{PK::Volume, 80}, {PK::LeftTrimSize, QVariant::fromValue(seconds(0.5))}});
     ASSERT_FALSE(clipA.isEmpty() || clipB.isEmpty() || clipC.isEmpty());
@@ -130,17 +131,17 @@ TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
     audiomixer mixer(false);
     const std::vector<float> mixed = mixBuffers(mixer, project.document(), Buffers);
     EXPECT_EQ(mixer.chainCount(), 2); // B ended at 1.97 s
-    const std::vector<float> reference = referenceMix(
-        {{clipA, a, 0.0, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}}},
-         {clipB,
-          b,
-          Step,
-          0.0,
-          {{PK::Speed, 1.5},
-           {PK::FadeOut, QVariant::fromValue(seconds(0.3))},
-           {PK::ClipDuration, QVariant::fromValue(seconds(2.0 / 1.5))}}},
-         {clipC, c, 2 * Step, 0.5, {{PK::Volume, 80}}}},
-        Buffers);
+    const std::vector<float> reference =
+        referenceMix({{clipA, a, 0.0, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}}},
+                      {clipB,
+                       b,
+                       Step,
+                       0.0,
+                       {{PK::Speed, 1.5},
+                        {PK::FadeOut, QVariant::fromValue(seconds(0.3))},
+                        {PK::ClipDuration, QVariant::fromValue(seconds(2.0 / 1.5))}}},
+                      {clipC, c, 2 * Step, 0.5, {{PK::Volume, 80}}}},
+                     Buffers);
     EXPECT_LE(maxDifference(mixed, reference), 2e-3f);
     EXPECT_GT(rms(mixed, 1.0, 1.9), 0.3);
 }
@@ -158,15 +159,14 @@ TEST(AudioMixer, ALoopRestartsAtEveryMultipleOfItsDuration)
                                           {PK::FadeOut, QVariant::fromValue(seconds(0.1))}});
     audiomixer mixer(false);
     const std::vector<float> mixed = mixBuffers(mixer, project.document(), Buffers);
-    const std::vector<float> reference = referenceMix(
-        {{loop,
-          path,
-          0.0,
-          0.0,
-          {{PK::FadeIn, QVariant::fromValue(seconds(0.1))},
-           {PK::FadeOut, QVariant::fromValue(seconds(0.1))},
-           {PK::ClipDuration, QVariant::fromValue(seconds(Step))}}}},
-        30);
+    const std::vector<float> reference = referenceMix({{loop,
+                                                        path,
+                                                        0.0,
+                                                        0.0,
+                                                        {{PK::FadeIn, QVariant::fromValue(seconds(0.1))},
+                                                         {PK::FadeOut, QVariant::fromValue(seconds(0.1))},
+                                                         {PK::ClipDuration, QVariant::fromValue(seconds(Step))}}}},
+                                                      30);
     // Every repetition, counted from the start of the time line whatever the clip's place, is the
     // first one again, fades included.
     const std::size_t repetition = 30 * Frames * 2;
