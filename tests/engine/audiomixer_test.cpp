@@ -254,6 +254,22 @@ TEST(AudioMixer, SixteenBitOutputIsTheFloatMixTruncated)
     }
 }
 
+// Twelve channels: a reader's sample frame wider than any fixed scratch size would assume.
+TEST(AudioMixer, MixesAFileWithMoreChannelsThanEightDownToTheMixingLayout)
+{
+    kvtest::AudioProject project(2 * Step);
+    const QString path = project.dir() + "/wide.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 12, 2 * Step, [](int k, double t) {
+        return k < 2 ? float(0.4 * std::sin(2 * M_PI * 300 * t)) : 0.0f;
+    }));
+    project.addClip(project.addItem(path, 2 * Step), project.addAudioTrack(), 0.0);
+    audiomixer mixer(false);
+    const std::vector<float> mixed = mixBuffers(mixer, project.document(), 60);
+    ASSERT_EQ(mixed.size(), std::size_t(60 * Frames * 2));
+    // The front pair reaches the two sides.
+    EXPECT_GT(rms(mixed, 0.1, 1.2), 0.1);
+}
+
 QString neverYields(const QHash<QString, QVariant> &)
 {
     return QStringLiteral("aselect=0");
