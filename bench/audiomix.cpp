@@ -78,8 +78,8 @@ void mixToMemory(benchmark::State &state)
     kvtest::AudioProject project(minutes * 60);
     project.addClip(project.addItem(sources().music, LongestMinutes * 60), project.addAudioTrack(), 0.0,
                     musicProperties(minutes));
-    project.addClip(project.addItem(sources().speech, LongestMinutes * 60 * SpeechSpeed), project.addAudioTrack(),
-                    0.0, speechProperties(minutes));
+    project.addClip(project.addItem(sources().speech, LongestMinutes * 60 * SpeechSpeed), project.addAudioTrack(), 0.0,
+                    speechProperties(minutes));
     std::size_t bytes = 0;
     for (auto _ : state) {
         audioprocessor processor(nullptr, false);
@@ -126,9 +126,9 @@ void ffmpegAmix(benchmark::State &state)
         timer.start();
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-t", QString::number(minutes * 60), "-i", sources().music, "-i",
-                      sources().speech, "-filter_complex", graph, "-t", QString::number(minutes * 60), "-f", "f32le",
-                      "-ac", "2", "-ar", "48000", "pipe:1"});
+                     {"-v", "error", "-t", QString::number(minutes * 60), "-i", sources().music, "-i", sources().speech,
+                      "-filter_complex", graph, "-t", QString::number(minutes * 60), "-f", "f32le", "-ac", "2", "-ar",
+                      "48000", "pipe:1"});
         bytes = 0;
         while (ffmpeg.state() != QProcess::NotRunning || ffmpeg.bytesAvailable() > 0) {
             ffmpeg.waitForReadyRead(1000);
