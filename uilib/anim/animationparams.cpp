@@ -3,8 +3,12 @@
 AnimationParams::AnimationParams(QEasingCurve::Type forwardEasingType, int forwardDurationMs,
                                  QEasingCurve::Type backwardEasingType, int backwardDurationMs, const QVariant &start,
                                  const QVariant &end)
-    : forwardEasing(forwardEasingType), forwardDuration(forwardDurationMs), backwardEasing(backwardEasingType),
-      backwardDuration(backwardDurationMs), startValue(start), endValue(end)
+    : forwardEasing(forwardEasingType)
+    , forwardDuration(forwardDurationMs)
+    , backwardEasing(backwardEasingType)
+    , backwardDuration(backwardDurationMs)
+    , startValue(start)
+    , endValue(end)
 {
 }
 
