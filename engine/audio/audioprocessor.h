@@ -2,6 +2,7 @@
 
 #include "engine/audio/audioformat.h"
 #include "engine/audio/audiosample.h"
+#include "engine/audio/iaudiobuffersource.h"
 #include "engine/enginethread.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ class Document;
 // its audiomixer (scene, clip chains, readers, graphs, scratch blocks, ducking) and the production
 // position. The thread holds its own share of m_shared, so a stop that times out never frees what
 // the thread still uses.
-class audioprocessor : public QObject
+class audioprocessor : public QObject, public IAudioBufferSource
 {
     Q_OBJECT
 public:
@@ -53,7 +54,7 @@ public:
     // next buffer starts there. Does nothing without a document.
     void startThread(std::int64_t positionTicks);
     // The oldest buffer, handed over to the caller; false when the queue is empty.
-    bool takeBuffer(audiosamplePtr &sample);
+    bool takeBuffer(audiosamplePtr &sample) override;
     // True without a document, or when the production position reached the end of the picture.
     bool finished() const;
     // Ends the mixing thread, waiting up to 4 s.
