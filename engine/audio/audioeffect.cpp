@@ -161,13 +161,13 @@ int audioeffect::buildGraph()
     const char *sampleFormatName = av_get_sample_fmt_name(inputSampleFormat);
     if (m_inputFrame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
         std::snprintf(sourceArguments, sizeof sourceArguments,
-                      "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=0x%llx", 1,
-                      m_inputFormat.sampleRate, m_inputFormat.sampleRate, sampleFormatName,
+                      "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=0x%llx", 1, m_inputFormat.sampleRate,
+                      m_inputFormat.sampleRate, sampleFormatName,
                       static_cast<unsigned long long>(m_inputFrame->ch_layout.u.mask));
     else
-        std::snprintf(sourceArguments, sizeof sourceArguments, "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channels=%d",
-                      1, m_inputFormat.sampleRate, m_inputFormat.sampleRate, sampleFormatName,
-                      m_inputFormat.channels);
+        std::snprintf(sourceArguments, sizeof sourceArguments,
+                      "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channels=%d", 1, m_inputFormat.sampleRate,
+                      m_inputFormat.sampleRate, sampleFormatName, m_inputFormat.channels);
     int result = avfilter_graph_create_filter(&m_source, bufferFilter, "in", sourceArguments, nullptr, m_graph);
     if (result < 0)
         return result;

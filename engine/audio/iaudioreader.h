@@ -45,7 +45,8 @@ public:
     audioformat format() const { return m_format; }
     bool isOpened() const { return m_opened; }
     bool hasAudio() const { return m_hasAudio; }
-    bool isEndOfStream() const { return m_endOfStream; }
+    // A seek still waiting for the next read will leave the end, so the reader is not at it.
+    bool isEndOfStream() const { return m_endOfStream && m_pendingSeekTicks.load() == NoPendingSeek; }
     std::int64_t durationTicks() const { return m_durationTicks; }
     QString fileName() const { return m_path; }
     // The seek runs at the next read. A new reader starts with a pending seek to 0, so its first read

@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -30,6 +31,11 @@ struct TextCase
 Properties speed(double value)
 {
     return {{PropertyKeys::Speed, value}, {PropertyKeys::Volume, 100}};
+}
+
+void PrintTo(const TextCase &textCase, std::ostream *out)
+{
+    *out << textCase.name;
 }
 
 class AudioFilterText : public ::testing::TestWithParam<TextCase>
@@ -49,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Speed15", speed(1.5), "asetpts=PTS/SR/TB,atempo=1.50"},
         TextCase{"Speed3", speed(3), "asetpts=PTS/SR/TB,atempo=sqrt(3.00),atempo=sqrt(3.00)"},
         TextCase{"Speed6", speed(6), "asetpts=PTS/SR/TB,atempo=2.0,atempo=sqrt(3.00),atempo=sqrt(3.00)"},
-        TextCase{"Speed10", speed(10),
-                 "asetpts=PTS/SR/TB,atempo=2.0,atempo=2.0,atempo=sqrt(2.50),atempo=sqrt(2.50)"},
+        TextCase{"Speed10", speed(10), "asetpts=PTS/SR/TB,atempo=2.0,atempo=2.0,atempo=sqrt(2.50),atempo=sqrt(2.50)"},
         TextCase{"Volume150SpeedFadeIn",
                  {{PropertyKeys::Volume, 150},
                   {PropertyKeys::Speed, 3.0},
@@ -135,8 +140,8 @@ TEST(AudioEffect, ConfiguresUnderARussianLocaleAndMatchesTheFfmpegProgram)
                                 {PropertyKeys::FadeOut, QVariant::fromValue(Time::fromMsecs(400))},
                                 {PropertyKeys::ClipDuration, QVariant::fromValue(Time::fromMsecs(1333))}};
     const QString text = audioFilterText(properties);
-    const QVector<float> reference =
-        kvtest::ffmpegFloatSamples({"-f", "f32le", "-ar", QString::number(Rate), "-ac", "2", "-i", raw}, text, 2, 48000);
+    const QVector<float> reference = kvtest::ffmpegFloatSamples(
+        {"-f", "f32le", "-ar", QString::number(Rate), "-ac", "2", "-i", raw}, text, 2, 48000);
     ASSERT_FALSE(reference.isEmpty());
 
     RussianNumbers restore;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -29,6 +30,12 @@ struct Codec
     int sampleRate;
     float tolerance; // the integer formats differ by the 32767 / 32768 scale only
 };
+
+// Test names and CTest names show the codec, not the bytes of the record.
+void PrintTo(const Codec &codec, std::ostream *out)
+{
+    *out << codec.name;
+}
 
 class AudioReader : public ::testing::TestWithParam<Codec>
 {
@@ -78,6 +85,9 @@ TEST_P(AudioReader, DeliversTheWholeFileAsFloatFrames)
 
     const std::vector<float> samples = readAll(*reader, 1000);
     EXPECT_TRUE(reader->isEndOfStream());
+    // A seek asked for at the end takes the reader back from it.
+    reader->setSeekPosition(0);
+    EXPECT_FALSE(reader->isEndOfStream());
     ASSERT_EQ(int(samples.size()), m_reference.size());
     const QVector<float> read = QVector<float>(samples.begin(), samples.end());
     EXPECT_LE(kvtest::maxAbsDifference(read, 0, m_reference, 0, m_reference.size()), GetParam().tolerance);
@@ -89,8 +99,8 @@ TEST_P(AudioReader, SeeksToTheSampleFrameOfThePosition)
     ASSERT_TRUE(reader);
     const int rate = reader->format().sampleRate;
     // Below 0.1 s the container lands at 0; further in it lands 0.1 s early and decodes forward.
-    for (const std::int64_t position : {std::int64_t(0), std::int64_t(500000), std::int64_t(7000000),
-                                        std::int64_t(2000000)}) {
+    for (const std::int64_t position :
+         {std::int64_t(0), std::int64_t(500000), std::int64_t(7000000), std::int64_t(2000000)}) {
         SCOPED_TRACE(position);
         ASSERT_EQ(reader->seek(position), 0);
         std::vector<float> block(2048 * 2);
@@ -127,17 +137,16 @@ TEST_P(AudioReader, APendingSeekRunsAtTheNextReadAndANewReaderStartsAtTheBeginni
               GetParam().tolerance * 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codecs, AudioReader,
-    ::testing::Values(Codec{"AacInMp4", "aac.m4a", {"-c:a", "aac"}, 44100, 1e-5f},
-                      Codec{"AacAdts", "aac.aac", {"-c:a", "aac", "-f", "adts"}, 44100, 1e-5f},
-                      Codec{"Mp3", "tone.mp3", {"-c:a", "libmp3lame"}, 44100, 1e-5f},
-                      Codec{"Opus", "tone.opus", {"-c:a", "libopus"}, 48000, 1e-5f},
-                      Codec{"Vorbis", "tone.ogg", {"-c:a", "libvorbis"}, 44100, 1e-5f},
-                      Codec{"Flac", "tone.flac", {"-c:a", "flac"}, 44100, 1e-4f},
-                      Codec{"Ac3", "tone.ac3", {"-c:a", "ac3", "-ar", "48000"}, 48000, 1e-5f},
-                      Codec{"PcmWav", "tone.wav", {"-c:a", "pcm_s16le"}, 44100, 1e-4f}),
-    [](const ::testing::TestParamInfo<Codec> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codecs, AudioReader,
+                         ::testing::Values(Codec{"AacInMp4", "aac.m4a", {"-c:a", "aac"}, 44100, 1e-5f},
+                                           Codec{"AacAdts", "aac.aac", {"-c:a", "aac", "-f", "adts"}, 44100, 1e-5f},
+                                           Codec{"Mp3", "tone.mp3", {"-c:a", "libmp3lame"}, 44100, 1e-5f},
+                                           Codec{"Opus", "tone.opus", {"-c:a", "libopus"}, 48000, 1e-5f},
+                                           Codec{"Vorbis", "tone.ogg", {"-c:a", "libvorbis"}, 44100, 1e-5f},
+                                           Codec{"Flac", "tone.flac", {"-c:a", "flac"}, 44100, 1e-4f},
+                                           Codec{"Ac3", "tone.ac3", {"-c:a", "ac3", "-ar", "48000"}, 48000, 1e-5f},
+                                           Codec{"PcmWav", "tone.wav", {"-c:a", "pcm_s16le"}, 44100, 1e-4f}),
+                         [](const ::testing::TestParamInfo<Codec> &info) { return std::string(info.param.name); });
 
 // Ten and sixteen channels: wider sample frames than any fixed scratch size would assume.
 class AudioReaderChannels : public ::testing::TestWithParam<int>

@@ -1,0 +1,373 @@
+#include "engine/audio/audiomixer.h"
+
+#include "document/docclip.h"
+#include "document/document.h"
+#include "engine/audio/audioeffect.h"
+#include "engine/audio/audiofiltertext.h"
+#include "engine/audio/createaudioreader.h"
+#include "engine/audio/iaudioreader.h"
+#include "foundation/propertykeys.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace PK = PropertyKeys;
+
+const QLatin1String audiomixer::LoopIndexKey("{180FB482-1BC4-4516-BA80-A74B89696282}");
+
+namespace {
+
+constexpr qint64 TicksPerSecond = 10000000;
+
+Time timeProperty(const QHash<QString, QVariant> &properties, const QString &key)
+{
+    return properties.value(key).value<Time>();
+}
+
+double speedOf(const QHash<QString, QVariant> &properties)
+{
+    bool ok = false;
+    const double speed = properties.value(PK::Speed, 1.0).toDouble(&ok);
+    return ok && speed > 0.0 && std::isfinite(speed) ? speed : 1.0;
+}
+
+// The soft sum: two full-scale signals stay within full scale.
+inline float softSum(float b, float s)
+{
+    if (b < 0.0f && s < 0.0f)
+        return b + s + b * s;
+    if (b > 0.0f && s > 0.0f)
+        return b + s - b * s;
+    return b + s;
+}
+
+} // namespace
+
+audiomixer::audiomixer(bool sixteenBitOutput)
+    : m_sixteenBitOutput(sixteenBitOutput)
+    , m_filterText(&audioFilterText)
+    , m_duckGainDb(std::numeric_limits<float>::quiet_NaN())
+{
+}
+
+audiomixer::~audiomixer() = default;
+
+void audiomixer::setFormat(const audioformat &format)
+{
+    m_format = audioformat::floatFormat(format.channels, format.channelLayout, format.sampleRate);
+    m_mixScratch.reset();
+    m_readScratch.reset();
+    m_readScratchBytes = 0;
+    m_silence.reset();
+    m_silenceBytes = 0;
+}
+
+void audiomixer::clearChains()
+{
+    m_chains.clear();
+    m_spareReaders.clear();
+}
+
+void audiomixer::seeked()
+{
+    m_seeked = true;
+    m_missingFiles.clear();
+}
+
+audiosamplePtr audiomixer::mix(Document *document, Time position, const QString &soloClipUuid, bool wholeMedia)
+{
+    m_scene.setPosition(position);
+    m_scene.rebuildAudio(document, soloClipUuid, wholeMedia);
+    updateDucking();
+    updateChains(document, position);
+
+    const qint64 durationTicks = qint64(FramesPerBuffer) * TicksPerSecond / m_format.sampleRate;
+    const std::size_t bytes = std::size_t(FramesPerBuffer) * std::size_t(m_format.blockAlign);
+    audiosamplePtr sample = audiosample::create(position.ticks(), durationTicks, bytes);
+    if (!sample)
+        return nullptr;
+    sample->setLength(bytes);
+    float *buffer = reinterpret_cast<float *>(sample->data());
+
+    // The primary clip's own sound is the base of the mix (and the level the ducking follows). Every
+    // other sound is mixed in, also when no primary sound plays: the sum with silence is the sound
+    // itself, and the ducking gain then keeps easing back instead of jumping to full level when the
+    // video clip ends.
+    const auto primary = m_chains.find(m_scene.primaryClip());
+    const bool ducking = m_duckingOn || m_duckingHold > 0;
+    for (auto it = m_chains.begin(); it != m_chains.end(); ++it) {
+        if (!ensureScratch(it->second.reader.get()))
+            return nullptr;
+    }
+    if (primary != m_chains.end())
+        fill(primary->second, buffer);
+    for (auto it = m_chains.begin(); it != m_chains.end(); ++it) {
+        if (it == primary)
+            continue;
+        std::memset(m_mixScratch.get(), 0, bytes);
+        fill(it->second, m_mixScratch.get());
+        if (ducking)
+            mixDucked(buffer, m_mixScratch.get(), m_duckingOn);
+        else
+            mixInto(buffer, m_mixScratch.get());
+    }
+    if (m_sixteenBitOutput)
+        convertToSixteenBit(*sample);
+    return sample;
+}
+
+void audiomixer::updateDucking()
+{
+    const bool wasOn = m_duckingOn;
+    const QString primary = m_scene.primaryClip();
+    const auto clip = m_scene.activeClips().constFind(primary);
+    m_duckingOn = !primary.isEmpty() && m_scene.audibleClips().contains(primary) &&
+                  clip != m_scene.activeClips().constEnd() && *clip && (*clip)->property(PK::SmartAudioFade).toBool();
+    if (wasOn)
+        m_duckingHold = m_duckingOn ? 0 : DuckingHoldBuffers;
+    else if (m_duckingOn)
+        m_duckingHold = 0;
+    else if (m_duckingHold > 0)
+        --m_duckingHold;
+}
+
+void audiomixer::updateChains(Document *document, Time position)
+{
+    const QSet<QString> &audible = m_scene.audibleClips();
+    for (auto it = m_chains.begin(); it != m_chains.end();) {
+        if (audible.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.reader)
+            m_spareReaders.push_back(std::move(it->second.reader));
+        it = m_chains.erase(it);
+    }
+
+    const Time graphicalDuration = document ? document->graphicalDuration() : Time();
+    for (const QString &uuid : audible) {
+        const DocClipPtr clip = m_scene.activeClips().value(uuid);
+        ClipTiming timing;
+        if (!clip || !timingOf(*clip, position, graphicalDuration, &timing)) {
+            m_chains.erase(uuid);
+            continue;
+        }
+        const auto chain = m_chains.find(uuid);
+        if (chain == m_chains.end())
+            buildChain(*clip, timing);
+        else if (!refreshChain(chain->second, timing))
+            m_chains.erase(chain); // built anew with the next buffer
+    }
+    m_seeked = false;
+    m_spareReaders.clear();
+}
+
+bool audiomixer::timingOf(const DocClip &clip, Time position, Time graphicalDuration, ClipTiming *timing) const
+{
+    const Time duration = clip.clipDuration();
+    if (!duration.isValid() || duration.ticks() <= 0)
+        return false;
+    Properties properties = clip.properties();
+    const Time clipPos = clip.clipPos();
+    const double speed = speedOf(properties);
+    Time used = position;
+    Time overhang;
+    if (properties.value(PK::Loop).toBool()) {
+        // A looping clip repeats from the start of the time line, every duration.
+        const qint64 repetition = position.ticks() / duration.ticks();
+        used = clipPos + Time(position.ticks() % duration.ticks());
+        overhang = Time((repetition + 1) * duration.ticks()) - graphicalDuration;
+        properties.insert(LoopIndexKey, repetition);
+    } else {
+        overhang = clipPos + duration - graphicalDuration;
+    }
+    // The sound ends, and fades out, where the picture ends. The overhang is time on the time line;
+    // the trim is media time, which runs at the clip's speed.
+    if (overhang.isValid() && overhang.ticks() > 0)
+        properties.insert(PK::RightTrimSize,
+                          QVariant::fromValue(timeProperty(properties, PK::RightTrimSize) + overhang * speed));
+    properties.insert(PK::ClipDuration,
+                      QVariant::fromValue((clip.mediaDuration() - timeProperty(properties, PK::LeftTrimSize) -
+                                           timeProperty(properties, PK::RightTrimSize)) /
+                                          speed));
+    timing->mediaStart = clip.mediaTimeAt(used);
+    // The graph's time line is the clip's own: fades are written in its seconds, so the place of the
+    // position in the media is turned back into time on the time line.
+    const Time intoMedia = timing->mediaStart - timeProperty(properties, PK::LeftTrimSize);
+    const qint64 intoClipTicks = std::max<qint64>(0, (intoMedia / speed).ticks());
+    timing->startOffset = intoClipTicks;
+    timing->properties = std::move(properties);
+    return true;
+}
+
+std::unique_ptr<IAudioReader> audiomixer::takeReader(const QString &path)
+{
+    for (auto it = m_spareReaders.begin(); it != m_spareReaders.end(); ++it) {
+        if ((*it)->fileName() == path) {
+            std::unique_ptr<IAudioReader> reader = std::move(*it);
+            m_spareReaders.erase(it);
+            return reader;
+        }
+    }
+    return createAudioReader(path);
+}
+
+void audiomixer::buildChain(const DocClip &clip, const ClipTiming &timing)
+{
+    const QString path = clip.filePath();
+    if (m_missingFiles.contains(path))
+        return;
+    if (!QFileInfo::exists(path)) {
+        m_missingFiles.insert(path);
+        return;
+    }
+    std::unique_ptr<IAudioReader> reader = takeReader(path);
+    if (!reader)
+        return; // tried again with the next buffer
+    reader->setSeekPosition(timing.mediaStart.ticks());
+    std::unique_ptr<audioeffect> graph = makeGraph(*reader, timing);
+    if (!graph)
+        return;
+    Chain chain;
+    chain.properties = timing.properties;
+    chain.reader = std::move(reader);
+    chain.graph = std::move(graph);
+    m_chains.emplace(clip.uuid(), std::move(chain));
+}
+
+bool audiomixer::refreshChain(Chain &chain, const ClipTiming &timing)
+{
+    const bool changed = chain.properties != timing.properties;
+    if (changed) {
+        const QVariant oldLoop = chain.properties.value(LoopIndexKey);
+        const QVariant newLoop = timing.properties.value(LoopIndexKey);
+        // A new repetition of a looping clip starts its media again.
+        if (oldLoop.isValid() && newLoop.isValid() && oldLoop != newLoop && !m_seeked)
+            chain.reader->seek(timing.mediaStart.ticks());
+        chain.properties = timing.properties;
+    }
+    if (m_seeked)
+        chain.reader->setSeekPosition(timing.mediaStart.ticks());
+    if (!changed && !m_seeked)
+        return true;
+    // After a seek the old graph still holds sound from before it (and its tempo filter keeps its
+    // old time line), so a new graph starts at the new place, as it does for new properties.
+    chain.graph = makeGraph(*chain.reader, timing);
+    return chain.graph != nullptr;
+}
+
+std::unique_ptr<audioeffect> audiomixer::makeGraph(const IAudioReader &reader, const ClipTiming &timing) const
+{
+    auto graph = std::make_unique<audioeffect>();
+    const audioformat input = reader.format();
+    graph->setStartOffset(timing.startOffset * input.sampleRate / TicksPerSecond);
+    graph->setInputFormat(input);
+    graph->setOutputFormat(m_format);
+    if (graph->configure(m_filterText(timing.properties)) < 0)
+        return nullptr;
+    return graph;
+}
+
+bool audiomixer::ensureScratch(const IAudioReader *reader)
+{
+    const std::size_t mixFloats = std::size_t(FramesPerBuffer) * std::size_t(m_format.channels);
+    if (!m_mixScratch) {
+        m_mixScratch.reset(new (std::nothrow) float[mixFloats]);
+        if (!m_mixScratch)
+            return false;
+    }
+    // The read scratch takes a whole buffer of the reader's own sample frames, however many channels
+    // it has.
+    const std::size_t readBytes = reader ? std::size_t(FramesPerBuffer) * std::size_t(reader->format().blockAlign) : 0;
+    if (readBytes > m_readScratchBytes) {
+        const std::size_t floats = (readBytes + sizeof(float) - 1) / sizeof(float);
+        m_readScratch.reset(new (std::nothrow) float[floats]);
+        m_silence.reset(new (std::nothrow) float[floats]());
+        if (!m_readScratch || !m_silence) {
+            m_readScratchBytes = 0;
+            return false;
+        }
+        m_readScratchBytes = floats * sizeof(float);
+    }
+    return true;
+}
+
+void audiomixer::fill(Chain &chain, float *target)
+{
+    if (!chain.graph || !chain.reader)
+        return; // its graph could not be rebuilt: silent until the next change
+    const int channels = m_format.channels;
+    int filled = 0;
+    int pushes = 0;
+    while (filled < FramesPerBuffer) {
+        if (chain.graph->available() > 0) {
+            filled += chain.graph->pull(target + std::size_t(filled) * channels, FramesPerBuffer - filled);
+            continue;
+        }
+        if (pushes++ >= MaxPushesPerBuffer)
+            return; // a graph that gives nothing while fed: the rest of this buffer stays silent
+        int frames = 0;
+        int result = -1;
+        if (!chain.reader->isEndOfStream())
+            result = chain.reader->read(FramesPerBuffer, m_readScratch.get(), m_readScratchBytes, &frames);
+        // A reader that ended or failed goes on as silence, so fades and tempo keep running.
+        if (result < 0 || frames <= 0)
+            chain.graph->push(m_silence.get(), FramesPerBuffer);
+        else
+            chain.graph->push(m_readScratch.get(), frames);
+    }
+}
+
+void audiomixer::mixInto(float *buffer, const float *source) const
+{
+    const std::size_t count = std::size_t(FramesPerBuffer) * std::size_t(m_format.channels);
+    for (std::size_t i = 0; i < count; ++i)
+        buffer[i] = softSum(buffer[i], source[i]);
+}
+
+void audiomixer::mixDucked(float *buffer, const float *source, bool levelFromBuffer)
+{
+    const int channels = m_format.channels;
+    const double rate = m_format.sampleRate;
+    // 10 ms to fall (attack), 3 s to rise (release): the time to cover 90 % of a step.
+    const float attack = float(std::exp(-std::log(9.0) / (rate * 0.01)));
+    const float release = float(std::exp(-std::log(9.0) / (rate * 3.0)));
+    for (int frame = 0; frame < FramesPerBuffer; ++frame) {
+        float *b = buffer + std::size_t(frame) * channels;
+        const float *s = source + std::size_t(frame) * channels;
+        float level = 0.0f;
+        if (levelFromBuffer) {
+            for (int k = 0; k < channels; ++k)
+                level = std::max(level, std::fabs(b[k]));
+        }
+        const float levelDb = level > 0.0f ? 20.0f * std::log10(level) : -120.0f;
+        const float targetDb = levelDb <= -35.0f ? 0.0f : -(levelDb + 35.0f) * 0.5f;
+        if (std::isnan(m_duckGainDb))
+            m_duckGainDb = targetDb;
+        const float coefficient = m_duckGainDb >= targetDb ? attack : release;
+        m_duckGainDb = (1.0f - coefficient) * targetDb + coefficient * m_duckGainDb;
+        const float factor = std::min(1.0f, std::pow(10.0f, m_duckGainDb * 1.8f / 20.0f));
+        for (int k = 0; k < channels; ++k)
+            b[k] += factor * s[k];
+    }
+}
+
+void audiomixer::convertToSixteenBit(audiosample &sample) const
+{
+    const std::size_t count = sample.length() / sizeof(float);
+    std::uint8_t *data = sample.data();
+    // In place, front to back: the 16-bit value i lands on bytes of floats already read.
+    for (std::size_t i = 0; i < count; ++i) {
+        float value = 0.0f;
+        std::memcpy(&value, data + i * sizeof(float), sizeof value);
+        const float clamped = std::min(1.0f, std::max(-1.0f, value));
+        const auto converted = static_cast<std::int16_t>(clamped * 32767.0f);
+        std::memcpy(data + i * sizeof(std::int16_t), &converted, sizeof converted);
+    }
+    sample.setLength(sample.length() / 2);
+}

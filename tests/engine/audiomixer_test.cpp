@@ -1,0 +1,292 @@
+// The mix of a project's sound, buffer by buffer, on projects and sound files the test writes: the
+// sum of the clips against the ffmpeg program running each clip's filter text, loops, the fade-out at
+// the end of the picture, ducking, the 16-bit output and a graph that gives nothing.
+
+#include "engine/audio/audiofiltertext.h"
+#include "engine/audio/audiomixer.h"
+#include "foundation/propertykeys.h"
+#include "tests/support/audioproject.h"
+#include "tests/support/rawaudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace PK = PropertyKeys;
+using kvtest::seconds;
+
+namespace {
+
+constexpr int Rate = 48000;
+constexpr int Frames = audiomixer::FramesPerBuffer;
+// 0.64 s is a whole number of buffers (30) and of 100-ns ticks: clips placed at its multiples start
+// exactly at a buffer.
+constexpr double Step = 0.64;
+
+// Mixes count buffers from 0 and returns the float samples.
+std::vector<float> mixBuffers(audiomixer &mixer, Document &document, int count)
+{
+    std::vector<float> out;
+    for (int i = 0; i < count; ++i) {
+        const qint64 ticks = qint64(i) * Frames * Time::TicksPerSecond / Rate;
+        const audiosamplePtr sample = mixer.mix(&document, Time(ticks), QString(), false);
+        EXPECT_TRUE(sample);
+        if (!sample)
+            return out;
+        EXPECT_EQ(sample->sampleTime(), ticks);
+        const float *data = reinterpret_cast<const float *>(sample->data());
+        out.insert(out.end(), data, data + sample->length() / sizeof(float));
+    }
+    return out;
+}
+
+float softSum(float b, float s)
+{
+    if (b < 0 && s < 0)
+        return b + s + b * s;
+    if (b > 0 && s > 0)
+        return b + s - b * s;
+    return b + s;
+}
+
+double rms(const std::vector<float> &samples, double fromSeconds, double toSeconds)
+{
+    const std::size_t from = std::size_t(fromSeconds * Rate) * 2;
+    const std::size_t to = std::min(samples.size(), std::size_t(toSeconds * Rate) * 2);
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(samples[i]) * samples[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+kvtest::SampleFunction tone(double amplitude, double frequency)
+{
+    return [=](int channel, double t) { return float(amplitude * std::sin(2 * M_PI * frequency * (1 + channel) * t)); };
+}
+
+struct ReferenceClip
+{
+    QString uuid;
+    QString path;
+    double startSeconds;
+    double leftTrimSeconds;
+    QHash<QString, QVariant> textProperties; // what the filter text is made of
+};
+
+// Each clip through the ffmpeg program with its filter text, placed at its position, summed in the
+// mixer's order (clip uuid order; no video clip here) with the soft sum.
+std::vector<float> referenceMix(std::vector<ReferenceClip> clips, int buffers)
+{
+    std::sort(clips.begin(), clips.end(),
+              [](const ReferenceClip &a, const ReferenceClip &b) { return a.uuid < b.uuid; });
+    std::vector<float> mix(std::size_t(buffers) * Frames * 2, 0.0f);
+    bool first = true;
+    for (const ReferenceClip &clip : clips) {
+        const QVector<float> sound =
+            kvtest::ffmpegFloatSamples({"-ss", QString::number(clip.leftTrimSeconds, 'f', 3), "-i", clip.path},
+                                       audioFilterText(clip.textProperties), 2, Rate);
+        EXPECT_FALSE(sound.isEmpty());
+        std::vector<float> placed(mix.size(), 0.0f);
+        const std::size_t at = std::size_t(std::llround(clip.startSeconds * Rate)) * 2;
+        for (int i = 0; i < sound.size() && at + i < placed.size(); ++i)
+            placed[at + i] = sound[i];
+        for (std::size_t i = 0; i < mix.size(); ++i)
+            mix[i] = first ? placed[i] : softSum(mix[i], placed[i]);
+        first = false;
+    }
+    return mix;
+}
+
+float maxDifference(const std::vector<float> &a, const std::vector<float> &b)
+{
+    float largest = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        largest = std::max(largest, std::fabs(a[i] - b[i]));
+    return a.size() == b.size() ? largest : 1e9f;
+}
+
+TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
+{
+    constexpr int Buffers = 120; // 2.56 s, the end of the picture
+    kvtest::AudioProject project(Buffers * Frames / double(Rate));
+    const QString a = project.dir() + "/a.wav", b = project.dir() + "/b.wav", c = project.dir() + "/c.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(a, 44100, 2, 3.0, tone(0.5, 330)));
+    ASSERT_TRUE(kvtest::writeFloatWav(b, 22050, 1, 2.0, tone(0.6, 440)));
+    ASSERT_TRUE(kvtest::writeFloatWav(c, 48000, 2, 4.0, [](int k, double t) {
+        return float(0.5 * std::sin(2 * M_PI * (200 + 150 * t) * t * (k + 1)));
+    }));
+    const QString track1 = project.addAudioTrack(), track2 = project.addAudioTrack(), track3 = project.addAudioTrack();
+    const auto itemA = project.addItem(a, 3.0), itemB = project.addItem(b, 2.0), itemC = project.addItem(c, 4.0);
+    const QString clipA =
+        project.addClip(itemA, track1, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}});
+    const QString clipB =
+        project.addClip(itemB, track2, Step, {{PK::Speed, 1.5}, {PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
+    const QString clipC = project.addClip(itemC, track3, 2 * Step,
+                                          {{PK::Volume, 80}, {PK::LeftTrimSize, QVariant::fromValue(seconds(0.5))}});
+    ASSERT_FALSE(clipA.isEmpty() || clipB.isEmpty() || clipC.isEmpty());
+
+    audiomixer mixer(false);
+    const std::vector<float> mixed = mixBuffers(mixer, project.document(), Buffers);
+    EXPECT_EQ(mixer.chainCount(), 2); // B ended at 1.97 s
+    const std::vector<float> reference =
+        referenceMix({{clipA, a, 0.0, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}}},
+                      {clipB,
+                       b,
+                       Step,
+                       0.0,
+                       {{PK::Speed, 1.5},
+                        {PK::FadeOut, QVariant::fromValue(seconds(0.3))},
+                        {PK::ClipDuration, QVariant::fromValue(seconds(2.0 / 1.5))}}},
+                      {clipC, c, 2 * Step, 0.5, {{PK::Volume, 80}}}},
+                     Buffers);
+    EXPECT_LE(maxDifference(mixed, reference), 2e-3f);
+    EXPECT_GT(rms(mixed, 1.0, 1.9), 0.3);
+}
+
+TEST(AudioMixer, ALoopRestartsAtEveryMultipleOfItsDuration)
+{
+    constexpr int Buffers = 120; // four repetitions of 0.64 s
+    kvtest::AudioProject project(Buffers * Frames / double(Rate));
+    const QString path = project.dir() + "/loop.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 44100, 2, Step, tone(0.5, 500)));
+    const auto item = project.addItem(path, Step);
+    const QString loop = project.addClip(item, project.addAudioTrack(), 0.32,
+                                         {{PK::Loop, true},
+                                          {PK::FadeIn, QVariant::fromValue(seconds(0.1))},
+                                          {PK::FadeOut, QVariant::fromValue(seconds(0.1))}});
+    audiomixer mixer(false);
+    const std::vector<float> mixed = mixBuffers(mixer, project.document(), Buffers);
+    const std::vector<float> reference = referenceMix({{loop,
+                                                        path,
+                                                        0.0,
+                                                        0.0,
+                                                        {{PK::FadeIn, QVariant::fromValue(seconds(0.1))},
+                                                         {PK::FadeOut, QVariant::fromValue(seconds(0.1))},
+                                                         {PK::ClipDuration, QVariant::fromValue(seconds(Step))}}}},
+                                                      30);
+    // Every repetition, counted from the start of the time line whatever the clip's place, is the
+    // first one again, fades included.
+    const std::size_t repetition = 30 * Frames * 2;
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<float> part(mixed.begin() + k * repetition, mixed.begin() + (k + 1) * repetition);
+        EXPECT_LE(maxDifference(part, reference), 2e-3f);
+    }
+}
+
+TEST(AudioMixer, AFadeOutPastThePictureEndsWithThePicture)
+{
+    constexpr int Buffers = 150; // 3.2 s; the picture ends at 2.56 s
+    kvtest::AudioProject project(2.56);
+    const QString path = project.dir() + "/music.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 3.0, tone(0.5, 300)));
+    project.addClip(project.addItem(path, 3.0), project.addAudioTrack(), 2 * Step,
+                    {{PK::Speed, 1.25}, {PK::FadeOut, QVariant::fromValue(seconds(1.0))}});
+    audiomixer mixer(false);
+    const std::vector<float> mixed = mixBuffers(mixer, project.document(), Buffers);
+    // Full level before the fade, falling through it, near nothing just before the end of the picture
+    // and nothing after it.
+    EXPECT_NEAR(rms(mixed, 1.30, 1.50), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_GT(rms(mixed, 1.60, 1.70), rms(mixed, 2.10, 2.20));
+    EXPECT_LT(rms(mixed, 2.54, 2.56), 0.01);
+    EXPECT_LT(rms(mixed, 2.56, 3.20), 1e-4);
+}
+
+TEST(AudioMixer, DuckingLowersTheMusicUnderTheVideoAndEasesBackOverFiveHundredBuffers)
+{
+    kvtest::AudioProject project(12.0, Step);
+    const QString voice = project.dir() + "/voice.wav", music = project.dir() + "/music.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(voice, 16000, 1, Step, tone(0.5, 200)));
+    ASSERT_TRUE(kvtest::writeFloatWav(music, 16000, 1, 12.0, tone(0.3, 700)));
+    const QString video = project.addClip(project.addItem(voice, Step, Enums::VideoClip), project.mainTrack(), 0.0,
+                                          {{PK::SmartAudioFade, true}});
+    ASSERT_FALSE(video.isEmpty());
+    project.addClip(project.addItem(music, 12.0), project.addAudioTrack(), 0.0);
+
+    audiomixer mixer(false);
+    Document &document = project.document();
+    std::vector<float> gains;
+    int firstPlain = -1;
+    for (int i = 0; i < 30 + audiomixer::DuckingHoldBuffers + 5; ++i) {
+        const qint64 ticks = qint64(i) * Frames * Time::TicksPerSecond / Rate;
+        ASSERT_TRUE(mixer.mix(&document, Time(ticks), QString(), false));
+        gains.push_back(mixer.duckGainDb());
+        if (i < 30)
+            EXPECT_TRUE(mixer.isDucking()) << i;
+        else
+            EXPECT_EQ(mixer.duckingHold(), std::max(0, audiomixer::DuckingHoldBuffers - (i - 30))) << i;
+        if (firstPlain < 0 && i >= 30 && mixer.duckingHold() == 0)
+            firstPlain = i;
+    }
+    // A 0.5 tone peaks at -6 dB: 2:1 above -35 dB gives -14.5 dB at the peaks; the slow release
+    // holds the gain near it between them.
+    EXPECT_LE(gains[29], -11.0);
+    EXPECT_GE(gains[29], -14.6);
+    // Then it eases back towards 0 dB through the hold, rising every buffer.
+    for (int i = 31; i < 30 + audiomixer::DuckingHoldBuffers; ++i)
+        ASSERT_GE(gains[i], gains[i - 1]) << i;
+    EXPECT_GT(gains[30 + audiomixer::DuckingHoldBuffers - 1], -0.1);
+    EXPECT_EQ(firstPlain, 30 + audiomixer::DuckingHoldBuffers);
+}
+
+TEST(AudioMixer, SixteenBitOutputIsTheFloatMixTruncated)
+{
+    kvtest::AudioProject project(2 * Step);
+    const QString path = project.dir() + "/loud.wav";
+    // Loud enough to be clamped at the peaks once the volume doubles it.
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 2 * Step, tone(0.8, 250)));
+    project.addClip(project.addItem(path, 2 * Step), project.addAudioTrack(), 0.0, {{PK::Volume, 200}});
+    audiomixer floats(false), shorts(true);
+    for (int i = 0; i < 20; ++i) {
+        const Time at(qint64(i) * Frames * Time::TicksPerSecond / Rate);
+        const audiosamplePtr f = floats.mix(&project.document(), at, QString(), false);
+        const audiosamplePtr s = shorts.mix(&project.document(), at, QString(), false);
+        ASSERT_TRUE(f && s);
+        ASSERT_EQ(s->length() * 2, f->length());
+        EXPECT_EQ(s->sampleTime(), f->sampleTime());
+        const float *fv = reinterpret_cast<const float *>(f->data());
+        const std::int16_t *sv = reinterpret_cast<const std::int16_t *>(s->data());
+        for (std::size_t n = 0; n < s->length() / 2; ++n)
+            ASSERT_EQ(sv[n], std::int16_t(std::min(1.0f, std::max(-1.0f, fv[n])) * 32767.0f)) << n;
+    }
+}
+
+// Twelve channels: a reader's sample frame wider than any fixed scratch size would assume.
+TEST(AudioMixer, MixesAFileWithMoreChannelsThanEightDownToTheMixingLayout)
+{
+    kvtest::AudioProject project(2 * Step);
+    const QString path = project.dir() + "/wide.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 12, 2 * Step, [](int k, double t) {
+        return k < 2 ? float(0.4 * std::sin(2 * M_PI * 300 * t)) : 0.0f;
+    }));
+    project.addClip(project.addItem(path, 2 * Step), project.addAudioTrack(), 0.0);
+    audiomixer mixer(false);
+    const std::vector<float> mixed = mixBuffers(mixer, project.document(), 60);
+    ASSERT_EQ(mixed.size(), std::size_t(60 * Frames * 2));
+    // The front pair reaches the two sides.
+    EXPECT_GT(rms(mixed, 0.1, 1.2), 0.1);
+}
+
+QString neverYields(const QHash<QString, QVariant> &)
+{
+    return QStringLiteral("aselect=0");
+}
+
+TEST(AudioMixer, AGraphThatGivesNothingLeavesItsClipSilentAndTheMixGoesOn)
+{
+    kvtest::AudioProject project(2 * Step);
+    const QString path = project.dir() + "/tone.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 2 * Step, tone(0.5, 250)));
+    project.addClip(project.addItem(path, 2 * Step), project.addAudioTrack(), 0.0);
+    audiomixer mixer(false);
+    mixer.setFilterTextFunction(&neverYields);
+    const std::vector<float> mixed = mixBuffers(mixer, project.document(), 10);
+    ASSERT_EQ(mixed.size(), std::size_t(10 * Frames * 2));
+    EXPECT_EQ(rms(mixed, 0.0, 10.0), 0.0);
+    EXPECT_EQ(mixer.chainCount(), 1);
+}
+
+} // namespace
