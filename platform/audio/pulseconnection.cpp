@@ -247,6 +247,53 @@ bool PulseConnection::sinkByName(const QString &name, PulseSinkInfo &info)
     return true;
 }
 
+bool PulseConnection::defaultSourceName(QString &name)
+{
+    Answer<QString> answer;
+    answer.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    auto onInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+        auto *a = static_cast<Answer<QString> *>(userdata);
+        if (info) {
+            a->found = true;
+            a->value = QString::fromUtf8(info->default_source_name ? info->default_source_name : "");
+        }
+        signalLoop(a->loop);
+    };
+    if (!waitFor(pa_context_get_server_info(m_context, onInfo, &answer)) || !answer.found)
+        return false;
+    name = answer.value;
+    return true;
+}
+
+bool PulseConnection::sourceByName(const QString &name, PulseSinkInfo &info)
+{
+    Answer<PulseSinkInfo> answer;
+    answer.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    auto onInfo = [](pa_context *, const pa_source_info *sink, int eol, void *userdata) {
+        auto *a = static_cast<Answer<PulseSinkInfo> *>(userdata);
+        if (sink && !eol) {
+            a->found = true;
+            a->value.name = QString::fromUtf8(sink->name);
+            a->value.description = QString::fromUtf8(sink->description ? sink->description : "");
+            a->value.index = sink->index;
+            a->value.sampleSpec = sink->sample_spec;
+            a->value.channelMap = sink->channel_map;
+        }
+        signalLoop(a->loop);
+    };
+    const QByteArray utf8 = name.toUtf8();
+    if (!waitFor(pa_context_get_source_info_by_name(m_context, utf8.constData(), onInfo, &answer)) || !answer.found)
+        return false;
+    info = answer.value;
+    return true;
+}
+
 bool PulseConnection::sinkInputVolume(quint32 index, PulseVolume &volume)
 {
     Answer<PulseVolume> answer;

@@ -80,6 +80,9 @@ public:
     // Blocking queries and changes; each takes the lock. False when the server did not answer.
     bool defaultSinkName(QString &name);
     bool sinkByName(const QString &name, PulseSinkInfo &info);
+    bool defaultSourceName(QString &name);
+    // Sources are described in the same record as sinks.
+    bool sourceByName(const QString &name, PulseSinkInfo &info);
     bool sinkInputVolume(quint32 index, PulseVolume &volume);
     bool setSinkInputVolume(quint32 index, int channels, float volume);
     bool setSinkInputMute(quint32 index, bool muted);
@@ -91,8 +94,7 @@ public:
 private:
     struct Shared;
     static void onContextState(pa_context *context, void *userdata);
-    static void onSubscription(pa_context *context, pa_subscription_event_type_t type, quint32 index,
-                               void *userdata);
+    static void onSubscription(pa_context *context, pa_subscription_event_type_t type, quint32 index, void *userdata);
 
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;

@@ -51,9 +51,8 @@ bool PulsePlaybackStream::connectToSink(const QString &sinkName, const pa_cvolum
     attr.fragsize = quint32(-1);
     // Fixed to its sink: a sink that goes away takes the stream with it, as the player expects of a
     // lost device, instead of the server moving it elsewhere behind the player's back.
-    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED |
-                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
-                                         PA_STREAM_DONT_MOVE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE |
+                                         PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     const QByteArray sink = sinkName.toUtf8();
     if (pa_stream_connect_playback(m_stream, sink.constData(), &attr, flags, volume, nullptr) < 0)
         return false;

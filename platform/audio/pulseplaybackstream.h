@@ -63,8 +63,8 @@ private:
     pa_sample_spec m_spec = {};
     int m_queueMs = 0;
     qint64 m_markUs = 0;
-    mutable qint64 m_lastPlayedUs = 0; // under the loop lock
-    std::function<void()> m_writeRequest;     // called on the loop thread
-    std::function<void(int)> m_lost;          // called on the loop thread
-    bool m_lostReported = false;              // loop thread
+    mutable qint64 m_lastPlayedUs = 0;    // under the loop lock
+    std::function<void()> m_writeRequest; // called on the loop thread
+    std::function<void(int)> m_lost;      // called on the loop thread
+    bool m_lostReported = false;          // loop thread
 };

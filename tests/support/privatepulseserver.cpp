@@ -63,14 +63,13 @@ bool PrivatePulseServer::start()
     m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_daemon->setStandardOutputFile(QProcess::nullDevice());
     const QString socket = root + QStringLiteral("/native");
-    m_daemon->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-                              QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-                              QStringLiteral("--log-level=0"), QStringLiteral("-L"),
-                              QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-                              QStringLiteral("-L"),
-                              QStringLiteral("module-null-sink sink_name=") + sinkName() +
-                                  QStringLiteral(" sink_properties=device.description=KvCaseSink")});
+    m_daemon->start(
+        program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                  QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
+                  QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=0"), QStringLiteral("-L"),
+                  QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+                  QStringLiteral("module-null-sink sink_name=") + sinkName() +
+                      QStringLiteral(" sink_properties=device.description=KvCaseSink")});
     if (!m_daemon->waitForStarted(5000))
         return false;
     // Waits for the socket to appear, not for a time: the loop ends as soon as it exists.

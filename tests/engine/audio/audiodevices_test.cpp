@@ -29,10 +29,10 @@ protected:
     // The server's index of our one playback stream (sink input).
     QString ourStreamIndex()
     {
-        const QList<QByteArray> lines = pactl({QStringLiteral("list"), QStringLiteral("short"),
-                                               QStringLiteral("sink-inputs")})
-                                            .trimmed()
-                                            .split('\n');
+        const QList<QByteArray> lines =
+            pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+                .trimmed()
+                .split('\n');
         return lines.size() == 1 ? QString::fromLatin1(lines.first().split('\t').first()) : QString();
     }
     kvtest::PrivatePulseServer m_server;
@@ -54,9 +54,9 @@ TEST_F(AudioDevicesWithServer, FindsDevicesAndFollowsAddedSinksAndTheDefault)
 
     QSignalSpy available(&manager, &audiomanager::deviceAvailable);
     QSignalSpy defaultChanged(&manager, &audiomanager::defaultDeviceChanged);
-    ASSERT_FALSE(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                        QStringLiteral("sink_name=kv_added")})
-                     .isNull());
+    ASSERT_FALSE(
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=kv_added")})
+            .isNull());
     ASSERT_TRUE(kvtest::waitForSignals(available, 1));
     EXPECT_EQ(available.last().at(0).toString(), QStringLiteral("kv_added"));
 

@@ -271,8 +271,9 @@ TEST_F(AudioRenderWithServer, ServerGoneReportsPositionAndPlayingStateOnce)
 
 TEST_F(AudioRenderWithServer, SinkRemovedReportsTheDeviceLost)
 {
-    const QByteArray module = m_server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                              QStringLiteral("sink_name=kv_removable")})
+    const QByteArray module = m_server
+                                  .pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                          QStringLiteral("sink_name=kv_removable")})
                                   .trimmed();
     ASSERT_FALSE(module.isEmpty());
     kvtest::ToneSource source;
