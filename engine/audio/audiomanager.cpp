@@ -6,7 +6,7 @@
 #include <QMutexLocker>
 
 // The server's thread knows the manager through this plain pointer, cleared before the manager goes.
-struct audiomanager::Listener
+struct audiomanager::mmeventslistener
 {
     QMutex mutex;
     audiomanager *owner = nullptr; // under mutex
@@ -26,7 +26,7 @@ audiomanager::~audiomanager()
 HRESULT audiomanager::init()
 {
     auto enumerator = std::make_unique<PulseDeviceMonitor>();
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<mmeventslistener>();
     listener->owner = this;
     enumerator->setSinkAddedHandler([listener](const QString &sinkName) {
         QMutexLocker locker(&listener->mutex);

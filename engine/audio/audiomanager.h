@@ -33,7 +33,7 @@ signals:
     void deviceAvailable(QString deviceId);
 
 private:
-    struct Listener;
+    struct mmeventslistener;
     std::unique_ptr<PulseDeviceMonitor> m_enumerator;
-    std::shared_ptr<Listener> m_listener;
+    std::shared_ptr<mmeventslistener> m_listener;
 };

@@ -12,8 +12,9 @@
 
 #include <algorithm>
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,11 +71,10 @@ int channelMask(const pa_channel_map &map)
 
 void raiseThreadPriority()
 {
-    // Above the mixer and the decoders where the system lets us; an unprivileged process keeps the
-    // normal priority, which still plays smoothly with the server's own buffer.
-    sched_param param{};
-    param.sched_priority = 0;
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    // Above the mixer and the decoders where the system lets us (a process may only raise its own
+    // threads' priority with the right to); otherwise the thread keeps the normal priority, which
+    // the server's own buffer carries.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -4);
 }
 
 // The render format for a sink: float samples at the sink's own rate and channels.
@@ -104,7 +104,7 @@ HRESULT chooseFormat(const pa_sample_spec &sinkSpec, const pa_channel_map &sinkM
 
 // What the sound server's thread knows of the renderer: a plain pointer, forgotten after the first
 // report, so that a second report of the same session does nothing.
-struct audiorender::Listener
+struct audiorender::sessionlistener
 {
     QMutex mutex;
     audiorender *owner = nullptr; // under mutex
@@ -210,7 +210,7 @@ HRESULT audiorender::openSession(const AudioDevice &device, DeviceInitState &sta
     if (hasVolume && sessionMuted)
         connection->setSinkInputMute(index, true);
 
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<sessionlistener>();
     listener->owner = this;
     std::weak_ptr<WinEvent> wake = m_wake;
     stream->setWriteRequestHandler([wake] {

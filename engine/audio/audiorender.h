@@ -76,7 +76,7 @@ signals:
     void sessionDisconnected(qlonglong position, bool inplay, int disconnectReason);
 
 private:
-    struct Listener;
+    struct sessionlistener;
 
     void releaseSessionLocked();
     void startPresentation();
@@ -89,7 +89,7 @@ private:
     QString m_deviceId;
     mutable QReadWriteLock m_sessionLock;
     QMutex m_writerMutex;
-    std::shared_ptr<Listener> m_listener;
+    std::shared_ptr<sessionlistener> m_listener;
     audioformat m_format;
     IAudioBufferSource *const m_sampleSource;
     AudioDevice m_device;

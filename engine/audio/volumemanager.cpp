@@ -11,7 +11,7 @@
 #include <cmath>
 
 // The server's thread knows the manager through this plain pointer, cleared before the manager goes.
-struct volumemanager::Listener
+struct volumemanager::volumelistener
 {
     QMutex mutex;
     volumemanager *owner = nullptr; // under mutex
@@ -38,7 +38,7 @@ HRESULT volumemanager::attachDevice(const AudioDevice &device)
     auto session = std::make_shared<PulseSessionVolume>();
     if (!device.isValid() || !session->attach(device.id()))
         return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<volumelistener>();
     listener->owner = this;
     session->setChangedHandler([listener](float volume, bool muted) {
         QMutexLocker locker(&listener->mutex);
@@ -54,7 +54,7 @@ HRESULT volumemanager::attachDevice(const AudioDevice &device)
     bool muted = false;
     session->read(volume, muted);
 
-    std::shared_ptr<Listener> previousListener;
+    std::shared_ptr<volumelistener> previousListener;
     std::shared_ptr<PulseSessionVolume> previousSession;
     {
         QWriteLocker locker(&m_lock);

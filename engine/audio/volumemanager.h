@@ -42,12 +42,12 @@ private slots:
     void volumeMuteChanged(float newVolume, bool newMute);
 
 private:
-    struct Listener;
+    struct volumelistener;
     static bool fuzzyEqual(float a, float b);
 
     mutable QReadWriteLock m_lock;
     std::shared_ptr<PulseSessionVolume> m_session; // null while no device is attached
-    std::shared_ptr<Listener> m_listener;
+    std::shared_ptr<volumelistener> m_listener;
     float m_volume = 1.0f;
     bool m_muted = false;
     bool m_detached = false; // the session's device or server went away

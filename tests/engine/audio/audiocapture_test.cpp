@@ -1,8 +1,8 @@
 // The voice recorder against a sound server of each case's own: it records the monitor of a null
 // sink at 48000 Hz into which sox's tone is played with paplay.
 
-#include "engine/audio/audiocapture.h"
 #include "document/document.h"
+#include "engine/audio/audiocapture.h"
 #include "library/mediaitemsuuids.h"
 #include "storage/documentserializer.h"
 #include "tests/support/mediafiles.h"
@@ -85,11 +85,11 @@ protected:
 TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
 {
     const QString tone = m_folder.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                            QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                            QStringLiteral("16"), tone, QStringLiteral("synth"),
-                                            QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440"),
-                                            QStringLiteral("vol"), QStringLiteral("0.5")}));
+    ASSERT_TRUE(run(QStringLiteral("sox"),
+                    {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                     QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                     QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                     QStringLiteral("0.5")}));
     audiocapture capture;
     ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
     QSignalSpy started(&capture, &audiocapture::started);
@@ -110,13 +110,13 @@ TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
     EXPECT_EQ(u32At(wav, 4), dataBytes + 38);
     EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
     EXPECT_EQ(u32At(wav, 16), 18u);
-    EXPECT_EQ(u16At(wav, 20), 1);     // integer PCM
-    EXPECT_EQ(u16At(wav, 22), 2);     // channels
+    EXPECT_EQ(u16At(wav, 20), 1); // integer PCM
+    EXPECT_EQ(u16At(wav, 22), 2); // channels
     EXPECT_EQ(u32At(wav, 24), 48000u);
     EXPECT_EQ(u32At(wav, 28), 192000u);
-    EXPECT_EQ(u16At(wav, 32), 4);     // block
-    EXPECT_EQ(u16At(wav, 34), 16);    // bits
-    EXPECT_EQ(u16At(wav, 36), 0);     // extra size
+    EXPECT_EQ(u16At(wav, 32), 4);  // block
+    EXPECT_EQ(u16At(wav, 34), 16); // bits
+    EXPECT_EQ(u16At(wav, 36), 0);  // extra size
     EXPECT_EQ(wav.mid(38, 4), "data");
     EXPECT_EQ(quint32(wav.size()), 46 + dataBytes);
     const qint64 frames = dataBytes / 4;
@@ -158,20 +158,21 @@ TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
     const QString item = QStringLiteral("{a0000000-0000-4000-8000-0000000000f1}");
     const QJsonObject project{
         {"Meta", QJsonObject{{"DocType", "Pro"}, {"Uuid", "{d0000000-0000-4000-8000-0000000000f1}"}}},
-        {"Library", QJsonObject{{"Clips", QJsonArray{QJsonObject{{"Type", "AudioClip"},
-                                                                 {"Uuid", item},
-                                                                 {"FilePath", m_wav},
-                                                                 {"Folders", QString(MediaItemsUuids::UsersFolder)}}}}}},
+        {"Library",
+         QJsonObject{{"Clips", QJsonArray{QJsonObject{{"Type", "AudioClip"},
+                                                      {"Uuid", item},
+                                                      {"FilePath", m_wav},
+                                                      {"Folders", QString(MediaItemsUuids::UsersFolder)}}}}}},
         {"Timeline",
-         QJsonObject{{"Tracks",
-                      QJsonArray{QJsonObject{{"Uuid", "{70000000-0000-4000-8000-0000000000f1}"},
-                                             {"Type", "AudioTrack"},
-                                             {"Properties", QJsonObject{{"IsVoiceover", true}}},
-                                             {"Clips", QJsonArray{QJsonObject{
-                                                           {"Type", "AudioClip"},
-                                                           {"Uuid", "{c0000000-0000-4000-8000-0000000000f1}"},
-                                                           {"LibUuid", item},
-                                                           {"Properties", QJsonObject{{"Voiceover", true}}}}}}}}}}}};
+         QJsonObject{
+             {"Tracks", QJsonArray{QJsonObject{
+                            {"Uuid", "{70000000-0000-4000-8000-0000000000f1}"},
+                            {"Type", "AudioTrack"},
+                            {"Properties", QJsonObject{{"IsVoiceover", true}}},
+                            {"Clips", QJsonArray{QJsonObject{{"Type", "AudioClip"},
+                                                             {"Uuid", "{c0000000-0000-4000-8000-0000000000f1}"},
+                                                             {"LibUuid", item},
+                                                             {"Properties", QJsonObject{{"Voiceover", true}}}}}}}}}}}};
     Document document;
     DocumentSerializer reader;
     ASSERT_TRUE(reader.loadFromBytes(&document, QJsonDocument(project).toJson()));
