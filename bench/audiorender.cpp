@@ -38,8 +38,8 @@ struct SinkShape
     int rate;
 };
 
-constexpr SinkShape Shapes[] = {{"kv_bench_1x22050", 1, 22050}, {"kv_bench_2x48000", 2, 48000},
-                                {"kv_bench_6x48000", 6, 48000}};
+constexpr SinkShape Shapes[] = {
+    {"kv_bench_1x22050", 1, 22050}, {"kv_bench_2x48000", 2, 48000}, {"kv_bench_6x48000", 6, 48000}};
 
 // The benchmark's own server, so that nothing is played on a real user's speakers.
 struct Server
@@ -56,7 +56,11 @@ struct Server
         environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder.path() + QStringLiteral("/run"));
         environment.insert(QStringLiteral("PULSE_STATE_PATH"), folder.path() + QStringLiteral("/state"));
         daemon.setProcessEnvironment(environment);
-        QStringList arguments{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+        QStringList arguments{"-n",
+                              "--daemonize=no",
+                              "--exit-idle-time=-1",
+                              "--use-pid-file=no",
+                              "-L",
                               "module-native-protocol-unix auth-anonymous=1 socket=" + socket};
         for (const SinkShape &shape : Shapes)
             arguments << "-L"

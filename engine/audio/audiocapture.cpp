@@ -207,6 +207,9 @@ void audiocapture::start()
         return;
     m_recording = true;
     m_paused = false;
+    // Cleared here rather than by the loop, so that a stop right after the start is not lost.
+    m_stopRequest = false;
+    m_keepTicks = 0;
     m_capture->loopDone->reset();
     std::shared_ptr<Capture> capture = m_capture;
     QThreadPool::globalInstance()->start([this, capture] { captureLoop(capture); });
@@ -239,7 +242,6 @@ void audiocapture::stop()
 
 void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
 {
-    m_stopRequest = false;
     qint64 frames = 0;
     {
         QMutexLocker locker(&capture->mutex);

@@ -202,6 +202,15 @@ TEST_F(AudioCaptureWithServer, SilenceIsMinus120AndAStopWithALengthCutsTheFile)
     const QByteArray peaks = readAll(audiocapture::peakFileName(m_wav));
     EXPECT_GE(peaks.size(), 30);
     EXPECT_EQ(peaks.count(char(-120)), peaks.size());
+
+    // A stop right after the start ends that recording too, with a whole header.
+    capture.start(m_wav);
+    capture.stop();
+    ASSERT_TRUE(kvtest::waitForSignals(finished, 2));
+    const QByteArray again = readAll(m_wav);
+    ASSERT_GE(again.size(), 46);
+    EXPECT_EQ(quint32(again.size()), 46 + u32At(again, 42));
+    EXPECT_EQ(readAll(audiocapture::peakFileName(m_wav)).size(), (u32At(again, 42) / 4 + 479) / 480);
 }
 
 TEST_F(AudioCaptureWithServer, ServerGoneEndsTheRecordingKeepingWhatWasCaptured)
