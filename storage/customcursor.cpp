@@ -35,7 +35,7 @@ QHash<int, QCursor> buildCursors()
         if (!window)
             continue;
         const CIcon *icon = CIconRepo::instance().icon(QString::fromLatin1(picture.path));
-        const QPixmap pixmap = icon->pixmap(window->devicePixelRatioF());
+        const QPixmap pixmap = icon->pixmap(window->devicePixelRatioF(), QSize(), QColor(), CIcon::Normal);
         // Hot spots are in device-independent pixels, as QCursor expects them for a scaled pixmap.
         cursors.insert(picture.id, QCursor(pixmap, picture.hotX, picture.hotY));
     }

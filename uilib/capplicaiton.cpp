@@ -1,6 +1,7 @@
 #include "uilib/capplicaiton.h"
 
 #include "uilib/csettingsstorage.h"
+#include "uilib/hooks/qtfunctionhooks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,12 @@ CApplicaiton::CApplicaiton(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     std::setlocale(LC_NUMERIC, "C");
+    // Each hook that cannot be installed leaves Qt's own function, and the program runs on without
+    // that behaviour.
+    installWidgetAtHook();
+    installWindowGeometryHook();
+    installSetDefaultTextOptionHook();
+    installLabelSetTextHook();
 }
 
 CApplicaiton::~CApplicaiton()

@@ -1,62 +1,125 @@
 #include "uilib/cicon.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include "uilib/paint/canimationstate.h"
+#include "uilib/paint/paintprimitives.h"
+
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QRect>
 
-CIcon::CIcon(const QString &path)
-    : m_path(path)
-    , m_isSvg(path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+#include <cmath>
+
+const quint32 CIcon::kStates[8] = {Normal,  Hover,        Pressed,        Disabled,
+                                   Checked, CheckedHover, CheckedPressed, CheckedDisabled};
+
+namespace {
+
+// The outer rectangle when the size fits it exactly, else a rectangle of the size moved by the
+// alignment bits (centring with integer division), unclipped.
+QRect alignedRect(Qt::Alignment alignment, const QRect &outer, const QSize &size)
 {
-    if (m_isSvg) {
-        QSvgRenderer renderer(path);
-        if (renderer.isValid())
-            m_size = renderer.defaultSize();
+    if (outer.size() == size)
+        return outer;
+    QRect result(outer.topLeft(), size);
+    if (alignment & Qt::AlignLeft)
+        result.moveLeft(outer.left());
+    if (alignment & Qt::AlignHCenter)
+        result.moveLeft(outer.x() + (outer.width() - size.width()) / 2);
+    if (alignment & Qt::AlignRight)
+        result.moveRight(outer.right());
+    if (alignment & Qt::AlignTop)
+        result.moveTop(outer.top());
+    if (alignment & Qt::AlignVCenter)
+        result.moveTop(outer.y() + (outer.height() - size.height()) / 2);
+    if (alignment & Qt::AlignBottom)
+        result.moveBottom(outer.bottom());
+    return result;
+}
+
+QSize logicalSizeOf(const QPixmap &pm)
+{
+    return QSizeF(pm.width() / pm.devicePixelRatio(), pm.height() / pm.devicePixelRatio()).toSize();
+}
+
+} // namespace
+
+CIcon::~CIcon() = default;
+
+quint32 CIcon::fallbackState(quint32 state)
+{
+    switch (state) {
+    case Hover:
+    case Pressed:
+    case Disabled:
+        return Normal;
+    case Checked:
+        return Pressed;
+    case CheckedHover:
+    case CheckedPressed:
+    case CheckedDisabled:
+        return Checked;
+    default:
+        return 0;
+    }
+}
+
+QPixmap CIcon::pixmap(double devicePixelRatio, const QSize &size, const QColor &color, quint32 state) const
+{
+    Q_UNUSED(color)
+    Q_UNUSED(state)
+    const QSize logical = logicalSize(size);
+    if (!logical.isValid())
+        return QPixmap();
+    return createPixmap(logical, devicePixelRatio);
+}
+
+QPixmap CIcon::animatedPixmap(double devicePixelRatio, const QSize &size, const QColor &color,
+                              const CAnimationState &state) const
+{
+    const QSize logical = logicalSize(size);
+    if (!logical.isValid())
+        return QPixmap();
+    QPixmap canvas = createPixmap(logical, devicePixelRatio);
+    QPainter painter(&canvas);
+    const bool tinted = color.isValid();
+    double opacity = tinted ? 1.0 : state.inactiveOpacity();
+    painter.setOpacity(opacity);
+    painter.drawPixmap(QPointF(0, 0), pixmap(devicePixelRatio, size, color, state.checked ? Checked : Normal));
+    if (tinted)
+        return canvas; // the tint colour already carries the state blend
+    if (state.pressed) {
+        painter.setOpacity(opacity * state.pressedProgress);
+        painter.drawPixmap(QPointF(0, 0),
+                           pixmap(devicePixelRatio, size, color, state.checked ? CheckedPressed : Pressed));
+    } else if (!state.disabled && std::abs(state.hoveredProgress) > 1e-12) {
+        painter.setOpacity(opacity * state.hoveredProgress);
+        painter.drawPixmap(QPointF(0, 0), pixmap(devicePixelRatio, size, color, state.checked ? CheckedHover : Hover));
+    }
+    return canvas;
+}
+
+void CIcon::paint(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QSize &size, const QColor &color,
+                  quint32 state) const
+{
+    if (!painter || !painter->device())
         return;
-    }
-    m_size = QImageReader(path).size();
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0) {
-        const QString candidate = path.left(dot) + QLatin1String("@2x") + path.mid(dot);
-        if (QFileInfo::exists(candidate))
-            m_highDensityPath = candidate;
-    }
+    const double r = painter->device()->devicePixelRatioF();
+    const QPixmap pm = pixmap(r, logicalSize(size), color, state);
+    if (pm.isNull())
+        return;
+    QPointF topLeft = alignedRect(alignment, rect, logicalSizeOf(pm)).topLeft();
+    if (isFractionalRatio(r))
+        topLeft = QPointF(nearestPixel(topLeft.x() * r) / r, nearestPixel(topLeft.y() * r) / r);
+    painter->drawPixmap(topLeft, pm);
 }
 
-QImage CIcon::render(qreal devicePixelRatio) const
+void CIcon::paintAnimated(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QSize &size,
+                          const QColor &color, const CAnimationState &state) const
 {
-    const QSize pixels = (QSizeF(m_size) * devicePixelRatio).toSize();
-    if (m_isSvg) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QSvgRenderer renderer(m_path);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        return image;
-    }
-    const bool useHighDensity = devicePixelRatio > 1.0 && !m_highDensityPath.isEmpty();
-    QImage image(useHighDensity ? m_highDensityPath : m_path);
-    if (image.isNull())
-        return image;
-    if (image.size() != pixels)
-        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-QPixmap CIcon::pixmap(qreal devicePixelRatio, const QColor &tint) const
-{
-    if (isNull() || devicePixelRatio <= 0.0)
-        return QPixmap();
-    QImage image = render(devicePixelRatio);
-    if (image.isNull())
-        return QPixmap();
-    if (tint.isValid()) {
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), tint);
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    if (!painter || !painter->device())
+        return;
+    const double r = painter->device()->devicePixelRatioF();
+    const QPixmap pm = animatedPixmap(r, logicalSize(size), color, state);
+    if (pm.isNull())
+        return;
+    painter->drawPixmap(QPointF(alignedRect(alignment, rect, logicalSizeOf(pm)).topLeft()), pm);
 }

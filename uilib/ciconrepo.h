@@ -1,23 +1,37 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
+
 #include <memory>
 
 class CIcon;
+class CIconNone;
+class CResourceCache;
 
-// The application's icons by resource path, each loaded once on first request. GUI thread only.
-class CIconRepo
+// The application's icons by name (a resource or file path), each created on first request and kept
+// until the repository goes; rendered state images live in its pixmap cache (50 MB). GUI thread only.
+class CIconRepo : public QObject
 {
 public:
-    static CIconRepo &instance();
-    ~CIconRepo();
+    explicit CIconRepo(QObject *parent = nullptr);
+    ~CIconRepo() override;
 
-    // The icon of that resource path, created and registered on first request; never null (an icon
-    // whose picture does not load is empty).
-    const CIcon *icon(const QString &path);
+    // The application's repository, made on first use as a child of the application object.
+    static CIconRepo &instance();
+
+    // Never null: a registered icon, a new one for an existing file (".svg" names become SVG icons,
+    // others raster icons), else the shared icon that draws nothing, so a file added later is found.
+    CIcon *icon(const QString &name);
+    CIcon *iconByName(const char *name);
+    // Takes the icon over unless its name is taken already (then the caller keeps it).
+    bool registerIcon(CIcon *icon);
+
+    CResourceCache *pixmapCache() const { return m_pixmapCache; }
 
 private:
-    CIconRepo();
-    QHash<QString, std::shared_ptr<CIcon>> m_icons;
+    QHash<QString, CIcon *> m_icons;
+    std::unique_ptr<CIconNone> m_none;
+    CResourceCache *m_pixmapCache = nullptr;
 };

@@ -14,7 +14,6 @@ audioformat audioformat::floatFormat(std::int32_t channels, std::int32_t channel
 
 bool audioformat::operator==(const audioformat &other) const
 {
-    return channels == other.channels && channelLayout == other.channelLayout &&
-           bitsPerSample == other.bitsPerSample && sampleRate == other.sampleRate && blockAlign == other.blockAlign &&
-           sampleType == other.sampleType;
+    return channels == other.channels && channelLayout == other.channelLayout && bitsPerSample == other.bitsPerSample &&
+           sampleRate == other.sampleRate && blockAlign == other.blockAlign && sampleType == other.sampleType;
 }

@@ -15,7 +15,8 @@ std::shared_ptr<audiosample> audiosample::create(std::int64_t sampleTimeTicks, s
 {
     // aligned_alloc wants a multiple of the alignment, and one block at least so that data() is never
     // null.
-    const std::size_t rounded = capacityBytes == 0 ? Alignment : (capacityBytes + Alignment - 1) / Alignment * Alignment;
+    const std::size_t rounded =
+        capacityBytes == 0 ? Alignment : (capacityBytes + Alignment - 1) / Alignment * Alignment;
     Memory memory(static_cast<std::uint8_t *>(std::aligned_alloc(Alignment, rounded)));
     if (!memory)
         return nullptr;

@@ -1,22 +1,34 @@
 #include "engine/import/mediaimporter.h"
 
+#include "engine/import/ffmpegremuxer.h"
+#include "engine/import/heapsettings.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/import/mediaprobe.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/medialibraryitem.h"
+#include "uilib/capplicaiton.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMutexLocker>
 #include <QSize>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/display.h>
+#include <libavutil/hwcontext.h>
 }
 
 namespace {
@@ -25,6 +37,7 @@ constexpr int TestImageSide = 128;
 // The real end of a video is measured over its last 0.2 s, at most this many frames.
 constexpr qint64 EndMeasureTicks = 2000000;
 constexpr int EndMeasureFrames = 100;
+constexpr int PoolWaitMs = 20000;
 
 bool isAttachedPicture(const AVStream *stream)
 {
@@ -210,9 +223,54 @@ int probeAudio(AVFormatContext *context, MediaLibraryItem &item)
 
 } // namespace
 
-mediaimporter::mediaimporter(QObject *parent)
-    : QObject(parent)
+mediaimporter::mediaimporter(QThreadPool *pool)
+    : m_pool(pool)
+    , m_ownPool(pool == nullptr)
 {
+    // Before the first probe: the decoders' memory must stay with the process (see heapsettings.h).
+    settleHeapForMedia();
+    if (m_ownPool) {
+        m_pool = new QThreadPool(this);
+        m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    }
+}
+
+mediaimporter::~mediaimporter()
+{
+    if (m_ownPool) {
+        m_pool->clear();
+        m_pool->waitForDone(PoolWaitMs);
+    }
+    av_buffer_unref(&m_deviceManager);
+}
+
+void mediaimporter::setSoftwareDecoding(bool softwareDecoding)
+{
+    m_softwareDecoding = softwareDecoding;
+}
+
+HRESULT mediaimporter::setDeviceManager(AVBufferRef *deviceManager)
+{
+    QMutexLocker lock(&m_deviceMutex);
+    if (deviceManager == m_deviceManager)
+        return S_OK;
+    if (deviceManager) {
+        const auto *device = reinterpret_cast<const AVHWDeviceContext *>(deviceManager->data);
+        if (device->type != AV_HWDEVICE_TYPE_VAAPI)
+            return E_INVALIDARG;
+    }
+    AVBufferRef *held = deviceManager ? av_buffer_ref(deviceManager) : nullptr;
+    if (deviceManager && !held)
+        return E_OUTOFMEMORY;
+    av_buffer_unref(&m_deviceManager);
+    m_deviceManager = held;
+    return S_OK;
+}
+
+void mediaimporter::requestStop()
+{
+    if (m_busy)
+        m_stopRequested = true;
 }
 
 int mediaimporter::importFile(const QString &path, MediaLibraryItem &item)
@@ -225,6 +283,11 @@ int mediaimporter::importFile(const QString &path, MediaLibraryItem &item)
     if (QImageReader::supportedImageFormats().contains(info.suffix().toLower().toLatin1())) {
         item.clipType = Enums::PhotoClip;
         return probePhoto(path, item);
+    }
+    if (remuxesMts() && info.suffix().compare(QLatin1String("mts"), Qt::CaseInsensitive) == 0) {
+        const int state = remuxMts(path, item);
+        if (state != Done)
+            return state;
     }
 
     MediaInputFile file(item.aliasFilePath.isEmpty() ? path : item.aliasFilePath);
@@ -253,15 +316,55 @@ bool mediaimporter::importMedia(const QString &path, MediaLibraryItem &item, QSt
     if (state == Done)
         return true;
     const QString absolutePath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    // A picture whose content is no image the reader knows is as unusable as any other such file,
-    // and the user is told so as well.
-    if (state & (UnsupportedMedia | NoAudioVideo | ImageDataError | MissedActualImageFmt)) {
-        error = QStringLiteral("%1 (Неподдерживаемый формат)").arg(absolutePath);
-        return false;
-    }
-    if (state & AudioDecoderNotFound) {
+    if (state == AudioDecoderNotFound) {
         warning = QStringLiteral("%1 (Аудиодекодер не найден)").arg(absolutePath);
         return item.clipType == Enums::VideoClip;
     }
+    // Every other refusal is told as well: a picture whose content is no image the reader knows, a
+    // copy that could not be made. A file the user added must never vanish without a word.
+    error = QStringLiteral("%1 (Неподдерживаемый формат)").arg(absolutePath);
     return false;
+}
+
+int mediaimporter::remuxMts(const QString &path, MediaLibraryItem &item)
+{
+    const QString folder = CApplicaiton::dataFolderPath(QStringLiteral("vtemp"));
+    if (!QDir().mkpath(folder))
+        return CantCreatePath;
+    const QFileInfo source(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QFile::encodeName(source.absoluteFilePath()));
+    hash.addData(QByteArray::number(source.size()) + '/' +
+                 QByteArray::number(source.lastModified().toMSecsSinceEpoch()));
+    const QString target =
+        QDir(folder).filePath(QString::fromLatin1(hash.result().toHex().left(24)) + QStringLiteral(".mp4"));
+    item.aliasFilePath = target;
+    // The remuxer renames a copy into place only when it is whole, so one that exists is complete.
+    if (QFileInfo(target).isFile())
+        return Done;
+    if (!source.isFile() || !ffmpegremuxer::remuxSync(path, target)) {
+        item.aliasFilePath.clear();
+        return RemuxError;
+    }
+    return Done;
+}
+
+QHash<QString, QString> mediaimporter::streamMetadata(const QString &path, bool *found)
+{
+    QHash<QString, QString> tags;
+    if (found)
+        *found = false;
+    MediaInputFile file(path);
+    const AVFormatContext *context = file.context();
+    if (!context)
+        return tags;
+    const int video = firstStream(context, AVMEDIA_TYPE_VIDEO);
+    if (video < 0)
+        return tags;
+    if (found)
+        *found = true;
+    const AVDictionaryEntry *tag = nullptr;
+    while ((tag = av_dict_get(context->streams[video]->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+        tags.insert(QString::fromUtf8(tag->key), QString::fromUtf8(tag->value));
+    return tags;
 }

@@ -1,0 +1,53 @@
+#pragma once
+// One encoder feeding one stream of an open container: frames go in, every packet the encoder has
+// ready comes out and is written interleaved with the other streams. Draining (a null frame, then
+// every packet the encoder still holds) belongs before the container's trailer, or the last frames
+// of the export are lost.
+//
+// Threads: used by the one thread that writes the file; the optional write lock serialises the
+// packet writes of several streams of one container.
+
+#include <QMutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+class encodedstream
+{
+public:
+    encodedstream() = default;
+    ~encodedstream();
+    encodedstream(const encodedstream &) = delete;
+    encodedstream &operator=(const encodedstream &) = delete;
+
+    // Adds a stream to the container and a codec context for the encoder; false when either cannot
+    // be made. The global-header flag is set when the container wants it.
+    bool create(AVFormatContext *format, const AVCodec *encoder);
+    // Opens the encoder with the options (those it does not know are left in the dictionary) and
+    // copies its parameters into the stream. A negative FFmpeg error on failure.
+    int open(AVDictionary **options);
+
+    AVCodecContext *codec() const { return m_codec; }
+    AVStream *stream() const { return m_stream; }
+    bool isOpen() const { return m_open; }
+
+    // Encodes one frame (pts in the codec time base) and writes what the encoder has ready. A
+    // negative FFmpeg error when the encoder refuses the frame or a packet cannot be written.
+    int write(const AVFrame *frame, QMutex *writeLock = nullptr);
+    // Tells the encoder the stream has ended and writes every packet it still holds. Once only.
+    int drain(QMutex *writeLock = nullptr);
+
+    void close();
+
+private:
+    int writeReadyPackets(QMutex *writeLock);
+
+    AVFormatContext *m_format = nullptr;
+    AVCodecContext *m_codec = nullptr;
+    AVStream *m_stream = nullptr;
+    AVPacket *m_packet = nullptr;
+    bool m_open = false;
+    bool m_drained = false;
+};

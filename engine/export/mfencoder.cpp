@@ -1,0 +1,309 @@
+#include "engine/export/mfencoder.h"
+
+#include <QThread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+constexpr int AudioBitRate = 192000;
+constexpr int AudioSampleRate = 48000;
+constexpr std::uint32_t ERROR_DISK_FULL = 112;
+
+HRESULT hresultFromAv(int error)
+{
+    if (error >= 0)
+        return S_OK;
+    if (error == AVERROR(ENOSPC) || error == AVERROR(EFBIG) || error == AVERROR(EDQUOT))
+        return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    if (error == AVERROR(ENOMEM))
+        return E_OUTOFMEMORY;
+    if (error == AVERROR(EACCES))
+        return E_ACCESSDENIED;
+    return E_FAIL;
+}
+
+AVSampleFormat sampleFormatForBits(int bitsPerSample)
+{
+    switch (bitsPerSample) {
+    case 8:
+        return AV_SAMPLE_FMT_U8;
+    case 16:
+        return AV_SAMPLE_FMT_S16;
+    case 32:
+        return AV_SAMPLE_FMT_S32;
+    default:
+        return AV_SAMPLE_FMT_NONE;
+    }
+}
+
+void setVideoTags(AVCodecContext *codec)
+{
+    codec->color_range = AVCOL_RANGE_MPEG;
+    codec->colorspace = AVCOL_SPC_BT709;
+    codec->color_primaries = AVCOL_PRI_BT709;
+    codec->color_trc = AVCOL_TRC_BT709;
+    codec->sample_aspect_ratio = AVRational{1, 1};
+}
+
+} // namespace
+
+int h264BitRate(const QSize &size, int frameRate, int factor)
+{
+    const qint64 m = frameRate <= 30 ? frameRate : 43;
+    const float k = size.height() <= 1200 ? 0.07f : 0.06f;
+    const qint64 product = qint64(size.width()) * size.height() * m * factor;
+    const float bitRate = static_cast<float>(product) * k;
+    return static_cast<int>(bitRate);
+}
+
+mfencoder::mfencoder(const QString &outputPath) : m_outputPath(outputPath) {}
+
+mfencoder::~mfencoder()
+{
+    close();
+}
+
+void mfencoder::setFrameSize(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+}
+
+void mfencoder::setAudioFormat(int channels, int channelLayout, int bitsPerSample, int sampleRate, int blockAlign)
+{
+    m_audioChannels = channels;
+    m_audioChannelLayout = channelLayout;
+    m_audioBitsPerSample = bitsPerSample;
+    m_audioSampleRate = sampleRate;
+    m_audioBlockAlign = blockAlign;
+}
+
+HRESULT mfencoder::beginWriting(bool withAudio)
+{
+    close();
+    if (m_width <= 0 || m_height <= 0 || (m_width | m_height) & 1 || m_frameRate <= 0 || m_videoBitRate <= 0)
+        return E_INVALIDARG;
+    const QByteArray path = m_outputPath.toUtf8();
+    int result = avformat_alloc_output_context2(&m_format, nullptr, "mp4", path.constData());
+    if (result < 0)
+        return hresultFromAv(result);
+
+    if (!m_useHardware || !openHardwareVideo()) {
+        if (!openSoftwareVideo())
+            return E_FAIL;
+    }
+    m_withAudio = withAudio;
+    if (withAudio) {
+        const HRESULT hr = openAudio();
+        if (FAILED(hr))
+            return hr;
+    }
+    result = avio_open(&m_format->pb, path.constData(), AVIO_FLAG_WRITE);
+    if (result < 0)
+        return hresultFromAv(result);
+    AVDictionary *options = nullptr;
+    // The index goes in front of the media once everything is written: playback and upload previews
+    // can start from the first bytes.
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    result = avformat_write_header(m_format, &options);
+    av_dict_free(&options);
+    if (result < 0 || m_format->pb->error < 0)
+        return hresultFromAv(result < 0 ? result : m_format->pb->error);
+    m_begun = true;
+    return S_OK;
+}
+
+bool mfencoder::openHardwareVideo()
+{
+    const AVCodec *encoder = avcodec_find_encoder_by_name("h264_vaapi");
+    bool opened = false;
+    if (encoder && av_hwdevice_ctx_create(&m_hardwareDevice, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) >= 0) {
+        m_hardwareFrames = av_hwframe_ctx_alloc(m_hardwareDevice);
+        if (m_hardwareFrames) {
+            auto *frames = reinterpret_cast<AVHWFramesContext *>(m_hardwareFrames->data);
+            frames->format = AV_PIX_FMT_VAAPI;
+            frames->sw_format = AV_PIX_FMT_NV12;
+            frames->width = m_width;
+            frames->height = m_height;
+            frames->initial_pool_size = 20;
+            opened = av_hwframe_ctx_init(m_hardwareFrames) >= 0 && m_video.create(m_format, encoder);
+        }
+        if (opened) {
+            AVCodecContext *codec = m_video.codec();
+            codec->width = m_width;
+            codec->height = m_height;
+            codec->pix_fmt = AV_PIX_FMT_VAAPI;
+            codec->hw_frames_ctx = av_buffer_ref(m_hardwareFrames);
+            codec->time_base = AVRational{1, m_frameRate};
+            codec->framerate = AVRational{m_frameRate, 1};
+            codec->bit_rate = m_videoBitRate;
+            codec->rc_max_rate = m_videoBitRate;
+            codec->rc_buffer_size = m_videoBitRate * 2;
+            codec->profile = FF_PROFILE_H264_HIGH;
+            setVideoTags(codec);
+            opened = m_video.open(nullptr) >= 0 && m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, QThread::idealThreadCount()) &&
+                     (m_hardwareFrame = av_frame_alloc()) != nullptr;
+        }
+    }
+    if (opened) {
+        m_video.stream()->avg_frame_rate = AVRational{m_frameRate, 1};
+        return true;
+    }
+    // No render node, no driver or no H.264 entry point: software encoding from here on.
+    m_hardwareFailed = true;
+    m_video.close();
+    if (m_format) {
+        // The stream added for the hardware encoder would stay in the container: start afresh.
+        avformat_free_context(m_format);
+        m_format = nullptr;
+        avformat_alloc_output_context2(&m_format, nullptr, "mp4", m_outputPath.toUtf8().constData());
+    }
+    av_frame_free(&m_hardwareFrame);
+    av_buffer_unref(&m_hardwareFrames);
+    av_buffer_unref(&m_hardwareDevice);
+    return false;
+}
+
+bool mfencoder::openSoftwareVideo()
+{
+    const AVCodec *encoder = avcodec_find_encoder_by_name("libx264");
+    if (!m_format || !encoder || !m_video.create(m_format, encoder))
+        return false;
+    AVCodecContext *codec = m_video.codec();
+    codec->width = m_width;
+    codec->height = m_height;
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->time_base = AVRational{1, m_frameRate};
+    codec->framerate = AVRational{m_frameRate, 1};
+    codec->bit_rate = m_videoBitRate;
+    codec->rc_max_rate = m_videoBitRate;
+    codec->rc_buffer_size = m_videoBitRate * 2;
+    setVideoTags(codec);
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "preset", "veryfast", 0);
+    av_dict_set(&options, "profile", "high", 0);
+    const int result = m_video.open(&options);
+    av_dict_free(&options);
+    if (result < 0)
+        return false;
+    m_video.stream()->avg_frame_rate = codec->framerate;
+    return m_converter.setOutput(m_width, m_height, AV_PIX_FMT_YUV420P, QThread::idealThreadCount());
+}
+
+HRESULT mfencoder::openAudio()
+{
+    const AVSampleFormat inputFormat = sampleFormatForBits(m_audioBitsPerSample);
+    if (inputFormat == AV_SAMPLE_FMT_NONE || m_audioChannels <= 0 || m_audioSampleRate <= 0)
+        return E_INVALIDARG;
+    const AVCodec *encoder = avcodec_find_encoder_by_name("aac");
+    if (!encoder || !m_audio.create(m_format, encoder))
+        return E_FAIL;
+    AVCodecContext *codec = m_audio.codec();
+    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    codec->sample_rate = AudioSampleRate;
+    codec->bit_rate = AudioBitRate;
+    codec->profile = FF_PROFILE_AAC_LOW;
+    av_channel_layout_default(&codec->ch_layout, 2);
+    codec->time_base = AVRational{1, AudioSampleRate};
+    int result = m_audio.open(nullptr);
+    if (result < 0)
+        return hresultFromAv(result);
+    result = m_framer.open(codec, codec->frame_size > 0 ? codec->frame_size : 1024, inputFormat, m_audioChannels,
+                           m_audioSampleRate);
+    return hresultFromAv(result);
+}
+
+HRESULT mfencoder::writeVideoFrame(qint64 timeTicks, qint64 durationTicks, const uchar *pixels)
+{
+    Q_UNUSED(timeTicks)
+    Q_UNUSED(durationTicks)
+    if (!m_begun)
+        return E_UNEXPECTED;
+    if (!pixels)
+        return E_POINTER;
+    AVFrame *picture = m_converter.convert(pixels, m_width, m_height, m_width * 4, AV_PIX_FMT_BGRA);
+    if (!picture)
+        return E_FAIL;
+    return encodeVideo(picture);
+}
+
+HRESULT mfencoder::encodeVideo(AVFrame *picture)
+{
+    AVFrame *frame = picture;
+    if (m_hardwareFrames) {
+        av_frame_unref(m_hardwareFrame);
+        int result = av_hwframe_get_buffer(m_hardwareFrames, m_hardwareFrame, 0);
+        if (result >= 0)
+            result = av_hwframe_transfer_data(m_hardwareFrame, picture, 0);
+        if (result < 0)
+            return hresultFromAv(result);
+        av_frame_copy_props(m_hardwareFrame, picture);
+        frame = m_hardwareFrame;
+    }
+    frame->pts = m_framesWritten++;
+    return hresultFromAv(m_video.write(frame));
+}
+
+HRESULT mfencoder::writeAudioSample(qint64 timeTicks, qint64 durationTicks, const uchar *pcm, int byteCount)
+{
+    Q_UNUSED(timeTicks)
+    Q_UNUSED(durationTicks)
+    if (!m_begun || !m_withAudio)
+        return E_UNEXPECTED;
+    const int frameBytes = m_audioChannels * (m_audioBitsPerSample / 8);
+    if (!pcm || byteCount < 0 || frameBytes <= 0 || byteCount % frameBytes != 0)
+        return E_INVALIDARG;
+    const uint8_t *planes[1] = {pcm};
+    const int result =
+        m_framer.push(planes, byteCount / frameBytes, [this](AVFrame *frame) { return m_audio.write(frame); });
+    return hresultFromAv(result);
+}
+
+HRESULT mfencoder::finalize()
+{
+    if (!m_begun)
+        return S_FALSE;
+    m_begun = false;
+    int result = m_video.drain();
+    if (result >= 0 && m_withAudio) {
+        result = m_framer.flush([this](AVFrame *frame) { return m_audio.write(frame); });
+        if (result >= 0)
+            result = m_audio.drain();
+    }
+    // The trailer is written even after a failure, so what reached the disk stays playable where
+    // the space allows; the first failure is what the caller hears of.
+    const int trailer = av_write_trailer(m_format);
+    if (result >= 0)
+        result = trailer;
+    if (result >= 0 && m_format->pb->error < 0)
+        result = m_format->pb->error;
+    const int closed = avio_closep(&m_format->pb);
+    if (result >= 0)
+        result = closed;
+    close();
+    return hresultFromAv(result);
+}
+
+void mfencoder::close()
+{
+    m_video.close();
+    m_audio.close();
+    m_framer.close();
+    if (m_format) {
+        if (m_format->pb)
+            avio_closep(&m_format->pb);
+        avformat_free_context(m_format);
+        m_format = nullptr;
+    }
+    av_frame_free(&m_hardwareFrame);
+    av_buffer_unref(&m_hardwareFrames);
+    av_buffer_unref(&m_hardwareDevice);
+    m_begun = false;
+    m_framesWritten = 0;
+}

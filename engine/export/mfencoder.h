@@ -1,0 +1,96 @@
+#pragma once
+// Writes the "mp4" exports: H.264 (High profile, yuv420p, BT.709 limited range, tagged) and AAC-LC
+// (48 kHz stereo, 192 kbit/s) into an MP4 file whose index sits at the front, so a player starts
+// before it has read the whole file.
+//
+// Video goes through libx264 at the "veryfast" preset in average-bit-rate mode held to the bit rate
+// by a rate buffer of two seconds (maximum rate = the bit rate): the closest single-pass match to a
+// constant-rate hardware-style encoder at a speed that keeps up with composing. With the hardware
+// option on and a working VA-API render node, h264_vaapi encodes instead; when no node answers the
+// writer goes on in software and remembers that hardware failed.
+//
+// Timestamps are counted, not copied: a video frame's pts is its index at the stream's frame rate
+// and an audio frame's pts the number of samples already sent, so the streams stay exactly in step
+// whatever the caller's clock rounding. finalize drains both encoders before the trailer, so the
+// last frames and the last audio reach the file; every write error is returned.
+//
+// Threads: every call comes from the export thread.
+
+#include "engine/export/audioframer.h"
+#include "engine/export/encodedstream.h"
+#include "engine/export/videoframeconverter.h"
+#include "platform/base/hresult.h"
+
+#include <QSize>
+#include <QString>
+
+struct AVBufferRef;
+struct AVFormatContext;
+
+class mfencoder
+{
+public:
+    explicit mfencoder(const QString &outputPath);
+    ~mfencoder();
+    mfencoder(const mfencoder &) = delete;
+    mfencoder &operator=(const mfencoder &) = delete;
+
+    void setVideoBitRate(int bitsPerSecond) { m_videoBitRate = bitsPerSecond; }
+    void setFrameSize(int width, int height);
+    void setFrameRate(int framesPerSecond) { m_frameRate = framesPerSecond; }
+    void setUseHardware(bool useHardware) { m_useHardware = useHardware; }
+    // The first five fields of the audio format of the samples handed in: interleaved PCM of this
+    // many channels and bits (8 unsigned, 16 or 32 signed) at this rate.
+    void setAudioFormat(int channels, int channelLayout, int bitsPerSample, int sampleRate, int blockAlign);
+
+    // Creates the file, adds the streams (audio when withAudio) and writes the header.
+    HRESULT beginWriting(bool withAudio);
+    // One frame of width x height premultiplied BGRA pixels, rows of 4 x width bytes, top row first.
+    // Time and duration (100-ns ticks) are the caller's; the stream counts frames itself.
+    HRESULT writeVideoFrame(qint64 timeTicks, qint64 durationTicks, const uchar *pixels);
+    // Interleaved PCM in the audio format, any number of whole sample frames.
+    HRESULT writeAudioSample(qint64 timeTicks, qint64 durationTicks, const uchar *pcm, int byteCount);
+    // Drains the encoders, writes the index and closes the file; 1 when writing never began.
+    HRESULT finalize();
+
+    bool hasBegun() const { return m_begun; }
+    bool hardwareFailed() const { return m_hardwareFailed; }
+    bool usesHardwareEncoder() const { return m_hardwareFrames != nullptr; }
+
+private:
+    bool openHardwareVideo();
+    bool openSoftwareVideo();
+    HRESULT openAudio();
+    HRESULT encodeVideo(AVFrame *picture);
+    void close();
+
+    QString m_outputPath;
+    int m_audioChannels = 2;
+    int m_audioChannelLayout = 3;
+    int m_audioBitsPerSample = 16;
+    int m_audioSampleRate = 48000;
+    int m_audioBlockAlign = 8;
+    bool m_useHardware = true;
+    bool m_hardwareFailed = false;
+    int m_width = 1920;
+    int m_height = 1080;
+    int m_frameRate = 25;
+    int m_videoBitRate = 8000000;
+    bool m_begun = false;
+    bool m_withAudio = false;
+
+    AVFormatContext *m_format = nullptr;
+    AVBufferRef *m_hardwareDevice = nullptr;
+    AVBufferRef *m_hardwareFrames = nullptr;
+    AVFrame *m_hardwareFrame = nullptr;
+    encodedstream m_video;
+    encodedstream m_audio;
+    videoframeconverter m_converter;
+    audioframer m_framer;
+    qint64 m_framesWritten = 0;
+};
+
+// The H.264 bit rate in bit/s of an export: width x height x m x factor x k, with m the frame rate
+// up to 30 and 43 above, k 0.07 up to 1200 lines and 0.06 above, multiplied in single precision;
+// factor 1, 2, 4 or 8 from the quality level.
+int h264BitRate(const QSize &size, int frameRate, int factor);

@@ -1,0 +1,114 @@
+#include "engine/export/videoframeconverter.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// The picture belongs to the caller for the length of one conversion; swscale only needs to see it
+// as a reference-counted frame so that it does not copy it first.
+void keepCallerPixels(void *, uint8_t *) {}
+
+} // namespace
+
+videoframeconverter::videoframeconverter() = default;
+
+videoframeconverter::~videoframeconverter()
+{
+    release();
+    av_frame_free(&m_output);
+}
+
+bool videoframeconverter::setOutput(int width, int height, AVPixelFormat format, int threads)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    release();
+    av_frame_free(&m_output);
+    m_width = width;
+    m_height = height;
+    m_format = format;
+    m_threads = qMax(1, threads);
+    m_output = av_frame_alloc();
+    if (!m_output)
+        return false;
+    m_output->width = width;
+    m_output->height = height;
+    m_output->format = format;
+    m_output->color_range = AVCOL_RANGE_MPEG;
+    m_output->colorspace = AVCOL_SPC_BT709;
+    m_output->color_primaries = AVCOL_PRI_BT709;
+    m_output->color_trc = AVCOL_TRC_BT709;
+    return av_frame_get_buffer(m_output, 0) >= 0;
+}
+
+bool videoframeconverter::prepare(int width, int height, AVPixelFormat sourceFormat)
+{
+    if (m_scaler && width == m_sourceWidth && height == m_sourceHeight && sourceFormat == m_sourceFormat)
+        return true;
+    release();
+    m_scaler = sws_alloc_context();
+    if (!m_scaler)
+        return false;
+    av_opt_set_int(m_scaler, "srcw", width, 0);
+    av_opt_set_int(m_scaler, "srch", height, 0);
+    av_opt_set_int(m_scaler, "src_format", sourceFormat, 0);
+    av_opt_set_int(m_scaler, "dstw", m_width, 0);
+    av_opt_set_int(m_scaler, "dsth", m_height, 0);
+    av_opt_set_int(m_scaler, "dst_format", m_format, 0);
+    av_opt_set_int(m_scaler, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(m_scaler, "threads", m_threads, 0);
+    if (sws_init_context(m_scaler, nullptr, nullptr) < 0) {
+        release();
+        return false;
+    }
+    const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    // Source RGB is full range; the encoded YUV is limited (16-235), tagged so on the stream.
+    sws_setColorspaceDetails(m_scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    m_source = av_frame_alloc();
+    if (!m_source) {
+        release();
+        return false;
+    }
+    m_sourceWidth = width;
+    m_sourceHeight = height;
+    m_sourceFormat = sourceFormat;
+    return true;
+}
+
+AVFrame *videoframeconverter::convert(const uchar *pixels, int width, int height, int strideBytes,
+                                      AVPixelFormat sourceFormat)
+{
+    if (!m_output || !pixels || width <= 0 || height <= 0 || sourceFormat == AV_PIX_FMT_NONE)
+        return nullptr;
+    if (!prepare(width, height, sourceFormat))
+        return nullptr;
+    // The encoder may still hold the previous picture (look-ahead): then this one gets new planes.
+    if (av_frame_make_writable(m_output) < 0)
+        return nullptr;
+    av_frame_unref(m_source);
+    m_source->width = width;
+    m_source->height = height;
+    m_source->format = sourceFormat;
+    m_source->data[0] = const_cast<uchar *>(pixels);
+    m_source->linesize[0] = strideBytes;
+    m_source->buf[0] = av_buffer_create(const_cast<uchar *>(pixels), strideBytes * height, keepCallerPixels, nullptr,
+                                        AV_BUFFER_FLAG_READONLY);
+    if (!m_source->buf[0])
+        return nullptr;
+    const int result = sws_scale_frame(m_scaler, m_output, m_source);
+    av_frame_unref(m_source);
+    return result >= 0 ? m_output : nullptr;
+}
+
+void videoframeconverter::release()
+{
+    sws_freeContext(m_scaler);
+    m_scaler = nullptr;
+    av_frame_free(&m_source);
+    m_sourceWidth = 0;
+    m_sourceHeight = 0;
+    m_sourceFormat = AV_PIX_FMT_NONE;
+}

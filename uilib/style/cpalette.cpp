@@ -1,0 +1,509 @@
+#include "uilib/style/cpalette.h"
+
+#include "uilib/cicon.h"
+#include "uilib/icons/canimationcheckboxicon.h"
+#include "uilib/icons/canimationradioicon.h"
+#include "uilib/icons/canimationtoggleicon.h"
+#include "uilib/paint/colorfunctions.h"
+#include "uilib/style/cstyle.h"
+#include "uilib/style/cuifont.h"
+
+#include <QLabel>
+#include <QPainterPath>
+
+namespace {
+
+QColor black(int alpha)
+{
+    return QColor(0, 0, 0, alpha);
+}
+
+QString opaqueName(const QColor &color, const QColor &background)
+{
+    return (color.alpha() == 255 ? color : compositeColor(background, color)).name();
+}
+
+const char kMenuStyleSheet[] =
+    "QMenu {    border: 1px solid %1;    background-color: %2;    color: %3;    padding: 0px;}"
+    "QMenu::item {    padding: 3px 35px 3px 20px;    background-color: transparent;}"
+    "QMenu::item:disabled {    color: %4;}"
+    "QMenu::item:selected {    background-color: %5;}"
+    "QMenu::item:disabled:selected {    background-color: transparent;}"
+    "QMenu::separator {    height: 1px;    margin-top: 2px;    margin-bottom: 2px;    background: %6;}";
+
+} // namespace
+
+Cpalette::Cpalette(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Cpalette::~Cpalette() = default;
+
+Cpalette *Cpalette::current()
+{
+    return CStyle::instance()->currentPalette();
+}
+
+QString Cpalette::styleId() const
+{
+    return QStringLiteral("Cpalette");
+}
+
+QString Cpalette::styleName() const
+{
+    return QStringLiteral("Cpalette");
+}
+
+QString Cpalette::styleTitle() const
+{
+    return QString();
+}
+
+bool Cpalette::isDark() const
+{
+    return false;
+}
+
+int Cpalette::metric(int role) const
+{
+    switch (role) {
+    case 0:
+        return 1;
+    case 1:
+        return 20;
+    case 2:
+        return 0;
+    case 3:
+    case 4:
+    case 5:
+        return metric(role - 3);
+    case 6:
+        return 1;
+    case 7:
+    case 8:
+    case 9:
+        return metric(role - 7);
+    case 10:
+        return 3;
+    case 11:
+    case 16:
+    case 17:
+        return 150;
+    case 12:
+        return 200;
+    case 13:
+    case 14:
+    case 15:
+        return metric(role - 6);
+    case 18:
+    case 20:
+    case 21:
+    case 31:
+        return 8;
+    case 19:
+    case 23:
+    case 28:
+        return 0;
+    case 22:
+    case 24:
+    case 30:
+    case 32:
+        return 1;
+    case 25:
+    case 26:
+        return 24;
+    case 27:
+        return metric(25);
+    case 29:
+        return 12;
+    case 33:
+        return 16;
+    case 34:
+    case 35:
+        return 14;
+    default:
+        return 0;
+    }
+}
+
+double Cpalette::opacity(int role) const
+{
+    switch (role) {
+    case 0:
+        return 0.6;
+    case 1:
+        return 0.57;
+    default:
+        return 0.0;
+    }
+}
+
+QSize Cpalette::defaultSize(int role) const
+{
+    return role == 0 ? QSize(92, 36) : QSize(0, 0);
+}
+
+QMargins Cpalette::margins(int role) const
+{
+    switch (role) {
+    case 0:
+        return QMargins(16, 16, 16, 16);
+    case 1:
+        return QMargins(16, 8, 8, 16);
+    case 2:
+        return QMargins(4, 4, 4, 4);
+    case 4:
+        return QMargins(16, 4, 16, 4);
+    case 6:
+        return QMargins(12, 4, 12, 4);
+    case 7:
+        return QMargins(8, 0, 8, 0);
+    default:
+        return QMargins(0, 0, 0, 0);
+    }
+}
+
+QColor Cpalette::color(int role) const
+{
+    switch (role) {
+    case 1:
+        return pressedOverlayColor();
+    case 2:
+    case 9:
+        return QColor(0xFF, 0xFF, 0xFF);
+    case 3:
+        return black(56);
+    case 4:
+    case 7:
+    case 10:
+        return color(3);
+    case 5:
+        return black(isDark() ? 128 : 64);
+    case 6:
+    case 17:
+        return QColor(0xF4, 0xF4, 0xF4);
+    case 8:
+    case 11:
+        return color(4);
+    case 12:
+        return color(1);
+    case 13:
+        return color(9);
+    case 14:
+        return color(10);
+    case 15:
+        return color(11);
+    case 16:
+        return QColor(0x2C, 0x2B, 0x30);
+    case 18:
+        return QColor(0x45, 0x8B, 0xCF);
+    case 19:
+        return QColor(0xFF, 0x37, 0x3A);
+    case 20:
+        return QColor(0x47, 0xAD, 0x74);
+    case 21:
+        return QColor(0x65, 0x65, 0x65);
+    default:
+        return QColor();
+    }
+}
+
+CStateColors Cpalette::stateColors(int role) const
+{
+    const QColor hover = hoverOverlayColor();
+    const QColor pressed = pressedOverlayColor();
+    const QColor invalid;
+    const QColor transparent(Qt::transparent);
+    switch (role) {
+    case 0:
+    case 1:
+    case 2:
+        return CStateColors(transparent, hover, pressed, invalid, pressed, pressed, pressed, invalid);
+    case 3: {
+        const QColor base = color(0);
+        return CStateColors(color(21), base, compositeColor(base, pressed), invalid, base, hover,
+                            compositeColor(base, pressed), invalid);
+    }
+    case 4: {
+        const QColor white(0xFF, 0xFF, 0xFF);
+        const QColor off(0xF4, 0xF4, 0xF4);
+        return CStateColors(white, white, white, off, white, white, white, off);
+    }
+    case 5:
+    case 6: {
+        const QColor off(0xF1, 0xF1, 0xF1);
+        return CStateColors(QColor(0xE2, 0xE2, 0xE2), hover, pressed, off, pressed, pressed, pressed, off);
+    }
+    case 7:
+        return CStateColors(transparent, hover, pressed, invalid, transparent, hover, pressed, invalid);
+    case 8: {
+        const QColor red(0xE8, 0x11, 0x23);
+        const QColor darkRed(0xA9, 0x28, 0x31);
+        return CStateColors(transparent, red, darkRed, invalid, transparent, red, darkRed, invalid);
+    }
+    case 9:
+        return CStateColors(textColor());
+    default:
+        return CStateColors(invalid);
+    }
+}
+
+ArrowGeometry Cpalette::arrowGeometry(int type) const
+{
+    ArrowGeometry geometry;
+    switch (type) {
+    case 0:
+        geometry.size = QSize(8, 5);
+        geometry.direction = ArrowGeometry::Down;
+        geometry.margins = QMargins(0, 1, 0, 0);
+        break;
+    case 1:
+        geometry.size = QSize(5, 8);
+        geometry.direction = ArrowGeometry::Right;
+        geometry.margins = QMargins(0, 1, 0, 0);
+        break;
+    case 2:
+        geometry.size = QSize(8, 5);
+        geometry.direction = ArrowGeometry::Up;
+        geometry.margins = QMargins(8, 4, 8, 2);
+        break;
+    case 3:
+        geometry.size = QSize(8, 5);
+        geometry.direction = ArrowGeometry::Down;
+        geometry.margins = QMargins(8, 2, 8, 4);
+        break;
+    default:
+        geometry.size = QSize(0, 0);
+        geometry.direction = ArrowGeometry::Down;
+        break;
+    }
+    return geometry;
+}
+
+QString Cpalette::iconPath(int role) const
+{
+    switch (role) {
+    case 0:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        return QStringLiteral("");
+    case 1:
+        return QStringLiteral("CheckBoxIcon1");
+    case 2:
+        return QStringLiteral("RadioIcon1");
+    case 3:
+        return QStringLiteral("ToggleIcon1");
+    case 4:
+    case 5:
+        return QStringLiteral(":/uilib/close-10.svg");
+    case 10:
+        return QStringLiteral(":/uilib/titlebar-minimize.svg");
+    case 11:
+        return QStringLiteral(":/uilib/titlebar-maximize.svg");
+    case 12:
+        return QStringLiteral(":/uilib/titlebar-restore.svg");
+    case 13:
+        return QStringLiteral(":/uilib/titlebar-close.svg");
+    default:
+        return QString();
+    }
+}
+
+void Cpalette::applyWindow(CWindow *, int)
+{
+    // Hook: the frameless window's change fills in its border look (background colour 2/6/9/13,
+    // border colour 3/7/10/14, widths and shadows from metrics 0 to 15 and 30).
+}
+
+void Cpalette::applyPanel(CPanelDraw *, int)
+{
+    // The library's light theme leaves panels as they are; the application's theme styles them.
+}
+
+void Cpalette::applyLabel(QLabel *label, int styleType)
+{
+    if (!label)
+        return;
+    if (styleType > 0)
+        setWidgetTextColor(label, styleType == 8 ? color(19) : textColor());
+    switch (styleType) {
+    case 7:
+        if (label->font() != QFont())
+            label->setFont(QFont());
+        break;
+    case 8: {
+        const QFont font = CUiFont::font(metric(29), 50);
+        if (label->font() != font)
+            label->setFont(font);
+        label->setAlignment(Qt::Alignment(0xA4));
+        // Hook: the library's text label also elides at the right end once it exists.
+        break;
+    }
+    case 9:
+        label->setWordWrap(true);
+        break;
+    case 27: {
+        label->setContentsMargins(8, 4, 8, 4);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QFont font = CUiFont::font(12, 75);
+        if (label->font() != font)
+            label->setFont(font);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Cpalette::applyDelimiter(QWidget *, int) {}
+
+void Cpalette::applyButton(CButtonDraw *, int, const QString &)
+{
+    // Hook: the button mixin's change fills in the button styles 11 to 28.
+}
+
+void Cpalette::applyEditPanel(CPanelDraw *)
+{
+    // Hook: background set 4, border set 5, border width metric 22, radii metric 23, padding margins 7.
+}
+
+void Cpalette::applyLineEdit(CLinEdit *, int)
+{
+    // Hook: the line edit's change (edit panel, metric 24 gap, styles 30 to 33).
+}
+
+void Cpalette::applyTextEdit(CTextEdit *, int)
+{
+    // Hook: the text edit's change (edit panel, style 35 grows with its document).
+}
+
+void Cpalette::applySpinBox(CSpinBoxDraw *, int)
+{
+    // Hook: the spin box's change (edit panel; style 36: arrows 2 and 3 in set 6, no right padding).
+}
+
+void Cpalette::applySlider(CSlider *, int)
+{
+    // Hook: the slider's change (style 37: 8 x 24 handle, groove 2 in colour 1).
+}
+
+void Cpalette::applyProgressBar(CProgressBar *, int) {}
+
+void Cpalette::applyScrollArea(QWidget *, int) {}
+
+void Cpalette::applyScrollBar(QWidget *, int)
+{
+    // Hook: the scroll bar's change (style 40: groove and handle overlays on light and dark themes).
+}
+
+void Cpalette::applyStyleSheet(QWidget *widget, int kind)
+{
+    if (!widget)
+        return;
+    const QString sheet = styleSheet(kind);
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+QString Cpalette::styleSheet(int kind) const
+{
+    if (kind != 41)
+        return QString();
+    // The sheet holds opaque colours only: translucent ones are laid over the menu's background first.
+    const QColor background = color(9);
+    return QString::fromLatin1(kMenuStyleSheet)
+        .arg(opaqueName(color(10), background), opaqueName(background, background),
+             opaqueName(textColorOn(background), background), opaqueName(color(12), background),
+             opaqueName(stateColors(0).checked(), background), opaqueName(color(12), background));
+}
+
+void Cpalette::applyInnerShadow(CShadowInner *, int)
+{
+    // Hook: the inner shadow's change (style 42: size metric 1, colour 4).
+}
+
+void Cpalette::applyToggleIcons(CIcon *icon)
+{
+    if (!icon)
+        return;
+    const QColor white(0xFF, 0xFF, 0xFF);
+    const QColor transparent(Qt::transparent);
+    const QColor invalid;
+    const QColor hover = black(24);
+    const QColor pressed = black(46);
+    const CStateColors set5 = stateColors(5);
+    if (auto *checkBox = dynamic_cast<CAnimationIcon::CheckBoxIcon *>(icon)) {
+        if (icon->name() != QLatin1String("CheckBoxIcon1"))
+            return;
+        checkBox->setDefaultSize(QSize(18, 18));
+        checkBox->setBorderWidth(1);
+        checkBox->setCornerRadius(2);
+        checkBox->setCheckWidth(1.4);
+        QPainterPath path(QPointF(4.5, 10));
+        path.lineTo(7.5, 13);
+        path.lineTo(14, 6);
+        checkBox->setCheckPath(path);
+        checkBox->setFillColors(CStateColors(white, hover, pressed, hover, color(0), hover, pressed, hover));
+        checkBox->setBorderColors(CStateColors(set5.normal(), set5.hover(), set5.checkedPressed(), pressed, color(0),
+                                               hover, pressed, pressed));
+        checkBox->setCheckColors(CStateColors(transparent, transparent, transparent, transparent, white, transparent,
+                                              transparent, pressed));
+    } else if (auto *radio = dynamic_cast<CAnimationIcon::RadioIcon *>(icon)) {
+        if (icon->name() != QLatin1String("RadioIcon1"))
+            return;
+        radio->setDefaultSize(QSize(18, 18));
+        radio->setDotInset(5);
+        radio->setBorderWidth(1);
+        radio->setFillColors(
+            CStateColors(transparent, hover, pressed, invalid, color(0), transparent, transparent, invalid));
+        radio->setBorderColors(
+            CStateColors(set5.normal(), hover, pressed, invalid, set5.normal(), hover, pressed, invalid));
+        radio->setDotColors(
+            CStateColors(transparent, transparent, transparent, invalid, white, transparent, transparent, invalid));
+    } else if (auto *toggle = dynamic_cast<CAnimationIcon::ToggleIcon *>(icon)) {
+        if (icon->name() != QLatin1String("ToggleIcon1"))
+            return;
+        const QColor track = color(21);
+        const QColor trackOff = withAlpha(track, 0.6);
+        toggle->setTrackColors(CStateColors(track, hoverOverlayColor(), pressedOverlayColor(), trackOff, color(0),
+                                            hoverOverlayColor(), pressedOverlayColor(), trackOff));
+        toggle->setKnobColors(CStateColors(white));
+        toggle->setKnobInset(3);
+        toggle->setDefaultSize(QSize(28, 18));
+    }
+}
+
+bool Cpalette::isDarkBackground(const QColor &background) const
+{
+    if (background.isValid() && background.alpha() > 0)
+        return isDarkColor(background);
+    return isDark();
+}
+
+QColor Cpalette::textColor() const
+{
+    return isDark() ? color(17) : color(16);
+}
+
+QColor Cpalette::fadedTextColor() const
+{
+    return withAlpha(textColor(), opacity(1));
+}
+
+QColor Cpalette::textColorOn(const QColor &background) const
+{
+    return isDarkBackground(background) ? color(17) : color(16);
+}
+
+QColor Cpalette::hoverOverlayColor(const QColor &background) const
+{
+    return isDarkBackground(background) ? QColor(255, 255, 255, 30) : black(24);
+}
+
+QColor Cpalette::pressedOverlayColor(const QColor &background) const
+{
+    return isDarkBackground(background) ? QColor(255, 255, 255, 60) : black(46);
+}

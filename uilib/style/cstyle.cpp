@@ -1,0 +1,120 @@
+#include "uilib/style/cstyle.h"
+
+#include "uilib/capplicaiton.h"
+#include "uilib/csettingsstorage.h"
+#include "uilib/style/cdrawable.h"
+#include "uilib/style/cpalette.h"
+#include "uilib/style/cuifont.h"
+
+#include <QApplication>
+#include <QScrollerProperties>
+
+namespace {
+
+QPointer<CStyle> &registry()
+{
+    static QPointer<CStyle> instance;
+    return instance;
+}
+
+void setScrollingDefaults()
+{
+    // Kinetic scrolling never overshoots; the policy travels in a QVariant, so its type is registered.
+    qRegisterMetaType<QScrollerProperties::OvershootPolicy>("QScrollerProperties::OvershootPolicy");
+    QScrollerProperties properties;
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    QScrollerProperties::setDefaultScrollerProperties(properties);
+}
+
+} // namespace
+
+CStyle::CStyle(QObject *parent)
+    : QObject(parent)
+{
+    if (!registry())
+        registry() = this;
+    // The proxy style over the application style is installed by its own class once it exists.
+    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, true);
+    setScrollingDefaults();
+}
+
+CStyle::~CStyle() = default;
+
+CStyle *CStyle::instance()
+{
+    if (!registry())
+        new CStyle(QCoreApplication::instance());
+    return registry();
+}
+
+CStyle *CStyle::existingInstance()
+{
+    return registry();
+}
+
+void CStyle::registerStyle(Cpalette *palette)
+{
+    m_styles.append(palette);
+}
+
+bool CStyle::setCurrentStyle(const QString &id)
+{
+    Cpalette *found = nullptr;
+    const QList<QPointer<Cpalette>> styles = m_styles;
+    for (const QPointer<Cpalette> &style : styles) {
+        if (style && style->styleId() == id) {
+            found = style;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    if (m_current == found)
+        return true;
+    storeStyleId(id);
+    m_current = found;
+    QApplication::setFont(CUiFont::font(found->metric(35), QFont::Normal));
+    const QList<CDrawable *> drawables = m_drawables;
+    for (CDrawable *drawable : drawables)
+        drawable->applyStyle();
+    return true;
+}
+
+void CStyle::storeStyleId(const QString &id)
+{
+    auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+    QSettings *settings = app ? app->settings() : nullptr;
+    if (!settings)
+        return;
+    if (auto *storage = qobject_cast<CSettingsStorage *>(settings)) {
+        storage->setLastStyleId(id); // writes and signals only when the stored id differs
+        return;
+    }
+    if (settings->value(QStringLiteral("lastStyleId")).toString() == id)
+        return;
+    settings->beginGroup(QString());
+    settings->setValue(QStringLiteral("lastStyleId"), id);
+    settings->endGroup();
+}
+
+Cpalette *CStyle::currentPalette()
+{
+    if (!m_current)
+        m_current = new Cpalette(this);
+    return m_current;
+}
+
+void CStyle::registerDrawable(CDrawable *drawable)
+{
+    m_drawables.append(drawable);
+}
+
+void CStyle::unregisterDrawable(CDrawable *drawable)
+{
+    m_drawables.removeOne(drawable);
+}
