@@ -14,6 +14,8 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -31,6 +33,8 @@ public:
     DocumentsStorage *storage = nullptr;
     bool autosaveSuspended = false;
     bool switchingDocument = false;
+    mutable QMutex componentStatesMutex;
+    QHash<QString, QString> componentStates; // under componentStatesMutex
 };
 
 Application::Application(int &argc, char **argv)
@@ -45,6 +49,7 @@ Application::Application(int &argc, char **argv)
     // The layers below the shell reach the application, the progress window and the media importer
     // only through these registrations.
     IDocumentHost::setInstance(this);
+    IComponentStates::setInstance(this);
     IProgressWindow::setProvider([] { return ProgressDialog::instance(); });
     IMediaImporter::setProvider([] { return core::instance().mediaImporter(); });
     // Keeps the used marks of the current project's library for the whole run.
@@ -55,9 +60,28 @@ Application::~Application()
 {
     IMediaImporter::setProvider({});
     IProgressWindow::setProvider({});
+    IComponentStates::setInstance(nullptr);
     IDocumentHost::setInstance(nullptr);
     // The progress window is a widget: it must go while the application object still exists.
     ProgressDialog::releaseInstance();
+}
+
+void Application::setComponentState(const QString &key, const QString &stage)
+{
+    QMutexLocker locker(&d->componentStatesMutex);
+    d->componentStates.insert(key, stage);
+}
+
+void Application::removeComponentState(const QString &key)
+{
+    QMutexLocker locker(&d->componentStatesMutex);
+    d->componentStates.remove(key);
+}
+
+QHash<QString, QString> Application::componentStates() const
+{
+    QMutexLocker locker(&d->componentStatesMutex);
+    return d->componentStates;
 }
 
 Application *Application::instance()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "document/idocumenthost.h"
+#include "engine/icomponentstates.h"
 #include "foundation/enums.h"
 #include "uilib/capplicaiton.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 
@@ -16,7 +18,7 @@ class MediaLibraryModel;
 // The one application object of the process. Every part of the program reaches it as the
 // QCoreApplication instance (Application::instance) and asks it for the current document and the
 // library models that serve each clip type. GUI thread only.
-class Application : public CApplicaiton, public IDocumentHost
+class Application : public CApplicaiton, public IDocumentHost, public IComponentStates
 {
     Q_OBJECT
 public:
@@ -52,6 +54,11 @@ public:
     static QStringList supportedAudioFormats();
     static QStringList supportedImageFormats();
     static QStringList supportedVideoFormats();
+
+    // Breadcrumbs of the engine's threads (key -> stage), under the application's mutex; any thread.
+    void setComponentState(const QString &key, const QString &stage) override;
+    void removeComponentState(const QString &key) override;
+    QHash<QString, QString> componentStates() const;
 
 signals:
     void currentDocumentChanged(Document *doc);

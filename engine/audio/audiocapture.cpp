@@ -1,0 +1,313 @@
+#include "engine/audio/audiocapture.h"
+
+#include "engine/winevent.h"
+#include "platform/audio/pulseconnection.h"
+#include "platform/audio/pulserecordstream.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QThreadPool>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 TicksPerSecond = 10000000;
+constexpr int FragmentMs = 20;
+constexpr int HeaderBytes = 46;
+constexpr int SilenceDb = -120;
+
+void putU16(QByteArray &bytes, int offset, quint16 value)
+{
+    qToLittleEndian(value, bytes.data() + offset);
+}
+
+void putU32(QByteArray &bytes, int offset, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + offset);
+}
+
+// RIFF header with an 18-byte format record (the extra-size field included) and the data chunk.
+QByteArray wavHeader(const pa_sample_spec &spec, quint32 dataBytes)
+{
+    const quint16 blockAlign = quint16(spec.channels * 2);
+    QByteArray header(HeaderBytes, '\0');
+    header.replace(0, 4, "RIFF");
+    putU32(header, 4, dataBytes + 38);
+    header.replace(8, 4, "WAVE");
+    header.replace(12, 4, "fmt ");
+    putU32(header, 16, 18);
+    putU16(header, 20, 1); // integer PCM
+    putU16(header, 22, spec.channels);
+    putU32(header, 24, spec.rate);
+    putU32(header, 28, spec.rate * blockAlign);
+    putU16(header, 32, blockAlign);
+    putU16(header, 34, 16);
+    putU16(header, 36, 0);
+    header.replace(38, 4, "data");
+    putU32(header, 42, dataBytes);
+    return header;
+}
+
+qint8 levelOf(double meanPositive)
+{
+    if (meanPositive <= 0.0)
+        return SilenceDb;
+    const double db = std::trunc(20.0 * std::log10(meanPositive / 32768.0));
+    return qint8(std::max(double(SilenceDb), std::min(0.0, db)));
+}
+
+// The level windows of a recording: samples-per-second / 100 frames each.
+class LevelMeter
+{
+public:
+    LevelMeter(int channels, int windowFrames)
+        : m_channels(std::max(1, channels))
+        , m_windowFrames(std::max(1, windowFrames))
+    {
+    }
+    // samples null: frames of silence. True when a window closed.
+    bool add(const qint16 *samples, qint64 frames)
+    {
+        bool closed = false;
+        for (qint64 f = 0; f < frames; ++f) {
+            double frameValue = 0.0;
+            if (samples) {
+                for (int c = 0; c < m_channels; ++c)
+                    frameValue += std::max<qint16>(0, samples[f * m_channels + c]);
+                frameValue /= m_channels;
+            }
+            m_sum += frameValue;
+            if (++m_frames == m_windowFrames) {
+                closeWindow();
+                closed = true;
+            }
+        }
+        return closed;
+    }
+    bool closePartial()
+    {
+        if (m_frames == 0)
+            return false;
+        closeWindow();
+        return true;
+    }
+    const QVector<qint8> &levels() const { return m_levels; }
+
+private:
+    void closeWindow()
+    {
+        m_levels.append(levelOf(m_sum / double(m_frames)));
+        m_sum = 0.0;
+        m_frames = 0;
+    }
+    int m_channels;
+    int m_windowFrames;
+    double m_sum = 0.0;
+    qint64 m_frames = 0;
+    QVector<qint8> m_levels;
+};
+
+} // namespace
+
+// The capture client: the connection, the corked record stream and the pieces it delivered. The
+// loop and the server's thread share it; the packet queue is guarded by its mutex.
+struct audiocapture::Capture
+{
+    std::unique_ptr<PulseConnection> connection;
+    std::unique_ptr<PulseRecordStream> stream;
+    pa_sample_spec spec = {};
+    QMutex mutex;
+    std::deque<Packet> packets; // under mutex
+    std::shared_ptr<WinEvent> dataEvent = WinEvent::create();
+    std::shared_ptr<WinEvent> loopDone = WinEvent::create(WinEvent::Reset::Manual, true);
+    std::atomic<bool> lost{false};
+
+    ~Capture()
+    {
+        // The stream goes before the connection it lives on.
+        stream.reset();
+        connection.reset();
+    }
+};
+
+audiocapture::audiocapture(QObject *parent)
+    : QObject(parent)
+{
+    // The levels travel to the recorder's thread in a queued signal.
+    qRegisterMetaType<QVector<qint8>>("QVector<qint8>");
+}
+
+audiocapture::~audiocapture()
+{
+    if (m_capture && m_recording) {
+        m_stopRequest = true;
+        m_capture->dataEvent->set();
+        m_capture->loopDone->wait(5000);
+    }
+}
+
+QString audiocapture::peakFileName(const QString &wavFileName)
+{
+    return wavFileName + QStringLiteral(".peak");
+}
+
+bool audiocapture::isRecording() const
+{
+    return m_recording;
+}
+
+HRESULT audiocapture::openDevice(const QString &deviceId)
+{
+    if (m_recording)
+        return E_FAIL;
+    auto capture = std::make_shared<Capture>();
+    capture->connection = std::make_unique<PulseConnection>();
+    if (!capture->connection->connect())
+        return E_FAIL;
+    capture->stream = std::make_unique<PulseRecordStream>(*capture->connection);
+    if (!capture->stream->open(deviceId, FragmentMs))
+        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    capture->spec = capture->stream->sampleSpec();
+    Capture *raw = capture.get();
+    const int blockAlign = capture->spec.channels * 2;
+    capture->stream->setDataHandler([raw, blockAlign](const void *data, size_t bytes) {
+        Packet packet;
+        packet.frames = qint64(bytes) / blockAlign;
+        if (data)
+            packet.data = QByteArray(static_cast<const char *>(data), int(packet.frames * blockAlign));
+        {
+            QMutexLocker locker(&raw->mutex);
+            raw->packets.push_back(std::move(packet));
+        }
+        raw->dataEvent->set();
+    });
+    // The server gone or the source removed ends the recording as a stop would: what was captured
+    // is kept.
+    capture->stream->setLostHandler([raw] {
+        raw->lost = true;
+        raw->dataEvent->set();
+    });
+    m_capture = std::move(capture);
+    return S_OK;
+}
+
+void audiocapture::start(const QString &filename)
+{
+    if (m_recording)
+        return;
+    m_fileName = filename;
+    start();
+}
+
+void audiocapture::start()
+{
+    if (m_recording || !m_capture || m_fileName.isEmpty())
+        return;
+    m_recording = true;
+    m_paused = false;
+    // Cleared here rather than by the loop, so that a stop right after the start is not lost.
+    m_stopRequest = false;
+    m_keepTicks = 0;
+    m_capture->loopDone->reset();
+    std::shared_ptr<Capture> capture = m_capture;
+    QThreadPool::globalInstance()->start([this, capture] { captureLoop(capture); });
+}
+
+void audiocapture::cancel()
+{
+}
+
+void audiocapture::pause()
+{
+    if (!m_recording || !m_capture)
+        return;
+    m_paused = !m_paused;
+    m_capture->stream->setCorked(m_paused);
+}
+
+void audiocapture::stop(qlonglong duration)
+{
+    m_keepTicks = duration;
+    m_stopRequest = true;
+    if (m_capture)
+        m_capture->dataEvent->set();
+}
+
+void audiocapture::stop()
+{
+    stop(0);
+}
+
+void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
+{
+    qint64 frames = 0;
+    {
+        QMutexLocker locker(&capture->mutex);
+        capture->packets.clear();
+    }
+    const pa_sample_spec spec = capture->spec;
+    const int blockAlign = spec.channels * 2;
+    const int rate = int(spec.rate);
+    capture->stream->setCorked(false);
+    const int waitMs = std::max(1, capture->stream->fragmentFrames() * 1000 / std::max(1, rate) / 2);
+    QMetaObject::invokeMethod(this, "started", Qt::QueuedConnection);
+
+    QFile wav(m_fileName);
+    QFile peak(peakFileName(m_fileName));
+    const bool filesOpen = wav.open(QIODevice::ReadWrite | QIODevice::Truncate) &&
+                           peak.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                           wav.write(wavHeader(spec, 0)) == HeaderBytes;
+    LevelMeter meter(spec.channels, rate / 100);
+    qint64 bytesWritten = 0;
+    while (filesOpen && !m_stopRequest && !capture->lost) {
+        capture->dataEvent->wait(waitMs);
+        std::deque<Packet> taken;
+        {
+            QMutexLocker locker(&capture->mutex);
+            taken.swap(capture->packets);
+        }
+        bool newLevels = false;
+        for (const Packet &packet : taken) {
+            frames += packet.frames;
+            const qint64 bytes = packet.frames * blockAlign;
+            if (packet.data.isEmpty()) {
+                bytesWritten += wav.write(QByteArray(int(bytes), '\0'));
+                newLevels |= meter.add(nullptr, packet.frames);
+            } else {
+                bytesWritten += wav.write(packet.data);
+                newLevels |= meter.add(reinterpret_cast<const qint16 *>(packet.data.constData()), packet.frames);
+            }
+        }
+        emit currentDurationChanged(frames * TicksPerSecond / std::max(1, rate));
+        if (newLevels)
+            emit levelsChanged(meter.levels());
+    }
+    if (meter.closePartial())
+        emit levelsChanged(meter.levels());
+    if (peak.isOpen()) {
+        peak.write(reinterpret_cast<const char *>(meter.levels().constData()), meter.levels().size());
+        peak.close();
+    }
+    capture->stream->setCorked(true);
+
+    if (wav.isOpen()) {
+        const qint64 keepTicks = m_keepTicks;
+        qint64 dataBytes = bytesWritten;
+        if (keepTicks > 0) {
+            const qint64 keepBytes = qint64(blockAlign) * (qint64(rate) * keepTicks / TicksPerSecond);
+            if (keepBytes < bytesWritten) {
+                dataBytes = keepBytes;
+                wav.resize(HeaderBytes + keepBytes);
+            }
+        }
+        wav.seek(0);
+        wav.write(wavHeader(spec, quint32(dataBytes)));
+        wav.close();
+    }
+    m_recording = false;
+    // Announced once the file is whole, so that whoever reacts may open it.
+    QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
+    capture->loopDone->set();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/base/hresult.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+
+class PulseConnection;
+class PulseRecordStream;
+class WinEvent;
+
+// Records a capture device into a WAV file of signed 16-bit samples, with a ".peak" file of its
+// loudness beside it: one signed byte per 10 ms, trunc(20 log10(m / 32768)) dB from -120 to 0, where
+// m is the window's mean of the per-frame average of the channels' positive parts. The project reads
+// those bytes back as a voice-over clip's waveform.
+//
+// Threads: the slots run on the recorder's thread and only set what the capture loop polls; the
+// loop runs on a worker of the global thread pool and reaches the recorder's thread through queued
+// signals; the sound server's thread hands captured pieces over under the packet mutex.
+class audiocapture : public QObject
+{
+    Q_OBJECT
+public:
+    explicit audiocapture(QObject *parent = nullptr);
+    ~audiocapture() override;
+
+    // Prepares the capture from a source ("default": the server's default input, as the setting
+    // "audioCaptureDevice" keeps it). Fails while recording, or when no server or no such source.
+    HRESULT openDevice(const QString &deviceId);
+    bool isRecording() const;
+
+    static QString peakFileName(const QString &wavFileName);
+
+public slots:
+    void start(const QString &filename);
+    void start();
+    void cancel();
+    void pause();
+    void stop(qlonglong duration);
+    void stop();
+
+signals:
+    void started();
+    void finished();
+    void currentDurationChanged(qlonglong duration);
+    void levelsChanged(QVector<qint8> levels);
+
+private:
+    struct Packet
+    {
+        QByteArray data; // empty for a silent packet
+        qint64 frames = 0;
+    };
+    struct Capture;
+
+    void captureLoop(std::shared_ptr<Capture> capture);
+
+    std::shared_ptr<Capture> m_capture; // the capture client and its format; shared with the loop
+    QString m_fileName;
+    std::atomic<bool> m_recording{false};
+    std::atomic<bool> m_stopRequest{false};
+    std::atomic<qint64> m_keepTicks{0};
+    bool m_paused = false; // recorder's thread
+};

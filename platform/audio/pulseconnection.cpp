@@ -1,0 +1,367 @@
+#include "platform/audio/pulseconnection.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+struct PulseConnection::Shared
+{
+    std::function<void()> lostHandler;
+    std::function<void(pa_subscription_event_type_t, quint32)> eventHandler;
+    bool wasReady = false; // loop thread
+    bool closing = false;  // under the lock
+    bool lostReported = false;
+};
+
+namespace {
+
+void signalLoop(pa_threaded_mainloop *loop)
+{
+    pa_threaded_mainloop_signal(loop, 0);
+}
+
+struct TimerFlag
+{
+    pa_threaded_mainloop *loop = nullptr;
+    bool fired = false;
+};
+
+void onTimer(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+{
+    auto *flag = static_cast<TimerFlag *>(userdata);
+    flag->fired = true;
+    signalLoop(flag->loop);
+}
+
+void onOperationState(pa_operation *, void *userdata)
+{
+    signalLoop(static_cast<pa_threaded_mainloop *>(userdata));
+}
+
+template<typename Info> struct Answer
+{
+    pa_threaded_mainloop *loop = nullptr;
+    bool found = false;
+    Info value;
+};
+
+} // namespace
+
+PulseConnection::PulseConnection(const QString &clientName)
+    : m_shared(std::make_unique<Shared>())
+{
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop)
+        return;
+    QString name = clientName;
+    if (name.isEmpty())
+        name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("editor");
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), name.toUtf8().constData());
+    if (m_context)
+        pa_context_set_state_callback(m_context, &PulseConnection::onContextState, this);
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (m_started) {
+        pa_threaded_mainloop_lock(m_loop);
+        m_shared->closing = true;
+        if (m_context) {
+            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+    }
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_unref(m_context);
+    }
+    if (m_loop)
+        pa_threaded_mainloop_free(m_loop);
+}
+
+bool PulseConnection::connect(int timeoutMs)
+{
+    if (!m_context || m_started)
+        return isConnected();
+    if (pa_threaded_mainloop_start(m_loop) < 0)
+        return false;
+    m_started = true;
+    Lock lock(*this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return false;
+    waitUntil([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; }, timeoutMs);
+    return pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
+bool PulseConnection::isConnected() const
+{
+    if (!m_started)
+        return false;
+    Lock lock(*this);
+    return pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
+PulseConnection::Lock::Lock(const PulseConnection &connection)
+{
+    if (connection.m_loop && connection.m_started && !pa_threaded_mainloop_in_thread(connection.m_loop)) {
+        m_loop = connection.m_loop;
+        pa_threaded_mainloop_lock(m_loop);
+    }
+}
+
+PulseConnection::Lock::~Lock()
+{
+    if (m_loop)
+        pa_threaded_mainloop_unlock(m_loop);
+}
+
+bool PulseConnection::waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    if (!m_started || pa_threaded_mainloop_in_thread(m_loop))
+        return false;
+    TimerFlag timer;
+    timer.loop = m_loop;
+    pa_time_event *event =
+        pa_context_rttime_new(m_context, pa_rtclock_now() + pa_usec_t(timeoutMs) * PA_USEC_PER_MSEC, onTimer, &timer);
+    bool holds = false;
+    for (;;) {
+        holds = condition();
+        if (holds || timer.fired || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+            break;
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    if (event)
+        pa_threaded_mainloop_get_api(m_loop)->time_free(event);
+    return holds;
+}
+
+bool PulseConnection::waitFor(pa_operation *operation, int timeoutMs)
+{
+    if (!operation)
+        return false;
+    pa_operation_set_state_callback(operation, onOperationState, m_loop);
+    const bool done =
+        waitUntil([operation] { return pa_operation_get_state(operation) == PA_OPERATION_DONE; }, timeoutMs);
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pa_operation_cancel(operation);
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    pa_operation_unref(operation);
+    return done;
+}
+
+void PulseConnection::signalWaiters() const
+{
+    if (m_loop)
+        signalLoop(m_loop);
+}
+
+void PulseConnection::setLostHandler(std::function<void()> handler)
+{
+    Lock lock(*this);
+    m_shared->lostHandler = std::move(handler);
+}
+
+void PulseConnection::subscribe(pa_subscription_mask_t mask,
+                                std::function<void(pa_subscription_event_type_t, quint32)> handler)
+{
+    Lock lock(*this);
+    m_shared->eventHandler = std::move(handler);
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return;
+    pa_context_set_subscribe_callback(m_context, &PulseConnection::onSubscription, this);
+    waitFor(pa_context_subscribe(m_context, mask, nullptr, nullptr));
+}
+
+void PulseConnection::onContextState(pa_context *context, void *userdata)
+{
+    auto *self = static_cast<PulseConnection *>(userdata);
+    const pa_context_state_t state = pa_context_get_state(context);
+    Shared &shared = *self->m_shared;
+    if (state == PA_CONTEXT_READY)
+        shared.wasReady = true;
+    if (!PA_CONTEXT_IS_GOOD(state) && shared.wasReady && !shared.closing && !shared.lostReported) {
+        shared.lostReported = true;
+        if (shared.lostHandler)
+            shared.lostHandler();
+    }
+    signalLoop(self->m_loop);
+}
+
+void PulseConnection::onSubscription(pa_context *, pa_subscription_event_type_t type, quint32 index, void *userdata)
+{
+    auto *self = static_cast<PulseConnection *>(userdata);
+    if (self->m_shared->eventHandler && !self->m_shared->closing)
+        self->m_shared->eventHandler(type, index);
+}
+
+bool PulseConnection::defaultSinkName(QString &name)
+{
+    Answer<QString> answer;
+    answer.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    auto onInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+        auto *a = static_cast<Answer<QString> *>(userdata);
+        if (info) {
+            a->found = true;
+            a->value = QString::fromUtf8(info->default_sink_name ? info->default_sink_name : "");
+        }
+        signalLoop(a->loop);
+    };
+    if (!waitFor(pa_context_get_server_info(m_context, onInfo, &answer)) || !answer.found)
+        return false;
+    name = answer.value;
+    return true;
+}
+
+bool PulseConnection::sinkByName(const QString &name, PulseSinkInfo &info)
+{
+    Answer<PulseSinkInfo> answer;
+    answer.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    auto onInfo = [](pa_context *, const pa_sink_info *sink, int eol, void *userdata) {
+        auto *a = static_cast<Answer<PulseSinkInfo> *>(userdata);
+        if (sink && !eol) {
+            a->found = true;
+            a->value.name = QString::fromUtf8(sink->name);
+            a->value.description = QString::fromUtf8(sink->description ? sink->description : "");
+            a->value.index = sink->index;
+            a->value.sampleSpec = sink->sample_spec;
+            a->value.channelMap = sink->channel_map;
+        }
+        signalLoop(a->loop);
+    };
+    const QByteArray utf8 = name.toUtf8();
+    if (!waitFor(pa_context_get_sink_info_by_name(m_context, utf8.constData(), onInfo, &answer)) || !answer.found)
+        return false;
+    info = answer.value;
+    return true;
+}
+
+bool PulseConnection::defaultSourceName(QString &name)
+{
+    Answer<QString> answer;
+    answer.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    auto onInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+        auto *a = static_cast<Answer<QString> *>(userdata);
+        if (info) {
+            a->found = true;
+            a->value = QString::fromUtf8(info->default_source_name ? info->default_source_name : "");
+        }
+        signalLoop(a->loop);
+    };
+    if (!waitFor(pa_context_get_server_info(m_context, onInfo, &answer)) || !answer.found)
+        return false;
+    name = answer.value;
+    return true;
+}
+
+bool PulseConnection::sourceByName(const QString &name, PulseSinkInfo &info)
+{
+    Answer<PulseSinkInfo> answer;
+    answer.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    auto onInfo = [](pa_context *, const pa_source_info *sink, int eol, void *userdata) {
+        auto *a = static_cast<Answer<PulseSinkInfo> *>(userdata);
+        if (sink && !eol) {
+            a->found = true;
+            a->value.name = QString::fromUtf8(sink->name);
+            a->value.description = QString::fromUtf8(sink->description ? sink->description : "");
+            a->value.index = sink->index;
+            a->value.sampleSpec = sink->sample_spec;
+            a->value.channelMap = sink->channel_map;
+        }
+        signalLoop(a->loop);
+    };
+    const QByteArray utf8 = name.toUtf8();
+    if (!waitFor(pa_context_get_source_info_by_name(m_context, utf8.constData(), onInfo, &answer)) || !answer.found)
+        return false;
+    info = answer.value;
+    return true;
+}
+
+bool PulseConnection::sinkInputVolume(quint32 index, PulseVolume &volume)
+{
+    Answer<PulseVolume> answer;
+    answer.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    auto onInfo = [](pa_context *, const pa_sink_input_info *input, int eol, void *userdata) {
+        auto *a = static_cast<Answer<PulseVolume> *>(userdata);
+        if (input && !eol) {
+            a->found = true;
+            a->value.volume = fromServerVolume(pa_cvolume_max(&input->volume));
+            a->value.muted = input->mute != 0;
+            a->value.channels = input->volume.channels;
+        }
+        signalLoop(a->loop);
+    };
+    if (!waitFor(pa_context_get_sink_input_info(m_context, index, onInfo, &answer)) || !answer.found)
+        return false;
+    volume = answer.value;
+    return true;
+}
+
+namespace {
+struct Success
+{
+    pa_threaded_mainloop *loop = nullptr;
+    bool ok = false;
+};
+void onSuccess(pa_context *, int success, void *userdata)
+{
+    auto *s = static_cast<Success *>(userdata);
+    s->ok = success != 0;
+    signalLoop(s->loop);
+}
+} // namespace
+
+bool PulseConnection::setSinkInputVolume(quint32 index, int channels, float volume)
+{
+    if (channels <= 0 || channels > int(PA_CHANNELS_MAX))
+        return false;
+    pa_cvolume levels;
+    pa_cvolume_set(&levels, unsigned(channels), toServerVolume(volume));
+    Success success;
+    success.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    return waitFor(pa_context_set_sink_input_volume(m_context, index, &levels, onSuccess, &success)) && success.ok;
+}
+
+bool PulseConnection::setSinkInputMute(quint32 index, bool muted)
+{
+    Success success;
+    success.loop = m_loop;
+    Lock lock(*this);
+    if (!m_started)
+        return false;
+    return waitFor(pa_context_set_sink_input_mute(m_context, index, muted ? 1 : 0, onSuccess, &success)) && success.ok;
+}
+
+pa_volume_t PulseConnection::toServerVolume(float volume)
+{
+    const double clamped = std::min(1.0, std::max(0.0, double(volume)));
+    return pa_volume_t(std::lround(clamped * PA_VOLUME_NORM));
+}
+
+float PulseConnection::fromServerVolume(pa_volume_t volume)
+{
+    return float(double(volume) / PA_VOLUME_NORM);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Our playback stream on one sink: 32-bit float samples written by the caller, corked and uncorked
+// as the player pauses and plays, and a clock of what the sink has played since the last mark.
+//
+// Threads: any thread may call the members (each takes the connection's loop lock). The handlers run
+// on the connection's loop thread and must only record and wake (see PulseConnection).
+
+#include "platform/audio/pulseconnection.h"
+
+#include <QString>
+
+#include <functional>
+
+class PulsePlaybackStream
+{
+public:
+    // Why a stream stopped playing on its sink. The values are those the player core expects of a
+    // lost audio session.
+    enum LostReason : int { DeviceRemoval = 0, ServerShutdown = 1, FormatChanged = 2, SessionDisconnected = 4 };
+
+    explicit PulsePlaybackStream(PulseConnection &connection);
+    ~PulsePlaybackStream();
+    PulsePlaybackStream(const PulsePlaybackStream &) = delete;
+    PulsePlaybackStream &operator=(const PulsePlaybackStream &) = delete;
+
+    // Creates the stream (not yet connected). queueMs is the depth the server is asked to keep.
+    bool create(const pa_sample_spec &spec, const pa_channel_map &map, int queueMs);
+    // Connects it, corked, to the named sink and waits until it is ready. A volume, when given, is
+    // the stream's first volume (the session volume the program set before).
+    bool connectToSink(const QString &sinkName, const pa_cvolume *volume);
+    // Asks the server for fresh timing; false when it gives none.
+    bool updateTiming();
+
+    quint32 index() const;
+    QString sinkName() const;
+
+    // Bytes the server asks for now; 0 when not connected.
+    size_t writableBytes() const;
+    bool write(const void *data, size_t bytes);
+
+    // Corks (true) or uncorks the stream and waits for the server's answer.
+    bool setCorked(bool corked);
+    // Drops what was written and not yet played and marks the position from which playedUs counts.
+    bool flushAndMark();
+    // Microseconds the sink has played since the mark; false when the server gives no timing.
+    bool playedUs(qint64 &us) const;
+
+    // Called each time the server asks for more data.
+    void setWriteRequestHandler(std::function<void()> handler);
+    // Called once when the stream stops playing on its sink: moved elsewhere, killed, or the server
+    // gone.
+    void setLostHandler(std::function<void(int reason)> handler);
+
+private:
+    static void onState(pa_stream *stream, void *userdata);
+    static void onWriteRequest(pa_stream *stream, size_t bytes, void *userdata);
+    static void onMoved(pa_stream *stream, void *userdata);
+    void reportLost(int reason);
+
+    PulseConnection &m_connection;
+    pa_stream *m_stream = nullptr; // under the loop lock
+    QString m_sinkName;
+    pa_sample_spec m_spec = {};
+    int m_queueMs = 0;
+    qint64 m_markUs = 0;
+    mutable qint64 m_lastPlayedUs = 0;    // under the loop lock
+    std::function<void()> m_writeRequest; // called on the loop thread
+    std::function<void(int)> m_lost;      // called on the loop thread
+    bool m_lostReported = false;          // loop thread
+};

@@ -1,0 +1,234 @@
+// The voice recorder against a sound server of each case's own: it records the monitor of a null
+// sink at 48000 Hz into which sox's tone is played with paplay.
+
+#include "document/document.h"
+#include "engine/audio/audiocapture.h"
+#include "library/mediaitemsuuids.h"
+#include "storage/documentserializer.h"
+#include "tests/support/mediafiles.h"
+#include "tests/support/privatepulseserver.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 TicksPerMs = 10000;
+
+quint32 u32At(const QByteArray &bytes, int offset)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+
+quint16 u16At(const QByteArray &bytes, int offset)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + offset);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class AudioCaptureWithServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_server.start()) {
+            if (kvtest::soundServerExpected())
+                FAIL() << "the test sound server did not start";
+            GTEST_SKIP() << "no PulseAudio daemon (scripts/test.sh provides one)";
+        }
+        ASSERT_FALSE(m_server
+                         .pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                 QStringLiteral("sink_name=kv_voice"), QStringLiteral("rate=48000"),
+                                 QStringLiteral("channels=2")})
+                         .isNull());
+        m_wav = m_folder.filePath(QStringLiteral("voice.wav"));
+    }
+
+    // Runs a program against the case's server and waits for it.
+    bool run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), m_server.serverAddress());
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    // Records until at least `ms` were captured (waiting on the recorder's progress signal).
+    void recordAtLeast(audiocapture &capture, qint64 ms)
+    {
+        QSignalSpy progress(&capture, &audiocapture::currentDurationChanged);
+        while (progress.isEmpty() || progress.last().at(0).toLongLong() < ms * TicksPerMs)
+            ASSERT_TRUE(progress.wait(5000));
+    }
+
+    kvtest::PrivatePulseServer m_server;
+    QTemporaryDir m_folder;
+    QString m_wav;
+};
+
+TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
+{
+    const QString tone = m_folder.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(run(QStringLiteral("sox"),
+                    {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                     QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                     QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                     QStringLiteral("0.5")}));
+    audiocapture capture;
+    ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
+    QSignalSpy started(&capture, &audiocapture::started);
+    QSignalSpy finished(&capture, &audiocapture::finished);
+    QSignalSpy levels(&capture, &audiocapture::levelsChanged);
+    capture.start(m_wav);
+    ASSERT_TRUE(kvtest::waitForSignals(started, 1));
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("kv_voice"), tone}));
+    recordAtLeast(capture, 700);
+    capture.stop();
+    ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
+    EXPECT_FALSE(capture.isRecording());
+
+    const QByteArray wav = readAll(m_wav);
+    ASSERT_GT(wav.size(), 46);
+    const quint32 dataBytes = u32At(wav, 42);
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(u32At(wav, 4), dataBytes + 38);
+    EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32At(wav, 16), 18u);
+    EXPECT_EQ(u16At(wav, 20), 1); // integer PCM
+    EXPECT_EQ(u16At(wav, 22), 2); // channels
+    EXPECT_EQ(u32At(wav, 24), 48000u);
+    EXPECT_EQ(u32At(wav, 28), 192000u);
+    EXPECT_EQ(u16At(wav, 32), 4);  // block
+    EXPECT_EQ(u16At(wav, 34), 16); // bits
+    EXPECT_EQ(u16At(wav, 36), 0);  // extra size
+    EXPECT_EQ(wav.mid(38, 4), "data");
+    EXPECT_EQ(quint32(wav.size()), 46 + dataBytes);
+    const qint64 frames = dataBytes / 4;
+    EXPECT_GE(frames, 48000 * 7 / 10);
+
+    // 100 levels a second: one per 480 frames, the last window partial.
+    const QByteArray peaks = readAll(audiocapture::peakFileName(m_wav));
+    EXPECT_EQ(peaks.size(), (frames + 479) / 480);
+    EXPECT_EQ(levels.last().at(0).value<QVector<qint8>>().size(), peaks.size());
+    // The tone: a sine at half scale gives a mean positive part of 0.5 / pi of full scale, about
+    // -16 dB; before and after it the monitor is silent.
+    int toneWindows = 0;
+    int silentWindows = 0;
+    for (char level : peaks) {
+        ASSERT_TRUE(level >= -120 && level <= 0) << int(level);
+        toneWindows += (level == -15 || level == -16) ? 1 : 0;
+        silentWindows += level == -120 ? 1 : 0;
+    }
+    EXPECT_GE(toneWindows, 45); // 0.5 s of tone, windows at its edges partly silent
+    EXPECT_GT(silentWindows, 0);
+
+    // The peers read the file.
+    const QJsonObject probe = QJsonDocument::fromJson(kvtest::ffprobeJson(m_wav, {QStringLiteral("-show_streams")}))
+                                  .object()
+                                  .value(QStringLiteral("streams"))
+                                  .toArray()
+                                  .first()
+                                  .toObject();
+    EXPECT_EQ(probe.value(QStringLiteral("codec_name")).toString(), QStringLiteral("pcm_s16le"));
+    EXPECT_EQ(probe.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("48000"));
+    EXPECT_EQ(probe.value(QStringLiteral("channels")).toInt(), 2);
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), {QStringLiteral("--i"), QStringLiteral("-s"), m_wav});
+    ASSERT_TRUE(sox.waitForFinished(10000));
+    EXPECT_EQ(sox.exitCode(), 0);
+    EXPECT_EQ(sox.readAllStandardOutput().trimmed().toLongLong(), frames);
+
+    // A voice-over clip of the recording carries its peaks as its waveform.
+    const QString item = QStringLiteral("{a0000000-0000-4000-8000-0000000000f1}");
+    const QJsonObject project{
+        {"Meta", QJsonObject{{"DocType", "Pro"}, {"Uuid", "{d0000000-0000-4000-8000-0000000000f1}"}}},
+        {"Library",
+         QJsonObject{{"Clips", QJsonArray{QJsonObject{{"Type", "AudioClip"},
+                                                      {"Uuid", item},
+                                                      {"FilePath", m_wav},
+                                                      {"Folders", QString(MediaItemsUuids::UsersFolder)}}}}}},
+        {"Timeline",
+         QJsonObject{
+             {"Tracks", QJsonArray{QJsonObject{
+                            {"Uuid", "{70000000-0000-4000-8000-0000000000f1}"},
+                            {"Type", "AudioTrack"},
+                            {"Properties", QJsonObject{{"IsVoiceover", true}}},
+                            {"Clips", QJsonArray{QJsonObject{{"Type", "AudioClip"},
+                                                             {"Uuid", "{c0000000-0000-4000-8000-0000000000f1}"},
+                                                             {"LibUuid", item},
+                                                             {"Properties", QJsonObject{{"Voiceover", true}}}}}}}}}}}};
+    Document document;
+    DocumentSerializer reader;
+    ASSERT_TRUE(reader.loadFromBytes(&document, QJsonDocument(project).toJson()));
+    const QVector<signed char> waveform = document.clip(QStringLiteral("{c0000000-0000-4000-8000-0000000000f1}"))
+                                              ->tempProperty(QStringLiteral("waveform"))
+                                              .value<QVector<signed char>>();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(waveform.constData()), waveform.size()), peaks);
+}
+
+TEST_F(AudioCaptureWithServer, SilenceIsMinus120AndAStopWithALengthCutsTheFile)
+{
+    audiocapture capture;
+    ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
+    QSignalSpy finished(&capture, &audiocapture::finished);
+    capture.start(m_wav);
+    recordAtLeast(capture, 300);
+    capture.stop(100 * TicksPerMs);
+    ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
+
+    const QByteArray wav = readAll(m_wav);
+    const quint32 kept = 4 * 4800; // 100 ms of 4-byte frames
+    EXPECT_EQ(u32At(wav, 42), kept);
+    EXPECT_EQ(u32At(wav, 4), kept + 38);
+    EXPECT_EQ(quint32(wav.size()), 46 + kept);
+    EXPECT_EQ(wav.mid(46).count('\0'), int(kept));
+    // The levels keep the whole recording; all of it silent.
+    const QByteArray peaks = readAll(audiocapture::peakFileName(m_wav));
+    EXPECT_GE(peaks.size(), 30);
+    EXPECT_EQ(peaks.count(char(-120)), peaks.size());
+
+    // A stop right after the start ends that recording too, with a whole header.
+    capture.start(m_wav);
+    capture.stop();
+    ASSERT_TRUE(kvtest::waitForSignals(finished, 2));
+    const QByteArray again = readAll(m_wav);
+    ASSERT_GE(again.size(), 46);
+    EXPECT_EQ(quint32(again.size()), 46 + u32At(again, 42));
+    EXPECT_EQ(readAll(audiocapture::peakFileName(m_wav)).size(), (u32At(again, 42) / 4 + 479) / 480);
+}
+
+TEST_F(AudioCaptureWithServer, ServerGoneEndsTheRecordingKeepingWhatWasCaptured)
+{
+    audiocapture capture;
+    ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
+    QSignalSpy finished(&capture, &audiocapture::finished);
+    capture.start(m_wav);
+    recordAtLeast(capture, 200);
+    m_server.kill();
+    ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
+    EXPECT_FALSE(capture.isRecording());
+    const QByteArray wav = readAll(m_wav);
+    const quint32 dataBytes = u32At(wav, 42);
+    EXPECT_GE(dataBytes, 4u * 48000 / 5);
+    EXPECT_EQ(quint32(wav.size()), 46 + dataBytes);
+    EXPECT_EQ(u32At(wav, 4), dataBytes + 38);
+    EXPECT_EQ(readAll(audiocapture::peakFileName(m_wav)).size(), (dataBytes / 4 + 479) / 480);
+}
+
+} // namespace

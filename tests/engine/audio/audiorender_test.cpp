@@ -1,0 +1,291 @@
+// The audio renderer against a sound server of each case's own (a PulseAudio daemon with a null
+// sink), and without any server at all.
+
+#include "engine/audio/audiorender.h"
+#include "engine/icomponentstates.h"
+#include "tests/engine/audio/tonesource.h"
+#include "tests/support/privatepulseserver.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 Ms = tavmedia::Clock::TicksPerMs;
+
+struct ManualTime
+{
+    qint64 nowMs = 0;
+    tavmedia::Clock::MillisecondSource source()
+    {
+        return [this] { return nowMs; };
+    }
+};
+
+class RecordingStates : public IComponentStates
+{
+public:
+    RecordingStates()
+        : m_previous(IComponentStates::instance())
+    {
+        IComponentStates::setInstance(this);
+    }
+    ~RecordingStates() override { IComponentStates::setInstance(m_previous); }
+    void setComponentState(const QString &key, const QString &stage) override
+    {
+        calls << QStringLiteral("set %1 %2").arg(key, stage);
+    }
+    void removeComponentState(const QString &key) override { calls << QStringLiteral("remove %1").arg(key); }
+    QStringList calls;
+
+private:
+    IComponentStates *m_previous = nullptr;
+};
+
+// Waits on the source's event, not for time, until it handed out `count` buffers in all.
+bool waitForBuffers(const kvtest::ToneSource &source, int count)
+{
+    while (source.taken() < count)
+        if (!source.takenEvent()->wait(5000))
+            return false;
+    return true;
+}
+
+class AudioRenderWithServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_server.start()) {
+            if (kvtest::soundServerExpected())
+                FAIL() << "the test sound server did not start";
+            GTEST_SKIP() << "no PulseAudio daemon (scripts/test.sh provides one)";
+        }
+    }
+    kvtest::PrivatePulseServer m_server;
+};
+
+TEST(AudioRender, WithoutServerRunsSilentOnElapsedTime)
+{
+    qputenv("PULSE_SERVER", "unix:/nonexistent/kv-no-such-server");
+    ManualTime t;
+    kvtest::ToneSource source;
+    audiorender render(&source, nullptr, t.source());
+    render.startThread();
+    audiorender::DeviceInitState state = audiorender::Ok;
+    EXPECT_TRUE(FAILED(render.openSession(AudioDevice(QStringLiteral("kv_null_sink")), state)));
+    EXPECT_EQ(state, audiorender::SinkCreateError);
+    EXPECT_TRUE(render.deviceId().isEmpty());
+
+    render.start();
+    t.nowMs += 300;
+    EXPECT_EQ(render.time(), 300 * Ms);
+    render.pause();
+    t.nowMs += 1000;
+    EXPECT_EQ(render.time(), 300 * Ms);
+    render.start();
+    t.nowMs += 20;
+    EXPECT_EQ(render.time(), 320 * Ms);
+    // The thread runs and the clock runs, yet no buffer is taken from the mixer.
+    EXPECT_FALSE(source.takenEvent()->wait(150));
+    EXPECT_EQ(source.taken(), 0);
+    render.shutdown();
+}
+
+TEST(AudioRender, DeviceWithoutIdOrUnknownSinkFails)
+{
+    kvtest::ToneSource source;
+    audiorender render(&source);
+    audiorender::DeviceInitState state = audiorender::Ok;
+    EXPECT_TRUE(FAILED(render.openSession(AudioDevice(), state)));
+    EXPECT_EQ(state, audiorender::Init);
+}
+
+TEST_F(AudioRenderWithServer, OpenChoosesFloatAtTheSinkRateAndLeavesABreadcrumb)
+{
+    RecordingStates states;
+    kvtest::ToneSource source;
+    audiorender render(&source);
+    audiorender::DeviceInitState state = audiorender::Init;
+    EXPECT_TRUE(FAILED(render.openSession(AudioDevice(QStringLiteral("kv_no_such_sink")), state)));
+    EXPECT_EQ(state, audiorender::SinkCreateError);
+    EXPECT_TRUE(states.calls.isEmpty());
+
+    ASSERT_EQ(render.openSession(AudioDevice(kvtest::PrivatePulseServer::sinkName()), state), S_OK);
+    EXPECT_EQ(state, audiorender::Ok);
+    EXPECT_EQ(render.deviceId(), kvtest::PrivatePulseServer::sinkName());
+    EXPECT_EQ(states.calls,
+              QStringList({QStringLiteral("set audiorender apply_settings"), QStringLiteral("remove audiorender")}));
+    const audioformat format = render.format();
+    EXPECT_EQ(format.sampleType, audioformat::FloatSamples);
+    EXPECT_EQ(format.bitsPerSample, 32);
+    EXPECT_EQ(format.channels, 2);
+    EXPECT_EQ(format.channelLayout, 3);
+    EXPECT_EQ(format.blockAlign, 8);
+    // The daemon's sinks run at its default rate unless told otherwise.
+    EXPECT_EQ(format.sampleRate, 44100);
+    EXPECT_FALSE(render.isPlaying());
+}
+
+TEST_F(AudioRenderWithServer, StartPauseStartContinuesAndRestampsFromZero)
+{
+    kvtest::ToneSource source;
+    audiorender render(&source);
+    audiorender::DeviceInitState state = audiorender::Init;
+    ASSERT_EQ(render.openSession(AudioDevice(kvtest::PrivatePulseServer::sinkName()), state), S_OK);
+    source.setFormat(render.format());
+    render.startThread();
+    render.setTime(2000 * Ms);
+    render.start();
+    ASSERT_TRUE(waitForBuffers(source, 12));
+    EXPECT_EQ(source.handedOut().at(0)->sampleTime(), 0);
+    EXPECT_GT(source.handedOut().at(1)->sampleTime(), 0);
+    // Waits until the sink has played something: the clock moves only with what is heard.
+    while (render.time() == 2000 * Ms)
+        ASSERT_TRUE(source.takenEvent()->wait(5000));
+    render.pause();
+    const qint64 paused = render.time();
+    EXPECT_GT(paused, 2000 * Ms);
+    EXPECT_FALSE(render.isRunning());
+    const int takenWhilePlaying = source.taken();
+
+    render.start();
+    // The renderer stamps a buffer before it takes the next one.
+    ASSERT_TRUE(waitForBuffers(source, takenWhilePlaying + 2));
+    EXPECT_EQ(source.handedOut().at(takenWhilePlaying)->sampleTime(), 0);
+    EXPECT_GE(render.time(), paused);
+    render.shutdown();
+}
+
+// parec listens to the sink's monitor while the renderer plays: what the server heard, frame by
+// frame, against what the clock says.
+TEST_F(AudioRenderWithServer, PlaysTheMixAndTheClockFollowsWhatIsHeard)
+{
+    kvtest::ToneSource source;
+    audiorender render(&source);
+    audiorender::DeviceInitState state = audiorender::Init;
+    ASSERT_EQ(render.openSession(AudioDevice(kvtest::PrivatePulseServer::sinkName()), state), S_OK);
+    const audioformat format = render.format();
+    source.setFormat(format);
+
+    QProcess parec;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), m_server.serverAddress());
+    parec.setProcessEnvironment(environment);
+    parec.start(QStringLiteral("parec"),
+                {QStringLiteral("-d"), kvtest::PrivatePulseServer::sinkName() + QStringLiteral(".monitor"),
+                 QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(format.sampleRate),
+                 QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=5"), QStringLiteral("--raw")});
+    ASSERT_TRUE(parec.waitForStarted(5000));
+    // The monitor delivers silence as soon as parec records; playing starts after that.
+    ASSERT_TRUE(parec.waitForReadyRead(5000));
+
+    QByteArray recorded = parec.readAllStandardOutput();
+    qint64 onsetFrame = -1;
+    qint64 scanned = recorded.size() / 8;
+    qint64 zeroRun = 0;
+    qint64 heardFrames = 0;
+    double worstMs = 0;
+    double sumSquares = 0;
+    const qint64 wantedFrames = format.sampleRate * 6 / 10; // 600 ms heard
+    render.startThread();
+    render.start();
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&parec, &QProcess::readyReadStandardOutput, &loop, [&] {
+        recorded += parec.readAllStandardOutput();
+        const qint64 clockMs = render.time() / Ms;
+        const auto *samples = reinterpret_cast<const float *>(recorded.constData());
+        const qint64 frames = recorded.size() / 8;
+        // Heard: the frames of the tone. A gap of exact zeros (a starved stream, when the machine is
+        // busy) stops the clock as it stops the sound, so it counts for neither.
+        for (; scanned < frames; ++scanned) {
+            if (samples[2 * scanned] == 0.0f) {
+                ++zeroRun;
+                continue;
+            }
+            if (onsetFrame < 0) {
+                onsetFrame = scanned;
+                zeroRun = 0;
+            }
+            heardFrames += zeroRun < 32 ? zeroRun + 1 : 1;
+            sumSquares += double(samples[2 * scanned]) * samples[2 * scanned];
+            zeroRun = 0;
+        }
+        if (onsetFrame < 0)
+            return;
+        const double heardMs = double(heardFrames) * 1000.0 / format.sampleRate;
+        worstMs = std::max(worstMs, std::abs(double(clockMs) - heardMs));
+        if (heardFrames >= wantedFrames)
+            loop.quit();
+    });
+    guard.start(10000);
+    loop.exec();
+    parec.kill();
+    parec.waitForFinished();
+    render.shutdown();
+
+    ASSERT_GE(onsetFrame, 0) << "nothing was heard on the monitor";
+    ASSERT_GE(heardFrames, wantedFrames) << "less than 600 ms was heard";
+    // A sine at half scale: RMS 0.5 / sqrt(2).
+    EXPECT_NEAR(std::sqrt(sumSquares / heardFrames), kvtest::ToneSource::Amplitude / std::sqrt(2.0), 0.01);
+    EXPECT_LT(worstMs, 40.0);
+}
+
+TEST_F(AudioRenderWithServer, ServerGoneReportsPositionAndPlayingStateOnce)
+{
+    kvtest::ToneSource source;
+    audiorender render(&source);
+    audiorender::DeviceInitState state = audiorender::Init;
+    ASSERT_EQ(render.openSession(AudioDevice(kvtest::PrivatePulseServer::sinkName()), state), S_OK);
+    source.setFormat(render.format());
+    QSignalSpy lost(&render, &audiorender::sessionDisconnected);
+    render.startThread();
+    render.setTime(500 * Ms);
+    render.start();
+    while (render.time() == 500 * Ms)
+        ASSERT_TRUE(source.takenEvent()->wait(5000));
+    const qint64 before = render.time();
+
+    m_server.kill();
+    ASSERT_TRUE(kvtest::waitForSignals(lost, 1));
+    const QList<QVariant> report = lost.takeFirst();
+    EXPECT_GE(report.at(0).toLongLong(), before);
+    EXPECT_LT(report.at(0).toLongLong(), before + 500 * Ms);
+    EXPECT_TRUE(report.at(1).toBool());
+    EXPECT_EQ(report.at(2).toInt(), 1); // the server shut down
+    EXPECT_FALSE(render.isRunning());
+    EXPECT_TRUE(render.deviceId().isEmpty());
+    EXPECT_EQ(render.time(), report.at(0).toLongLong());
+    EXPECT_FALSE(lost.wait(100));
+    render.shutdown();
+}
+
+TEST_F(AudioRenderWithServer, SinkRemovedReportsTheDeviceLost)
+{
+    const QByteArray module = m_server
+                                  .pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                          QStringLiteral("sink_name=kv_removable")})
+                                  .trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    kvtest::ToneSource source;
+    audiorender render(&source);
+    audiorender::DeviceInitState state = audiorender::Init;
+    ASSERT_EQ(render.openSession(AudioDevice(QStringLiteral("kv_removable")), state), S_OK);
+    QSignalSpy lost(&render, &audiorender::sessionDisconnected);
+    render.startThread();
+    ASSERT_FALSE(m_server.pactl({QStringLiteral("unload-module"), QString::fromLatin1(module)}).isNull());
+    ASSERT_TRUE(kvtest::waitForSignals(lost, 1));
+    EXPECT_FALSE(lost.first().at(1).toBool()); // it was paused
+    EXPECT_EQ(lost.first().at(2).toInt(), 0);  // the device went away
+}
+
+} // namespace

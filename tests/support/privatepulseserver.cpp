@@ -1,0 +1,112 @@
+#include "tests/support/privatepulseserver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace kvtest {
+
+bool soundServerExpected()
+{
+    return qgetenv("KV_TEST_PULSE") == "1";
+}
+
+// A short path without spaces: the daemon's module arguments are split at spaces, and a socket path
+// must stay under about a hundred bytes.
+bool waitForSignals(QSignalSpy &spy, int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (spy.count() < count) {
+        const qint64 left = timeoutMs - timer.elapsed();
+        if (left <= 0 || (!spy.wait(int(left)) && spy.count() < count))
+            return false;
+    }
+    return true;
+}
+
+PrivatePulseServer::PrivatePulseServer()
+    : m_folder(QDir::tempPath() + QStringLiteral("/kvpa-XXXXXX"))
+    , m_hadServer(qEnvironmentVariableIsSet("PULSE_SERVER"))
+{
+    m_savedServer = qgetenv("PULSE_SERVER");
+}
+
+PrivatePulseServer::~PrivatePulseServer()
+{
+    kill();
+    if (m_hadServer)
+        qputenv("PULSE_SERVER", m_savedServer);
+    else
+        qunsetenv("PULSE_SERVER");
+}
+
+QString PrivatePulseServer::serverAddress() const
+{
+    return QStringLiteral("unix:") + m_folder.path() + QStringLiteral("/native");
+}
+
+bool PrivatePulseServer::start()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (program.isEmpty() || !m_folder.isValid())
+        return false;
+    const QString root = m_folder.path();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), root + QStringLiteral("/run"));
+    environment.insert(QStringLiteral("PULSE_STATE_PATH"), root + QStringLiteral("/state"));
+    environment.remove(QStringLiteral("PULSE_SERVER"));
+    m_daemon = std::make_unique<QProcess>();
+    m_daemon->setProcessEnvironment(environment);
+    m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_daemon->setStandardOutputFile(QProcess::nullDevice());
+    const QString socket = root + QStringLiteral("/native");
+    m_daemon->start(
+        program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                  QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
+                  QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=0"), QStringLiteral("-L"),
+                  QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+                  QStringLiteral("module-null-sink sink_name=") + sinkName() +
+                      QStringLiteral(" sink_properties=device.description=KvCaseSink")});
+    if (!m_daemon->waitForStarted(5000))
+        return false;
+    // Waits for the socket to appear, not for a time: the loop ends as soon as it exists.
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo(socket).exists()) {
+        if (timer.elapsed() > 10000 || m_daemon->state() != QProcess::Running)
+            return false;
+        QThread::msleep(10);
+    }
+    qputenv("PULSE_SERVER", serverAddress().toUtf8());
+    // The socket exists a moment before the sink does; pactl answers once the server is up.
+    return !pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).isNull();
+}
+
+void PrivatePulseServer::kill()
+{
+    if (!m_daemon)
+        return;
+    m_daemon->kill();
+    m_daemon->waitForFinished(5000);
+    m_daemon.reset();
+}
+
+QByteArray PrivatePulseServer::pactl(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), serverAddress());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QByteArray();
+    QByteArray output = process.readAllStandardOutput();
+    if (output.isNull())
+        output = QByteArray("");
+    return output;
+}
+
+} // namespace kvtest
