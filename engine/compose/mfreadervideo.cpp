@@ -828,9 +828,13 @@ HRESULT mfreadervideo::readSampleLocked(VideoSample &sample, std::int64_t &timeS
 
 HRESULT mfreadervideo::readSample(std::uint32_t &streamIndex, std::int64_t &timeStamp, VideoSample &sample)
 {
-    const HRESULT hr = readSampleLocked(sample, timeStamp);
-    streamIndex = m_core ? std::uint32_t(m_core->decodedStream) : 0;
-    return hr;
+    sample.reset();
+    streamIndex = 0;
+    if (!m_core)
+        return E_UNEXPECTED;
+    std::lock_guard<std::mutex> guard(m_core->lock);
+    streamIndex = std::uint32_t(std::max(m_core->decodedStream, 0));
+    return m_core->readLocked(sample, timeStamp);
 }
 
 void mfreadervideo::close()

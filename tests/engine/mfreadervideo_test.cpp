@@ -261,8 +261,13 @@ TEST_F(VideoReader, SequentialReadsWalkEveryFrameInOrder)
     QVector<double> seen;
     VideoSample sample;
     std::int64_t timeStamp = 0;
-    while (SUCCEEDED(reader.readSampleLocked(sample, timeStamp)) && sample)
+    std::uint32_t streamIndex = 99;
+    // The importer's and the reverse producer's reads, with and without the stream index.
+    while (SUCCEEDED(seen.size() % 2 ? reader.readSampleLocked(sample, timeStamp)
+                                     : reader.readSample(streamIndex, timeStamp, sample)) &&
+           sample)
         seen.append(double(timeStamp) / TicksPerSecond);
+    EXPECT_EQ(streamIndex, 0u);
     EXPECT_TRUE(reader.lastReadFlags() & mfreadervideo::ReadEndOfStream);
     ASSERT_EQ(seen.size(), probed.timesSeconds.size());
     for (int i = 0; i < seen.size(); ++i)
