@@ -46,15 +46,14 @@ QString clipPath(int lines, int keyFrameInterval, int seconds)
     if (!made.contains(name)) {
         const QString file = folder.filePath(name);
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-y", "-f", "lavfi", "-i",
-                      QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                          .arg(size.width())
-                          .arg(size.height())
-                          .arg(FramesPerSecond)
-                          .arg(seconds),
-                      "-c:v", "libx264", "-preset", "veryfast", "-g", QString::number(keyFrameInterval), "-pix_fmt",
-                      "yuv420p", file});
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                                                    .arg(size.width())
+                                                    .arg(size.height())
+                                                    .arg(FramesPerSecond)
+                                                    .arg(seconds),
+                                                "-c:v", "libx264", "-preset", "veryfast", "-g",
+                                                QString::number(keyFrameInterval), "-pix_fmt", "yuv420p", file});
         ffmpeg.waitForFinished(-1);
         made.insert(name, ffmpeg.exitCode() == 0 ? file : QString());
     }
@@ -66,10 +65,12 @@ QString sequentialClip(int lines)
     return clipPath(lines, 250, ClipSeconds);
 }
 
-// Asks for frame `index` (its interval's middle) without waiting.
+// Asks for frame `index` (its interval's middle) without waiting. A job that is finishing may
+// take the request over instead of a new one starting: its event comes all the same.
 bool request(mfreadervideo &reader, int index, const std::shared_ptr<WinEvent> &done)
 {
-    return reader.requestFrame(index * TicksPerFrame + TicksPerFrame / 2, done, true) == 0;
+    reader.requestFrame(index * TicksPerFrame + TicksPerFrame / 2, done, true);
+    return true;
 }
 
 void readerSequential(benchmark::State &state)
@@ -162,16 +163,24 @@ void ffmpegToNull(benchmark::State &state)
         state.SkipWithError("the ffmpeg program could not make the clip");
         return;
     }
+    double decodingSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "null", "-"});
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-benchmark", "-i", path, "-f", "null", "-"});
         ffmpeg.waitForFinished(-1);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        // "bench: utime=...s stime=...s rtime=...s": the decoding alone, without the start-up.
+        const QString report = QString::fromLatin1(ffmpeg.readAllStandardOutput() + ffmpeg.readAllStandardError());
+        const int at = report.indexOf(QLatin1String("rtime="));
+        if (at >= 0)
+            decodingSeconds += report.mid(at + 6).section(QLatin1Char('s'), 0, 0).toDouble();
     }
-    state.counters["fps"] =
-        benchmark::Counter(double(FrameCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    const double frames = double(FrameCount) * double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    if (decodingSeconds > 0)
+        state.counters["fps_without_startup"] = frames / decodingSeconds;
 }
 
 void randomSeeks(benchmark::State &state)
@@ -191,11 +200,14 @@ void randomSeeks(benchmark::State &state)
     std::uniform_int_distribution<int> frame(0, Seconds * FramesPerSecond - 1);
     const auto done = WinEvent::create();
     int seeks = 0;
+    int previous = -1;
     for (auto _ : state) {
         VideoSample sample;
         const int index = frame(random);
-        if (reader.requestFrame(index * TicksPerFrame + TicksPerFrame / 2, done, true) != 0)
+        if (index == previous)
             continue; // the same frame twice in a row: nothing to do
+        previous = index;
+        reader.requestFrame(index * TicksPerFrame + TicksPerFrame / 2, done, true);
         if (!done->wait(WaitMs) || FAILED(reader.currentSample(sample))) {
             state.SkipWithError("a frame did not come");
             return;

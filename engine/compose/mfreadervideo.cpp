@@ -120,6 +120,9 @@ struct mfreadervideo::ReaderCore
     std::atomic<bool> cancelled{false};
     // Set whenever no job runs; the reader's destructor waits on it.
     std::shared_ptr<WinEvent> idle = WinEvent::create(WinEvent::Reset::Manual, true);
+    // The event of the latest request: a job that takes a new position over tells its asker.
+    std::mutex eventLock;
+    std::shared_ptr<WinEvent> event;
 
     // Guarded by lock: the demuxer, the decoder and the look-ahead frame. A decode takes the lock
     // for one frame's decoding at a time.
@@ -180,7 +183,8 @@ struct mfreadervideo::ReaderCore
     void setCurrent(const VideoSample &frame, std::int64_t time);
 
     // The job: runs on the pool (or the caller's thread) and owns a share of the core.
-    void runJob(const std::shared_ptr<WinEvent> &event);
+    void runJob();
+    void signalRequester();
     Outcome decodeRequested();
 
     // Everything below runs with lock held.
@@ -555,6 +559,15 @@ HRESULT mfreadervideo::ReaderCore::readLocked(VideoSample &sample, std::int64_t 
             ticks = lastTime == NoPosition ? 0 : lastTime + av_rescale_q(1, av_inv_q(rate), TickBase);
         }
         lastTime = ticks;
+        const bool fromHardware = raw->hw_frames_ctx != nullptr;
+        if (fromHardware) {
+            // The surface is read back here, on the decoding thread, so that the composing thread
+            // only converts a frame in memory, as for frames decoded on the CPU.
+            AVFrame *inMemory = av_frame_alloc();
+            frame = inMemory ? wrapFrame(inMemory) : VideoSample();
+            if (!frame || av_hwframe_transfer_data(inMemory, raw, 0) < 0 || av_frame_copy_props(inMemory, raw) < 0)
+                return E_FAIL;
+        }
         sample = fitToLimit(frame);
         if (!sample)
             return E_OUTOFMEMORY;
@@ -567,7 +580,7 @@ HRESULT mfreadervideo::ReaderCore::readLocked(VideoSample &sample, std::int64_t 
             frameFormat = sample->format;
             std::lock_guard<std::mutex> guard(stateLock);
             decodedSize = size;
-            hardwareFrames = sample->format == AV_PIX_FMT_VAAPI;
+            hardwareFrames = fromHardware;
         }
     }
     {
@@ -690,7 +703,18 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
     }
 }
 
-void mfreadervideo::ReaderCore::runJob(const std::shared_ptr<WinEvent> &event)
+void mfreadervideo::ReaderCore::signalRequester()
+{
+    std::shared_ptr<WinEvent> requester;
+    {
+        std::lock_guard<std::mutex> guard(eventLock);
+        requester = event;
+    }
+    if (requester)
+        requester->set();
+}
+
+void mfreadervideo::ReaderCore::runJob()
 {
     while (true) {
         const Outcome outcome = decodeRequested();
@@ -704,8 +728,8 @@ void mfreadervideo::ReaderCore::runJob(const std::shared_ptr<WinEvent> &event)
         }
         jobRunning.store(0);
         idle->set();
-        if (event && outcome.result != Cancelled)
-            event->set();
+        if (outcome.result != Cancelled)
+            signalRequester();
         // A request that came while this job was finishing found it still running and started
         // nothing: take it up here, unless another job already has.
         const std::int64_t latest = requestedPosition.load();
@@ -754,13 +778,17 @@ int mfreadervideo::requestFrame(std::int64_t position, const std::shared_ptr<Win
     const std::shared_ptr<ReaderCore> core = m_core;
     if (!core)
         return 1;
+    {
+        std::lock_guard<std::mutex> guard(core->eventLock);
+        core->event = event;
+    }
     if (core->requestedPosition.exchange(position) == position)
         return 1;
     int expected = 0;
     if (!core->jobRunning.compare_exchange_strong(expected, 1))
-        return 1; // the running job follows the new position
+        return 1; // the running job follows the new position and sets this event
     core->idle->reset();
-    const auto job = [core, event] { core->runJob(event); };
+    const auto job = [core] { core->runJob(); };
     if (asynchronous)
         QThreadPool::globalInstance()->start(QRunnable::create(job));
     else

@@ -7,12 +7,15 @@
 // media importer (sequential reads on their own thread).
 //
 // Two paths, chosen by the hardware device handed in (mfvideohelper2::dxgiDeviceManager):
-// * with a VA-API device (decoder engine "11"), unless software decoding is asked for, the decoder
-//   delivers VA-API surfaces; when the driver refuses the stream it decodes on the CPU instead;
+// * with a VA-API device (decoder engine "11"), unless software decoding is asked for, the render
+//   node decodes and the job reads each surface back into memory (nv12); when the driver refuses
+//   the stream the decoder runs on the CPU instead;
 // * without one (decoder engine "9"), frames are decoded on the CPU in the decoder's own format
-//   (yuv420p, nv12, yuvj422p ...).
-// Either way the frames stay frames (AVFrame references): the composing thread hands them to
-// mfvideohelper2, which converts them into textures while the next frame is being decoded.
+//   (yuv420p, yuvj422p ...).
+// Either way the composing thread receives frames in memory (AVFrame references) and hands them to
+// mfvideohelper2, which converts them into textures while the job decodes the next frame. A size
+// limit applies on both paths: the reverse store and the thumbnails ask for small frames whatever
+// decodes them.
 //
 // Requested positions are media times in 100-ns ticks counted from the first frame. The answer to
 // a position is the frame whose display interval holds it: the last frame whose time stamp is at
@@ -61,8 +64,9 @@ public:
     HRESULT open();
 
     // Asks for the frame at position. 0: a decode job was started; 1: none was (the position is
-    // the one asked for last, or the running job takes the new position over). The job sets event
-    // when it found the frame or met the end of the stream, and also when it could not open.
+    // the one asked for last, or the running job takes the new position over). The job that
+    // answers sets the event of the latest request when it found the frame, met the end of the
+    // stream or failed (then errorText() tells why).
     int requestFrame(std::int64_t position, const std::shared_ptr<WinEvent> &event, bool asynchronous);
     // The frame that answers deliveredPosition; E_FAIL when the reader cannot decode or has none.
     HRESULT currentSample(VideoSample &sample, std::int64_t *deliveredPosition = nullptr) const;

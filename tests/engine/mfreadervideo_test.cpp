@@ -88,12 +88,12 @@ private:
 class VideoReader : public ::testing::Test
 {
 protected:
-    // Asks for a position and waits for the job's event; true when it was set.
+    // Asks for a new position and waits for the job's event; true when it was set. A job that was
+    // finishing may take the request over (the answer is then 1), and still sets this event.
     static bool requestAndWait(mfreadervideo &reader, std::int64_t position)
     {
         const auto done = WinEvent::create();
-        if (reader.requestFrame(position, done, true) != 0)
-            return false;
+        reader.requestFrame(position, done, true);
         return done->wait(WaitMs);
     }
 
