@@ -1,14 +1,14 @@
 // The video reader as the engine drives it: one decode job per requested frame on Qt's global pool,
 // the composing thread waiting for the job's event and taking the frame.
 //
-// * readerSequential: every frame of a generated H.264 clip (30 frames per second, 5 s, libx264
-//   veryfast) requested in order, at three sizes (480, 720 and 1080 lines).
-// * readerThroughBridge: the same, with every frame converted into a texture by the decoded-video
-//   bridge (colour conversion and upload) while the job decodes the next one, as the composing
-//   thread does; readerInlineBridge converts after the wait, before asking for the next frame, to
-//   show what the overlap saves.
-// * ffmpegToNull: the ffmpeg program decoding the same file to nothing (`ffmpeg -i clip -f null -`,
-//   a whole process, start-up included), in the same run.
+// decodeSideBySide, at three sizes (480, 720 and 1080 lines) of a generated H.264 clip (30 frames
+// per second, 5 s, libx264 veryfast), each iteration timing in turn:
+// * reader: every frame requested in order and waited for;
+// * bridge: the same with every frame converted into a texture by the decoded-video bridge (colour
+//   conversion and upload) while the job decodes the next one, as the composing thread does;
+// * inline: the conversion done before asking for the next frame, to show what the overlap saves;
+// * ffmpeg: the ffmpeg program decoding the same file to nothing (`ffmpeg -i clip -f null -`), as a
+//   whole process and by its own decoding time.
 // * randomSeeks: requests for random positions (seeded) of a long-GOP clip (one key frame per
 //   10 s, 20 s long), each waited for: the seeks and the decoding from the key frame.
 #include "engine/compose/mfreadervideo.h"
@@ -73,114 +73,101 @@ bool request(mfreadervideo &reader, int index, const std::shared_ptr<WinEvent> &
     return true;
 }
 
-void readerSequential(benchmark::State &state)
+// Decodes the whole clip through the reader, frame by frame as the composing thread asks for them;
+// with a bridge every frame is converted into a texture, after asking for the next frame when
+// overlapped (as the composing thread does) or before. Seconds taken, negative on failure.
+double decodeThroughReader(const QString &path, mfvideohelper2 *bridge, bool overlapped)
 {
-    const QString path = sequentialClip(int(state.range(0)));
-    if (path.isEmpty()) {
-        state.SkipWithError("the ffmpeg program could not make the clip");
-        return;
-    }
-    int frames = 0;
-    for (auto _ : state) {
-        mfreadervideo reader(path);
-        if (FAILED(reader.open())) {
-            state.SkipWithError("the reader cannot open the clip");
-            return;
+    QElapsedTimer timer;
+    timer.start();
+    mfreadervideo reader(path);
+    if (FAILED(reader.open()))
+        return -1;
+    const auto done = WinEvent::create();
+    bool ok = request(reader, 0, done);
+    for (int i = 0; ok && i < FrameCount; ++i) {
+        VideoSample sample;
+        ok = done->wait(WaitMs) && SUCCEEDED(reader.currentSample(sample));
+        const bool more = i + 1 < FrameCount;
+        if (ok && more && (overlapped || !bridge))
+            ok = request(reader, i + 1, done);
+        if (ok && bridge) {
+            std::shared_ptr<gpu::Texture> view;
+            QRect used;
+            ok = SUCCEEDED(bridge->copySampleToTexture(sample.get(), QSize(), view, used));
+            if (ok && more && !overlapped)
+                ok = request(reader, i + 1, done);
         }
-        const auto done = WinEvent::create();
-        for (int i = 0; i < FrameCount; ++i) {
-            VideoSample sample;
-            if (!request(reader, i, done) || !done->wait(WaitMs) || FAILED(reader.currentSample(sample))) {
-                state.SkipWithError("a frame did not come");
-                return;
-            }
-            ++frames;
-        }
     }
-    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    return ok ? double(timer.nsecsElapsed()) / 1e9 : -1;
 }
 
-// overlapped: ask for the next frame before converting this one.
-void readerWithBridge(benchmark::State &state, bool overlapped)
+// The ffmpeg program on the same file: the whole process, and its own decoding time without the
+// start-up ("-benchmark": rtime). Negative on failure.
+std::pair<double, double> decodeWithFfmpeg(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-nostdin", "-nostats", "-v", "info", "-benchmark", "-i", path, "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0)
+        return {-1, -1};
+    const double whole = double(timer.nsecsElapsed()) / 1e9;
+    const QString report = QString::fromLatin1(ffmpeg.readAllStandardOutput() + ffmpeg.readAllStandardError());
+    const int at = report.indexOf(QLatin1String("rtime="));
+    const double decoding = at >= 0 ? report.mid(at + 6).section(QLatin1Char('s'), 0, 0).toDouble() : -1;
+    return {whole, decoding};
+}
+
+// The four ways one after the other in every iteration, so that a change of the machine's load
+// falls on all of them alike; frames per second of each and the ratios that matter.
+void decodeSideBySide(benchmark::State &state)
 {
     const int lines = int(state.range(0));
     const QString path = sequentialClip(lines);
-    if (path.isEmpty()) {
-        state.SkipWithError("the ffmpeg program could not make the clip");
-        return;
-    }
     auto device = gpu::Device::create();
-    if (!device) {
-        state.SkipWithError("no GL device");
+    if (path.isEmpty() || !device) {
+        state.SkipWithError("no clip or no GL device");
         return;
     }
     mfvideohelper2 bridge(device, sizeOf(lines));
-    int frames = 0;
+    // Seconds of the reader alone, with the bridge overlapped, with the bridge in line.
+    double seconds[3] = {0, 0, 0};
+    double ffmpegWhole = 0, ffmpegDecoding = 0;
+    int iteration = 0;
     for (auto _ : state) {
-        mfreadervideo reader(path);
-        if (FAILED(reader.open())) {
-            state.SkipWithError("the reader cannot open the clip");
-            return;
+        const auto [whole, decoding] = decodeWithFfmpeg(path);
+        // The first pass after the ffmpeg process runs markedly slower on a loaded machine
+        // whichever way it decodes; it is left out, and the order of the three ways turns with
+        // every iteration so that none always runs first.
+        decodeThroughReader(path, nullptr, false);
+        bool ok = whole >= 0;
+        for (int step = 0; step < 3 && ok; ++step) {
+            const int way = (iteration + step) % 3;
+            const double taken = decodeThroughReader(path, way == 0 ? nullptr : &bridge, way == 1);
+            device->finish();
+            ok = taken >= 0;
+            seconds[way] += taken;
         }
-        const auto done = WinEvent::create();
-        bool ok = request(reader, 0, done);
-        for (int i = 0; ok && i < FrameCount; ++i) {
-            VideoSample sample;
-            ok = done->wait(WaitMs) && SUCCEEDED(reader.currentSample(sample));
-            if (ok && overlapped && i + 1 < FrameCount)
-                ok = request(reader, i + 1, done);
-            std::shared_ptr<gpu::Texture> view;
-            QRect used;
-            ok = ok && SUCCEEDED(bridge.copySampleToTexture(sample.get(), QSize(), view, used));
-            if (ok && !overlapped && i + 1 < FrameCount)
-                ok = request(reader, i + 1, done);
-            frames += ok ? 1 : 0;
-        }
-        device->finish();
         if (!ok) {
-            state.SkipWithError("a frame did not come or did not convert");
+            state.SkipWithError("a frame did not come or did not convert, or ffmpeg failed");
             return;
         }
+        ffmpegWhole += whole;
+        ffmpegDecoding += decoding;
+        ++iteration;
     }
-    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-}
-
-void readerThroughBridge(benchmark::State &state)
-{
-    readerWithBridge(state, true);
-}
-
-void readerInlineBridge(benchmark::State &state)
-{
-    readerWithBridge(state, false);
-}
-
-// The ffmpeg program as a whole process (start-up included), timed by hand.
-void ffmpegToNull(benchmark::State &state)
-{
-    const QString path = sequentialClip(int(state.range(0)));
-    if (path.isEmpty()) {
-        state.SkipWithError("the ffmpeg program could not make the clip");
-        return;
-    }
-    double decodingSeconds = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-benchmark", "-i", path, "-f", "null", "-"});
-        ffmpeg.waitForFinished(-1);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        // "bench: utime=...s stime=...s rtime=...s": the decoding alone, without the start-up.
-        const QString report = QString::fromLatin1(ffmpeg.readAllStandardOutput() + ffmpeg.readAllStandardError());
-        const int at = report.indexOf(QLatin1String("rtime="));
-        if (at >= 0)
-            decodingSeconds += report.mid(at + 6).section(QLatin1Char('s'), 0, 0).toDouble();
-    }
+    const double reader = seconds[0], overlapped = seconds[1], inLine = seconds[2];
     const double frames = double(FrameCount) * double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    if (decodingSeconds > 0)
-        state.counters["fps_without_startup"] = frames / decodingSeconds;
+    state.counters["reader_fps"] = frames / reader;
+    state.counters["bridge_fps"] = frames / overlapped;
+    state.counters["inline_fps"] = frames / inLine;
+    state.counters["ffmpeg_fps"] = frames / ffmpegWhole;
+    if (ffmpegDecoding > 0)
+        state.counters["ffmpeg_decode_fps"] = frames / ffmpegDecoding;
+    state.counters["bridge_cost"] = overlapped / reader - 1.0;
+    state.counters["inline_cost"] = inLine / reader - 1.0;
 }
 
 void randomSeeks(benchmark::State &state)
@@ -219,8 +206,5 @@ void randomSeeks(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(readerSequential)->Arg(480)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(readerThroughBridge)->Arg(480)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(readerInlineBridge)->Arg(480)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ffmpegToNull)->Arg(480)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(decodeSideBySide)->Arg(480)->Arg(720)->Arg(1080)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(randomSeeks)->Arg(480)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
