@@ -74,15 +74,18 @@ public:
                 gate->wait(-1);
             }));
         }
-        m_started.acquire(m_count);
+        m_holding = m_started.tryAcquire(m_count, WaitMs);
     }
     ~PoolGate() { release(); }
     void release() { m_gate->set(); }
+    // Every thread of the pool is held.
+    bool isHolding() const { return m_holding; }
 
 private:
     std::shared_ptr<WinEvent> m_gate;
     QSemaphore m_started;
     int m_count = 0;
+    bool m_holding = false;
 };
 
 class VideoReader : public ::testing::Test
@@ -218,6 +221,7 @@ TEST_F(VideoReader, RunningJobFollowsAMovingRequestAndRepeatsStartNothing)
     const std::int64_t second = ticks(1.5);
     {
         PoolGate gate;
+        ASSERT_TRUE(gate.isHolding());
         EXPECT_EQ(reader.requestFrame(ticks(0.2), done, true), 0);
         EXPECT_TRUE(reader.isJobRunning());
         // The queued job counts as running: it takes the new position over.
@@ -443,6 +447,7 @@ TEST_F(VideoReader, AJobOutlivesItsReaderOnItsOwnShare)
     const auto done = WinEvent::create();
     {
         PoolGate gate;
+        ASSERT_TRUE(gate.isHolding());
         auto reader = std::make_unique<mfreadervideo>(path);
         ASSERT_EQ(reader->open(), S_OK);
         EXPECT_EQ(reader->requestFrame(ticks(1), done, true), 0);
