@@ -118,7 +118,7 @@ public:
     }
     void presetClip(const QString &name, Enums::ClipType type, double start, double length)
     {
-        const QString trackName = type == Enums::EffectClip  ? "effects"
+        const QString trackName = type == Enums::EffectClip ? "effects"
                                   : type == Enums::TextClip ? "titles"
                                                             : "transitions";
         name_(name, doc.createClip(type, track(trackName), presetItem(type).uuid, at(start), at(length)));
@@ -199,11 +199,11 @@ struct SceneCase
     bool crop;
     const char *primary;
     const char *overlapped;
-    const char *active;      // sorted names of the active clips
-    const char *layers;      // composition order, "-" for the null entry that closes a group
-    const char *mainLayers;  // the same with mainOnly
-    const char *videoClips;  // sorted names of activeVideoClips
-    const char *audible;     // sorted names of the audible clips
+    const char *active;     // sorted names of the active clips
+    const char *layers;     // composition order, "-" for the null entry that closes a group
+    const char *mainLayers; // the same with mainOnly
+    const char *videoClips; // sorted names of activeVideoClips
+    const char *audible;    // sorted names of the audible clips
 };
 
 void PrintTo(const SceneCase &c, std::ostream *os)

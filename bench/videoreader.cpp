@@ -1,0 +1,210 @@
+// The video reader as the engine drives it: one decode job per requested frame on Qt's global pool,
+// the composing thread waiting for the job's event and taking the frame.
+//
+// decodeSideBySide, at three sizes (480, 720 and 1080 lines) of a generated H.264 clip (30 frames
+// per second, 5 s, libx264 veryfast), each iteration timing in turn:
+// * reader: every frame requested in order and waited for;
+// * bridge: the same with every frame converted into a texture by the decoded-video bridge (colour
+//   conversion and upload) while the job decodes the next one, as the composing thread does;
+// * inline: the conversion done before asking for the next frame, to show what the overlap saves;
+// * ffmpeg: the ffmpeg program decoding the same file to nothing (`ffmpeg -i clip -f null -`), as a
+//   whole process and by its own decoding time.
+// * randomSeeks: requests for random positions (seeded) of a long-GOP clip (one key frame per
+//   10 s, 20 s long), each waited for: the seeks and the decoding from the key frame.
+#include "engine/compose/mfreadervideo.h"
+#include "engine/compose/mfvideohelper2.h"
+#include "platform/gpu/gpu.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+constexpr int FramesPerSecond = 30;
+constexpr int ClipSeconds = 5;
+constexpr int FrameCount = FramesPerSecond * ClipSeconds;
+constexpr std::int64_t TicksPerFrame = 10000000 / FramesPerSecond;
+constexpr int WaitMs = 60000;
+
+QSize sizeOf(int lines)
+{
+    return QSize((lines * 16 / 9 + 1) / 2 * 2, lines);
+}
+
+// A clip of the moving test pattern at that height, made once per run; empty when ffmpeg failed.
+QString clipPath(int lines, int keyFrameInterval, int seconds)
+{
+    static QTemporaryDir folder;
+    static QHash<QString, QString> made;
+    const QSize size = sizeOf(lines);
+    const QString name = QStringLiteral("clip%1-g%2-%3s.mp4").arg(lines).arg(keyFrameInterval).arg(seconds);
+    if (!made.contains(name)) {
+        const QString file = folder.filePath(name);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                                                    .arg(size.width())
+                                                    .arg(size.height())
+                                                    .arg(FramesPerSecond)
+                                                    .arg(seconds),
+                                                "-c:v", "libx264", "-preset", "veryfast", "-g",
+                                                QString::number(keyFrameInterval), "-pix_fmt", "yuv420p", file});
+        ffmpeg.waitForFinished(-1);
+        made.insert(name, ffmpeg.exitCode() == 0 ? file : QString());
+    }
+    return made.value(name);
+}
+
+QString sequentialClip(int lines)
+{
+    return clipPath(lines, 250, ClipSeconds);
+}
+
+// Asks for frame `index` (its interval's middle) without waiting. A job that is finishing may
+// take the request over instead of a new one starting: its event comes all the same.
+bool request(mfreadervideo &reader, int index, const std::shared_ptr<WinEvent> &done)
+{
+    reader.requestFrame(index * TicksPerFrame + TicksPerFrame / 2, done, true);
+    return true;
+}
+
+// Decodes the whole clip through the reader, frame by frame as the composing thread asks for them;
+// with a bridge every frame is converted into a texture, after asking for the next frame when
+// overlapped (as the composing thread does) or before. Seconds taken, negative on failure.
+double decodeThroughReader(const QString &path, mfvideohelper2 *bridge, bool overlapped)
+{
+    QElapsedTimer timer;
+    timer.start();
+    mfreadervideo reader(path);
+    if (FAILED(reader.open()))
+        return -1;
+    const auto done = WinEvent::create();
+    bool ok = request(reader, 0, done);
+    for (int i = 0; ok && i < FrameCount; ++i) {
+        VideoSample sample;
+        ok = done->wait(WaitMs) && SUCCEEDED(reader.currentSample(sample));
+        const bool more = i + 1 < FrameCount;
+        if (ok && more && (overlapped || !bridge))
+            ok = request(reader, i + 1, done);
+        if (ok && bridge) {
+            std::shared_ptr<gpu::Texture> view;
+            QRect used;
+            ok = SUCCEEDED(bridge->copySampleToTexture(sample.get(), QSize(), view, used));
+            if (ok && more && !overlapped)
+                ok = request(reader, i + 1, done);
+        }
+    }
+    return ok ? double(timer.nsecsElapsed()) / 1e9 : -1;
+}
+
+// The ffmpeg program on the same file: the whole process, and its own decoding time without the
+// start-up ("-benchmark": rtime). Negative on failure.
+std::pair<double, double> decodeWithFfmpeg(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-nostdin", "-nostats", "-v", "info", "-benchmark", "-i", path, "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0)
+        return {-1, -1};
+    const double whole = double(timer.nsecsElapsed()) / 1e9;
+    const QString report = QString::fromLatin1(ffmpeg.readAllStandardOutput() + ffmpeg.readAllStandardError());
+    const int at = report.indexOf(QLatin1String("rtime="));
+    const double decoding = at >= 0 ? report.mid(at + 6).section(QLatin1Char('s'), 0, 0).toDouble() : -1;
+    return {whole, decoding};
+}
+
+// The four ways one after the other in every iteration, so that a change of the machine's load
+// falls on all of them alike; frames per second of each and the ratios that matter.
+void decodeSideBySide(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    const QString path = sequentialClip(lines);
+    auto device = gpu::Device::create();
+    if (path.isEmpty() || !device) {
+        state.SkipWithError("no clip or no GL device");
+        return;
+    }
+    mfvideohelper2 bridge(device, sizeOf(lines));
+    // Seconds of the reader alone, with the bridge overlapped, with the bridge in line.
+    double seconds[3] = {0, 0, 0};
+    double ffmpegWhole = 0, ffmpegDecoding = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        const auto [whole, decoding] = decodeWithFfmpeg(path);
+        // The first pass after the ffmpeg process runs markedly slower on a loaded machine
+        // whichever way it decodes; it is left out, and the order of the three ways turns with
+        // every iteration so that none always runs first.
+        decodeThroughReader(path, nullptr, false);
+        bool ok = whole >= 0;
+        for (int step = 0; step < 3 && ok; ++step) {
+            const int way = (iteration + step) % 3;
+            const double taken = decodeThroughReader(path, way == 0 ? nullptr : &bridge, way == 1);
+            device->finish();
+            ok = taken >= 0;
+            seconds[way] += taken;
+        }
+        if (!ok) {
+            state.SkipWithError("a frame did not come or did not convert, or ffmpeg failed");
+            return;
+        }
+        ffmpegWhole += whole;
+        ffmpegDecoding += decoding;
+        ++iteration;
+    }
+    const double reader = seconds[0], overlapped = seconds[1], inLine = seconds[2];
+    const double frames = double(FrameCount) * double(state.iterations());
+    state.counters["reader_fps"] = frames / reader;
+    state.counters["bridge_fps"] = frames / overlapped;
+    state.counters["inline_fps"] = frames / inLine;
+    state.counters["ffmpeg_fps"] = frames / ffmpegWhole;
+    if (ffmpegDecoding > 0)
+        state.counters["ffmpeg_decode_fps"] = frames / ffmpegDecoding;
+    state.counters["bridge_cost"] = overlapped / reader - 1.0;
+    state.counters["inline_cost"] = inLine / reader - 1.0;
+}
+
+void randomSeeks(benchmark::State &state)
+{
+    constexpr int Seconds = 20;
+    const QString path = clipPath(int(state.range(0)), FramesPerSecond * 10, Seconds);
+    if (path.isEmpty()) {
+        state.SkipWithError("the ffmpeg program could not make the clip");
+        return;
+    }
+    mfreadervideo reader(path);
+    if (FAILED(reader.open())) {
+        state.SkipWithError("the reader cannot open the clip");
+        return;
+    }
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> frame(0, Seconds * FramesPerSecond - 1);
+    const auto done = WinEvent::create();
+    int seeks = 0;
+    int previous = -1;
+    for (auto _ : state) {
+        VideoSample sample;
+        const int index = frame(random);
+        if (index == previous)
+            continue; // the same frame twice in a row: nothing to do
+        previous = index;
+        reader.requestFrame(index * TicksPerFrame + TicksPerFrame / 2, done, true);
+        if (!done->wait(WaitMs) || FAILED(reader.currentSample(sample))) {
+            state.SkipWithError("a frame did not come");
+            return;
+        }
+        ++seeks;
+    }
+    state.counters["seeks_per_s"] = benchmark::Counter(seeks, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(decodeSideBySide)->Arg(480)->Arg(720)->Arg(1080)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(randomSeeks)->Arg(480)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -1,0 +1,962 @@
+#include "engine/compose/mfreadervideo.h"
+
+#include "engine/import/mediainputfile.h"
+
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/error.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr std::int64_t NoPosition = std::numeric_limits<std::int64_t>::min();
+constexpr AVRational TickBase{1, 10000000};
+constexpr int RetriesPerTarget = 5;
+// Undecodable packets in a row before a read gives up.
+constexpr int MaxDecodeErrors = 64;
+
+// The failures a caller tells apart.
+constexpr HRESULT ResultCodecNotFound = static_cast<HRESULT>(0xC00D5212u);
+constexpr HRESULT ResultInvalidMediaType = static_cast<HRESULT>(0xC00D36B4u);
+constexpr HRESULT ResultInvalidStream = static_cast<HRESULT>(0xC00D36B3u);
+constexpr HRESULT ResultNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+
+QString ffmpegMessage(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof(text));
+    return QString::fromUtf8(text);
+}
+
+HRESULT resultOf(int ffmpegError)
+{
+    if (ffmpegError == AVERROR(ENOENT))
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (ffmpegError == AVERROR(ENOMEM))
+        return E_OUTOFMEMORY;
+    return E_FAIL;
+}
+
+VideoSample wrapFrame(AVFrame *frame)
+{
+    return VideoSample(frame, [](AVFrame *owned) { av_frame_free(&owned); });
+}
+
+// The clockwise rotation, in whole quarter turns, that shows the picture upright.
+std::uint32_t rotationOf(const AVStream *stream)
+{
+    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix)
+        return 0;
+    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    if (std::isnan(counterClockwise))
+        return 0;
+    const long quarterTurns = std::lround(-counterClockwise / 90.0);
+    return std::uint32_t(((quarterTurns % 4) + 4) % 4) * 90;
+}
+
+AVPixelFormat pickVaapi(AVCodecContext *, const AVPixelFormat *formats)
+{
+    for (const AVPixelFormat *format = formats; *format != AV_PIX_FMT_NONE; ++format) {
+        if (*format == AV_PIX_FMT_VAAPI)
+            return *format;
+    }
+    // The driver cannot decode this stream: the decoder's software format then.
+    for (const AVPixelFormat *format = formats; *format != AV_PIX_FMT_NONE; ++format) {
+        const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(*format);
+        if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL))
+            return *format;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
+} // namespace
+
+// What a reader and its running decode job share; freed with its last owner.
+struct mfreadervideo::ReaderCore
+{
+    struct TimedFrame
+    {
+        VideoSample frame;
+        std::int64_t time = NoPosition; // absolute, in ticks
+    };
+    enum Result { Found, EndOfStream, Failed, OpenFailed, Cancelled };
+    struct Outcome
+    {
+        Result result = Failed;
+        std::int64_t request = NoPosition; // the position the job worked for last
+    };
+
+    ~ReaderCore()
+    {
+        next = TimedFrame();
+        current.reset();
+        closeDecoder();
+        av_buffer_unref(&deviceManager);
+    }
+
+    // Set at construction, read anywhere.
+    AVBufferRef *deviceManager = nullptr;
+    int maxSize = -1;
+    bool softwareDecoding = false;
+
+    // Requests and the job, shared without locks.
+    std::atomic<std::int64_t> requestedPosition{NoPosition};
+    std::atomic<std::int64_t> deliveredPosition{NoPosition};
+    std::atomic<int> jobRunning{0};
+    std::atomic<bool> cancelled{false};
+    // Set whenever no job runs; the reader's destructor waits on it.
+    std::shared_ptr<WinEvent> idle = WinEvent::create(WinEvent::Reset::Manual, true);
+    // The event of the latest request: a job that takes a new position over tells its asker.
+    std::mutex eventLock;
+    std::shared_ptr<WinEvent> event;
+
+    // Guarded by lock: the demuxer, the decoder and the look-ahead frame. A decode takes the lock
+    // for one frame's decoding at a time.
+    std::mutex lock;
+    std::unique_ptr<MediaInputFile> input;
+    int decodedStream = -1;
+    AVCodecContext *codec = nullptr;
+    AVPacket *packet = nullptr;
+    SwsContext *scaler = nullptr;
+    bool draining = false;
+    bool readSinceSeek = false;
+    std::int64_t lastTime = NoPosition;
+    QSize frameSize;
+    int frameFormat = -1;
+    TimedFrame next;
+
+    // Guarded by sampleLock alone, so that the composing thread takes the current frame without
+    // waiting for a decode in progress.
+    mutable std::mutex sampleLock;
+    VideoSample current;
+    std::int64_t currentTime = NoPosition;
+
+    // Guarded by stateLock (taken after lock when both are held): the stream facts.
+    mutable std::mutex stateLock;
+    QString path;
+    bool opened = false;
+    bool streamInfoRead = false;
+    QString errorText;
+    std::int64_t firstFrameTime = -1;
+    std::uint32_t rotation = 0;
+    QSize decodedSize;
+    QSize nativeSize{-1, -1};
+    bool hasDecoder = false;
+    bool canDecode = false;
+    std::int64_t duration = 0;
+    double pixelAspect = 1.0;
+    bool topDown = true;
+    float frameRate = 0.0f;
+    bool endOfStream = false;
+    std::uint32_t lastReadFlags = 0;
+    bool hardwareFrames = false;
+
+    void setError(const QString &text)
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        errorText = text;
+    }
+    std::int64_t firstTime() const
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        return firstFrameTime;
+    }
+    bool atEnd() const
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        return endOfStream;
+    }
+    void setCurrent(const VideoSample &frame, std::int64_t time);
+
+    // The job: runs on the pool (or the caller's thread) and owns a share of the core.
+    void runJob();
+    void signalRequester();
+    Outcome decodeRequested();
+
+    // Everything below runs with lock held.
+    void closeDecoder();
+    HRESULT openLocked();
+    HRESULT createReader(std::unique_ptr<MediaInputFile> &file);
+    HRESULT openDecoder(const AVStream *stream, bool hardware);
+    HRESULT readFirstFrameLocked();
+    void readStreamInfoLocked();
+    HRESULT seekLocked(std::int64_t position);
+    HRESULT readLocked(VideoSample &sample, std::int64_t &timeStamp);
+    int decodeOne(AVFrame *frame);
+    VideoSample fitToLimit(const VideoSample &frame);
+    AVStream *stream() const;
+};
+
+namespace {
+
+template<typename T>
+T stateOf(const std::shared_ptr<mfreadervideo::ReaderCore> &core, T mfreadervideo::ReaderCore::*member, T fallback)
+{
+    if (!core)
+        return fallback;
+    std::lock_guard<std::mutex> guard(core->stateLock);
+    return (*core).*member;
+}
+
+} // namespace
+
+void mfreadervideo::ReaderCore::closeDecoder()
+{
+    avcodec_free_context(&codec);
+    av_packet_free(&packet);
+    sws_freeContext(scaler);
+    scaler = nullptr;
+    input.reset();
+    draining = false;
+    readSinceSeek = false;
+    lastTime = NoPosition;
+    decodedStream = -1;
+    frameSize = QSize();
+    frameFormat = -1;
+}
+
+AVStream *mfreadervideo::ReaderCore::stream() const
+{
+    if (!input || !input->context() || decodedStream < 0 || decodedStream >= int(input->context()->nb_streams))
+        return nullptr;
+    return input->context()->streams[decodedStream];
+}
+
+HRESULT mfreadervideo::ReaderCore::createReader(std::unique_ptr<MediaInputFile> &file)
+{
+    setError(QString());
+    QString filePath;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        filePath = path;
+    }
+    file = std::make_unique<MediaInputFile>(filePath);
+    if (file->context())
+        return S_OK;
+    const int error = file->error() < 0 ? file->error() : AVERROR(ENOENT);
+    file.reset();
+    setError(QStringLiteral("createReader(...) FAILED! Info: %1. Message: %2")
+                 .arg(QStringLiteral("create reader from file"), ffmpegMessage(error)));
+    return resultOf(error);
+}
+
+HRESULT mfreadervideo::ReaderCore::openDecoder(const AVStream *videoStream, bool hardware)
+{
+    avcodec_free_context(&codec);
+    const AVCodec *decoder = avcodec_find_decoder(videoStream->codecpar->codec_id);
+    if (!decoder)
+        return ResultCodecNotFound;
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec)
+        return E_OUTOFMEMORY;
+    int error = avcodec_parameters_to_context(codec, videoStream->codecpar);
+    if (error >= 0) {
+        codec->pkt_timebase = videoStream->time_base;
+        // As many threads as FFmpeg finds useful, frame and slice threading alike.
+        codec->thread_count = 0;
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (hardware) {
+            codec->hw_device_ctx = av_buffer_ref(deviceManager);
+            codec->get_format = pickVaapi;
+        }
+        error = avcodec_open2(codec, decoder, nullptr);
+    }
+    if (error < 0) {
+        avcodec_free_context(&codec);
+        setError(QStringLiteral("setOutputStream(...) FAILED! Message: %1").arg(ffmpegMessage(error)));
+        return ResultInvalidMediaType;
+    }
+    return S_OK;
+}
+
+HRESULT mfreadervideo::ReaderCore::openLocked()
+{
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        opened = true;
+        streamInfoRead = false;
+        errorText.clear();
+        hasDecoder = false;
+        canDecode = false;
+        firstFrameTime = -1;
+        endOfStream = false;
+        hardwareFrames = false;
+    }
+    closeDecoder();
+    next = TimedFrame();
+
+    std::unique_ptr<MediaInputFile> file;
+    HRESULT hr = createReader(file);
+    if (FAILED(hr))
+        return hr;
+
+    // The first video stream that is a real video, never a cover picture; every other stream is
+    // left unread.
+    AVFormatContext *format = file->context();
+    int index = -1;
+    for (unsigned int i = 0; i < format->nb_streams; ++i) {
+        AVStream *candidate = format->streams[i];
+        const bool isVideo = candidate->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                             !(candidate->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        if (isVideo && index < 0)
+            index = int(i);
+        else
+            candidate->discard = AVDISCARD_ALL;
+    }
+    if (index < 0) {
+        setError(QStringLiteral("open(...) FAILED! Info: %1. Message: %2")
+                     .arg(QStringLiteral("stream selection"), hresultText(ResultInvalidStream)));
+        return ResultInvalidStream;
+    }
+    AVStream *videoStream = format->streams[index];
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        rotation = rotationOf(videoStream);
+        if (videoStream->codecpar->width <= 0 || videoStream->codecpar->height <= 0) {
+            nativeSize = QSize(-1, -1);
+            errorText = QStringLiteral("getOriginalSize(...) FAILED! Message: ") + hresultText(ResultInvalidMediaType);
+            return ResultInvalidMediaType;
+        }
+        nativeSize = QSize(videoStream->codecpar->width, videoStream->codecpar->height);
+    }
+
+    const bool hardware = deviceManager && !softwareDecoding;
+    hr = openDecoder(videoStream, hardware);
+    if (hr == ResultInvalidMediaType && hardware)
+        hr = openDecoder(videoStream, false); // the driver refused: decode on the CPU
+    if (FAILED(hr)) {
+        QString reason;
+        {
+            std::lock_guard<std::mutex> guard(stateLock);
+            if (hr == ResultCodecNotFound) {
+                hasDecoder = false;
+                canDecode = false;
+                errorText = QStringLiteral("no decoder");
+            } else if (hr == ResultInvalidMediaType) {
+                hasDecoder = true;
+                canDecode = false;
+                errorText = QStringLiteral("invalid media settings");
+            }
+            reason = errorText;
+        }
+        setError(QStringLiteral("open(...) FAILED! Info: %1. Message: %2").arg(reason, hresultText(hr)));
+        return hr;
+    }
+    packet = av_packet_alloc();
+    if (!packet)
+        return E_OUTOFMEMORY;
+    input = std::move(file);
+    decodedStream = index;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        hasDecoder = true;
+        canDecode = true;
+    }
+
+    hr = readFirstFrameLocked();
+    if (FAILED(hr))
+        return hr;
+    bool infoRead = false;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        infoRead = streamInfoRead;
+    }
+    if (!infoRead)
+        readStreamInfoLocked();
+    return S_OK;
+}
+
+HRESULT mfreadervideo::ReaderCore::readFirstFrameLocked()
+{
+    setError(QString());
+    HRESULT hr = seekLocked(0);
+    VideoSample sample;
+    std::int64_t timeStamp = NoPosition;
+    if (SUCCEEDED(hr))
+        hr = readLocked(sample, timeStamp);
+    if (SUCCEEDED(hr) && !sample)
+        hr = ResultNotFound; // a video stream without a single frame
+    if (FAILED(hr)) {
+        setError(QStringLiteral("readFirstFrame(...) FAILED! Message: %1").arg(hresultText(hr)));
+        return hr;
+    }
+    std::lock_guard<std::mutex> guard(stateLock);
+    firstFrameTime = timeStamp;
+    return S_OK;
+}
+
+void mfreadervideo::ReaderCore::readStreamInfoLocked()
+{
+    const AVStream *videoStream = stream();
+    std::lock_guard<std::mutex> guard(stateLock);
+    errorText.clear();
+    streamInfoRead = true;
+    if (!videoStream || !codec) {
+        errorText = QStringLiteral("getVideoStreamInfo(...) FAILED! Info: size = %1. Message: %2")
+                        .arg(QStringLiteral("current media type"), hresultText(E_UNEXPECTED));
+        return;
+    }
+    const AVRational rate =
+        videoStream->avg_frame_rate.num > 0 ? videoStream->avg_frame_rate : videoStream->r_frame_rate;
+    frameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 0.0f;
+    const AVRational aspect =
+        videoStream->sample_aspect_ratio.num > 0 ? videoStream->sample_aspect_ratio : codec->sample_aspect_ratio;
+    pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
+    topDown = true;
+    if (!decodedSize.isValid() || decodedSize.isEmpty()) {
+        const QSize coded(codec->width, codec->height);
+        decodedSize = maxSize > 0 && (coded.width() > maxSize || coded.height() > maxSize)
+                          ? coded.scaled(maxSize, maxSize, Qt::KeepAspectRatio)
+                          : coded;
+    }
+
+    // The end of the media as an absolute time: the stream's own end when it tells, else the file's.
+    std::int64_t end = NoPosition;
+    if (videoStream->duration != AV_NOPTS_VALUE && videoStream->duration > 0) {
+        const std::int64_t start = videoStream->start_time != AV_NOPTS_VALUE ? videoStream->start_time : 0;
+        end = av_rescale_q(start + videoStream->duration, videoStream->time_base, TickBase);
+    } else if (input->context()->duration != AV_NOPTS_VALUE && input->context()->duration > 0) {
+        const AVFormatContext *format = input->context();
+        const std::int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+        end = av_rescale_q(start + format->duration, AV_TIME_BASE_Q, TickBase);
+    }
+    if (end == NoPosition) {
+        errorText = QStringLiteral("getVideoStreamInfo(...) FAILED! Info: size = %1. Message: %2")
+                        .arg(QStringLiteral("media duration"), hresultText(ResultNotFound));
+        return;
+    }
+    const std::int64_t first = std::max<std::int64_t>(firstFrameTime, 0);
+    duration = std::max<std::int64_t>((end - first) / 10000 * 10000, 0);
+}
+
+HRESULT mfreadervideo::ReaderCore::seekLocked(std::int64_t position)
+{
+    AVStream *videoStream = stream();
+    if (!videoStream || !codec)
+        return E_UNEXPECTED;
+    if (readSinceSeek || position > 0) {
+        const std::int64_t target = av_rescale_q(position, TickBase, videoStream->time_base);
+        int error = av_seek_frame(input->context(), videoStream->index, target, AVSEEK_FLAG_BACKWARD);
+        if (error < 0) // some demuxers only seek in the file's own time base
+            error = avformat_seek_file(input->context(), -1, std::numeric_limits<std::int64_t>::min(),
+                                       av_rescale_q(position, TickBase, AV_TIME_BASE_Q),
+                                       av_rescale_q(position, TickBase, AV_TIME_BASE_Q), 0);
+        if (error < 0)
+            return resultOf(error);
+        avcodec_flush_buffers(codec);
+    }
+    draining = false;
+    readSinceSeek = false;
+    lastTime = NoPosition;
+    std::lock_guard<std::mutex> guard(stateLock);
+    endOfStream = false;
+    return S_OK;
+}
+
+int mfreadervideo::ReaderCore::decodeOne(AVFrame *frame)
+{
+    int decodeErrors = 0;
+    while (true) {
+        const int received = avcodec_receive_frame(codec, frame);
+        if (received == 0 || received == AVERROR_EOF)
+            return received;
+        if (received != AVERROR(EAGAIN)) {
+            // A damaged picture; the following ones may decode again.
+            if (++decodeErrors > MaxDecodeErrors)
+                return received;
+            continue;
+        }
+        if (draining)
+            return AVERROR_EOF;
+        const int read = av_read_frame(input->context(), packet);
+        readSinceSeek = true;
+        if (read == AVERROR_EOF || (read < 0 && avio_feof(input->context()->pb))) {
+            draining = true;
+            avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        if (read < 0)
+            return read;
+        if (packet->stream_index == decodedStream) {
+            const int sent = avcodec_send_packet(codec, packet);
+            if (sent < 0 && sent != AVERROR(EAGAIN) && ++decodeErrors > MaxDecodeErrors) {
+                av_packet_unref(packet);
+                return sent;
+            }
+        }
+        av_packet_unref(packet);
+    }
+}
+
+VideoSample mfreadervideo::ReaderCore::fitToLimit(const VideoSample &frame)
+{
+    const QSize size(frame->width, frame->height);
+    if (maxSize <= 0 || (size.width() <= maxSize && size.height() <= maxSize) || frame->hw_frames_ctx)
+        return frame;
+    const QSize fitted = size.scaled(maxSize, maxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    AVPixelFormat format = AVPixelFormat(frame->format);
+    if (!sws_isSupportedOutput(format))
+        format = AV_PIX_FMT_YUV420P;
+    scaler = sws_getCachedContext(scaler, size.width(), size.height(), AVPixelFormat(frame->format), fitted.width(),
+                                  fitted.height(), format, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    AVFrame *raw = av_frame_alloc();
+    VideoSample scaled = raw ? wrapFrame(raw) : VideoSample();
+    if (!scaler || !scaled)
+        return VideoSample();
+    raw->format = format;
+    raw->width = fitted.width();
+    raw->height = fitted.height();
+    if (av_frame_get_buffer(raw, 0) < 0 || av_frame_copy_props(raw, frame.get()) < 0)
+        return VideoSample();
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, raw->data, raw->linesize);
+    return scaled;
+}
+
+HRESULT mfreadervideo::ReaderCore::readLocked(VideoSample &sample, std::int64_t &timeStamp)
+{
+    sample.reset();
+    timeStamp = NoPosition;
+    const AVStream *videoStream = stream();
+    if (!codec || !videoStream)
+        return E_UNEXPECTED;
+    AVFrame *raw = av_frame_alloc();
+    if (!raw)
+        return E_OUTOFMEMORY;
+    VideoSample frame = wrapFrame(raw);
+    const int result = decodeOne(raw);
+    if (result < 0 && result != AVERROR_EOF) {
+        std::lock_guard<std::mutex> guard(stateLock);
+        lastReadFlags = 0;
+        return resultOf(result);
+    }
+
+    std::uint32_t flags = 0;
+    if (result == AVERROR_EOF) {
+        flags |= ReadEndOfStream;
+    } else {
+        std::int64_t time = raw->best_effort_timestamp;
+        if (time == AV_NOPTS_VALUE)
+            time = raw->pts;
+        std::int64_t ticks = time != AV_NOPTS_VALUE ? av_rescale_q(time, videoStream->time_base, TickBase) : NoPosition;
+        if (ticks == NoPosition) {
+            // Unstamped frames follow the previous one by a frame's length.
+            const AVRational rate =
+                videoStream->avg_frame_rate.num > 0 ? videoStream->avg_frame_rate : AVRational{25, 1};
+            ticks = lastTime == NoPosition ? 0 : lastTime + av_rescale_q(1, av_inv_q(rate), TickBase);
+        }
+        lastTime = ticks;
+        const bool fromHardware = raw->hw_frames_ctx != nullptr;
+        if (fromHardware) {
+            // The surface is read back here, on the decoding thread, so that the composing thread
+            // only converts a frame in memory, as for frames decoded on the CPU.
+            AVFrame *inMemory = av_frame_alloc();
+            frame = inMemory ? wrapFrame(inMemory) : VideoSample();
+            if (!frame || av_hwframe_transfer_data(inMemory, raw, 0) < 0 || av_frame_copy_props(inMemory, raw) < 0)
+                return E_FAIL;
+        }
+        sample = fitToLimit(frame);
+        if (!sample)
+            return E_OUTOFMEMORY;
+        timeStamp = ticks;
+        const QSize size(sample->width, sample->height);
+        if (size != frameSize || sample->format != frameFormat) {
+            if (frameFormat >= 0)
+                flags |= ReadMediaTypeChanged;
+            frameSize = size;
+            frameFormat = sample->format;
+            std::lock_guard<std::mutex> guard(stateLock);
+            decodedSize = size;
+            hardwareFrames = fromHardware;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        lastReadFlags = flags;
+        endOfStream = flags & ReadEndOfStream;
+    }
+    if (flags & ReadMediaTypeChanged)
+        readStreamInfoLocked();
+    return S_OK;
+}
+
+void mfreadervideo::ReaderCore::setCurrent(const VideoSample &frame, std::int64_t time)
+{
+    std::lock_guard<std::mutex> guard(sampleLock);
+    current = frame;
+    currentTime = time;
+}
+
+mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
+{
+    if (cancelled)
+        return {Cancelled, NoPosition};
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!input && (FAILED(openLocked()) || !input))
+            return {OpenFailed, requestedPosition.load()};
+        if (firstTime() < 0 && FAILED(readFirstFrameLocked()))
+            return {Failed, requestedPosition.load()};
+    }
+    const std::int64_t first = firstTime();
+    std::int64_t request = requestedPosition.load();
+    std::int64_t target = request + first;
+    int retries = RetriesPerTarget;
+    bool sought = false;
+    TimedFrame candidate;
+    {
+        std::lock_guard<std::mutex> guard(sampleLock);
+        candidate = {current, currentTime};
+    }
+
+    while (true) {
+        if (cancelled)
+            return {Cancelled, request};
+        // The requester may move on while this job runs: the job follows it.
+        const std::int64_t latest = requestedPosition.load();
+        if (latest != request) {
+            if (latest == NoPosition)
+                return {Cancelled, request};
+            request = latest;
+            target = request + first;
+            retries = RetriesPerTarget;
+            sought = false;
+        }
+
+        bool seekNeeded = !candidate.frame || candidate.time > target;
+        if (!seekNeeded) {
+            std::lock_guard<std::mutex> guard(lock);
+            {
+                std::lock_guard<std::mutex> sampleGuard(sampleLock);
+                if (current && currentTime <= candidate.time && candidate.time <= target) {
+                    current = candidate.frame;
+                    currentTime = candidate.time;
+                }
+            }
+            if (next.frame) {
+                if (target < next.time) {
+                    setCurrent(candidate.frame, candidate.time);
+                    deliveredPosition.store(request);
+                    return {Found, request};
+                }
+                if (target - next.time >= WalkLimitTicks && !sought) {
+                    seekNeeded = true;
+                } else {
+                    candidate = next;
+                    next = TimedFrame();
+                    seekNeeded = FAILED(readLocked(next.frame, next.time));
+                }
+            } else if (atEnd()) {
+                // The last frame answers every time after it.
+                setCurrent(candidate.frame, candidate.time);
+                deliveredPosition.store(request);
+                return {Found, request};
+            } else {
+                seekNeeded = FAILED(readLocked(next.frame, next.time));
+            }
+        }
+        if (!seekNeeded)
+            continue;
+
+        // Seek back in steps until a frame at or before the target comes out.
+        std::int64_t seekPosition = target;
+        bool landed = false;
+        std::lock_guard<std::mutex> guard(lock);
+        while (retries > 0 && !landed) {
+            --retries;
+            if (FAILED(seekLocked(seekPosition)))
+                return {Failed, request};
+            if (candidate.frame && candidate.time >= target)
+                setCurrent(candidate.frame, candidate.time); // something near the target meanwhile
+            TimedFrame fresh;
+            if (FAILED(readLocked(fresh.frame, fresh.time)) || !fresh.frame)
+                return {Failed, request};
+            candidate = fresh;
+            if (candidate.time <= target) {
+                next = TimedFrame();
+                sought = true;
+                landed = true;
+            } else if (seekPosition <= 0) {
+                // Nothing comes before the first frame: it answers every earlier time.
+                setCurrent(candidate.frame, candidate.time);
+                deliveredPosition.store(request);
+                return {Found, request};
+            } else {
+                seekPosition = std::max<std::int64_t>(seekPosition - SeekStepTicks, 0);
+            }
+        }
+        if (!landed)
+            return {Failed, request};
+    }
+}
+
+void mfreadervideo::ReaderCore::signalRequester()
+{
+    std::shared_ptr<WinEvent> requester;
+    {
+        std::lock_guard<std::mutex> guard(eventLock);
+        requester = event;
+    }
+    if (requester)
+        requester->set();
+}
+
+void mfreadervideo::ReaderCore::runJob()
+{
+    while (true) {
+        const Outcome outcome = decodeRequested();
+        if (outcome.result == Failed)
+            setError(QStringLiteral("cannot decode"));
+        if (outcome.result == Failed || outcome.result == OpenFailed) {
+            // The position stays open for a new job: asking for it again must not be taken as a
+            // repeat of a request that was answered.
+            std::int64_t answered = outcome.request;
+            requestedPosition.compare_exchange_strong(answered, NoPosition);
+        }
+        jobRunning.store(0);
+        idle->set();
+        if (outcome.result != Cancelled)
+            signalRequester();
+        // A request that came while this job was finishing found it still running and started
+        // nothing: take it up here, unless another job already has.
+        const std::int64_t latest = requestedPosition.load();
+        if (cancelled || outcome.result == OpenFailed || latest == NoPosition || latest == outcome.request)
+            return;
+        int expected = 0;
+        if (!jobRunning.compare_exchange_strong(expected, 1))
+            return;
+        idle->reset();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+mfreadervideo::mfreadervideo(const QString &path, AVBufferRef *hardwareDevice, int sizeLimit, bool softwareDecoding)
+    : m_core(std::make_shared<ReaderCore>())
+{
+    m_core->path = path;
+    if (hardwareDevice)
+        m_core->deviceManager = av_buffer_ref(hardwareDevice);
+    m_core->softwareDecoding = softwareDecoding || !m_core->deviceManager;
+    m_core->maxSize = sizeLimit > 0 ? sizeLimit : -1;
+}
+
+mfreadervideo::~mfreadervideo()
+{
+    if (!m_core)
+        return;
+    m_core->cancelled = true;
+    // A job that does not end in time ends on its own later: it holds the core.
+    if (m_core->jobRunning.load() > 0)
+        m_core->idle->wait(JobWaitMs);
+    close();
+}
+
+HRESULT mfreadervideo::open()
+{
+    if (!m_core)
+        return E_UNEXPECTED;
+    std::lock_guard<std::mutex> guard(m_core->lock);
+    return m_core->openLocked();
+}
+
+int mfreadervideo::requestFrame(std::int64_t position, const std::shared_ptr<WinEvent> &event, bool asynchronous)
+{
+    const std::shared_ptr<ReaderCore> core = m_core;
+    if (!core)
+        return 1;
+    {
+        std::lock_guard<std::mutex> guard(core->eventLock);
+        core->event = event;
+    }
+    if (core->requestedPosition.exchange(position) == position)
+        return 1;
+    int expected = 0;
+    if (!core->jobRunning.compare_exchange_strong(expected, 1))
+        return 1; // the running job follows the new position and sets this event
+    core->idle->reset();
+    const auto job = [core] { core->runJob(); };
+    if (asynchronous)
+        QThreadPool::globalInstance()->start(QRunnable::create(job));
+    else
+        job();
+    return 0;
+}
+
+HRESULT mfreadervideo::currentSample(VideoSample &sample, std::int64_t *deliveredPosition) const
+{
+    sample.reset();
+    if (!m_core || !canDecode())
+        return E_FAIL;
+    std::lock_guard<std::mutex> guard(m_core->sampleLock);
+    if (!m_core->current)
+        return E_FAIL;
+    sample = m_core->current;
+    if (deliveredPosition)
+        *deliveredPosition = m_core->deliveredPosition.load();
+    return S_OK;
+}
+
+std::int64_t mfreadervideo::requestedPosition() const
+{
+    return m_core ? m_core->requestedPosition.load() : NoPosition;
+}
+
+std::int64_t mfreadervideo::deliveredPosition() const
+{
+    return m_core ? m_core->deliveredPosition.load() : NoPosition;
+}
+
+bool mfreadervideo::isJobRunning() const
+{
+    return m_core && m_core->jobRunning.load() > 0;
+}
+
+void mfreadervideo::seek(std::int64_t position)
+{
+    if (!m_core)
+        return;
+    std::lock_guard<std::mutex> guard(m_core->lock);
+    m_core->seekLocked(position);
+}
+
+HRESULT mfreadervideo::readNextSample(VideoSample &sample)
+{
+    sample.reset();
+    if (!m_core)
+        return E_UNEXPECTED;
+    if (endOfStream())
+        return ResultNotFound;
+    std::int64_t timeStamp = NoPosition;
+    std::lock_guard<std::mutex> guard(m_core->lock);
+    return m_core->readLocked(sample, timeStamp);
+}
+
+HRESULT mfreadervideo::readSampleLocked(VideoSample &sample, std::int64_t &timeStamp)
+{
+    sample.reset();
+    if (!m_core)
+        return E_UNEXPECTED;
+    std::lock_guard<std::mutex> guard(m_core->lock);
+    return m_core->readLocked(sample, timeStamp);
+}
+
+HRESULT mfreadervideo::readSample(std::uint32_t &streamIndex, std::int64_t &timeStamp, VideoSample &sample)
+{
+    sample.reset();
+    streamIndex = 0;
+    if (!m_core)
+        return E_UNEXPECTED;
+    std::lock_guard<std::mutex> guard(m_core->lock);
+    streamIndex = std::uint32_t(std::max(m_core->decodedStream, 0));
+    return m_core->readLocked(sample, timeStamp);
+}
+
+void mfreadervideo::close()
+{
+    if (!m_core)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_core->stateLock);
+        m_core->path.clear();
+    }
+    m_core.reset();
+}
+
+QString mfreadervideo::path() const
+{
+    return stateOf(m_core, &ReaderCore::path, QString());
+}
+
+std::int64_t mfreadervideo::duration() const
+{
+    return stateOf(m_core, &ReaderCore::duration, std::int64_t(0));
+}
+
+bool mfreadervideo::endOfStream() const
+{
+    return stateOf(m_core, &ReaderCore::endOfStream, true);
+}
+
+bool mfreadervideo::hasDecoder() const
+{
+    return stateOf(m_core, &ReaderCore::hasDecoder, false);
+}
+
+bool mfreadervideo::canDecode() const
+{
+    return stateOf(m_core, &ReaderCore::canDecode, false);
+}
+
+bool mfreadervideo::opened() const
+{
+    return stateOf(m_core, &ReaderCore::opened, false);
+}
+
+bool mfreadervideo::topDown() const
+{
+    return stateOf(m_core, &ReaderCore::topDown, true);
+}
+
+QSize mfreadervideo::nativeSize() const
+{
+    return stateOf(m_core, &ReaderCore::nativeSize, QSize(-1, -1));
+}
+
+QSize mfreadervideo::decodedSize() const
+{
+    return stateOf(m_core, &ReaderCore::decodedSize, QSize());
+}
+
+std::uint32_t mfreadervideo::rotation() const
+{
+    return stateOf(m_core, &ReaderCore::rotation, std::uint32_t(0));
+}
+
+QString mfreadervideo::errorText() const
+{
+    return stateOf(m_core, &ReaderCore::errorText, QString());
+}
+
+double mfreadervideo::pixelAspect() const
+{
+    return stateOf(m_core, &ReaderCore::pixelAspect, 1.0);
+}
+
+float mfreadervideo::frameRate() const
+{
+    return stateOf(m_core, &ReaderCore::frameRate, 0.0f);
+}
+
+std::int64_t mfreadervideo::firstFrameTime() const
+{
+    return stateOf(m_core, &ReaderCore::firstFrameTime, std::int64_t(-1));
+}
+
+std::uint32_t mfreadervideo::lastReadFlags() const
+{
+    return stateOf(m_core, &ReaderCore::lastReadFlags, std::uint32_t(0));
+}
+
+bool mfreadervideo::decodesInHardware() const
+{
+    return stateOf(m_core, &ReaderCore::hardwareFrames, false);
+}
+
+bool mfreadervideo::softwareDecoding() const
+{
+    return !m_core || m_core->softwareDecoding;
+}

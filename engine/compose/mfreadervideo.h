@@ -1,0 +1,116 @@
+#pragma once
+// Decodes the video stream of one media file with FFmpeg and keeps the decoded frame that answers
+// the latest requested position.
+//
+// Users: the decoder pool of a render context and the video layer (asynchronous requests, one
+// running decode job at a time per reader), the reverse-video producer, the thumbnail jobs and the
+// media importer (sequential reads on their own thread).
+//
+// Two paths, chosen by the hardware device handed in (mfvideohelper2::dxgiDeviceManager):
+// * with a VA-API device (decoder engine "11"), unless software decoding is asked for, the render
+//   node decodes and the job reads each surface back into memory (nv12); when the driver refuses
+//   the stream the decoder runs on the CPU instead;
+// * without one (decoder engine "9"), frames are decoded on the CPU in the decoder's own format
+//   (yuv420p, yuvj422p ...).
+// Either way the composing thread receives frames in memory (AVFrame references) and hands them to
+// mfvideohelper2, which converts them into textures while the job decodes the next frame. A size
+// limit applies on both paths: the reverse store and the thumbnails ask for small frames whatever
+// decodes them.
+//
+// Requested positions are media times in 100-ns ticks counted from the first frame. The answer to
+// a position is the frame whose display interval holds it: the last frame whose time stamp is at
+// or before it (variable frame rates included).
+//
+// Threads. A decode job runs on Qt's global thread pool (or in the caller's thread) and shares the
+// reader's core with it: the reader going away, or an owner giving up waiting for a job, never
+// frees what the job still uses. The requested and delivered positions and the job flag are
+// atomics; the demuxer, the decoder and the current and look-ahead frames are used under the
+// core's lock by jobs; the stream facts and the error text sit under the core's state lock. The
+// sequential reads (seek, readNextSample, readSample) are for users that never start a job on the
+// same reader.
+
+#include "engine/winevent.h"
+#include "platform/base/hresult.h"
+
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct AVBufferRef;
+struct AVFrame;
+
+// A decoded frame; shared between the reader, its job and the composing thread.
+using VideoSample = std::shared_ptr<AVFrame>;
+
+class mfreadervideo
+{
+public:
+    // Stream flags of the last read.
+    enum ReadFlag : std::uint32_t { ReadEndOfStream = 0x2, ReadMediaTypeChanged = 0x20 };
+
+    // hardwareDevice: a VA-API device (one reference is taken) or null. sizeLimit: frames larger
+    // than sizeLimit x sizeLimit are scaled down to fit, keeping their aspect ratio; -1 for none.
+    mfreadervideo(const QString &path, AVBufferRef *hardwareDevice = nullptr, int sizeLimit = -1,
+                  bool softwareDecoding = false);
+    ~mfreadervideo();
+    mfreadervideo(const mfreadervideo &) = delete;
+    mfreadervideo &operator=(const mfreadervideo &) = delete;
+
+    // Opens (again) the file, its decoder and reads the first frame; negative on failure, with the
+    // reason in errorText().
+    HRESULT open();
+
+    // Asks for the frame at position. 0: a decode job was started; 1: none was (the position is
+    // the one asked for last, or the running job takes the new position over). The job that
+    // answers sets the event of the latest request when it found the frame, met the end of the
+    // stream or failed (then errorText() tells why).
+    int requestFrame(std::int64_t position, const std::shared_ptr<WinEvent> &event, bool asynchronous);
+    // The frame that answers deliveredPosition; E_FAIL when the reader cannot decode or has none.
+    HRESULT currentSample(VideoSample &sample, std::int64_t *deliveredPosition = nullptr) const;
+    std::int64_t requestedPosition() const;
+    std::int64_t deliveredPosition() const;
+    bool isJobRunning() const;
+
+    // Sequential reading; absolute media times (first frame time included).
+    void seek(std::int64_t position);
+    HRESULT readNextSample(VideoSample &sample);
+    HRESULT readSampleLocked(VideoSample &sample, std::int64_t &timeStamp);
+    HRESULT readSample(std::uint32_t &streamIndex, std::int64_t &timeStamp, VideoSample &sample);
+
+    // Drops the reader's share of the core; a running job ends on its own.
+    void close();
+
+    QString path() const;
+    std::int64_t duration() const;
+    bool endOfStream() const;
+    bool hasDecoder() const;
+    bool canDecode() const;
+    bool opened() const;
+    bool topDown() const;
+    QSize nativeSize() const;
+    QSize decodedSize() const;
+    std::uint32_t rotation() const;
+    QString errorText() const;
+    double pixelAspect() const;
+    float frameRate() const;
+    std::int64_t firstFrameTime() const;
+    std::uint32_t lastReadFlags() const;
+    // Frames come from the VA-API decoder.
+    bool decodesInHardware() const;
+    bool softwareDecoding() const;
+
+    // How long the destructor waits for a running job before letting it end on its own.
+    static constexpr int JobWaitMs = 10000;
+    // The job walks forward while the target lies less than this beyond its look-ahead frame, and
+    // seeks back in steps of SeekStepTicks until it finds a frame at or before the target.
+    static constexpr std::int64_t WalkLimitTicks = 24000000;
+    static constexpr std::int64_t SeekStepTicks = 12000000;
+
+    struct ReaderCore;
+
+private:
+    std::shared_ptr<ReaderCore> m_core;
+};

@@ -1,0 +1,495 @@
+// The video reader on files the ffmpeg program makes here: every frame it delivers is compared byte
+// for byte with what `ffmpeg -ss T -i file -frames:v 1` decodes (the first frame at or after T), in
+// the decoder's own pixel format, so the check is exact. A request for media time t must give the
+// frame whose display interval holds t; asking ffmpeg for the midpoint between that frame and the
+// one before gives the same frame, whatever the rounding of the time stamps.
+//
+// Jobs are held back deterministically by occupying every thread of Qt's global pool until the
+// test lets them go; nothing here sleeps or retries.
+
+#include "engine/compose/mfreadervideo.h"
+#include "engine/compose/mfvideohelper2.h"
+#include "tests/support/glcontext.h"
+#include "tests/support/mediafiles.h"
+#include "tests/support/videoframes.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+using kvtest::runFfmpeg;
+
+namespace {
+
+constexpr int WaitMs = 20000; // a hung job, not a slow one
+constexpr std::int64_t TicksPerSecond = 10000000;
+
+std::int64_t ticks(double seconds)
+{
+    return std::llround(seconds * TicksPerSecond);
+}
+
+QString folder()
+{
+    static QTemporaryDir dir;
+    return dir.path() + QLatin1Char('/');
+}
+
+// 2 s of the moving test pattern, 25 frames per second, a key frame every 12 frames.
+QString makeClip(const QString &name, const QStringList &encoding,
+                 const QString &source = QStringLiteral("testsrc2=size=320x180:rate=25:duration=2"))
+{
+    const QString path = folder() + name;
+    if (!QFile::exists(path) && !runFfmpeg(QStringList{"-f", "lavfi", "-i", source} + encoding + QStringList{path}))
+        return QString();
+    return path;
+}
+
+// Holds every thread of Qt's global pool until release(), so that a decode job started meanwhile
+// waits in the queue while counting as running.
+class PoolGate
+{
+public:
+    PoolGate()
+        : m_gate(WinEvent::create(WinEvent::Reset::Manual))
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        m_count = pool->maxThreadCount();
+        for (int i = 0; i < m_count; ++i) {
+            pool->start(QRunnable::create([gate = m_gate, started = &m_started] {
+                started->release();
+                gate->wait(-1);
+            }));
+        }
+        m_holding = m_started.tryAcquire(m_count, WaitMs);
+    }
+    ~PoolGate() { release(); }
+    void release() { m_gate->set(); }
+    // Every thread of the pool is held.
+    bool isHolding() const { return m_holding; }
+
+private:
+    std::shared_ptr<WinEvent> m_gate;
+    QSemaphore m_started;
+    int m_count = 0;
+    bool m_holding = false;
+};
+
+class VideoReader : public ::testing::Test
+{
+protected:
+    // Asks for a new position and waits for the job's event; true when it was set. A job that was
+    // finishing may take the request over (the answer is then 1), and still sets this event.
+    static bool requestAndWait(mfreadervideo &reader, std::int64_t position)
+    {
+        const auto done = WinEvent::create();
+        reader.requestFrame(position, done, true);
+        return done->wait(WaitMs);
+    }
+
+    // The frame the reader holds against the reference frame number `index` of the file.
+    static void expectFrame(mfreadervideo &reader, const QVector<QByteArray> &reference, int index)
+    {
+        VideoSample sample;
+        ASSERT_EQ(reader.currentSample(sample), S_OK);
+        ASSERT_LT(index, reference.size());
+        EXPECT_TRUE(kvtest::packedFrame(sample.get()) == reference[index]) << "frame " << index;
+    }
+
+    // The frame the reader holds against `ffmpeg -ss` at the midpoint between frame `index` and
+    // the one before, which gives that frame.
+    static void expectSoughtFrame(mfreadervideo &reader, const QString &path, const kvtest::ProbedFrames &probed,
+                                  int index)
+    {
+        VideoSample sample;
+        ASSERT_EQ(reader.currentSample(sample), S_OK);
+        const QVector<double> &times = probed.timesSeconds;
+        const double ask = index == 0 ? 0.0 : (times[index - 1] + times[index]) / 2 - probed.startSeconds;
+        const QByteArray expected = kvtest::ffmpegFrameAt(path, ask, kvtest::pixelFormatName(sample.get()));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(kvtest::packedFrame(sample.get()) == expected) << "frame " << index;
+    }
+
+    static QVector<QByteArray> referenceFrames(const QString &path, const char *pixelFormat = "yuv420p")
+    {
+        return kvtest::ffmpegFrames(path, pixelFormat, 320, 180);
+    }
+};
+
+struct CodecCase
+{
+    const char *name;
+    const char *file;
+    QStringList encoding;
+    const char *pixelFormat; // what the decoder delivers
+};
+
+void PrintTo(const CodecCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const CodecCase codecCases[] = {
+    {"h264", "h264.mp4", {"-c:v", "libx264", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p"}, "yuv420p"},
+    {"hevc",
+     "hevc.mp4",
+     {"-c:v", "libx265", "-x265-params", "keyint=12:min-keyint=12:log-level=error", "-pix_fmt", "yuv420p"},
+     "yuv420p"},
+    {"vp8", "vp8.webm", {"-c:v", "libvpx", "-g", "12", "-b:v", "400k"}, "yuv420p"},
+    {"vp9",
+     "vp9.webm",
+     {"-c:v", "libvpx-vp9", "-g", "12", "-b:v", "400k", "-deadline", "realtime", "-cpu-used", "8"},
+     "yuv420p"},
+    {"mpeg2", "mpeg2.mkv", {"-c:v", "mpeg2video", "-g", "12", "-bf", "2"}, "yuv420p"},
+    {"mjpeg", "mjpeg.avi", {"-c:v", "mjpeg", "-pix_fmt", "yuvj422p"}, "yuvj422p"},
+    // Phone footage: frames whose lengths grow from 2 ms to about 0.2 s.
+    {"variable_rate",
+     "vfr.mkv",
+     {"-vf", "settb=1/1000,setpts=N*N*2", "-enc_time_base", "1/1000", "-fps_mode", "passthrough", "-c:v", "libx264",
+      "-g", "12", "-pix_fmt", "yuv420p"},
+     "yuv420p"},
+};
+
+class ReaderCodec : public VideoReader, public ::testing::WithParamInterface<CodecCase>
+{
+};
+
+TEST_P(ReaderCodec, DeliversTheFrameWhoseIntervalHoldsTheTime)
+{
+    const CodecCase &c = GetParam();
+    const QString path = makeClip(c.file, c.encoding);
+    ASSERT_FALSE(path.isEmpty());
+    const kvtest::ProbedFrames probed = kvtest::probeVideoFrames(path);
+    const QVector<double> &times = probed.timesSeconds;
+    ASSERT_GE(times.size(), 40);
+    const QVector<QByteArray> reference = referenceFrames(path, c.pixelFormat);
+    ASSERT_EQ(reference.size(), times.size());
+
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK) << reader.errorText().toStdString();
+    EXPECT_TRUE(reader.canDecode());
+    EXPECT_TRUE(reader.errorText().isEmpty()) << reader.errorText().toStdString();
+    EXPECT_EQ(reader.nativeSize(), QSize(320, 180));
+    EXPECT_EQ(reader.decodedSize(), QSize(320, 180));
+    EXPECT_NEAR(double(reader.firstFrameTime()), times.first() * TicksPerSecond, 10.0);
+    EXPECT_GE(reader.duration(), ticks(times.last() - times.first()) / 10000 * 10000);
+    EXPECT_LE(reader.duration(), ticks(times.last() - times.first() + 0.25));
+
+    // Forward steps, a jump back (a seek), a jump forward within reach of walking, the last frame.
+    const int last = times.size() - 1;
+    for (int index : {0, 1, 2, 30, 31, 7, 20, last}) {
+        const double length = index < last ? times[index + 1] - times[index] : 0.02;
+        // Just inside the interval, and in its middle: both belong to the same frame.
+        for (double into : {0.0001, length / 2}) {
+            const std::int64_t position = ticks(times[index] - times.first() + into);
+            ASSERT_TRUE(requestAndWait(reader, position)) << index;
+            EXPECT_EQ(reader.deliveredPosition(), position);
+            expectFrame(reader, reference, index);
+        }
+    }
+    EXPECT_FALSE(reader.isJobRunning());
+    // A seek back, beside the ffmpeg program's own seek.
+    ASSERT_TRUE(requestAndWait(reader, ticks(times[7] - times.first())));
+    expectSoughtFrame(reader, path, probed, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderCodec, ::testing::ValuesIn(codecCases),
+                         [](const ::testing::TestParamInfo<CodecCase> &info) { return std::string(info.param.name); });
+
+TEST_F(VideoReader, RunningJobFollowsAMovingRequestAndRepeatsStartNothing)
+{
+    const QString path = makeClip("moving.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.isEmpty());
+    const QVector<QByteArray> reference = referenceFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+
+    const auto done = WinEvent::create();
+    const std::int64_t second = ticks(1.5);
+    {
+        PoolGate gate;
+        ASSERT_TRUE(gate.isHolding());
+        EXPECT_EQ(reader.requestFrame(ticks(0.2), done, true), 0);
+        EXPECT_TRUE(reader.isJobRunning());
+        // The queued job counts as running: it takes the new position over.
+        EXPECT_EQ(reader.requestFrame(second, done, true), 1);
+        EXPECT_EQ(reader.requestFrame(second, done, true), 1);
+    }
+    ASSERT_TRUE(done->wait(WaitMs));
+    EXPECT_EQ(reader.deliveredPosition(), second);
+    expectFrame(reader, reference, 37); // 1.48 s to 1.52 s
+
+    // The same position again: no job, no event.
+    EXPECT_EQ(reader.requestFrame(second, done, true), 1);
+    EXPECT_FALSE(reader.isJobRunning());
+    EXPECT_FALSE(done->wait(0));
+}
+
+TEST_F(VideoReader, EndOfStreamSetsTheEventAndKeepsTheLastFrame)
+{
+    const QString path = makeClip("end.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const QVector<QByteArray> reference = referenceFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    ASSERT_TRUE(requestAndWait(reader, ticks(5)));
+    EXPECT_TRUE(reader.endOfStream());
+    EXPECT_EQ(reader.deliveredPosition(), ticks(5));
+    expectFrame(reader, reference, reference.size() - 1);
+
+    // Sequential reading stops at the end as well.
+    VideoSample sample;
+    EXPECT_EQ(reader.readNextSample(sample), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+    EXPECT_FALSE(sample);
+}
+
+TEST_F(VideoReader, SequentialReadsWalkEveryFrameInOrder)
+{
+    const QString path = makeClip("walk.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const kvtest::ProbedFrames probed = kvtest::probeVideoFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    reader.seek(reader.firstFrameTime());
+    QVector<double> seen;
+    VideoSample sample;
+    std::int64_t timeStamp = 0;
+    std::uint32_t streamIndex = 99;
+    // The importer's and the reverse producer's reads, with and without the stream index.
+    while (SUCCEEDED(seen.size() % 2 ? reader.readSampleLocked(sample, timeStamp)
+                                     : reader.readSample(streamIndex, timeStamp, sample)) &&
+           sample)
+        seen.append(double(timeStamp) / TicksPerSecond);
+    EXPECT_EQ(streamIndex, 0u);
+    EXPECT_TRUE(reader.lastReadFlags() & mfreadervideo::ReadEndOfStream);
+    ASSERT_EQ(seen.size(), probed.timesSeconds.size());
+    for (int i = 0; i < seen.size(); ++i)
+        EXPECT_NEAR(seen[i], probed.timesSeconds[i], 1e-6);
+}
+
+TEST_F(VideoReader, ReadsRotationFromTheDisplayMatrixAndKeepsTheStoredSize)
+{
+    // A phone's portrait clip: stored landscape, tagged to be turned a quarter clockwise.
+    const QString plain = makeClip("plain.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString path = folder() + "rotated.mp4";
+    ASSERT_TRUE(runFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", path}));
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    // The turn ffmpeg applies for display: the display matrix's angle is counted the other way.
+    const int counterClockwise = QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-show_streams"}))
+                                     .object()
+                                     .value("streams")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value("side_data_list")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value("rotation")
+                                     .toInt();
+    ASSERT_NE(counterClockwise, 0);
+    EXPECT_EQ(reader.rotation(), std::uint32_t((360 - counterClockwise) % 360));
+    EXPECT_EQ(reader.nativeSize(), QSize(320, 180));
+    EXPECT_EQ(reader.decodedSize(), QSize(320, 180));
+}
+
+TEST_F(VideoReader, SizeLimitScalesFramesDownKeepingTheirShape)
+{
+    const QString path = makeClip("limit.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    mfreadervideo limited(path, nullptr, 100);
+    ASSERT_EQ(limited.open(), S_OK);
+    EXPECT_EQ(limited.nativeSize(), QSize(320, 180));
+    EXPECT_EQ(limited.decodedSize(), QSize(100, 56));
+    ASSERT_TRUE(requestAndWait(limited, ticks(0.5)));
+    VideoSample sample;
+    ASSERT_EQ(limited.currentSample(sample), S_OK);
+    EXPECT_EQ(QSize(sample->width, sample->height), QSize(100, 56));
+
+    // A limit the picture fits leaves it alone.
+    mfreadervideo roomy(path, nullptr, 900);
+    ASSERT_EQ(roomy.open(), S_OK);
+    EXPECT_EQ(roomy.decodedSize(), QSize(320, 180));
+}
+
+TEST_F(VideoReader, AttachedPicturesAreNeverTheVideo)
+{
+    const QString d = folder();
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "color=red:size=64x64", "-frames:v", "1", d + "cover.png"}));
+    const QString video = makeClip("plain.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    // The cover comes first in the file.
+    ASSERT_TRUE(runFfmpeg({"-i", d + "cover.png", "-i", video, "-map", "0", "-map", "1", "-c:v:0", "png", "-c:v:1",
+                           "copy", "-disposition:v:0", "attached_pic", d + "covered.mp4"}));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-i", d + "cover.png", "-map", "0", "-map", "1",
+                           "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", d + "song.mp3"}));
+
+    mfreadervideo covered(d + "covered.mp4");
+    ASSERT_EQ(covered.open(), S_OK) << covered.errorText().toStdString();
+    EXPECT_EQ(covered.decodedSize(), QSize(320, 180));
+    ASSERT_TRUE(requestAndWait(covered, ticks(1)));
+    VideoSample sample;
+    ASSERT_EQ(covered.currentSample(sample), S_OK);
+    EXPECT_EQ(sample->width, 320);
+
+    mfreadervideo song(d + "song.mp3");
+    EXPECT_LT(song.open(), 0);
+    EXPECT_TRUE(song.errorText().startsWith("open(...) FAILED! Info: stream selection. Message: "))
+        << song.errorText().toStdString();
+    EXPECT_FALSE(song.canDecode());
+}
+
+TEST_F(VideoReader, FailuresLeaveTheirTexts)
+{
+    const QString d = folder();
+    QFile text(d + "notes.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Shopping list: bread, milk.\n");
+    text.close();
+    const QString vp8 = makeClip("unknown.webm", {"-c:v", "libvpx", "-b:v", "200k"});
+    ASSERT_TRUE(kvtest::writePatchedCopy(vp8, d + "unknown.mkv", "V_VP8", "V_VPX"));
+
+    struct Failure
+    {
+        QString path;
+        const char *textStart;
+        bool hasDecoder;
+    };
+    const Failure failures[] = {
+        {d + "missing.mp4", "createReader(...) FAILED! Info: create reader from file. Message: ", false},
+        {d + "notes.txt", "createReader(...) FAILED! Info: create reader from file. Message: ", false},
+        {d + "unknown.mkv", "open(...) FAILED! Info: no decoder. Message: ", false},
+    };
+    for (const Failure &failure : failures) {
+        mfreadervideo reader(failure.path);
+        EXPECT_LT(reader.open(), 0);
+        EXPECT_TRUE(reader.opened());
+        EXPECT_TRUE(reader.errorText().startsWith(failure.textStart)) << reader.errorText().toStdString();
+        EXPECT_EQ(reader.hasDecoder(), failure.hasDecoder);
+        EXPECT_FALSE(reader.canDecode());
+        VideoSample sample;
+        EXPECT_EQ(reader.currentSample(sample), E_FAIL);
+
+        // A job on a reader that cannot open still tells its waiter, and the next request tries again.
+        EXPECT_TRUE(requestAndWait(reader, 0)) << failure.path.toStdString();
+        EXPECT_FALSE(reader.isJobRunning());
+        EXPECT_EQ(reader.deliveredPosition(), std::numeric_limits<std::int64_t>::min());
+        EXPECT_TRUE(requestAndWait(reader, 0));
+        EXPECT_TRUE(reader.errorText().startsWith(failure.textStart));
+    }
+    mfreadervideo missing(d + "missing.mp4");
+    EXPECT_EQ(missing.open(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+// Where the file's media data starts (the "mdat" box of an MP4 whose index comes first).
+qint64 mediaDataOffset(const QByteArray &file)
+{
+    qint64 offset = 0;
+    while (offset + 8 <= file.size()) {
+        const auto *box = reinterpret_cast<const uchar *>(file.constData() + offset);
+        const qint64 size = (qint64(box[0]) << 24) | (box[1] << 16) | (box[2] << 8) | box[3];
+        if (file.mid(int(offset) + 4, 4) == "mdat")
+            return offset;
+        if (size < 8)
+            return -1;
+        offset += size;
+    }
+    return -1;
+}
+
+TEST_F(VideoReader, JobThatFindsNoFrameReportsAndLetsTheSamePositionBeAskedAgain)
+{
+    // Noisy frames, so that the demuxer's buffer cannot hold the end of the file.
+    const QString path = makeClip("mend.mp4", {"-vf", "noise=alls=60:allf=t", "-c:v", "libx264", "-g", "12", "-crf",
+                                               "12", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const qint64 dataStart = mediaDataOffset(whole);
+    ASSERT_GT(dataStart, 0);
+    ASSERT_GT(whole.size() - dataStart, 400000);
+
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    // The media data goes away under the open reader: seeks work, reads find nothing.
+    ASSERT_TRUE(QFile::resize(path, dataStart + 8));
+    const std::int64_t position = ticks(1.9);
+    ASSERT_TRUE(requestAndWait(reader, position));
+    EXPECT_EQ(reader.errorText(), "cannot decode");
+    EXPECT_NE(reader.deliveredPosition(), position);
+    EXPECT_FALSE(reader.isJobRunning());
+
+    // The same position starts a new job, which succeeds once the data is back.
+    ASSERT_TRUE(requestAndWait(reader, position));
+    EXPECT_EQ(reader.errorText(), "cannot decode");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(whole), whole.size());
+    file.close();
+    ASSERT_TRUE(requestAndWait(reader, position));
+    EXPECT_EQ(reader.deliveredPosition(), position);
+    expectFrame(reader, referenceFrames(path), 47); // 1.88 s to 1.92 s
+}
+
+TEST_F(VideoReader, AJobOutlivesItsReaderOnItsOwnShare)
+{
+    const QString path = makeClip("outlive.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const auto done = WinEvent::create();
+    {
+        PoolGate gate;
+        ASSERT_TRUE(gate.isHolding());
+        auto reader = std::make_unique<mfreadervideo>(path);
+        ASSERT_EQ(reader->open(), S_OK);
+        EXPECT_EQ(reader->requestFrame(ticks(1), done, true), 0);
+        // The owner gives up on the queued job: what the job uses stays alive with it.
+        reader->close();
+        EXPECT_TRUE(reader->path().isEmpty());
+        reader.reset();
+    }
+    EXPECT_TRUE(done->wait(WaitMs));
+}
+
+// Decoder engine "11". The build machines have no VA-API render node: there this case stops at
+// the skip below after the bridge failed to make the device, and the frames are decoded on the
+// CPU exactly as the cases above check. On a machine with a working render node it decodes the
+// same position on the hardware and on the CPU and compares the two pictures.
+TEST_F(VideoReader, HardwareDecodingWhereARenderNodeWorks)
+{
+    kvtest::GlContext gl;
+    ASSERT_TRUE(gl.isValid());
+    mfvideohelper2 bridge(gl.device(), QSize(320, 180));
+    AVBufferRef *device = nullptr;
+    if (FAILED(bridge.dxgiDeviceManager(&device)))
+        GTEST_SKIP() << "no working VA-API render node";
+    const QString path = makeClip("hw.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    mfreadervideo hardware(path, device, -1, false);
+    mfreadervideo software(path, device, -1, true);
+    av_buffer_unref(&device);
+    EXPECT_FALSE(hardware.softwareDecoding());
+    EXPECT_TRUE(software.softwareDecoding());
+    ASSERT_EQ(hardware.open(), S_OK);
+    ASSERT_EQ(software.open(), S_OK);
+    ASSERT_TRUE(requestAndWait(hardware, ticks(1.3)));
+    ASSERT_TRUE(requestAndWait(software, ticks(1.3)));
+    if (!hardware.decodesInHardware())
+        GTEST_SKIP() << "the render node does not decode H.264";
+    VideoSample fromHardware;
+    VideoSample fromSoftware;
+    ASSERT_EQ(hardware.currentSample(fromHardware), S_OK);
+    ASSERT_EQ(software.currentSample(fromSoftware), S_OK);
+    EXPECT_LE(kvtest::maxChannelDifference(bridge.sampleToImage(fromHardware.get(), QSize(), true),
+                                           bridge.sampleToImage(fromSoftware.get(), QSize(), true)),
+              12);
+}
+
+} // namespace
