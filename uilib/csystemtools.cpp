@@ -21,13 +21,9 @@ int CSystemTools::messageBox(const QString &text, const QString &title, int icon
                              const QString &button2, const QString &button3, const QString &rememberText,
                              bool *remember, QWidget *parent)
 {
-    QStringList buttons;
-    for (const QString &button : {button1, button2, button3}) {
-        if (!button.isEmpty())
-            buttons << button;
-    }
-    if (buttons.isEmpty())
-        buttons << QStringLiteral("ОК");
+    QStringList buttons{button1, button2, button3};
+    if (button1.isEmpty() && button2.isEmpty() && button3.isEmpty())
+        buttons[0] = QStringLiteral("ОК");
 
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -52,15 +48,21 @@ int CSystemTools::messageBoxOnGuiThread(const QString &text, const QString &titl
                                         const QStringList &buttons, const QString &rememberText, bool *remember,
                                         QWidget *parent)
 {
-    QMessageBox box(parent ? parent : mainWindow());
+    QMessageBox box(parent ? parent->window() : mainWindow());
     box.setText(text);
-    box.setWindowTitle(title);
+    box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
     box.setIcon(iconKind >= QMessageBox::Information && iconKind <= QMessageBox::Question ? QMessageBox::Icon(iconKind)
                                                                                           : QMessageBox::NoIcon);
+    // Buttons keep the number of their place, whichever texts are empty; the last one is the default.
     QList<QAbstractButton *> made;
-    for (const QString &label : buttons)
-        made << box.addButton(label, QMessageBox::AcceptRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(made.first()));
+    QPushButton *defaultButton = nullptr;
+    for (const QString &label : buttons) {
+        QPushButton *button = label.isEmpty() ? nullptr : box.addButton(label, QMessageBox::AcceptRole);
+        made << button;
+        if (button)
+            defaultButton = button;
+    }
+    box.setDefaultButton(defaultButton);
     QCheckBox *check = nullptr;
     if (!rememberText.isEmpty()) {
         check = new QCheckBox(rememberText, &box);
@@ -70,7 +72,8 @@ int CSystemTools::messageBoxOnGuiThread(const QString &text, const QString &titl
     box.exec();
     if (check && remember)
         *remember = check->isChecked();
-    return made.indexOf(box.clickedButton()) + 1;
+    QAbstractButton *clicked = box.clickedButton();
+    return clicked ? made.indexOf(clicked) + 1 : 0;
 }
 
 bool CSystemTools::showInExplorer(const QString &path)

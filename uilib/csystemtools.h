@@ -13,9 +13,11 @@ public:
 
     // Modal; callable from any thread (the box is shown on the GUI thread, the caller blocks).
     // iconKind follows QMessageBox::Icon for 1 to 4 (information, warning, critical, question); any
-    // other kind, 7 and 8 included, shows no picture. Buttons are made from the non-empty texts in
-    // order; with none, one button "ОК". A non-empty rememberText adds a check box whose state goes to
-    // *remember. Returns the 1-based number of the pressed button, 0 when the box was closed otherwise.
+    // other kind, 7 and 8 included, shows no picture. An empty title shows the application name.
+    // Each non-empty button text makes a button numbered by its place (1, 2, 3); with none, button 1
+    // is "ОК". The last button present is the default one. A non-empty rememberText adds a check box
+    // whose state goes to *remember. Returns the number of the pressed button, 0 when the box was
+    // closed otherwise.
     int messageBox(const QString &text, const QString &title, int iconKind, const QString &button1 = QString(),
                    const QString &button2 = QString(), const QString &button3 = QString(),
                    const QString &rememberText = QString(), bool *remember = nullptr, QWidget *parent = nullptr);
@@ -30,6 +32,7 @@ public:
 
 private:
     CSystemTools() = default;
+    // buttons holds the three texts by place, empty where there is no button.
     int messageBoxOnGuiThread(const QString &text, const QString &title, int iconKind, const QStringList &buttons,
                               const QString &rememberText, bool *remember, QWidget *parent);
 

@@ -2,15 +2,20 @@
 // test starts with dbus-daemon.
 #include "uilib/csystemtools.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QMutex>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -118,7 +123,99 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened << url; }
 };
 
+// What a box looked like when it showed up, and which button the test then pressed.
+struct SeenBox
+{
+    QString title;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Waits (from the box's own event loop) for the next message box and presses the button with the text.
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(const QString &press)
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this, press] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (!box || !box->isVisible())
+                    continue;
+                m_poll.stop();
+                seen.title = box->windowTitle();
+                for (QAbstractButton *button : box->buttons())
+                    seen.buttons << button->text();
+                seen.buttons.sort();
+                seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+                for (QAbstractButton *button : box->buttons()) {
+                    if (button->text() == press)
+                        button->click();
+                }
+                return;
+            }
+        });
+        m_poll.start(10);
+    }
+    SeenBox seen;
+
+private:
+    QTimer m_poll;
+};
+
 } // namespace
+
+TEST(SystemTools, MessageBoxWithAMessageOnlyHasOneOkButtonAndTheApplicationName)
+{
+    BoxAnswerer answerer(QStringLiteral("ОК"));
+    EXPECT_EQ(CSystemTools::instance().messageBox(QStringLiteral("Готово"), QString(), 7), 1);
+    EXPECT_EQ(answerer.seen.title, QCoreApplication::applicationName());
+    EXPECT_EQ(answerer.seen.buttons, QStringList{QStringLiteral("ОК")});
+}
+
+TEST(SystemTools, MessageBoxButtonsKeepTheirPlaceAndTheLastIsTheDefault)
+{
+    struct Case
+    {
+        QString button1, button2, button3, press;
+        QString expectedDefault;
+        int expectedResult;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Да"), QStringLiteral("Нет"), QString(), QStringLiteral("Да"), QStringLiteral("Нет"), 1},
+        {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена"), QStringLiteral("Отмена"),
+         QStringLiteral("Отмена"), 3},
+        {QStringLiteral("Да"), QString(), QStringLiteral("Отмена"), QStringLiteral("Отмена"), QStringLiteral("Отмена"),
+         3},
+        {QString(), QStringLiteral("Нет"), QString(), QStringLiteral("Нет"), QStringLiteral("Нет"), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.press.toStdString());
+        BoxAnswerer answerer(c.press);
+        EXPECT_EQ(CSystemTools::instance().messageBox(QStringLiteral("?"), QStringLiteral("Вопрос"), 4, c.button1,
+                                                      c.button2, c.button3),
+                  c.expectedResult);
+        EXPECT_EQ(answerer.seen.title, QStringLiteral("Вопрос"));
+        EXPECT_EQ(answerer.seen.defaultButton, c.expectedDefault);
+    }
+}
+
+TEST(SystemTools, MessageBoxFromAWorkerThreadBlocksItAndReturnsTheSameIndex)
+{
+    BoxAnswerer answerer(QStringLiteral("Нет"));
+    int result = -1;
+    QThread *worker = QThread::create([&] {
+        result = CSystemTools::instance().messageBox(QStringLiteral("?"), QString(), 4, QStringLiteral("Да"),
+                                                     QStringLiteral("Нет"));
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(); // the GUI thread shows the box meanwhile
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(result, 2);
+}
 
 TEST(SystemTools, ShowInExplorerAsksTheFileManagerToSelectTheFile)
 {
