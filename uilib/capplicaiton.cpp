@@ -19,6 +19,9 @@ CApplicaiton::CApplicaiton(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     std::setlocale(LC_NUMERIC, "C");
+    // Raster icons pick their "@2x" pictures at high device pixel ratios only with this attribute.
+    setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     m_guiThreadId = QThread::currentThreadId();
     // Each hook that cannot be installed leaves Qt's own function, and the program runs on without
     // that behaviour.
