@@ -157,7 +157,8 @@ TEST(ButtonDraw, TransparentIconColoursHideIconButKeepText)
 
 TEST(DrawArrow, ChangesRelayToTheOwnerAndIndicatorSizesTheHint)
 {
-    struct Owner : CPanelDraw {
+    struct Owner : CPanelDraw
+    {
         using CPanelDraw::CPanelDraw;
         void appearanceChanged() override { ++appearance; }
         void geometryChanged() override { ++geometry; }

@@ -14,7 +14,8 @@
 namespace {
 
 // A shown button with its emitted logged in arrival order.
-struct Fixture {
+struct Fixture
+{
     QWidget window;
     CButton *button;
     QStringList log;
@@ -74,7 +75,8 @@ TEST(Button, ClickIsReportedOnTheNextLoopTurn)
 
 TEST(Button, CheckableToggleComesBeforeClickOnlyWithClickSignalling)
 {
-    struct Case {
+    struct Case
+    {
         bool signalling;
         QStringList expected;
     };

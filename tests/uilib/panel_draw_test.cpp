@@ -30,8 +30,7 @@ QImage canvas(const QSize &logical, double ratio)
 }
 
 // Paints the panel through a shared painter, as item delegates and host widgets do.
-QImage paintPanel(CPanelDraw &panel, const QSize &logical, double ratio, const QColor &border,
-                  const QColor &background)
+QImage paintPanel(CPanelDraw &panel, const QSize &logical, double ratio, const QColor &border, const QColor &background)
 {
     QImage image = canvas(logical, ratio);
     QPainter painter(&image);
@@ -82,7 +81,8 @@ TEST(PanelDraw, WithoutPaintRectPaintsNothing)
 
 TEST(PanelDraw, BorderAndFillAreIndependent)
 {
-    struct Case {
+    struct Case
+    {
         QMargins widths;
         QColor border;
         QColor background;

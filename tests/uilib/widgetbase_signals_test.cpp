@@ -66,7 +66,8 @@ TEST(WidgetBase, ShowingUnderVisibleWindowReportsScreenThenParentVisibility)
     window.show();
     record(child, &log);
     child->show();
-    EXPECT_EQ(visibilityOnly(log), QStringList({"visibilityChanged(1)", "showed", "visibilityToParentChanged(1)", "showedToParent"}));
+    EXPECT_EQ(visibilityOnly(log),
+              QStringList({"visibilityChanged(1)", "showed", "visibilityToParentChanged(1)", "showedToParent"}));
     log.clear();
     child->hide();
     EXPECT_EQ(log, QStringList({"visibilityChanged(0)", "hided", "visibilityToParentChanged(0)", "hidedToParent"}));

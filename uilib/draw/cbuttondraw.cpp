@@ -485,12 +485,11 @@ void CButtonDraw::paintContent(CPaintContext &context, const CAnimationWidget *a
     updateLayout();
     QPainter *painter = context.painter();
     const bool iconValid = hasIcon();
-    const bool mainColorNeeded = !m_text.isEmpty() || (!m_secondText.isEmpty() && !m_secondColorsSet) ||
-                                 (iconValid && !m_iconColorsSet);
+    const bool mainColorNeeded =
+        !m_text.isEmpty() || (!m_secondText.isEmpty() && !m_secondColorsSet) || (iconValid && !m_iconColorsSet);
     const QColor mainColor = mainColorNeeded ? stateColor(m_textColors, animation) : QColor();
-    const QColor secondColor = (m_secondColorsSet && !m_secondText.isEmpty())
-                                   ? stateColor(m_secondTextColors, animation)
-                                   : mainColor;
+    const QColor secondColor =
+        (m_secondColorsSet && !m_secondText.isEmpty()) ? stateColor(m_secondTextColors, animation) : mainColor;
 
     if (iconValid && m_iconRect.isValid()) {
         const QColor iconColor = m_iconColorsSet ? stateColor(m_iconColors, animation) : mainColor;
@@ -516,17 +515,17 @@ void CButtonDraw::paintContent(CPaintContext &context, const CAnimationWidget *a
             paintText(painter, m_text, font(), mainColor, m_textRect, m_mainMetrics.size.width(),
                       m_mainMetrics.capHeight, ratio);
         if (m_secondTextRect.isValid())
-            paintText(painter, m_secondText, m_secondFont, secondColor, m_secondTextRect,
-                      m_secondMetrics.size.width(), m_secondMetrics.capHeight, ratio);
+            paintText(painter, m_secondText, m_secondFont, secondColor, m_secondTextRect, m_secondMetrics.size.width(),
+                      m_secondMetrics.capHeight, ratio);
         painter->restore();
     }
 
     if (m_indicatorRect.isValid()) {
         const QRectF rect = snapRectToPixels(context.devicePixelRatio(), QRectF(m_indicatorRect));
         const bool checked = animation && animation->isChecked();
-        const ArrowGeometry &geometry =
-            (checked && !isEmptyGeometry(m_checkedIndicatorGeometry)) ? m_checkedIndicatorGeometry
-                                                                        : m_indicatorGeometry;
+        const ArrowGeometry &geometry = (checked && !isEmptyGeometry(m_checkedIndicatorGeometry))
+                                            ? m_checkedIndicatorGeometry
+                                            : m_indicatorGeometry;
         drawArrow(painter, rect, indicatorColor, geometry);
     }
 }

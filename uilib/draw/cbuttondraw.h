@@ -66,7 +66,8 @@ public:
     void paintContent(CPaintContext &context, const CAnimationWidget *animation);
 
 private:
-    struct TextMetrics {
+    struct TextMetrics
+    {
         QSize size;
         QSize ellipsisSize;
         int capHeight = 0;

@@ -50,8 +50,8 @@ CButton::CButton(int styleType, const QString &iconName, QWidget *parent, bool s
         setIcon(iconName);
     Cpalette *palette = Cpalette::current();
     const QColor text = palette ? palette->color(16) : QColor(Qt::black);
-    setTextColors(CStateColors(text, Qt::transparent, Qt::transparent, QColor(), text, Qt::transparent,
-                               Qt::transparent, QColor()));
+    setTextColors(CStateColors(text, Qt::transparent, Qt::transparent, QColor(), text, Qt::transparent, Qt::transparent,
+                               QColor()));
     if (palette)
         setSpacing(palette->metric(18));
     // The button drives its animation from its own events, so the animation watches nothing.

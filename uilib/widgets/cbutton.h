@@ -25,10 +25,10 @@ public:
     ~CButton() override;
 
     // Both bases answer to these names; the widget's meaning is the one callers want.
+    using CAnimationShow2::setVisible;
     using QWidget::font;
     using QWidget::setFont;
     using QWidget::setVisible;
-    using CAnimationShow2::setVisible;
 
     virtual void paint(CPaintContext &context);
 

@@ -14,10 +14,10 @@ public:
     explicit CPanel(QWidget *parent = nullptr, bool skipStyle = false);
     ~CPanel() override;
 
-    using QWidget::setVisible;
     using CAnimationShow2::setVisible;
-    using QWidget::sizeHint;
     using QWidget::minimumSizeHint;
+    using QWidget::setVisible;
+    using QWidget::sizeHint;
 
     CAnimationWidget *stateAnimation() const { return m_animation; }
     void applyStyle() override;

@@ -150,8 +150,8 @@ int CWidgetText::heightForWidth(int width) const
         return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
     const int inner = std::max(1, width - margins.left() - margins.right());
-    const QRect bounds = QFontMetrics(font()).boundingRect(QRect(0, 0, inner, INT_MAX),
-                                                           int(alignment()) | Qt::TextWrapAnywhere, text());
+    const QRect bounds =
+        QFontMetrics(font()).boundingRect(QRect(0, 0, inner, INT_MAX), int(alignment()) | Qt::TextWrapAnywhere, text());
     return bounds.height() + margins.top() + margins.bottom();
 }
 

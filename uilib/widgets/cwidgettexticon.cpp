@@ -16,8 +16,8 @@ CWidgetTextIcon::CWidgetTextIcon(int styleType, const QString &iconName, QWidget
         setIcon(iconName);
     Cpalette *palette = Cpalette::current();
     const QColor text = palette ? palette->color(16) : QColor(Qt::black);
-    setTextColors(CStateColors(text, Qt::transparent, Qt::transparent, QColor(), text, Qt::transparent,
-                               Qt::transparent, QColor()));
+    setTextColors(CStateColors(text, Qt::transparent, Qt::transparent, QColor(), text, Qt::transparent, Qt::transparent,
+                               QColor()));
     if (palette)
         setSpacing(palette->metric(18));
     m_animation = new CAnimationWidget(1, this);

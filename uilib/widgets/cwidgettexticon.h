@@ -15,10 +15,10 @@ public:
     CWidgetTextIcon(int styleType, const QString &iconName, QWidget *parent = nullptr, bool skipStyle = false);
     ~CWidgetTextIcon() override;
 
+    using CAnimationShow2::setVisible;
     using QWidget::font;
     using QWidget::setFont;
     using QWidget::setVisible;
-    using CAnimationShow2::setVisible;
 
     virtual void paint(CPaintContext &context);
     CAnimationWidget *stateAnimation() const { return m_animation; }
