@@ -7,6 +7,7 @@
 #include "uilib/paint/colorfunctions.h"
 #include "uilib/style/cstyle.h"
 #include "uilib/style/cuifont.h"
+#include "uilib/widgets/cwidgettext.h"
 
 #include <QLabel>
 #include <QPainterPath>
@@ -360,7 +361,8 @@ void Cpalette::applyLabel(QLabel *label, int styleType)
         if (label->font() != font)
             label->setFont(font);
         label->setAlignment(Qt::Alignment(0xA4));
-        // Hook: the library's text label also elides at the right end once it exists.
+        if (auto *text = qobject_cast<CWidgetText *>(label))
+            text->setElideMode(Qt::ElideRight);
         break;
     }
     case 9:

@@ -1,0 +1,257 @@
+// Renders every widget of the UI library in its main states (normal, hover, pressed, checked,
+// disabled) at device pixel ratio 1 and 2 into PNG files for a person to look at. Each state is set
+// on the widget's state animation at its end value, so the pictures show the resting look.
+// Usage: widgetgallery [output folder]   (default: ./widgetgallery)
+#include "uilib/anim/canimationinactive.h"
+#include "uilib/anim/canimationwidget.h"
+#include "uilib/cicon.h"
+#include "uilib/paint/cpaintcontext.h"
+#include "uilib/widgets/cbutton.h"
+#include "uilib/widgets/cdelimiter.h"
+#include "uilib/widgets/cpanel.h"
+#include "uilib/widgets/cwidgeticon.h"
+#include "uilib/widgets/cwidgettext.h"
+#include "uilib/widgets/cwidgettexticon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QStyleOption>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QColor kAccent(0x45, 0x8B, 0xCF);
+const QColor kBackground(0xF4, 0xF4, 0xF4);
+constexpr int kCellWidth = 180;
+constexpr int kCellHeight = 44;
+const char *const kStateNames[] = {"normal", "hover", "pressed", "checked", "disabled"};
+constexpr int kStates = 5;
+
+// A drawn "play" glyph standing in for an icon file, so the gallery needs no resources.
+class GlyphIcon : public CIcon
+{
+public:
+    GlyphIcon() { setDefaultSize(QSize(16, 16)); }
+    bool isValid() const override { return true; }
+    QPixmap pixmap(double ratio, const QSize &size, const QColor &color, quint32) const override
+    {
+        QPixmap pixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color.isValid() ? color : QColor(Qt::black));
+        const QPolygonF triangle(
+            {QPointF(3, 2), QPointF(size.width() - 2, size.height() / 2.0), QPointF(3, size.height() - 2)});
+        painter.drawPolygon(triangle);
+        return pixmap;
+    }
+};
+
+void styleButton(CButtonDraw &button)
+{
+    button.setPadding(QMargins(10, 4, 10, 4));
+    button.setBorderWidths(QMargins(1, 1, 1, 1));
+    button.setCornerRadii(CornerRadii(4));
+    button.setBackgroundColors(CStateColors(Qt::white, QColor(0xE8, 0xF1, 0xFA), QColor(0xC9, 0xDE, 0xF2),
+                                            QColor(0xF0, 0xF0, 0xF0), kAccent, kAccent.lighter(115),
+                                            kAccent.darker(115), kAccent.lighter(160)));
+    button.setBorderColors(CStateColors(QColor(0xB4, 0xB4, 0xB4), kAccent, kAccent.darker(120),
+                                        QColor(0xD8, 0xD8, 0xD8), kAccent.darker(120), kAccent.darker(130),
+                                        kAccent.darker(140), kAccent.lighter(140)));
+    button.setTextColors(CStateColors(Qt::black, Qt::black, Qt::black, QColor(0xA0, 0xA0, 0xA0), Qt::white, Qt::white,
+                                      Qt::white, QColor(0xE0, 0xE0, 0xE0)));
+}
+
+void applyState(CAnimationWidget *animation, int state)
+{
+    animation->setHoveredProgress(state == 1 || state == 2 ? 1.0 : 0.0);
+    animation->setPressedProgress(state == 2 ? 1.0 : 0.0);
+    animation->setChecked(state == 3, false);
+    animation->setCheckedProgress(state == 3 ? 1.0 : 0.0);
+    animation->setDisabledProgress(state == 4 ? 1.0 : 0.0);
+}
+
+using Painter = std::function<void(CPaintContext &, const QRect &, int state)>;
+
+void drawCell(QPainter &painter, const QRect &cell, const Painter &paint, int state)
+{
+    painter.save();
+    painter.translate(cell.topLeft());
+    QStyleOption option;
+    option.rect = QRect(QPoint(0, 0), cell.size());
+    {
+        CPaintContext context(&painter, option);
+        paint(context, option.rect, state);
+    }
+    painter.restore();
+}
+
+struct Row
+{
+    const char *name;
+    Painter paint;
+};
+
+QImage sheet(const QList<Row> &rows, double ratio)
+{
+    QImage image(QSize(kStates * kCellWidth, rows.size() * kCellHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(kBackground);
+    QPainter painter(&image);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int s = 0; s < kStates; ++s)
+            drawCell(painter, QRect(s * kCellWidth, r * kCellHeight, kCellWidth, kCellHeight), rows[r].paint, s);
+    }
+    return image;
+}
+
+// Paints a widget into a cell: its own paint operation through the shared painter, so the picture
+// follows the sheet's device pixel ratio.
+template<typename Widget> void paintWidget(Widget &widget, CPaintContext &context, const QRect &cell)
+{
+    const QSize size = widget.sizeHint().expandedTo(QSize(40, 24)).boundedTo(cell.size() - QSize(8, 8));
+    context.painter()->translate((cell.width() - size.width()) / 2, (cell.height() - size.height()) / 2);
+    widget.resize(size);
+    widget.setPaintRect(QRect(QPoint(0, 0), size));
+    widget.paint(context);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("widgetgallery");
+    QDir().mkpath(folder);
+    GlyphIcon glyph;
+
+    CButton textButton(-1, nullptr, true);
+    styleButton(textButton);
+    textButton.setText(QStringLiteral("Сохранить"));
+    CButton iconButton(-1, nullptr, true);
+    styleButton(iconButton);
+    iconButton.setIconObject(&glyph);
+    iconButton.setSpacing(6);
+    iconButton.setIconColors(CStateColors(Qt::black, Qt::black, Qt::black, QColor(0xA0, 0xA0, 0xA0), Qt::white,
+                                          Qt::white, Qt::white, QColor(0xE0, 0xE0, 0xE0)));
+    iconButton.setText(QStringLiteral("Воспроизвести"));
+    CButton pairButton(-1, nullptr, true);
+    styleButton(pairButton);
+    pairButton.setSecondTextPlacement(1);
+    pairButton.setTextSeparator(QLatin1Char('\t'));
+    pairButton.setText(QStringLiteral("Открыть\tCtrl+O"));
+    pairButton.setSecondTextColors(CStateColors(QColor(0x80, 0x80, 0x80)));
+    CButton elidedButton(-1, nullptr, true);
+    styleButton(elidedButton);
+    elidedButton.setText(QStringLiteral("Очень длинная надпись на кнопке, которая не помещается"));
+    CButton comboButton(-1, nullptr, true);
+    styleButton(comboButton);
+    comboButton.setText(QStringLiteral("1920 x 1080"));
+    comboButton.setSpacing(6);
+    ArrowGeometry down;
+    down.size = QSize(8, 4);
+    down.lineWidth = 1.5;
+    ArrowGeometry up = down;
+    up.direction = ArrowGeometry::Up;
+    comboButton.setIndicatorGeometry(down, up);
+    comboButton.setIndicatorColors(CStateColors(QColor(0x50, 0x50, 0x50)));
+
+    CWidgetTextIcon face(-1, QString(), nullptr, true);
+    styleButton(face);
+    face.setBackgroundColors(CStateColors(Qt::transparent));
+    face.setBorderWidths(QMargins());
+    face.setIconObject(&glyph);
+    face.setSpacing(6);
+    face.setText(QStringLiteral("Значок и текст"));
+
+    CPanel panel(nullptr, true);
+    panel.setBorderWidths(QMargins(0, 0, 0, 2));
+    panel.setBackgroundColors(CStateColors(Qt::white, QColor(0xE8, 0xF1, 0xFA), QColor(0xC9, 0xDE, 0xF2),
+                                           QColor(0xF0, 0xF0, 0xF0), Qt::white, Qt::white, Qt::white, Qt::white));
+    panel.setBorderColors(CStateColors(kAccent));
+
+    CDelimiter delimiter(-1, Qt::Horizontal);
+    delimiter.setColor(QColor(0x90, 0x90, 0x90));
+    CWidgetText label(-1);
+    label.setElideMode(Qt::ElideRight);
+    label.setText(QStringLiteral("Подпись, сокращаемая многоточием в конце строки"));
+    // A graphics effect (the disabled fade) draws only for a shown widget.
+    label.show();
+    CWidgetIcon iconWidget;
+    iconWidget.setIconObject(&glyph);
+
+    auto buttonRow = [](CButton &button) {
+        return [&button](CPaintContext &context, const QRect &cell, int state) {
+            button.setCheckable(true);
+            button.setChecked(state == 3);
+            applyState(button.stateAnimation(), state);
+            paintWidget(button, context, cell);
+        };
+    };
+    QList<Row> rows = {
+        {"button", buttonRow(textButton)},
+        {"icon button", buttonRow(iconButton)},
+        {"two texts", buttonRow(pairButton)},
+        {"elided", buttonRow(elidedButton)},
+        {"indicator", buttonRow(comboButton)},
+        {"text icon",
+         [&face](CPaintContext &context, const QRect &cell, int state) {
+             applyState(face.stateAnimation(), state);
+             paintWidget(face, context, cell);
+         }},
+        {"panel",
+         [&panel](CPaintContext &context, const QRect &cell, int state) {
+             applyState(panel.stateAnimation(), state);
+             panel.setPaintRect(cell.adjusted(8, 8, -8, -8));
+             panel.paint(context, panel.stateAnimation());
+         }},
+        {"delimiter",
+         [&delimiter](CPaintContext &context, const QRect &cell, int state) {
+             delimiter.stateAnimation()->setDisabledProgress(state == 4 ? 1.0 : 0.0);
+             delimiter.resize(cell.width() - 16, 1);
+             context.painter()->translate(8, cell.height() / 2);
+             delimiter.paint(context);
+         }},
+        {"label and icon",
+         [&label, &iconWidget](CPaintContext &context, const QRect &cell, int state) {
+             label.setEnabled(state != 4);
+             iconWidget.setEnabled(state != 4);
+             iconWidget.resize(20, 20);
+             label.resize(cell.width() - 32, 20);
+             QPainter *painter = context.painter();
+             // Rendered on its own first: a graphics effect (the disabled fade) draws at the
+             // widget's origin, not at a render offset.
+             const double ratio = painter->device()->devicePixelRatioF();
+             QImage text(label.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+             text.setDevicePixelRatio(ratio);
+             text.fill(Qt::transparent);
+             label.render(&text, QPoint(), QRegion(), QWidget::DrawChildren);
+             painter->drawImage(QPoint(28, 12), text);
+             iconWidget.render(painter, QPoint(4, 12), QRegion(), QWidget::DrawChildren);
+         }},
+    };
+
+    int failures = 0;
+    for (double ratio : {1.0, 2.0}) {
+        const QString file = QStringLiteral("%1/widgets@%2x.png").arg(folder).arg(int(ratio));
+        if (!sheet(rows, ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    std::printf("columns: ");
+    for (const char *name : kStateNames)
+        std::printf("%s ", name);
+    std::printf("\nrows: ");
+    for (const Row &row : rows)
+        std::printf("%s; ", row.name);
+    std::printf("\n");
+    return failures == 0 ? 0 : 1;
+}
