@@ -4,6 +4,7 @@
 #include "uilib/cicon.h"
 #include "uilib/ciconrepo.h"
 #include "uilib/draw/layoutgeometry.h"
+#include "uilib/helpers/uihelpers.h"
 #include "uilib/paint/colorfunctions.h"
 #include "uilib/paint/cpaintcontext.h"
 #include "uilib/paint/paintprimitives.h"

@@ -1,6 +1,7 @@
 #include "uilib/draw/cpaneldraw.h"
 
 #include "uilib/draw/widgetmask.h"
+#include "uilib/helpers/uihelpers.h"
 #include "uilib/paint/colorfunctions.h"
 #include "uilib/paint/cpaintcontext.h"
 #include "uilib/paint/paintprimitives.h"

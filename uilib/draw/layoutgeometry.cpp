@@ -50,11 +50,3 @@ QRectF alignRectF(Qt::Alignment alignment, const QRectF &outer, const QSizeF &si
         result.moveBottom(outer.bottom());
     return clip ? result.intersected(outer) : result;
 }
-
-QFont makeFont(int pixelSize, int weight, const QString &family)
-{
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}

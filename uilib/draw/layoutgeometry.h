@@ -9,5 +9,3 @@
 // alignment flags, applied one after the other so that a combined flag keeps the last word.
 QRect alignRect(Qt::Alignment alignment, const QRect &outer, const QSize &size, bool clip);
 QRectF alignRectF(Qt::Alignment alignment, const QRectF &outer, const QSizeF &size, bool clip);
-
-QFont makeFont(int pixelSize, int weight, const QString &family);

@@ -31,9 +31,3 @@ void setWidgetMaskFromPath(QWidget *widget, const QSize &size, const QPoint &off
         region = QTransform::fromScale(1.0 / ratio, 1.0 / ratio).map(region);
     widget->setMask(region);
 }
-
-void clearWidgetMask(QWidget *widget)
-{
-    if (widget)
-        widget->clearMask();
-}

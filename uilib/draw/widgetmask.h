@@ -10,4 +10,3 @@ class QWidget;
 // curve on high-density screens instead of being cut on logical pixels.
 void setWidgetMaskFromPath(QWidget *widget, const QSize &size, const QPoint &offset, const QPainterPath &path,
                            double strokeWidth);
-void clearWidgetMask(QWidget *widget);
