@@ -6,16 +6,18 @@
 
 namespace {
 
+// Never destroyed: a thread let go by a timed-out stop may still set an event while the process
+// runs its exit handlers.
 std::mutex &eventLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto *lock = new std::mutex;
+    return *lock;
 }
 
 std::condition_variable &eventChanged()
 {
-    static std::condition_variable changed;
-    return changed;
+    static auto *changed = new std::condition_variable;
+    return *changed;
 }
 
 } // namespace
