@@ -1,5 +1,6 @@
 #include "uilib/cicon.h"
 
+#include "uilib/helpers/uihelpers.h"
 #include "uilib/paint/canimationstate.h"
 #include "uilib/paint/paintprimitives.h"
 
@@ -12,28 +13,6 @@ const quint32 CIcon::kStates[8] = {Normal,  Hover,        Pressed,        Disabl
                                    Checked, CheckedHover, CheckedPressed, CheckedDisabled};
 
 namespace {
-
-// The outer rectangle when the size fits it exactly, else a rectangle of the size moved by the
-// alignment bits (centring with integer division), unclipped.
-QRect alignedRect(Qt::Alignment alignment, const QRect &outer, const QSize &size)
-{
-    if (outer.size() == size)
-        return outer;
-    QRect result(outer.topLeft(), size);
-    if (alignment & Qt::AlignLeft)
-        result.moveLeft(outer.left());
-    if (alignment & Qt::AlignHCenter)
-        result.moveLeft(outer.x() + (outer.width() - size.width()) / 2);
-    if (alignment & Qt::AlignRight)
-        result.moveRight(outer.right());
-    if (alignment & Qt::AlignTop)
-        result.moveTop(outer.top());
-    if (alignment & Qt::AlignVCenter)
-        result.moveTop(outer.y() + (outer.height() - size.height()) / 2);
-    if (alignment & Qt::AlignBottom)
-        result.moveBottom(outer.bottom());
-    return result;
-}
 
 QSize logicalSizeOf(const QPixmap &pm)
 {
@@ -106,7 +85,7 @@ void CIcon::paint(QPainter *painter, const QRect &rect, Qt::Alignment alignment,
     const QPixmap pm = pixmap(r, logicalSize(size), color, state);
     if (pm.isNull())
         return;
-    QPointF topLeft = alignedRect(alignment, rect, logicalSizeOf(pm)).topLeft();
+    QPointF topLeft = alignRect(alignment, rect, logicalSizeOf(pm), false).topLeft();
     if (isFractionalRatio(r))
         topLeft = QPointF(nearestPixel(topLeft.x() * r) / r, nearestPixel(topLeft.y() * r) / r);
     painter->drawPixmap(topLeft, pm);
@@ -121,7 +100,7 @@ void CIcon::paintAnimated(QPainter *painter, const QRect &rect, Qt::Alignment al
     const QPixmap pm = animatedPixmap(r, logicalSize(size), color, state);
     if (pm.isNull())
         return;
-    painter->drawPixmap(QPointF(alignedRect(alignment, rect, logicalSizeOf(pm)).topLeft()), pm);
+    painter->drawPixmap(QPointF(alignRect(alignment, rect, logicalSizeOf(pm), false).topLeft()), pm);
 }
 
 void CIcon::paintAnimated(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QSize &size,

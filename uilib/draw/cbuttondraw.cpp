@@ -3,7 +3,6 @@
 #include "uilib/anim/canimationwidget.h"
 #include "uilib/cicon.h"
 #include "uilib/ciconrepo.h"
-#include "uilib/draw/layoutgeometry.h"
 #include "uilib/helpers/uihelpers.h"
 #include "uilib/paint/colorfunctions.h"
 #include "uilib/paint/cpaintcontext.h"
