@@ -200,14 +200,27 @@ void PulseConnection::onSubscription(pa_context *, pa_subscription_event_type_t 
         self->m_shared->eventHandler(type, index);
 }
 
-bool PulseConnection::defaultSinkName(QString &name)
+namespace {
+
+template<typename DeviceInfo> void copyDeviceInfo(const DeviceInfo &device, PulseSinkInfo &info)
+{
+    info.name = QString::fromUtf8(device.name);
+    info.description = QString::fromUtf8(device.description ? device.description : "");
+    info.index = device.index;
+    info.sampleSpec = device.sample_spec;
+    info.channelMap = device.channel_map;
+}
+
+} // namespace
+
+bool PulseConnection::defaultDeviceName(bool sink, QString &name)
 {
     Answer<QString> answer;
     answer.loop = m_loop;
     Lock lock(*this);
     if (!m_started)
         return false;
-    auto onInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+    auto onSinkInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
         auto *a = static_cast<Answer<QString> *>(userdata);
         if (info) {
             a->found = true;
@@ -215,10 +228,28 @@ bool PulseConnection::defaultSinkName(QString &name)
         }
         signalLoop(a->loop);
     };
-    if (!waitFor(pa_context_get_server_info(m_context, onInfo, &answer)) || !answer.found)
+    auto onSourceInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+        auto *a = static_cast<Answer<QString> *>(userdata);
+        if (info) {
+            a->found = true;
+            a->value = QString::fromUtf8(info->default_source_name ? info->default_source_name : "");
+        }
+        signalLoop(a->loop);
+    };
+    if (!waitFor(pa_context_get_server_info(m_context, sink ? +onSinkInfo : +onSourceInfo, &answer)) || !answer.found)
         return false;
     name = answer.value;
     return true;
+}
+
+bool PulseConnection::defaultSinkName(QString &name)
+{
+    return defaultDeviceName(true, name);
+}
+
+bool PulseConnection::defaultSourceName(QString &name)
+{
+    return defaultDeviceName(false, name);
 }
 
 bool PulseConnection::sinkByName(const QString &name, PulseSinkInfo &info)
@@ -232,11 +263,7 @@ bool PulseConnection::sinkByName(const QString &name, PulseSinkInfo &info)
         auto *a = static_cast<Answer<PulseSinkInfo> *>(userdata);
         if (sink && !eol) {
             a->found = true;
-            a->value.name = QString::fromUtf8(sink->name);
-            a->value.description = QString::fromUtf8(sink->description ? sink->description : "");
-            a->value.index = sink->index;
-            a->value.sampleSpec = sink->sample_spec;
-            a->value.channelMap = sink->channel_map;
+            copyDeviceInfo(*sink, a->value);
         }
         signalLoop(a->loop);
     };
@@ -247,27 +274,6 @@ bool PulseConnection::sinkByName(const QString &name, PulseSinkInfo &info)
     return true;
 }
 
-bool PulseConnection::defaultSourceName(QString &name)
-{
-    Answer<QString> answer;
-    answer.loop = m_loop;
-    Lock lock(*this);
-    if (!m_started)
-        return false;
-    auto onInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
-        auto *a = static_cast<Answer<QString> *>(userdata);
-        if (info) {
-            a->found = true;
-            a->value = QString::fromUtf8(info->default_source_name ? info->default_source_name : "");
-        }
-        signalLoop(a->loop);
-    };
-    if (!waitFor(pa_context_get_server_info(m_context, onInfo, &answer)) || !answer.found)
-        return false;
-    name = answer.value;
-    return true;
-}
-
 bool PulseConnection::sourceByName(const QString &name, PulseSinkInfo &info)
 {
     Answer<PulseSinkInfo> answer;
@@ -275,15 +281,11 @@ bool PulseConnection::sourceByName(const QString &name, PulseSinkInfo &info)
     Lock lock(*this);
     if (!m_started)
         return false;
-    auto onInfo = [](pa_context *, const pa_source_info *sink, int eol, void *userdata) {
+    auto onInfo = [](pa_context *, const pa_source_info *source, int eol, void *userdata) {
         auto *a = static_cast<Answer<PulseSinkInfo> *>(userdata);
-        if (sink && !eol) {
+        if (source && !eol) {
             a->found = true;
-            a->value.name = QString::fromUtf8(sink->name);
-            a->value.description = QString::fromUtf8(sink->description ? sink->description : "");
-            a->value.index = sink->index;
-            a->value.sampleSpec = sink->sample_spec;
-            a->value.channelMap = sink->channel_map;
+            copyDeviceInfo(*source, a->value);
         }
         signalLoop(a->loop);
     };

@@ -92,6 +92,7 @@ public:
     static float fromServerVolume(pa_volume_t volume);
 
 private:
+    bool defaultDeviceName(bool sink, QString &name);
     struct Shared;
     static void onContextState(pa_context *context, void *userdata);
     static void onSubscription(pa_context *context, pa_subscription_event_type_t type, quint32 index, void *userdata);
