@@ -8,6 +8,7 @@
 #include "uilib/icons/canimationradioicon.h"
 #include "uilib/icons/canimationtoggleicon.h"
 #include "uilib/paint/colorfunctions.h"
+#include "uilib/scroll/canimationscrollbar.h"
 #include "uilib/style/cstyle.h"
 #include "uilib/style/cuifont.h"
 #include "uilib/widgets/cbutton.h"
@@ -624,9 +625,29 @@ void Cpalette::applyScrollArea(QWidget *, int)
 {
 }
 
-void Cpalette::applyScrollBar(QWidget *, int)
+void Cpalette::applyScrollView(QAbstractScrollArea *, int)
 {
-    // Hook: the scroll bar's change (style 40: groove and handle overlays on light and dark themes).
+    // The library's light theme leaves scroll areas and list views with their own bars.
+}
+
+void Cpalette::applyScrollBar(QWidget *scrollBar, int styleType)
+{
+    auto *bar = qobject_cast<CAnimationScrollBar *>(scrollBar);
+    if (!bar || styleType != 40)
+        return;
+    // The hover and pressed members act as overlays over the normal one.
+    const QColor tone = isDark() ? QColor(Qt::white) : QColor(Qt::black);
+    auto shade = [&tone](int alpha) {
+        QColor color = tone;
+        color.setAlpha(alpha);
+        return color;
+    };
+    const bool dark = isDark();
+    bar->setGrooveColor(shade(dark ? 30 : 24));
+    const QColor normal = shade(dark ? 60 : 92);
+    const QColor hover = shade(dark ? 60 : 24);
+    const QColor pressed = shade(dark ? 30 : 46);
+    bar->setHandleColors(CStateColors(normal, hover, pressed, QColor(), normal, hover, pressed, QColor()));
 }
 
 void Cpalette::applyStyleSheet(QWidget *widget, int kind)
