@@ -138,9 +138,8 @@ bool cliplayer::sourceLayer(Time time, rendercontext *context, const DocClipPtr 
     case Enums::VideoClip:
         if (!reversed || context->renderNow())
             return videoSourceLayer(time, context, clip, target);
-        return imageSourceLayer(context->mode() == rendercontext::Encoding
-                                    ? reversedFrameForExport(context, clip, time)
-                                    : reversedFrame(context, clip, time),
+        return imageSourceLayer(context->mode() == rendercontext::Encoding ? reversedFrameForExport(context, clip, time)
+                                                                           : reversedFrame(context, clip, time),
                                 true, context, clip, target);
     default:
         return false;
@@ -265,9 +264,9 @@ QImage cliplayer::reversedFrameForExport(rendercontext *context, const DocClipPt
                                       frameCrop, Qt::KeepAspectRatio)))
             break;
         // The bridge draws top-down; the chunk keeps its frames bottom-up like every upload.
-        const QImage image = reader->textureToImage(layer->shaderResourceView(), covered,
-                                                    std::max(layer->width(), layer->height()),
-                                                    Qt::KeepAspectRatio, false);
+        const QImage image =
+            reader->textureToImage(layer->shaderResourceView(), covered, std::max(layer->width(), layer->height()),
+                                   Qt::KeepAspectRatio, false);
         if (!image.isNull())
             state.frames[at] = image;
     }
@@ -306,8 +305,15 @@ QImage cliplayer::photoFrame(rendercontext *context, const DocClipPtr &clip, Tim
     // Exports and thumbnails have no photo cache: they read the full-quality photo.
     if (context->mode() == rendercontext::Encoding || !cache)
         return photoForExport(context, clip);
-    if (context->mode() == rendercontext::Crop)
-        return cache->sourceImage(clip->uuid(), nullptr);
+    if (context->mode() == rendercontext::Crop) {
+        QImage whole = cache->sourceImage(clip->uuid(), nullptr);
+        if (whole.isNull()) {
+            // The crop editor may open on a photo the preview has not shown yet: register it first.
+            cache->image(clip->uuid(), path, sourceCropRect(*clip), false);
+            whole = cache->sourceImage(clip->uuid(), nullptr);
+        }
+        return whole;
+    }
     return cache->image(clip->uuid(), path, sourceCropRect(*clip), context->renderNow());
 }
 
@@ -319,8 +325,7 @@ QImage cliplayer::photoForExport(rendercontext *context, const DocClipPtr &clip)
         if (state && state->exportPhoto)
             return *state->exportPhoto;
     }
-    QImage image =
-        readImageScaled(clip->filePath(), context->frameSize(), sourceCropRect(*clip), Qt::KeepAspectRatio);
+    QImage image = readImageScaled(clip->filePath(), context->frameSize(), sourceCropRect(*clip), Qt::KeepAspectRatio);
     if (!image.isNull()) {
         image = image.mirrored(false, true);
         if (image.bytesPerLine() != 4 * image.width() || image.format() != QImage::Format_ARGB32_Premultiplied)
@@ -444,7 +449,9 @@ void cliplayer::autoLevels(QImage &image)
     if (high <= low)
         return;
     const double range = (high - low) / 256.0;
-    auto stretch = [&](int channel) { return std::clamp(int(256.0 * (channel / 256.0 - low / 256.0) / range), 0, 255); };
+    auto stretch = [&](int channel) {
+        return std::clamp(int(256.0 * (channel / 256.0 - low / 256.0) / range), 0, 255);
+    };
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);

@@ -7,8 +7,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-decoderpool::decoderpool(const std::shared_ptr<WinEvent> &wakeEvent, AVBufferRef *deviceManager,
-                         bool softwareDecoding)
+decoderpool::decoderpool(const std::shared_ptr<WinEvent> &wakeEvent, AVBufferRef *deviceManager, bool softwareDecoding)
     : m_wakeEvent(wakeEvent)
     , m_deviceManager(deviceManager ? av_buffer_ref(deviceManager) : nullptr)
     , m_softwareDecoding(softwareDecoding)

@@ -2,9 +2,9 @@
 // back upright, against the colours the sources were made of. Tolerances: 12 levels where the
 // picture went through H.264 or JPEG, 3 where it stayed in RGB.
 
-#include "engine/compose/cliplayer.h"
 #include "document/clipproperties.h"
 #include "document/document.h"
+#include "engine/compose/cliplayer.h"
 #include "engine/compose/decoderpool.h"
 #include "engine/compose/photocache.h"
 #include "engine/compose/rendercontext.h"
@@ -120,8 +120,7 @@ protected:
                                                     {{area.left() + w, area.top() + 3 * h}, green},
                                                     {{area.left() + 3 * w, area.top() + 3 * h}, yellow}};
         for (const auto &[point, color] : expected)
-            EXPECT_LE(kvtest::colorDistance(kvtest::meanColor(picture, around(point.x(), point.y())), color),
-                      tolerance)
+            EXPECT_LE(kvtest::colorDistance(kvtest::meanColor(picture, around(point.x(), point.y())), color), tolerance)
                 << point.x() << "," << point.y();
     }
 
@@ -173,16 +172,17 @@ TEST_F(ClipLayerTest, AReversedClipShowsItsStoredFrameWithTheCropMirroredForTheS
     Document document(DocType::Simple, 16.0 / 9.0);
     m_context.setDocument(&document);
     // The top half of the source: red and blue, never the green and yellow of the bottom half.
-    const DocClipPtr clip = kvtest::composeClip(
-        Enums::VideoClip, s_quadrantVideo, Time(), second * 2,
-        {{PK::Reverse, true},
-         {PK::BlurBackground, false},
-         {PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop)},
-         {PK::CropRect, QRectF(0.0, 0.0, 1.0, 0.5)}},
-        {{PK::Duration, QVariant::fromValue(Time(10 * QuadrantFrames::Step))}});
+    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2,
+                                                {{PK::Reverse, true},
+                                                 {PK::BlurBackground, false},
+                                                 {PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop)},
+                                                 {PK::CropRect, QRectF(0.0, 0.0, 1.0, 0.5)}},
+                                                {{PK::Duration, QVariant::fromValue(Time(10 * QuadrantFrames::Step))}});
     const std::shared_ptr<revvideosource> store = m_context.reverseSource(clip);
     ASSERT_TRUE(store);
-    ASSERT_EQ(store->start(QString(), [](const QString &) { return std::make_unique<QuadrantFrames>(); }, 0, -1), 0);
+    ASSERT_EQ(store->start(
+                  QString(), [](const QString &) { return std::make_unique<QuadrantFrames>(); }, 0, -1),
+              0);
     store->waitUntilIdle();
 
     const QImage picture = layer(clip, Time::fromMsecs(300));
@@ -220,13 +220,13 @@ TEST_F(ClipLayerTest, CropStrategyShowsTheCropAndFitIgnoresIt)
 {
     m_context.setMode(rendercontext::Encoding);
     const QRectF topRight(0.5, 0.0, 0.5, 0.5);
-    const QImage fitted = layer(photo(s_quadrantPhoto, {{PK::FrameScaleStrategy, QVariant::fromValue(Enums::Fit)},
-                                                        {PK::CropRect, topRight}}),
-                                Time());
+    const QImage fitted = layer(
+        photo(s_quadrantPhoto, {{PK::FrameScaleStrategy, QVariant::fromValue(Enums::Fit)}, {PK::CropRect, topRight}}),
+        Time());
     expectQuadrants(fitted, QRect(QPoint(0, 0), frameSize), 3);
-    const QImage cropped = layer(photo(s_quadrantPhoto, {{PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop)},
-                                                         {PK::CropRect, topRight}}),
-                                 Time());
+    const QImage cropped = layer(
+        photo(s_quadrantPhoto, {{PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop)}, {PK::CropRect, topRight}}),
+        Time());
     for (const QPoint &point : {QPoint(20, 20), QPoint(300, 160), QPoint(160, 90)})
         EXPECT_LE(kvtest::colorDistance(kvtest::meanColor(cropped, around(point.x(), point.y())), blue), 3);
 }
@@ -246,7 +246,8 @@ TEST_F(ClipLayerTest, AGradientRunsTopToBottomOnTheUprightFrame)
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setColorAt(0, QColor(255, 0, 0));
     gradient.setColorAt(1, QColor(0, 0, 255));
-    const DocClipPtr clip = kvtest::composeClip(Enums::ColorClip, QString(), Time(), second, {{PK::Brush, QBrush(gradient)}});
+    const DocClipPtr clip =
+        kvtest::composeClip(Enums::ColorClip, QString(), Time(), second, {{PK::Brush, QBrush(gradient)}});
     const QImage picture = layer(clip, Time());
     ASSERT_FALSE(picture.isNull());
     // The gradient's unit square scaled to the frame's smaller side (180) spans the whole height.
@@ -294,8 +295,8 @@ TEST_F(ClipLayerTest, AnimatedPicturesFollowTheirFrameDelays)
     for (const Case &test : cases) {
         const QString path = s_dir->filePath(QString::fromLatin1(test.name).replace(' ', '_') + ".gif");
         ASSERT_TRUE(kvtest::writeGif(path, {0, 1, 2}, test.delaysCs));
-        const DocClipPtr clip = kvtest::composeClip(Enums::PhotoClip, path, position, second * 5, {},
-                                                    {{PK::ImageAnimationSupport, true}});
+        const DocClipPtr clip =
+            kvtest::composeClip(Enums::PhotoClip, path, position, second * 5, {}, {{PK::ImageAnimationSupport, true}});
         ASSERT_TRUE(clip->imageAnimationSupport());
         for (int i = 0; i < 7; ++i) {
             const QImage picture = layer(clip, position + Time::fromMsecs(offsetsMs[i]));
@@ -341,7 +342,8 @@ TEST_F(ClipLayerTest, SourceAndClipRotationsAddUp)
         const QImage turned = place(Enums::VideoClip, test.source, test.clip);
         const QImage expected = place(Enums::PhotoClip, 0, test.sum);
         EXPECT_EQ(kvtest::maxChannelDifference(turned, expected), 0) << test.source << " + " << test.clip;
-        EXPECT_EQ(kvtest::maxChannelDifference(turned, unturned) == 0, test.sum == 0) << test.source << " + " << test.clip;
+        EXPECT_EQ(kvtest::maxChannelDifference(turned, unturned) == 0, test.sum == 0)
+            << test.source << " + " << test.clip;
     }
 }
 

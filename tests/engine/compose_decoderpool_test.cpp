@@ -102,8 +102,8 @@ TEST_F(DecoderPoolTest, TheSecondSceneOfASplitFileTakesOverTheFirstScenesReader)
 
 TEST_F(DecoderPoolTest, AMissingFileReportsItsStatusAndIsNeverOpened)
 {
-    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_dir->filePath(QStringLiteral("gone.mp4")),
-                                                Time(), second);
+    const DocClipPtr clip =
+        kvtest::composeClip(Enums::VideoClip, s_dir->filePath(QStringLiteral("gone.mp4")), Time(), second);
     EXPECT_FALSE(m_pool.update(table({clip}), Time()));
     EXPECT_FALSE(m_pool.update(table({clip}), Time::fromMsecs(100)));
     int status = decoderpool::NoFrame;

@@ -2,9 +2,9 @@
 // the GUI thread first), its defaults, its decoder-engine devices, and the table of clip states,
 // which other threads may read while the composing thread changes it.
 
-#include "engine/compose/rendercontext.h"
 #include "document/document.h"
 #include "engine/compose/mfvideohelper2.h"
+#include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 #include "engine/zepcore.h"
 #include "platform/gpu/gpudevice.h"
@@ -12,7 +12,11 @@
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 #include "tests/engine/composefixtures.h"
+#include "uilib/capplicaiton.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -84,6 +88,26 @@ TEST(RenderContextInit, MadeOnAWorkerThreadItComposesThereAndIsCurrentNowhereEls
     EXPECT_EQ(context->frameSize(), QSize(320, 180));
     EXPECT_EQ(context->mode(), rendercontext::Play);
     EXPECT_NE(context->driverType(), 0);
+}
+
+// Each case runs in a process of its own, so the fonts are not registered yet unless the whole
+// executable runs in one process.
+TEST(RenderContextInit, AContextMadeOnAWorkerHasTheGuiThreadRegisterTheFonts)
+{
+    if (rendercontext::textFontsRegistered())
+        GTEST_SKIP() << "the fonts were registered by an earlier case of this process";
+    QEventLoop loop;
+    HRESULT initResult = E_FAIL;
+    std::thread worker([&] {
+        rendercontext context;
+        initResult = context.init(QSize(64, 36), rendercontext::Encoding);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The worker's context waits for the registration, which this thread's event loop runs.
+    loop.exec();
+    worker.join();
+    EXPECT_EQ(initResult, S_OK);
+    EXPECT_TRUE(rendercontext::textFontsRegistered());
 }
 
 TEST(RenderContextInit, DecoderEnginesAndTheirDevices)
@@ -173,7 +197,18 @@ TEST(RenderContextClipStates, AReversedClipGetsAnOpenStoreInTheDocumentsPreviewC
     EXPECT_EQ(context.reverseSource(clip), nullptr);
     EXPECT_EQ(context.reverseSource(clip), nullptr);
 
+    // A file where the folder should be: no store, and the next call looks again.
+    const QString folder =
+        CApplicaiton::dataFolderPath(QStringLiteral("previewcache")) + QLatin1Char('/') + document.uuid();
+    QDir().mkpath(QFileInfo(folder).path());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     context.setDocument(&document);
+    EXPECT_EQ(context.reverseSource(clip), nullptr);
+    EXPECT_EQ(context.reverseSource(clip), nullptr);
+    ASSERT_TRUE(blocker.remove());
+
     const std::shared_ptr<revvideosource> store = context.reverseSource(clip);
     ASSERT_TRUE(store);
     EXPECT_EQ(context.reverseSource(clip), store);

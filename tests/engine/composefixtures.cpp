@@ -60,7 +60,8 @@ QImage uprightPicture(rendertarget *target)
         return QImage();
     image = image.mirrored(false, true);
     if (!qEnvironmentVariableIsEmpty("KV_DUMP_LAYERS"))
-        image.save(QString::fromLocal8Bit(qgetenv("KV_DUMP_LAYERS")) + QStringLiteral("/layer-%1.png").arg(quintptr(target)) );
+        image.save(QString::fromLocal8Bit(qgetenv("KV_DUMP_LAYERS")) +
+                   QStringLiteral("/layer-%1.png").arg(quintptr(target)));
     return image;
 }
 
