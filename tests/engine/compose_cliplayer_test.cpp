@@ -307,6 +307,21 @@ TEST_F(ClipLayerTest, AnimatedPicturesFollowTheirFrameDelays)
     }
 }
 
+// Two frames of the longest delay a GIF can hold (655.35 s) make a cycle far beyond 32-bit ticks.
+TEST_F(ClipLayerTest, LongAnimationCyclesKeepTheirFrameTimes)
+{
+    const QString path = s_dir->filePath(QStringLiteral("slow.gif"));
+    ASSERT_TRUE(kvtest::writeGif(path, {0, 1}, {65535, 65535}));
+    const DocClipPtr clip =
+        kvtest::composeClip(Enums::PhotoClip, path, Time(), second * 3000, {}, {{PK::ImageAnimationSupport, true}});
+    const std::pair<int, QRgb> expected[] = {{600, red}, {700, green}, {1300, green}, {1400, red}, {2000, green}};
+    for (const auto &[seconds, color] : expected) {
+        const QImage picture = layer(clip, second * seconds);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_LE(kvtest::colorDistance(picture.pixel(160, 90), color), 3) << seconds << " s";
+    }
+}
+
 // Quarter turns add up: the source's own rotation plus the clip's. The frame of a video clip with
 // a source rotation and a clip rotation equals a clip turned by the sum alone.
 TEST_F(ClipLayerTest, SourceAndClipRotationsAddUp)

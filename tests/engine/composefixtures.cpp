@@ -58,11 +58,7 @@ QImage uprightPicture(rendertarget *target)
     QImage image(target->width(), target->height(), QImage::Format_ARGB32_Premultiplied);
     if (FAILED(target->texture()->readPixels(image.rect(), image.bits(), int(image.bytesPerLine()))))
         return QImage();
-    image = image.mirrored(false, true);
-    if (!qEnvironmentVariableIsEmpty("KV_DUMP_LAYERS"))
-        image.save(QString::fromLocal8Bit(qgetenv("KV_DUMP_LAYERS")) +
-                   QStringLiteral("/layer-%1.png").arg(quintptr(target)));
-    return image;
+    return image.mirrored(false, true);
 }
 
 QRgb meanColor(const QImage &image, const QRect &rect)
