@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <private/qhighdpiscaling_p.h>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -253,6 +256,42 @@ TEST_F(WindowFrame, DoubleClickOnTheCaptionMaximisesOnlyWithTheHint)
     maximisable.showNormal();
     EXPECT_TRUE(bar->maximizeButton()->isVisible());
     EXPECT_FALSE(bar->restoreButton()->isVisible());
+}
+
+// A second screen right of the first, added to the offscreen platform for the case.
+class RightScreen : public QPlatformScreen
+{
+public:
+    QRect geometry() const override { return QRect(800, 0, 800, 600); }
+    int depth() const override { return 32; }
+    QImage::Format format() const override { return QImage::Format_ARGB32_Premultiplied; }
+};
+
+TEST_F(WindowFrame, MovingToAScreenOfAnotherScaleEmitsTheRatioChangeOnce)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "adds a screen to the offscreen platform";
+    CWindow window(0);
+    window.setGeometry(100, 100, 200, 100);
+    QSignalSpy changed(&window, &CWindow::devicePixelRatioChanged);
+    window.show();
+    ASSERT_TRUE(window.windowHandle());
+    EXPECT_EQ(changed.count(), 0) << "creating the native window reports nothing";
+
+    auto *platformScreen = new RightScreen;
+    QWindowSystemInterface::handleScreenAdded(platformScreen);
+    QScreen *right = platformScreen->screen();
+    ASSERT_NE(right, nullptr);
+    QHighDpiScaling::setScreenFactor(right, 1.5);
+    window.move(900, 100);
+    window.windowHandle()->setScreen(right);
+    ASSERT_EQ(window.windowHandle()->screen(), right);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_DOUBLE_EQ(changed.at(0).at(0).toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(changed.at(0).at(1).toDouble(), 1.0);
+
+    window.hide();
+    QWindowSystemInterface::handleScreenRemoved(platformScreen);
 }
 
 TEST_F(WindowFrame, BorderRepaintsAndSignalsOnlyOnRealChanges)

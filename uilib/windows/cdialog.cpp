@@ -91,9 +91,8 @@ QWidget *CDialog::addButton(int index, QWidget *button, bool isDefault, bool ins
         p->defaultIndex = index;
     if (auto *clickable = qobject_cast<CButton *>(button)) {
         // The index is read when the click arrives, so a caller may renumber the button meanwhile.
-        connect(clickable, &CButton::clicked, this, [this, clickable] {
-            done(clickable->property(kButtonIndexProperty).toInt());
-        });
+        connect(clickable, &CButton::clicked, this,
+                [this, clickable] { done(clickable->property(kButtonIndexProperty).toInt()); });
     }
     return button;
 }
@@ -158,9 +157,7 @@ void CDialog::showDialog(ShowStrategy strategy)
     if (parentWindow && (parentWindow->isHidden() || parentWindow->isMinimized())) {
         if (parentWindow->isMinimized())
             QApplication::alert(parentWindow, 0);
-        p->deferredShow = connect(parentWindow, &CWidgetBase::showed, this, [this] {
-            showDeferred();
-        });
+        p->deferredShow = connect(parentWindow, &CWidgetBase::showed, this, [this] { showDeferred(); });
         // Restoring a minimised window sends no show event on every platform: its state change
         // counts as being shown again.
         p->pendingParent = parentWindow;

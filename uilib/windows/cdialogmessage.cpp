@@ -43,9 +43,7 @@ CDialogMessage::CDialogMessage(QWidget *parent, bool skipStyle)
     m->rowLayout->addWidget(m->text, 1);
     m->rowLayout->addStretch();
 
-    connect(m->text, &CWidgetText::textChanged, this, [this] {
-        checkWrap();
-    });
+    connect(m->text, &CWidgetText::textChanged, this, [this] { checkWrap(); });
     if (!skipStyle)
         CWindow::applyStyle();
 }

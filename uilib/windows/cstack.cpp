@@ -127,13 +127,12 @@ void CStack::applyProgress(double progress)
 void CStack::setUpTransition(int side, const QPixmap &picture)
 {
     if (!d->progress) {
-        d->progress = new CAnimationProgress(this, AnimationParams(QEasingCurve::OutCubic, kTransitionMs,
-                                                                   QEasingCurve::InCubic, kTransitionMs,
-                                                                   QVariant(0.0), QVariant(1.0)));
+        d->progress =
+            new CAnimationProgress(this, AnimationParams(QEasingCurve::OutCubic, kTransitionMs, QEasingCurve::InCubic,
+                                                         kTransitionMs, QVariant(0.0), QVariant(1.0)));
         d->progress->jumpToEnd();
-        connect(d->progress, &CAnimationProgress::progressChanged, this, [this](double progress) {
-            applyProgress(progress);
-        });
+        connect(d->progress, &CAnimationProgress::progressChanged, this,
+                [this](double progress) { applyProgress(progress); });
     }
     auto *page = new AnimationPage(side, picture, this);
     d->page = page;
