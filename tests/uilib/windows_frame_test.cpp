@@ -6,6 +6,8 @@
 #include "uilib/windows/ctitlebar.h"
 #include "uilib/windows/cwindow.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -319,4 +321,40 @@ TEST_F(WindowFrame, BorderRepaintsAndSignalsOnlyOnRealChanges)
     border->setPointer(8, 1);
     window.hide();
     EXPECT_EQ(border->pointer(), CBorder::Pointer());
+}
+
+TEST_F(WindowFrame, TitleStaysInTheMiddleOfTheBar)
+{
+    CWindow window(CWindow::TitleBar);
+    window.setTitle(QStringLiteral("Заголовок"));
+    CTitleBar *bar = window.titleBar();
+    auto *left = new QWidget;
+    left->setFixedSize(100, 20);
+    bar->leftLayout()->addWidget(left);
+    window.setGeometry(100, 100, 600, 200);
+    window.show();
+    QApplication::processEvents();
+    const QWidget *title = bar->titleLabel();
+    EXPECT_NEAR(title->geometry().center().x(), bar->rect().center().x(), 1);
+    EXPECT_GT(bar->rightSpacer()->width() + bar->leftSpacer()->width(), 0);
+
+    // A title aligned left gets no spacers.
+    bar->titleLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    bar->setButtons(4);
+    EXPECT_EQ(bar->leftSpacer()->width(), 0);
+    EXPECT_EQ(bar->rightSpacer()->width(), 0);
+}
+
+TEST_F(WindowFrame, MinimiseOnAModalDialogMinimisesTheOutermostWindow)
+{
+    CWindow main(CWindow::TitleBar | CWindow::MinimizeButton);
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    CWindow modal(CWindow::TitleBar | CWindow::MinimizeButton, &main);
+    modal.setWindowModality(Qt::WindowModal);
+    modal.setGeometry(200, 200, 300, 150);
+    modal.show();
+    QMetaObject::invokeMethod(modal.titleBar()->minimizeButton(), "clicked");
+    EXPECT_TRUE(main.isMinimized());
+    EXPECT_FALSE(modal.isMinimized());
 }
