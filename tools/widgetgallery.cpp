@@ -5,6 +5,7 @@
 #include "uilib/anim/canimationinactive.h"
 #include "uilib/anim/canimationwidget.h"
 #include "uilib/cicon.h"
+#include "uilib/helpers/uihelpers.h"
 #include "uilib/paint/cpaintcontext.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cdelimiter.h"
@@ -12,9 +13,16 @@
 #include "uilib/widgets/cwidgeticon.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/widgets/cwidgettexticon.h"
+#include "uilib/windows/cborder.h"
+#include "uilib/windows/cdialog.h"
+#include "uilib/windows/cdialogmessage.h"
+#include "uilib/windows/cshadowpanel.h"
+#include "uilib/windows/ctitlebar.h"
+#include "uilib/windows/cwindow.h"
 #include "widgetgallery_lists.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QPainter>
 #include <QStyleOption>
@@ -120,6 +128,133 @@ template<typename Widget> void paintWidget(Widget &widget, CPaintContext &contex
     widget.resize(size);
     widget.setPaintRect(QRect(QPoint(0, 0), size));
     widget.paint(context);
+}
+
+// The frameless windows: a window with its title bar in the active and the maximised look, a dialog
+// with a button row, and a message box whose path wraps anywhere, each over its drawn shadow as a
+// compositing manager would show it. One sheet per ratio, windows@1x.png and windows@2x.png.
+void styleWindow(CWindow &window)
+{
+    CBorder *border = window.border();
+    border->setBackground(QBrush(Qt::white));
+    border->setColor(QColor(0, 0, 0, 56));
+    border->setWidth(1);
+    border->setCornerRadii(CornerRadii(6));
+    border->setShadowColor(QColor(0, 0, 0, 90));
+    border->setShadowSize(16);
+    border->setShadowOffset(3);
+    if (CTitleBar *bar = window.titleBar()) {
+        bar->setFixedHeight(32);
+        bar->titleLabel()->setFont(makeFont(13, 60, QStringLiteral("Tahoma")));
+        for (CButton *button :
+             {bar->minimizeButton(), bar->maximizeButton(), bar->restoreButton(), bar->closeButton()}) {
+            button->setFixedSize(40, 32);
+            button->setIconColors(CStateColors(QColor(0x40, 0x40, 0x40)));
+        }
+    }
+}
+
+CButton *dialogButton(const QString &text, bool accent)
+{
+    auto *button = new CButton(-1, nullptr, true);
+    styleButton(*button);
+    if (accent) {
+        button->setBackgroundColors(CStateColors(kAccent));
+        button->setTextColors(CStateColors(Qt::white));
+    }
+    button->setText(text);
+    button->setMinimumWidth(96);
+    return button;
+}
+
+// At least the size asked for, and at least what its layout needs; laid out before it is painted.
+void fitWindow(CWindow &window, QSize wanted)
+{
+    window.resize(window.preferredSize().expandedTo(wanted));
+    window.layout()->activate();
+}
+
+// The window over its shadow, at the given place of the sheet.
+void paintWindowWithShadow(QPainter &painter, CWindow &window, QPoint at, double ratio)
+{
+    const int size = window.border()->shadowSize();
+    const QSize logical = window.size() + QSize(2 * size, 2 * size);
+    QImage shadow = CShadowPanel::shadowImage(logical * ratio, window.border(), ratio);
+    shadow.setDevicePixelRatio(ratio);
+    painter.drawImage(at - QPoint(size, size), shadow);
+    QImage picture(window.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.drawImage(at, picture);
+}
+
+int writeWindowSheets(const QString &folder)
+{
+    CWindow main(CWindow::Movable | CWindow::Resizable | CWindow::TitleBar | CWindow::MinimizeButton |
+                     CWindow::MaximizeButton,
+                 nullptr, CWindow::Default, true);
+    styleWindow(main);
+    main.setTitle(QStringLiteral("Kelvaron Video Editor"));
+    auto *back = new CButton(-1, nullptr, true);
+    styleButton(*back);
+    back->setText(QStringLiteral("Назад"));
+    main.titleBar()->leftLayout()->addWidget(back);
+    fitWindow(main, QSize(600, 200));
+
+    CWindow maximised(CWindow::TitleBar | CWindow::MaximizeButton, nullptr, CWindow::Default, true);
+    styleWindow(maximised);
+    maximised.setTitle(QStringLiteral("Развёрнутое окно"));
+    maximised.setWindowState(Qt::WindowMaximized);
+    fitWindow(maximised, QSize(600, 120));
+
+    CDialog dialog(nullptr, CWindow::Default, true);
+    styleWindow(dialog);
+    dialog.setTitle(QStringLiteral("Экспорт"));
+    auto *text = new CWidgetText(-1, dialog.contentPanel());
+    text->setText(QStringLiteral("Сохранить видео в формате MP4?"));
+    text->setContentsMargins(16, 16, 16, 16);
+    auto *column = new QVBoxLayout(dialog.contentPanel());
+    column->addWidget(text);
+    dialog.buttonLayout()->setContentsMargins(12, 8, 12, 12);
+    dialog.buttonLayout()->setSpacing(8);
+    dialog.addButton(1, dialogButton(QStringLiteral("Отмена"), false));
+    dialog.addButton(2, dialogButton(QStringLiteral("Сохранить"), true), true);
+    fitWindow(dialog, QSize(420, 150));
+
+    CDialogMessage message(nullptr, true);
+    styleWindow(message);
+    message.setTitle(QStringLiteral("Ошибка"));
+    message.textLabel()->setContentsMargins(16, 16, 16, 8);
+    message.setText(QStringLiteral("Файл не найден: /home/user/Видео/") + QString(90, QLatin1Char('x')) +
+                    QStringLiteral(".mp4"));
+    message.buttonLayout()->setContentsMargins(12, 8, 12, 12);
+    message.addButton(1, dialogButton(QStringLiteral("ОК"), true), true);
+    // The theme bounds a message's width; the text then wraps to it.
+    message.contentPanel()->setMaximumWidth(420);
+    fitWindow(message, QSize(420, 150));
+
+    int failures = 0;
+    for (double ratio : {1.0, 2.0}) {
+        QImage sheet(QSize(1180, 560) * ratio, QImage::Format_ARGB32_Premultiplied);
+        sheet.setDevicePixelRatio(ratio);
+        sheet.fill(kBackground);
+        QPainter painter(&sheet);
+        paintWindowWithShadow(painter, main, QPoint(24, 24), ratio);
+        paintWindowWithShadow(painter, maximised, QPoint(24, 280), ratio);
+        paintWindowWithShadow(painter, dialog, QPoint(680, 24), ratio);
+        paintWindowWithShadow(painter, message, QPoint(680, 230), ratio);
+        painter.end();
+        const QString file = QStringLiteral("%1/windows@%2x.png").arg(folder).arg(int(ratio));
+        if (!sheet.save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    return failures;
 }
 
 } // namespace
@@ -263,5 +398,6 @@ int main(int argc, char **argv)
     for (const Row &row : rows)
         std::printf("%s; ", row.name);
     std::printf("\n");
+    failures += writeWindowSheets(folder);
     return failures == 0 ? 0 : 1;
 }

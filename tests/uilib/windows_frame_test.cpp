@@ -6,16 +6,21 @@
 #include "uilib/windows/ctitlebar.h"
 #include "uilib/windows/cwindow.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <private/qhighdpiscaling_p.h>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
-constexpr int kAll = CWindow::Movable | CWindow::Resizable | CWindow::TitleBar | CWindow::MinimizeButton |
-                     CWindow::MaximizeButton;
+constexpr int kAll =
+    CWindow::Movable | CWindow::Resizable | CWindow::TitleBar | CWindow::MinimizeButton | CWindow::MaximizeButton;
 
 QPoint centreOf(const QWidget *widget)
 {
@@ -57,10 +62,10 @@ TEST_F(WindowFrame, OptionWordGivesFlagsTitleBarMaskAndIntegrationSwitches)
     const Qt::WindowFlags frameless = Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     const Case cases[] = {
         {0, frameless, Qt::WindowCloseButtonHint, -1},
-        {0x10 | 0x4, frameless | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
-         Qt::WindowMaximizeButtonHint, 5},
-        {0x10 | 0x8, frameless | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint,
-         Qt::WindowMinimizeButtonHint, 6},
+        {0x10 | 0x4, frameless | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+         5},
+        {0x10 | 0x8, frameless | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint, Qt::WindowMinimizeButtonHint,
+         6},
         {0x4 | 0x8, frameless, Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint, -1},
         {0x40, frameless | Qt::Popup, Qt::WindowCloseButtonHint, -1},
     };
@@ -255,6 +260,42 @@ TEST_F(WindowFrame, DoubleClickOnTheCaptionMaximisesOnlyWithTheHint)
     EXPECT_FALSE(bar->restoreButton()->isVisible());
 }
 
+// A second screen right of the first, added to the offscreen platform for the case.
+class RightScreen : public QPlatformScreen
+{
+public:
+    QRect geometry() const override { return QRect(800, 0, 800, 600); }
+    int depth() const override { return 32; }
+    QImage::Format format() const override { return QImage::Format_ARGB32_Premultiplied; }
+};
+
+TEST_F(WindowFrame, MovingToAScreenOfAnotherScaleEmitsTheRatioChangeOnce)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "adds a screen to the offscreen platform";
+    CWindow window(0);
+    window.setGeometry(100, 100, 200, 100);
+    QSignalSpy changed(&window, &CWindow::devicePixelRatioChanged);
+    window.show();
+    ASSERT_TRUE(window.windowHandle());
+    EXPECT_EQ(changed.count(), 0) << "creating the native window reports nothing";
+
+    auto *platformScreen = new RightScreen;
+    QWindowSystemInterface::handleScreenAdded(platformScreen);
+    QScreen *right = platformScreen->screen();
+    ASSERT_NE(right, nullptr);
+    QHighDpiScaling::setScreenFactor(right, 1.5);
+    window.move(900, 100);
+    window.windowHandle()->setScreen(right);
+    ASSERT_EQ(window.windowHandle()->screen(), right);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_DOUBLE_EQ(changed.at(0).at(0).toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(changed.at(0).at(1).toDouble(), 1.0);
+
+    window.hide();
+    QWindowSystemInterface::handleScreenRemoved(platformScreen);
+}
+
 TEST_F(WindowFrame, BorderRepaintsAndSignalsOnlyOnRealChanges)
 {
     CWindow window(0);
@@ -280,4 +321,40 @@ TEST_F(WindowFrame, BorderRepaintsAndSignalsOnlyOnRealChanges)
     border->setPointer(8, 1);
     window.hide();
     EXPECT_EQ(border->pointer(), CBorder::Pointer());
+}
+
+TEST_F(WindowFrame, TitleStaysInTheMiddleOfTheBar)
+{
+    CWindow window(CWindow::TitleBar);
+    window.setTitle(QStringLiteral("Заголовок"));
+    CTitleBar *bar = window.titleBar();
+    auto *left = new QWidget;
+    left->setFixedSize(100, 20);
+    bar->leftLayout()->addWidget(left);
+    window.setGeometry(100, 100, 600, 200);
+    window.show();
+    QApplication::processEvents();
+    const QWidget *title = bar->titleLabel();
+    EXPECT_NEAR(title->geometry().center().x(), bar->rect().center().x(), 1);
+    EXPECT_GT(bar->rightSpacer()->width() + bar->leftSpacer()->width(), 0);
+
+    // A title aligned left gets no spacers.
+    bar->titleLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    bar->setButtons(4);
+    EXPECT_EQ(bar->leftSpacer()->width(), 0);
+    EXPECT_EQ(bar->rightSpacer()->width(), 0);
+}
+
+TEST_F(WindowFrame, MinimiseOnAModalDialogMinimisesTheOutermostWindow)
+{
+    CWindow main(CWindow::TitleBar | CWindow::MinimizeButton);
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    CWindow modal(CWindow::TitleBar | CWindow::MinimizeButton, &main);
+    modal.setWindowModality(Qt::WindowModal);
+    modal.setGeometry(200, 200, 300, 150);
+    modal.show();
+    QMetaObject::invokeMethod(modal.titleBar()->minimizeButton(), "clicked");
+    EXPECT_TRUE(main.isMinimized());
+    EXPECT_FALSE(modal.isMinimized());
 }

@@ -67,7 +67,11 @@ TEST_F(WindowShadow, WithoutACompositorTheWindowKeepsAPlainOutline)
     EXPECT_EQ(window.platformIntegration()->shadowPanel(), nullptr);
     const QImage picture = window.grab().toImage();
     EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_EQ(QColor(picture.pixel(100, 0)), QColor(Qt::red));
+    // The outline: red, at 0.7 of its alpha over the white background while the window is inactive.
+    const QRgb outline = picture.pixel(100, 0);
+    EXPECT_EQ(qRed(outline), 255);
+    EXPECT_EQ(qGreen(outline), qBlue(outline));
+    EXPECT_NEAR(qGreen(outline), window.isActiveWindow() ? 0 : 255 * 0.3, 1.0);
     EXPECT_EQ(QColor(picture.pixel(100, 50)), window.border()->background().color());
 }
 
