@@ -88,5 +88,15 @@ public:
     QColor pressedOverlayColor(const QColor &background = QColor()) const;
 
 private:
+    // The button styles by family.
+    void applyFilledButton(CButtonDraw *button);
+    void applyIconButton(CButtonDraw *button);
+    void applyToggleButton(CButtonDraw *button, int styleType, const QString &iconName);
+    void applyMenuItem(CButtonDraw *button, bool submenu);
+    void applyComboBox(CButtonDraw *button);
+    void applyComboItem(CButtonDraw *button);
+    void applyTitleBarButton(CButtonDraw *button, bool closeButton);
+    void applyGreyButton(CButtonDraw *button);
+
     bool isDarkBackground(const QColor &background) const;
 };
