@@ -5,6 +5,7 @@
 #include "uilib/popup/cwindowmenu.h"
 #include "uilib/popup/cwindowpopup.h"
 #include "uilib/scroll/cscrollarea.h"
+#include "uilib/windows/ctitlebar.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -131,6 +132,22 @@ TEST(WindowPopup, PressOutsideClosesAndOnAPassThroughWidgetReachesIt)
     EXPECT_FALSE(popup.isVisible());
     QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 60));
     EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
+}
+
+TEST(WindowPopup, PressOnAnotherWindowsCaptionClosesOnlyOnTheNextTurn)
+{
+    CWindow window(CWindow::Movable | CWindow::TitleBar, nullptr);
+    window.setGeometry(400, 400, 300, 200);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_NE(window.titleBar(), nullptr);
+    const QPoint onCaption = window.titleBar()->mapToGlobal(QPoint(40, window.titleBar()->height() / 2));
+    CWindowPopup popup(0, nullptr);
+    showPopup(popup, QPoint(100, 100));
+    sendMouse(&popup, QEvent::MouseButtonPress, onCaption, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(popup.isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(popup.isVisible());
 }
 
 TEST(WindowPopup, HidingReleasesTheHeldButtonsLaterPressedFirst)
