@@ -1,5 +1,7 @@
 #include "uilib/csystemtools.h"
 
+#include "uilib/popup/cwidgetnotify.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -103,4 +105,11 @@ QWidget *CSystemTools::mainWindow() const
 void CSystemTools::setMainWindow(QWidget *window)
 {
     m_mainWindow = window;
+}
+
+CWidgetNotify *CSystemTools::notifier()
+{
+    if (!m_notifier)
+        m_notifier = new CWidgetNotify(QCoreApplication::instance());
+    return m_notifier;
 }

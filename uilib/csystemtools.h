@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class CWidgetNotify;
+
 // Desktop services the rest of the program asks of the UI library: modal message boxes from any
 // thread, showing a file in the file manager, and the main window.
 class CSystemTools
@@ -29,6 +31,8 @@ public:
     QWidget *mainWindow() const;
     // The shell registers its main window here once it exists.
     void setMainWindow(QWidget *window);
+    // The application's desktop notifications, made on first use as a child of the application.
+    CWidgetNotify *notifier();
 
 private:
     CSystemTools() = default;
@@ -37,4 +41,5 @@ private:
                               const QString &rememberText, bool *remember, QWidget *parent);
 
     QPointer<QWidget> m_mainWindow;
+    QPointer<CWidgetNotify> m_notifier;
 };
