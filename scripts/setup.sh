@@ -11,7 +11,7 @@ packages=(
   ffmpeg
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev libdrm-dev libva-dev
   libpulse-dev pulseaudio pulseaudio-utils sox
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev melt
   xvfb xauth locales dbus-daemon
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   fonts-comic-neue fonts-noto-core fonts-open-sans fonts-cabin fonts-ebgaramond fonts-wine

@@ -8,6 +8,7 @@
 #include "engine/export/mfencoder.h"
 #include "engine/icomponentstates.h"
 #include "engine/import/mediaimporter.h"
+#include "engine/thumbs/thumbgenerator.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -164,12 +165,24 @@ void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
 
 void exportjob::standAsideOthers()
 {
-    // The export wants the decoders and the CPU to itself; a running import is asked to stop and
-    // is not resumed, the next request starts it again.
+    // The export wants the decoders, the GPU and the CPU to itself; a running import and the
+    // thumbnail work are asked to stop and are not resumed, their next request starts them again.
     mediaimporter *importer = core::instance().mediaImporter();
     importer->requestStop();
+    ThumbGenerator *thumbs = m_settings.thumbGenerator;
+    if (thumbs)
+        thumbs->releaseFrameStrip();
     for (int tries = 0; tries < StandAsideTries && !importer->isIdle(); ++tries)
         QThread::msleep(StandAsideDelayMs);
+    if (!thumbs)
+        return;
+    int tries = 0;
+    while (tries < StandAsideTries && !thumbs->isIdle()) {
+        QThread::msleep(StandAsideDelayMs);
+        ++tries;
+    }
+    if (thumbs->isIdle())
+        thumbs->releaseGpuResources();
 }
 
 // Steps up to `started`. On a refusal the thread ends with running cleared and one `error`.

@@ -14,6 +14,7 @@
 #include <memory>
 
 class Document;
+class ThumbGenerator;
 class audiosample;
 class mediaencoder;
 
@@ -35,6 +36,8 @@ struct ExportSettings
     qint64 graphicalDurationTicks = 0;
     // Lower-cased canonical paths of the project's media, its library included.
     QSet<QString> projectMediaFiles;
+    // Asked to stand aside while the export runs; may be null.
+    ThumbGenerator *thumbGenerator = nullptr;
 };
 
 // The bounds the export thread keeps to; tests shorten them.

@@ -1,6 +1,22 @@
 #include "engine/export/exportsource.h"
 
 #include "engine/audio/audioprocessor.h"
+#include "engine/iframecomposer.h"
+#include "engine/mediaprocessor.h"
+
+#include <QMutex>
+
+namespace {
+
+QMutex factoryLock;
+
+exportsource::ComposerFactory &registeredFactory()
+{
+    static exportsource::ComposerFactory factory;
+    return factory;
+}
+
+} // namespace
 
 exportsource::exportsource(bool audioOnly)
     : m_audioOnly(audioOnly)
@@ -17,41 +33,63 @@ std::unique_ptr<IExportSource> exportsource::create(bool audioOnly)
     return std::make_unique<exportsource>(audioOnly);
 }
 
+void exportsource::setComposerFactory(ComposerFactory factory)
+{
+    QMutexLocker lock(&factoryLock);
+    registeredFactory() = std::move(factory);
+}
+
 bool exportsource::createContext(const ContextSettings &settings)
 {
-    Q_UNUSED(settings)
-    // Pictures are composed by the media processor on its render context; until this build has
-    // one, a video export must fail up front rather than write a file without its picture.
-    return m_audioOnly;
+    if (m_audioOnly)
+        return true;
+    ComposerFactory factory;
+    {
+        QMutexLocker lock(&factoryLock);
+        factory = registeredFactory();
+    }
+    if (factory)
+        m_composer = factory(settings);
+    return m_composer != nullptr;
 }
 
 bool exportsource::initialize(Document *document, const QSize &size, int queueLimit, qint64 framePeriodTicks,
                               const audioformat &format)
 {
-    Q_UNUSED(size)
-    Q_UNUSED(queueLimit)
-    Q_UNUSED(framePeriodTicks)
-    m_audio = std::make_unique<audioprocessor>(nullptr, true);
-    m_audio->setFormat(format);
-    m_audio->setDocument(document);
+    m_processor = std::make_unique<mediaprocessor>(nullptr, mediaprocessor::ExportAudio);
+    if (m_composer)
+        m_processor->initialize(m_composer, size, queueLimit, true);
+    m_processor->setFramePeriod(framePeriodTicks);
+    m_processor->audioProcessor()->setFormat(format);
+    m_processor->setDocument(document);
     return true;
 }
 
 void exportsource::seek(qint64 positionTicks)
 {
-    if (m_audio)
-        m_audio->startThread(positionTicks);
+    if (!m_processor)
+        return;
+    // Without a picture there is no frame-cache thread to restart the sound.
+    if (m_composer)
+        m_processor->seekQuietly(positionTicks);
+    else
+        m_processor->audioProcessor()->startThread(positionTicks);
 }
 
 std::shared_ptr<QImage> exportsource::takeFrame(qint64 positionTicks)
 {
-    Q_UNUSED(positionTicks)
-    return nullptr;
+    return m_processor && m_composer ? m_processor->takeFrame(positionTicks) : nullptr;
+}
+
+audioprocessor *exportsource::audioProcessor()
+{
+    return m_processor ? m_processor->audioProcessor() : nullptr;
 }
 
 void exportsource::shutdown()
 {
-    if (m_audio)
-        m_audio->stop();
-    m_audio.reset();
+    if (m_processor)
+        m_processor->shutdown();
+    m_processor.reset();
+    m_composer.reset();
 }

@@ -2,30 +2,44 @@
 
 #include "engine/export/iexportsource.h"
 
+#include <functional>
 #include <memory>
 
-// The engine's own source of an export: the project's sound from an audio processor in encoding
-// mode (signed 16-bit output) and, for a video export, the composed frames.
+class IFrameComposer;
+class mediaprocessor;
+
+// The engine's own source of an export: a media processor in export mode (frames composed ahead
+// into its queue, sound from its audio processor delivering signed 16-bit samples) over a composer
+// made for the export's render context.
 //
-// Threads: the export thread makes, drives and destroys it; the audio processor mixes on its own
-// thread and hands buffers over through its queue.
+// The composer comes from the factory that the layer building render-context composers registers;
+// without one a video export fails up front with the context error instead of writing a file
+// without its picture. An "mp3" export needs no composer.
+//
+// Threads: the export thread makes, drives and destroys it; the media processor composes on its
+// frame-cache thread and mixes on its audio processor's thread, handing both over through queues.
 class exportsource : public IExportSource
 {
 public:
+    using ComposerFactory = std::function<std::shared_ptr<IFrameComposer>(const ContextSettings &settings)>;
+
     explicit exportsource(bool audioOnly);
     ~exportsource() override;
 
     static std::unique_ptr<IExportSource> create(bool audioOnly);
+    // Any thread; a null factory removes it.
+    static void setComposerFactory(ComposerFactory factory);
 
     bool createContext(const ContextSettings &settings) override;
     bool initialize(Document *document, const QSize &size, int queueLimit, qint64 framePeriodTicks,
                     const audioformat &format) override;
     void seek(qint64 positionTicks) override;
     std::shared_ptr<QImage> takeFrame(qint64 positionTicks) override;
-    audioprocessor *audioProcessor() override { return m_audio.get(); }
+    audioprocessor *audioProcessor() override;
     void shutdown() override;
 
 private:
     const bool m_audioOnly;
-    std::unique_ptr<audioprocessor> m_audio;
+    std::shared_ptr<IFrameComposer> m_composer;
+    std::unique_ptr<mediaprocessor> m_processor;
 };

@@ -1,6 +1,7 @@
 #include "engine/export/mediaencoder.h"
 
 #include "document/document.h"
+#include "engine/core.h"
 #include "engine/export/exportsource.h"
 
 #include <QDateTime>
@@ -86,6 +87,8 @@ ExportSettings mediaencoder::snapshot() const
     settings.outputPath = m_outputPath;
     settings.document = m_document;
     settings.quality = m_quality;
+    // Made on first use on this (GUI) thread; the export thread only asks it to stand aside.
+    settings.thumbGenerator = core::instance().thumbGenerator();
     if (m_document) {
         settings.graphicalDurationTicks = m_document->graphicalDuration().ticks();
         settings.projectMediaFiles = documentMediaFiles(m_document, true);

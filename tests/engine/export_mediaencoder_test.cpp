@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "engine/export/exportjob.h"
+#include "engine/export/exportsource.h"
 #include "engine/export/mediaencoder.h"
 #include "engine/icomponentstates.h"
 #include "foundation/time.h"
@@ -600,4 +601,18 @@ TEST_F(ExportJob, WriteFailuresAreReportedNeverCompleted)
         EXPECT_FALSE(recorder.states().contains("completed"));
         EXPECT_FALSE(m_encoder.isRunning());
     }
+}
+
+// The engine's own source refuses a video export before anything is written while no composer
+// is registered for exports, and still exports sound alone.
+TEST_F(ExportJob, EngineSourceWithoutAComposerRefusesVideoOnly)
+{
+    m_encoder.setSourceFactory(nullptr);
+    auto made = project(1.0);
+    exportTo(made->document(), path("nocomposer.mp4"));
+    EXPECT_EQ(m_recorder.errors(), QStringList{exportjob::contextErrorText()});
+    EXPECT_FALSE(QFileInfo::exists(path("nocomposer.mp4")));
+    exportTo(made->document(), path("sound.mp3"));
+    EXPECT_EQ(m_recorder.states().last(), "completed");
+    EXPECT_NEAR(formatSeconds(path("sound.mp3")), 1.0, 0.05);
 }

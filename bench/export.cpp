@@ -1,0 +1,279 @@
+// The export of the reference edit (../shared/perf: three 1080p30 clips of 10 s, two 1 s
+// dissolves, music under; 28 s, 840 frames, x264 veryfast 8 Mbit/s + AAC 192 kbit/s) beside its
+// two peers, each timed as one whole run, side by side in one process:
+//   Peer/ffmpeg  the ffmpeg program's filter graph (the practical limit), baseline.sh ffmpeg
+//   Peer/melt    MLT's renderer, baseline.sh melt (skipped when melt is not installed)
+//   Ours/edit    mediaencoder on the engine's own source: the project composed and mixed by the
+//                engine (skipped while this build cannot compose a video export)
+// and where our time goes, at 720p, 1080p and 2160p over 300 frames:
+//   Ours/encodeSide  mediaencoder fed frames already in memory (30 decoded frames of a reference
+//                    clip, cycled) and the real mix of the music: the job, colour conversion, x264,
+//                    AAC and muxing; the floor under any export of ours
+//   Ours/conversion  the colour conversion alone (videoframeconverter, 4 slice threads)
+// The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media. KV_PERF_DIR names
+// the folder of the reference scripts (default /work/shared/perf).
+#include "document/document.h"
+#include "engine/audio/audioprocessor.h"
+#include "engine/export/iexportsource.h"
+#include "engine/export/mediaencoder.h"
+#include "engine/export/videoframeconverter.h"
+#include "tests/support/audioproject.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVector>
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+constexpr int EditFrames = 840;
+constexpr double EditSeconds = 28.0;
+constexpr int SizeFrames = 300;
+constexpr int DistinctFrames = 30;
+
+QString perfDir()
+{
+    const QString dir = qEnvironmentVariable("KV_PERF_DIR");
+    return dir.isEmpty() ? QStringLiteral("/work/shared/perf") : dir;
+}
+
+QString tempRoot()
+{
+    const QString dir = qEnvironmentVariable("TMPDIR");
+    return (dir.isEmpty() ? QStringLiteral("/tmp") : dir) + "/kv-perf";
+}
+
+QString mediaDir()
+{
+    return tempRoot() + "/media";
+}
+
+// Runs a program to its end; seconds, or -1 when it failed.
+double timeProcess(const QString &program, const QStringList &arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1.0;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+bool mediaReady()
+{
+    static const bool ready = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return timeProcess("bash", {perfDir() + "/make_media.sh", mediaDir()}) >= 0;
+    }();
+    return ready;
+}
+
+// DistinctFrames decoded frames of the first clip at the size, premultiplied BGRA.
+QVector<QImage> framesAt(const QSize &size)
+{
+    QVector<QImage> frames;
+    QTemporaryDir dir;
+    const QString raw = dir.filePath("frames.bgra");
+    if (timeProcess("ffmpeg",
+                    {"-v", "error", "-y", "-i", mediaDir() + "/c1.mp4", "-frames:v", QString::number(DistinctFrames),
+                     "-vf", QString("scale=%1:%2").arg(size.width()).arg(size.height()), "-pix_fmt", "bgra", "-f",
+                     "rawvideo", raw}) < 0)
+        return frames;
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return frames;
+    for (int i = 0; i < DistinctFrames; ++i) {
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        if (file.read(reinterpret_cast<char *>(frame.bits()), frame.sizeInBytes()) != frame.sizeInBytes())
+            return {};
+        frames << frame;
+    }
+    return frames;
+}
+
+// Frames from memory, the sound from the engine's mixer.
+class MemorySource : public IExportSource
+{
+public:
+    explicit MemorySource(const QVector<QImage> *frames)
+        : m_frames(frames)
+    {
+    }
+    ~MemorySource() override { shutdown(); }
+
+    bool createContext(const ContextSettings &) override { return true; }
+    bool initialize(Document *document, const QSize &, int, qint64 framePeriodTicks, const audioformat &format) override
+    {
+        m_periodTicks = framePeriodTicks;
+        m_audio = std::make_unique<audioprocessor>(nullptr, true);
+        m_audio->setFormat(format);
+        m_audio->setDocument(document);
+        return true;
+    }
+    void seek(qint64 positionTicks) override { m_audio->startThread(positionTicks); }
+    std::shared_ptr<QImage> takeFrame(qint64 positionTicks) override
+    {
+        const int index = int(positionTicks / m_periodTicks) % m_frames->size();
+        return std::make_shared<QImage>((*m_frames)[index]);
+    }
+    audioprocessor *audioProcessor() override { return m_audio.get(); }
+    void shutdown() override
+    {
+        if (m_audio)
+            m_audio->stop();
+        m_audio.reset();
+    }
+
+private:
+    const QVector<QImage> *m_frames;
+    std::unique_ptr<audioprocessor> m_audio;
+    qint64 m_periodTicks = 333333;
+};
+
+// Runs one export to its end; seconds, or -1 when it failed.
+double timeExport(mediaencoder &encoder, Document &document, const QString &output, const QSize &size)
+{
+    bool failed = false;
+    QObject context;
+    QObject::connect(
+        &encoder, &mediaencoder::error, &context, [&failed](const QString &) { failed = true; }, Qt::DirectConnection);
+    encoder.setDocument(&document);
+    encoder.setOutputPath(output);
+    encoder.setOutputSize(size);
+    encoder.setFrameRate(30.0f);
+    encoder.setQuality(2);
+    QElapsedTimer timer;
+    timer.start();
+    encoder.start();
+    encoder.waitUntilEnded(-1);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    return failed ? -1.0 : seconds;
+}
+
+void report(benchmark::State &state, double seconds, double frames)
+{
+    state.SetIterationTime(seconds);
+    state.counters["fps"] = benchmark::Counter(frames / seconds);
+}
+
+void peer(benchmark::State &state, const char *which)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    if (QString(which) == "melt" && QStandardPaths::findExecutable("melt").isEmpty())
+        return state.SkipWithError("melt is not installed");
+    for (auto _ : state) {
+        const double seconds =
+            timeProcess("bash", {perfDir() + "/baseline.sh", which, "veryfast", tempRoot() + "/out"});
+        if (seconds < 0)
+            return state.SkipWithError("the baseline failed");
+        report(state, seconds, EditFrames);
+    }
+}
+
+void peerFfmpeg(benchmark::State &state)
+{
+    peer(state, "ffmpeg");
+}
+
+void peerMelt(benchmark::State &state)
+{
+    peer(state, "melt");
+}
+
+// A project of the edit's length with the music under it.
+std::unique_ptr<kvtest::AudioProject> musicProject(double seconds)
+{
+    auto project = std::make_unique<kvtest::AudioProject>(seconds);
+    project->addClip(project->addItem(mediaDir() + "/music.mp3", 30.0), project->addAudioTrack(), 0.0);
+    return project;
+}
+
+void oursEdit(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    // The edit as a project needs the engine's composition; without it the engine's own source
+    // refuses a video export, and this says so instead of timing a failure.
+    auto project = musicProject(EditSeconds);
+    mediaencoder encoder;
+    for (auto _ : state) {
+        const double seconds =
+            timeExport(encoder, project->document(), tempRoot() + "/out/ours.mp4", QSize(1920, 1080));
+        if (seconds < 0)
+            return state.SkipWithError("this build cannot compose a video export yet");
+        report(state, seconds, EditFrames);
+    }
+}
+
+void oursEncodeSide(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    const int frames = int(state.range(2));
+    const QVector<QImage> pictures = framesAt(size);
+    if (pictures.isEmpty())
+        return state.SkipWithError("no frames");
+    auto project = musicProject(frames / 30.0);
+    mediaencoder encoder;
+    encoder.setSourceFactory([&pictures](bool) { return std::make_unique<MemorySource>(&pictures); });
+    QDir().mkpath(tempRoot() + "/out");
+    for (auto _ : state) {
+        const double seconds = timeExport(encoder, project->document(), tempRoot() + "/out/encodeside.mp4", size);
+        if (seconds < 0)
+            return state.SkipWithError("the export failed");
+        report(state, seconds, frames);
+    }
+}
+
+void oursConversion(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    const QVector<QImage> pictures = framesAt(size);
+    if (pictures.isEmpty())
+        return state.SkipWithError("no frames");
+    videoframeconverter converter;
+    converter.setOutput(size.width(), size.height(), AV_PIX_FMT_YUV420P, 4);
+    int index = 0;
+    for (auto _ : state) {
+        const QImage &picture = pictures[index++ % pictures.size()];
+        benchmark::DoNotOptimize(converter.convert(picture.constBits(), size.width(), size.height(),
+                                                   int(picture.bytesPerLine()), AV_PIX_FMT_BGRA));
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(peerFfmpeg)->Name("Peer/ffmpeg")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(peerMelt)->Name("Peer/melt")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(oursEdit)->Name("Ours/edit")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(oursEncodeSide)
+    ->Name("Ours/encodeSide")
+    ->Args({1280, 720, SizeFrames})
+    ->Args({1920, 1080, SizeFrames})
+    ->Args({3840, 2160, SizeFrames})
+    ->Args({1920, 1080, EditFrames})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(oursConversion)
+    ->Name("Ours/conversion")
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
