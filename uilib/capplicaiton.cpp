@@ -6,6 +6,7 @@
 #include "uilib/ciconrepo.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/hooks/qtfunctionhooks.h"
+#include "uilib/icons/canimationicon.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,8 @@ CApplicaiton::CApplicaiton(int &argc, char **argv)
     installWindowGeometryHook();
     installSetDefaultTextOptionHook();
     installLabelSetTextHook();
+    // Check boxes, radio buttons and switches find their animated icons by name from the start.
+    CAnimationIcon::registerIcons();
 }
 
 CApplicaiton::~CApplicaiton()

@@ -1,6 +1,7 @@
 #include "uilib/app/cstartscreen.h"
 
 #include "uilib/csystemtools.h"
+#include "uilib/windows/cwindow.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -164,9 +165,13 @@ void CStartScreen::finishOn(QWidget *window)
 void CStartScreen::handOver(QWidget *window)
 {
     d->tickTimer.stop();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (auto *libraryWindow = qobject_cast<CWindow *>(window)) {
+        libraryWindow->showWithStrategy(CWindow::NoChange);
+    } else {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
     finish(window);
 }
 
