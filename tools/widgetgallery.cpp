@@ -5,8 +5,14 @@
 #include "uilib/anim/canimationinactive.h"
 #include "uilib/anim/canimationwidget.h"
 #include "uilib/cicon.h"
+#include "uilib/edits/cdoublespin.h"
+#include "uilib/edits/clinedit.h"
+#include "uilib/edits/cspinbox.h"
+#include "uilib/edits/ctextedit.h"
 #include "uilib/helpers/uihelpers.h"
 #include "uilib/paint/cpaintcontext.h"
+#include "uilib/progress/cprogressbar.h"
+#include "uilib/slider/cslider.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cdelimiter.h"
 #include "uilib/widgets/cpanel.h"
@@ -258,6 +264,20 @@ int writeWindowSheets(const QString &folder)
     return failures;
 }
 
+// Renders a shown widget with its children into a cell at the sheet's ratio, centred, after the
+// state was set on it.
+void renderWidget(QWidget &widget, CPaintContext &context, const QRect &cell, const QSize &size)
+{
+    widget.resize(size);
+    QPainter *painter = context.painter();
+    const double ratio = painter->device()->devicePixelRatioF();
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->drawImage(QPoint((cell.width() - size.width()) / 2, (cell.height() - size.height()) / 2), image);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -373,10 +393,85 @@ int main(int argc, char **argv)
          }},
     };
 
+    // The fields, spin boxes, progress bars and sliders, styled by the library's own theme.
+    CLinEdit edit(29);
+    edit.setText(QStringLiteral("Мой проект"));
+    CLinEdit clearEdit(30);
+    clearEdit.setText(QStringLiteral("Поиск по названию"));
+    CLinEdit password(33);
+    password.setText(QStringLiteral("секрет"));
+    CLinEdit placeholder(29);
+    placeholder.setPlaceholderText(QStringLiteral("Введите имя"));
+    CSpinBox spin(36);
+    spin.setRange(0, 100);
+    spin.setValue(42);
+    CDoubleSpin doubleSpin(36);
+    doubleSpin.setRange(0.0, 10.0);
+    doubleSpin.setValue(10.0);
+    CTextEdit textEdit(34);
+    textEdit.setPlainText(QStringLiteral("Несколько строк текста\nв поле с рамкой"));
+    CProgressBar progress(-1);
+    progress.setRange(0, 200);
+    progress.setValue(37);
+    CSlider slider(37);
+    slider.setRange(0, 100);
+    slider.setHandleAnimated(false);
+    slider.setValue(60);
+    CSlider trimSlider(37);
+    trimSlider.setRange(0, 100);
+    trimSlider.setHandleAnimated(false);
+    trimSlider.setTrimColors(QColor(0xC8, 0xC8, 0xC8), kAccent);
+    for (CButton *trim : {trimSlider.lowerTrimHandle(), trimSlider.upperTrimHandle()}) {
+        trim->setFixedSize(6, 24);
+        trim->setBackgroundColors(CStateColors(kAccent.darker(130)));
+    }
+    // The library's light theme leaves colour 0 (the accent) to the application's theme.
+    for (CSlider *each : {&slider, &trimSlider})
+        each->handle()->setBackgroundColors(CStateColors(kAccent, kAccent.lighter(115), kAccent.darker(115),
+                                                         QColor(0xC0, 0xC0, 0xC0), kAccent, kAccent, kAccent,
+                                                         QColor(0xC0, 0xC0, 0xC0)));
+    trimSlider.setTrimRange(20, 75);
+    trimSlider.setTrimEnabled(true);
+    trimSlider.setValue(40);
+    for (QWidget *widget : std::initializer_list<QWidget *>{&edit, &clearEdit, &password, &placeholder, &spin,
+                                                            &doubleSpin, &textEdit, &progress, &slider, &trimSlider})
+        widget->show();
+
+    const auto stateRow = [](QWidget &widget, CAnimationWidget *animation, QSize size) {
+        return [&widget, animation, size](CPaintContext &context, const QRect &cell, int state) {
+            widget.setEnabled(state != 4);
+            if (animation)
+                applyState(animation, state);
+            renderWidget(widget, context, cell, size);
+        };
+    };
+    const QSize editSize(kCellWidth - 16, 28);
+    const QList<Row> editRows = {
+        {"line edit", stateRow(edit, edit.stateAnimation(), editSize)},
+        {"clear button", stateRow(clearEdit, clearEdit.stateAnimation(), editSize)},
+        {"password", stateRow(password, password.stateAnimation(), editSize)},
+        {"placeholder", stateRow(placeholder, placeholder.stateAnimation(), editSize)},
+        {"spin box", stateRow(spin, spin.stateAnimation(), QSize(90, 28))},
+        {"double spin at maximum", stateRow(doubleSpin, doubleSpin.stateAnimation(), QSize(90, 28))},
+        {"text edit", stateRow(textEdit, textEdit.stateAnimation(), QSize(kCellWidth - 16, 40))},
+        {"progress 37 of 200", stateRow(progress, nullptr, QSize(kCellWidth - 16, 20))},
+        {"slider", stateRow(slider, nullptr, QSize(kCellWidth - 16, 24))},
+        {"slider with trims", stateRow(trimSlider, nullptr, QSize(kCellWidth - 16, 24))},
+    };
+
     int failures = 0;
     for (double ratio : {1.0, 2.0}) {
         const QString file = QStringLiteral("%1/widgets@%2x.png").arg(folder).arg(int(ratio));
         if (!sheet(rows, ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    for (double ratio : {1.0, 2.0}) {
+        const QString file = QStringLiteral("%1/edits@%2x.png").arg(folder).arg(int(ratio));
+        if (!sheet(editRows, ratio).save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             ++failures;
         } else {
@@ -406,6 +501,8 @@ int main(int argc, char **argv)
         std::printf("%s ", name);
     std::printf("\nrows: ");
     for (const Row &row : rows)
+        std::printf("%s; ", row.name);
+    for (const Row &row : editRows)
         std::printf("%s; ", row.name);
     std::printf("\n");
     failures += writeWindowSheets(folder);

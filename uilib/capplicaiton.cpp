@@ -1,6 +1,9 @@
 #include "uilib/capplicaiton.h"
 
 #include "uilib/app/csingleinstance.h"
+#include "uilib/app/cstartscreen.h"
+#include "uilib/cicon.h"
+#include "uilib/ciconrepo.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/hooks/qtfunctionhooks.h"
 #include "uilib/icons/canimationicon.h"
@@ -10,6 +13,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -161,4 +165,43 @@ QFont CApplicaiton::applicationFont(const QString &fontPath, double pointSize)
     if (pointSize > 0)
         font.setPointSizeF(pointSize);
     return font;
+}
+
+QScreen *CApplicaiton::lastScreen() const
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return nullptr;
+    bool stored = false;
+    const int index = m_settings ? m_settings->value(QStringLiteral("lastScreen")).toInt(&stored) : -1;
+    if (stored && index >= 0 && index < screens.size())
+        return screens.at(index);
+    return QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen() : screens.first();
+}
+
+CStartScreen *CApplicaiton::showStartScreen(const QString &picturePath, int minimumDisplayMs, int tickMs, int dotsMin,
+                                            int dotsMax, const QString &fontFamily, int fontPixelSize,
+                                            bool finishOnMainWindow, QPoint loadingOffset, QPoint versionOffset,
+                                            const QColor &loadingColor, const QColor &versionColor, bool versionOnLeft)
+{
+    QScreen *screen = lastScreen();
+    if (!screen)
+        return nullptr;
+    const double ratio = screen->devicePixelRatio();
+    CIcon *icon = CIconRepo::instance().icon(picturePath);
+    const QPixmap picture = icon ? icon->pixmap(ratio, QSize(), QColor(), 1) : QPixmap();
+    auto *splash = new CStartScreen(screen->geometry(), picture, QCoreApplication::applicationVersion(),
+                                    minimumDisplayMs, tickMs, dotsMin, dotsMax, finishOnMainWindow, loadingOffset,
+                                    versionOffset, loadingColor, versionColor, versionOnLeft);
+    m_startScreen = splash;
+    QFont font(fontFamily);
+    font.setPixelSize(fontPixelSize > 0 ? fontPixelSize : 12);
+    splash->setFont(font);
+    splash->show();
+    return splash;
+}
+
+CStartScreen *CApplicaiton::startScreen() const
+{
+    return m_startScreen.data();
 }

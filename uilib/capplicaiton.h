@@ -9,6 +9,8 @@
 #include <memory>
 
 class CSingleInstance;
+class CStartScreen;
+class QScreen;
 
 // The application object of the UI library: the per-user data folder, the settings object that
 // the rest of the program reaches through it, the first-run flag and the resource fonts.
@@ -63,6 +65,16 @@ public:
     // the application font's family. A size of 0 keeps Qt's default size. GUI thread only.
     static QFont applicationFont(const QString &fontPath, double pointSize);
 
+    // Shows the splash on the screen stored as "lastScreen" (the primary one when that index is not a
+    // screen now), with the picture rendered at that screen's pixel ratio; null without any screen.
+    CStartScreen *showStartScreen(const QString &picturePath, int minimumDisplayMs, int tickMs, int dotsMin,
+                                  int dotsMax, const QString &fontFamily, int fontPixelSize, bool finishOnMainWindow,
+                                  QPoint loadingOffset, QPoint versionOffset, const QColor &loadingColor,
+                                  const QColor &versionColor, bool versionOnLeft);
+    CStartScreen *startScreen() const;
+    // The screen of index "lastScreen" in the settings, else the primary screen (null without screens).
+    QScreen *lastScreen() const;
+
 Q_SIGNALS:
     void messageReceived(const QString &message);
 
@@ -80,4 +92,5 @@ private:
     QString m_productName;
     QString m_version;
     CSingleInstance *m_singleInstance = nullptr;
+    QPointer<CStartScreen> m_startScreen;
 };

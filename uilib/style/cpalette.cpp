@@ -4,11 +4,16 @@
 #include "uilib/anim/canimationwidget.h"
 #include "uilib/cicon.h"
 #include "uilib/draw/cbuttondraw.h"
+#include "uilib/draw/cdrawarrow.h"
+#include "uilib/draw/cspinboxdraw.h"
+#include "uilib/edits/clinedit.h"
+#include "uilib/edits/ctextedit.h"
 #include "uilib/icons/canimationcheckboxicon.h"
 #include "uilib/icons/canimationradioicon.h"
 #include "uilib/icons/canimationtoggleicon.h"
 #include "uilib/paint/colorfunctions.h"
 #include "uilib/scroll/canimationscrollbar.h"
+#include "uilib/slider/cslider.h"
 #include "uilib/style/cstyle.h"
 #include "uilib/style/cuifont.h"
 #include "uilib/widgets/cbutton.h"
@@ -16,6 +21,7 @@
 #include "uilib/windows/cborder.h"
 #include "uilib/windows/cwindow.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QPainterPath>
 
@@ -625,29 +631,92 @@ void Cpalette::applyGreyButton(CButtonDraw *button)
     button->setPadding(QMargins(8, 4, 8, 4));
 }
 
-void Cpalette::applyEditPanel(CPanelDraw *)
+void Cpalette::applyEditPanel(CPanelDraw *panel)
 {
-    // Hook: background set 4, border set 5, border width metric 22, radii metric 23, padding margins 7.
+    if (!panel)
+        return;
+    panel->setBackgroundColors(stateColors(4));
+    panel->setBorderColors(stateColors(5));
+    const int border = metric(22);
+    panel->setBorderWidths(QMargins(border, border, border, border));
+    panel->setCornerRadii(CornerRadii(metric(23)));
+    panel->setPadding(margins(7));
+    QWidget *widget = panel->widget();
+    if (!widget)
+        return;
+    setWidgetTextColor(widget, textColor());
+    if (!qobject_cast<QAbstractScrollArea *>(widget))
+        widget->setMinimumHeight(metric(25));
 }
 
-void Cpalette::applyLineEdit(CLinEdit *, int)
+void Cpalette::applyLineEdit(CLinEdit *edit, int styleType)
 {
-    // Hook: the line edit's change (edit panel, metric 24 gap, styles 30 to 33).
+    if (!edit)
+        return;
+    applyEditPanel(edit);
+    edit->setButtonsSpacing(metric(24));
+    switch (styleType) {
+    case 30:
+        edit->addClearButton(false);
+        break;
+    case 31:
+        edit->addClearButton(true);
+        break;
+    case 32:
+        edit->setEchoMode(QLineEdit::Password);
+        break;
+    case 33:
+        edit->setPasswordMode(1);
+        break;
+    default:
+        break;
+    }
 }
 
-void Cpalette::applyTextEdit(CTextEdit *, int)
+void Cpalette::applyTextEdit(CTextEdit *edit, int styleType)
 {
-    // Hook: the text edit's change (edit panel, style 35 grows with its document).
+    if (!edit)
+        return;
+    applyEditPanel(edit);
+    if (styleType == 35)
+        edit->setAutoHeight(true);
 }
 
-void Cpalette::applySpinBox(CSpinBoxDraw *, int)
+void Cpalette::applySpinBox(CSpinBoxDraw *spinBox, int styleType)
 {
-    // Hook: the spin box's change (edit panel; style 36: arrows 2 and 3 in set 6, no right padding).
+    if (!spinBox)
+        return;
+    applyEditPanel(spinBox);
+    if (styleType != 36)
+        return;
+    QMargins padding = spinBox->padding();
+    padding.setRight(0);
+    spinBox->setPadding(padding);
+    spinBox->upArrow()->setIndicatorGeometry(arrowGeometry(2), ArrowGeometry());
+    spinBox->downArrow()->setIndicatorGeometry(arrowGeometry(3), ArrowGeometry());
+    spinBox->upArrow()->setIndicatorColors(stateColors(6));
+    spinBox->downArrow()->setIndicatorColors(stateColors(6));
 }
 
-void Cpalette::applySlider(CSlider *, int)
+void Cpalette::applySlider(CSlider *slider, int styleType)
 {
-    // Hook: the slider's change (style 37: 8 x 24 handle, groove 2 in colour 1).
+    if (!slider || styleType != 37)
+        return;
+    const bool horizontal = slider->orientation() == Qt::Horizontal;
+    const QSize handleSize = horizontal ? QSize(8, 24) : QSize(24, 8);
+    slider->setGrooveSize(2, 0);
+    slider->setColors(color(1), color(1));
+    slider->setClickMode(0);
+    CButton *handle = slider->handle();
+    const QColor base = color(0);
+    handle->setBackgroundColors(CStateColors(base, hoverOverlayColor(base), pressedOverlayColor(base), QColor(), base,
+                                             hoverOverlayColor(base), pressedOverlayColor(base), QColor()));
+    handle->setCornerRadii(CornerRadii(std::min(handleSize.width(), handleSize.height()) / 2));
+    handle->setFixedSize(handleSize);
+    if (horizontal)
+        slider->setMinimumHeight(24);
+    else
+        slider->setMinimumWidth(24);
 }
 
 void Cpalette::applyProgressBar(CProgressBar *, int)

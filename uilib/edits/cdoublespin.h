@@ -1,0 +1,39 @@
+#pragma once
+
+#include "uilib/edits/cspinboxbase.h"
+
+#include <QDoubleSpinBox>
+
+// The library's floating-point spin box.
+class CDoubleSpin : public CSpinBoxBase<QDoubleSpinBox>
+{
+    Q_OBJECT
+
+public:
+    explicit CDoubleSpin(int styleType = -1, QWidget *parent = nullptr);
+    ~CDoubleSpin() override;
+
+    // Changes the value without any signal; the current value does nothing.
+    void setValueSilently(double value);
+
+signals:
+    void enterPressed();
+    void escPressed();
+    void prevWidgetRequested();
+    void nextWidgetRequested();
+    void buttonPressed();
+    void buttonReleased();
+    void focused(Qt::FocusReason reason);
+    void focusLost();
+    void doubleValueChanged(double value);
+
+protected:
+    void notifyEnterPressed() override { emit enterPressed(); }
+    void notifyEscPressed() override { emit escPressed(); }
+    void notifyPrevWidgetRequested() override { emit prevWidgetRequested(); }
+    void notifyNextWidgetRequested() override { emit nextWidgetRequested(); }
+    void notifyButtonPressed() override { emit buttonPressed(); }
+    void notifyButtonReleased() override { emit buttonReleased(); }
+    void notifyFocused(Qt::FocusReason reason) override { emit focused(reason); }
+    void notifyFocusLost() override { emit focusLost(); }
+};
