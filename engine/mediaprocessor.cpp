@@ -265,3 +265,8 @@ int mediaprocessor::bufferCount() const
 {
     return m_cache ? m_cache->bufferCount() : 0;
 }
+
+int mediaprocessor::starvedPresents() const
+{
+    return m_cache ? m_cache->starvedPresents() : 0;
+}

@@ -98,6 +98,7 @@ public:
     int queuedFrames() const;
     qint64 firstQueuedPosition() const;
     int bufferCount() const;
+    int starvedPresents() const;
     bool isRunning() const { return m_thread.isRunning(); }
 
 signals:

@@ -270,6 +270,7 @@ TEST_F(MediaProcessorTest, PresentingBeyondTheQueueEmptiesItAndKeepsThePreviousP
 
     processor.presentAt(seconds(100).ticks());
     EXPECT_EQ(processor.queuedFrames(), 0);
+    EXPECT_EQ(processor.starvedPresents(), 1);
     EXPECT_EQ(frontMs(), msOfFrame(2));
     EXPECT_EQ(processor.presentedPosition(), 2 * Period);
 }
