@@ -1,6 +1,7 @@
 #include "engine/core.h"
 
 #include "engine/import/mediaimporter.h"
+#include "engine/thumbs/thumbgenerator.h"
 #include "engine/zepcore.h"
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"
@@ -65,7 +66,20 @@ core::core()
 
 core::~core()
 {
+    // Without a shutdown the services still go before the pool their jobs run on.
+    m_thumbDevice.reset();
+    m_thumbGenerator.reset();
     m_threadPool.waitForDone();
+}
+
+ThumbGenerator *core::thumbGenerator()
+{
+    if (!m_thumbGenerator) {
+        if (!m_thumbDevice && FAILED(createD3D11Device(m_thumbDevice, nullptr, true, nullptr, nullptr)))
+            createD3D11Device(m_thumbDevice, nullptr, false, nullptr, nullptr);
+        m_thumbGenerator = std::make_unique<ThumbGenerator>(m_thumbDevice, &m_threadPool);
+    }
+    return m_thumbGenerator.get();
 }
 
 mediaimporter *core::mediaImporter()
@@ -137,6 +151,9 @@ QHash<int, qint64> core::timings() const
 
 void core::shutdown()
 {
-    // The thumbnail generator and the media importer (created on first use by their own
-    // accessors) are released here; nothing else needs stopping.
+    // The generator keeps its own share of the device, so dropping the root's first is safe; its
+    // destructor ends its jobs (queued ones never start, running ones stop at their next frame).
+    m_thumbDevice.reset();
+    m_mediaImporter.reset();
+    m_thumbGenerator.reset();
 }

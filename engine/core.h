@@ -9,7 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+class ThumbGenerator;
 class mediaimporter;
+
+namespace gpu {
+class Device;
+}
 
 // The process-wide root of the media engine: the start-up probe of what the machine offers (the
 // capability word), the engine's shared thread pool, and a small table of diagnostic timings.
@@ -17,7 +22,8 @@ class mediaimporter;
 // Threads: instance() is safe anywhere; init(), detectCapabilities() and shutdown() run on the GUI
 // thread; the capability word is written once by the probe and only read afterwards; the timing
 // table is guarded by m_timingsMutex; the media importer is made under m_importerMutex (the file
-// adding jobs reach it first from their worker threads) and lives until the root goes.
+// adding jobs reach it first from their worker threads) and lives until the root goes; the
+// thumbnail generator and its device are made and released on the GUI thread.
 class core : public QObject
 {
     Q_OBJECT
@@ -53,6 +59,10 @@ public:
     // The process's media importer, made on first use; safe to call from any thread.
     mediaimporter *mediaImporter();
 
+    // The process's thumbnail generator, made on first use together with the device it keeps for
+    // the player core; never null afterwards, even when no device could be made. GUI thread.
+    ThumbGenerator *thumbGenerator();
+
     // Handed to the thumbnail generator, which runs its jobs on it.
     QThreadPool *threadPool() { return &m_threadPool; }
 
@@ -76,4 +86,6 @@ private:
     QHash<int, qint64> m_timings;
     QMutex m_importerMutex;
     std::unique_ptr<mediaimporter> m_mediaImporter;
+    std::unique_ptr<ThumbGenerator> m_thumbGenerator;
+    std::shared_ptr<gpu::Device> m_thumbDevice;
 };

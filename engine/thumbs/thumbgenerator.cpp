@@ -1,0 +1,310 @@
+#include "engine/thumbs/thumbgenerator.h"
+
+#include "engine/compose/mfreadervideo.h"
+#include "engine/compose/mfvideohelper2.h"
+#include "engine/thumbs/thumbjob.h"
+#include "foundation/enums.h"
+#include "platform/gpu/gpu.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QThread>
+#include <QTransform>
+#include <QWriteLocker>
+
+#include <algorithm>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+}
+
+namespace {
+
+constexpr int BridgeSurfaceSide = 900;
+
+QImage decodeCover(const QByteArray &bytes)
+{
+    QImage image = QImage::fromData(bytes, "JPG");
+    if (image.isNull())
+        image = QImage::fromData(bytes, "PNG");
+    return image;
+}
+
+} // namespace
+
+ThumbGenerator::ThumbGenerator(const std::shared_ptr<gpu::Device> &device, QThreadPool *pool, QObject *parent)
+    : QObject(parent)
+    , m_device(device)
+    , m_jobPool(pool)
+{
+    if (m_device)
+        m_videoBridge = std::make_unique<mfvideohelper2>(m_device, QSize(BridgeSurfaceSide, BridgeSurfaceSide));
+    if (!m_jobPool) {
+        m_ownJobPool = std::make_unique<QThreadPool>();
+        m_ownJobPool->setMaxThreadCount(std::max(1, m_ownJobPool->maxThreadCount() / 2));
+        m_jobPool = m_ownJobPool.get();
+    }
+    m_stripPool.setMaxThreadCount(1);
+    m_projectReleaseTimer.setSingleShot(true);
+    m_projectReleaseTimer.setInterval(ReleaseDelayMs);
+    m_stripReleaseTimer.setSingleShot(true);
+    m_stripReleaseTimer.setInterval(ReleaseDelayMs);
+    connect(&m_stripReleaseTimer, &QTimer::timeout, this, &ThumbGenerator::releaseStripFrames);
+    connect(&m_projectReleaseTimer, &QTimer::timeout, this, &ThumbGenerator::releaseDocumentFrames);
+}
+
+ThumbGenerator::~ThumbGenerator()
+{
+    // Running jobs stop at their next check; queued ones are taken back and never run. Waiting
+    // without a limit is safe because every job checks between frames, and the alternative, freeing
+    // what a job still uses, is not.
+    m_stopping = true;
+    {
+        QMutexLocker lock(&m_stripLock);
+        m_stripPath.clear();
+    }
+    {
+        QMutexLocker lock(&m_projectLock);
+        m_projectDocument = nullptr;
+        m_projectUuid.clear();
+    }
+    QVector<QRunnable *> taken;
+    {
+        QMutexLocker lock(&m_jobsLock);
+        for (auto it = m_queuedJobs.begin(); it != m_queuedJobs.end();) {
+            if (it.value()->tryTake(it.key())) {
+                taken.append(it.key());
+                --m_liveJobs;
+                it = m_queuedJobs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    qDeleteAll(taken);
+    waitUntilIdle(-1);
+    m_stripPool.waitForDone();
+    if (m_ownJobPool)
+        m_ownJobPool->waitForDone();
+    releaseGpuResources();
+    m_videoBridge.reset();
+    m_device.reset();
+}
+
+void ThumbGenerator::queue(QThreadPool *pool, QRunnable *job, int priority)
+{
+    {
+        QMutexLocker lock(&m_jobsLock);
+        ++m_liveJobs;
+        m_queuedJobs.insert(job, pool);
+    }
+    pool->start(job, priority);
+}
+
+void ThumbGenerator::jobTaken(QRunnable *job)
+{
+    QMutexLocker lock(&m_jobsLock);
+    m_queuedJobs.remove(job);
+}
+
+void ThumbGenerator::jobDone()
+{
+    QMutexLocker lock(&m_jobsLock);
+    if (--m_liveJobs == 0)
+        m_jobsFinished.wakeAll();
+}
+
+bool ThumbGenerator::waitUntilIdle(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    QMutexLocker lock(&m_jobsLock);
+    while (m_liveJobs > 0) {
+        if (!m_jobsFinished.wait(&m_jobsLock, deadline))
+            return m_liveJobs == 0;
+    }
+    return true;
+}
+
+// Per-item thumbnails ---------------------------------------------------------------------------
+
+bool ThumbGenerator::queueItemJob(const QString &path, std::int64_t position, const QString &uuid, const QSize &size,
+                                  int aspectMode, int kind)
+{
+    {
+        QMutexLocker lock(&m_requestLock);
+        m_pendingRequests.insert(uuid, path);
+    }
+    auto *job = new thumbjob(this, path, position, size, uuid, kind, aspectMode);
+    job->setAutoDelete(true);
+    queue(m_jobPool, job, 0);
+    return true;
+}
+
+bool ThumbGenerator::requestVideoThumbnail(const QString &path, std::int64_t position, const QString &uuid,
+                                           const QSize &size, int aspectMode)
+{
+    return queueItemJob(path, position, uuid, size, aspectMode, Enums::VideoClip);
+}
+
+bool ThumbGenerator::requestAudioThumbnail(const QString &path, const QString &uuid, const QSize &size,
+                                           int aspectMode)
+{
+    return queueItemJob(path, -1, uuid, size, aspectMode, Enums::AudioClip);
+}
+
+bool ThumbGenerator::requestPhotoThumbnail(const QString &path, const QString &uuid, const QSize &size,
+                                           int aspectMode)
+{
+    return queueItemJob(path, -1, uuid, size, aspectMode, Enums::PhotoClip);
+}
+
+bool ThumbGenerator::isQueued(const QString &uuid) const
+{
+    QMutexLocker lock(&m_requestLock);
+    return m_pendingRequests.contains(uuid);
+}
+
+QImage ThumbGenerator::image(const QString &uuid) const
+{
+    QReadLocker lock(&m_imageLock);
+    return m_images.value(uuid);
+}
+
+void ThumbGenerator::cancel(const QString &uuid)
+{
+    {
+        QWriteLocker lock(&m_imageLock);
+        m_images.remove(uuid);
+    }
+    QMutexLocker lock(&m_requestLock);
+    m_pendingRequests.remove(uuid);
+}
+
+void ThumbGenerator::storeImage(const QString &uuid, const QImage &image)
+{
+    {
+        QWriteLocker lock(&m_imageLock);
+        m_images.insert(uuid, image);
+    }
+    emit imageReady(uuid);
+}
+
+void ThumbGenerator::reportFailure(const QString &uuid)
+{
+    emit failed(uuid);
+}
+
+AVBufferRef *ThumbGenerator::deviceManager()
+{
+    if (m_renderEngine != 11)
+        return nullptr;
+    QMutexLocker lock(&m_bridgeLock);
+    AVBufferRef *manager = nullptr;
+    if (m_videoBridge)
+        m_videoBridge->dxgiDeviceManager(&manager);
+    return manager;
+}
+
+std::unique_ptr<mfreadervideo> ThumbGenerator::openReader(const QString &path, AVBufferRef *manager, int sizeLimit,
+                                                          bool &soft)
+{
+    for (;;) {
+        auto reader = std::make_unique<mfreadervideo>(path, manager, sizeLimit, soft);
+        if (SUCCEEDED(reader->open()))
+            return reader;
+        reader->close();
+        if (soft)
+            return nullptr;
+        soft = true;
+    }
+}
+
+QImage ThumbGenerator::rotateImage(const QImage &image, int degrees, Qt::TransformationMode mode)
+{
+    const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+    QTransform turn;
+    turn.translate(centre.x(), centre.y());
+    turn.rotate(degrees, Qt::ZAxis);
+    turn.translate(-centre.x(), -centre.y());
+    return image.transformed(turn, mode);
+}
+
+QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt::AspectRatioMode mode)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    QImage image;
+    const QSize original = reader.size();
+    if (original.isValid()) {
+        reader.setScaledSize(size.isEmpty() ? original : original.scaled(size, mode));
+        reader.setQuality(85);
+        image = reader.read();
+    } else {
+        image = reader.read();
+        if (!image.isNull() && !size.isEmpty())
+            image = image.scaled(size, mode, Qt::SmoothTransformation);
+    }
+    if (image.isNull() || !reader.supportsOption(QImageIOHandler::ImageTransformation))
+        return image;
+    // Mirrored orientations are left as they are.
+    switch (reader.transformation()) {
+    case QImageIOHandler::TransformationRotate180:
+        return rotateImage(image, 180, Qt::FastTransformation);
+    case QImageIOHandler::TransformationRotate90:
+        return rotateImage(image, 90, Qt::FastTransformation);
+    case QImageIOHandler::TransformationRotate270:
+        return rotateImage(image, 270, Qt::FastTransformation);
+    default:
+        return image;
+    }
+}
+
+QImage ThumbGenerator::audioCoverArt(const QString &path, std::int64_t maxBytes)
+{
+    AVFormatContext *input = nullptr;
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    if (avformat_open_input(&input, file.constData(), nullptr, nullptr) < 0)
+        return QImage();
+    QImage image;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *stream = input->streams[i];
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || stream->attached_pic.size <= 0 ||
+            stream->attached_pic.size > maxBytes)
+            continue;
+        const QByteArray bytes(reinterpret_cast<const char *>(stream->attached_pic.data), stream->attached_pic.size);
+        image = decodeCover(bytes);
+    }
+    avformat_close_input(&input);
+    return image;
+}
+
+void ThumbGenerator::releaseGpuResources()
+{
+    if (!isIdle())
+        return;
+    QMutexLocker lock(&m_bridgeLock);
+    if (m_videoBridge)
+        m_videoBridge->releaseSurfaces();
+}
+
+// Release timers ---------------------------------------------------------------------------------
+
+void ThumbGenerator::setReleaseDelayMs(int delayMs)
+{
+    m_stripReleaseTimer.setInterval(delayMs);
+    m_projectReleaseTimer.setInterval(delayMs);
+}
+
+void ThumbGenerator::startReleaseTimer(QTimer &timer)
+{
+    // A timer starts only on its own thread; the export asks from its thread.
+    if (QThread::currentThread() == thread())
+        timer.start();
+    else
+        QMetaObject::invokeMethod(&timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}

@@ -1,0 +1,118 @@
+#include "engine/thumbs/thumbsampleconverter.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+int colourMatrix(const AVFrame *frame)
+{
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_FCC:
+        return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+// The yuvj formats are their yuv twins at full range; swscale wants the twin and the range apart.
+AVPixelFormat plainFormat(int format, bool &fullRange)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return AVPixelFormat(format);
+    }
+}
+
+} // namespace
+
+thumbsampleconverter::~thumbsampleconverter()
+{
+    sws_freeContext(m_sws);
+    av_frame_free(&m_transferred);
+}
+
+QSize thumbsampleconverter::imageSize(const QSize &pictureSize)
+{
+    if (pictureSize.isEmpty())
+        return QSize();
+    return pictureSize.scaled(BoxSide, BoxSide, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
+}
+
+const AVFrame *thumbsampleconverter::inMemory(const AVFrame *frame)
+{
+    if (!frame->hw_frames_ctx)
+        return frame;
+    if (!m_transferred)
+        m_transferred = av_frame_alloc();
+    if (!m_transferred)
+        return nullptr;
+    av_frame_unref(m_transferred);
+    if (av_hwframe_transfer_data(m_transferred, frame, 0) < 0 || av_frame_copy_props(m_transferred, frame) < 0)
+        return nullptr;
+    return m_transferred;
+}
+
+QImage thumbsampleconverter::toImage(const AVFrame *decoded, const QSize &pictureSize, bool topDown)
+{
+    if (!decoded || decoded->width <= 0 || decoded->height <= 0)
+        return QImage();
+    const AVFrame *frame = inMemory(decoded);
+    if (!frame)
+        return QImage();
+    const QSize size = imageSize(pictureSize.isValid() ? pictureSize : QSize(frame->width, frame->height));
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat source = plainFormat(frame->format, fullRange);
+    if (size.isEmpty() || !sws_isSupportedInput(source))
+        return QImage();
+    const int matrix = colourMatrix(frame);
+    const std::vector<int> key{frame->width, frame->height, int(source), size.width(), size.height(), matrix,
+                               int(fullRange)};
+    if (!m_sws || key != m_key) {
+        sws_freeContext(m_sws);
+        m_sws = sws_getContext(frame->width, frame->height, source, size.width(), size.height(), AV_PIX_FMT_BGRA,
+                               SWS_BICUBIC, nullptr, nullptr, nullptr);
+        m_key = m_sws ? key : std::vector<int>();
+        if (!m_sws)
+            return QImage();
+        const int *coefficients = sws_getCoefficients(matrix);
+        sws_setColorspaceDetails(m_sws, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+    }
+    // Opaque video in B8G8R8A8 is the same in premultiplied form.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return QImage();
+    uint8_t *target[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int targetStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, target, targetStride) != size.height())
+        return QImage();
+    return topDown ? image : image.mirrored(false, true);
+}

@@ -1,0 +1,223 @@
+// The animated project thumbnail of the thumbnail generator: which positions its job asks the
+// composer for, how the frames are published segment by segment and handed out in a loop, one job
+// per project at a time, the release from another thread, and projects too short for a segment.
+//
+// The composer is a small recording source that draws each position's number into its picture, so
+// a handed-out frame tells which position it shows. Waits are on the generator's job count and on
+// events; nothing sleeps.
+
+#include "document/document.h"
+#include "engine/thumbs/idocumentframesource.h"
+#include "engine/thumbs/thumbgenerator.h"
+#include "engine/winevent.h"
+#include "foundation/enums.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "foundation/propertykeys.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+constexpr std::int64_t Step = ThumbGenerator::FrameStepTicks;
+
+// Records what the job asks and answers every position at once, with the position's index in the
+// first pixel; a gate, when given, holds the first answer back until it is set.
+struct Recorder
+{
+    QMutex lock;
+    QVector<std::int64_t> asked;
+    QVector<std::int64_t> seeks;
+    QVector<QSize> boxes;
+    std::shared_ptr<WinEvent> gate;
+};
+
+class RecordingSource : public IDocumentFrameSource
+{
+public:
+    RecordingSource(std::shared_ptr<Recorder> recorder, const QSize &box)
+        : m_recorder(std::move(recorder))
+        , m_box(box)
+    {
+    }
+    void seek(std::int64_t position) override
+    {
+        QMutexLocker lock(&m_recorder->lock);
+        m_recorder->seeks.append(position);
+    }
+    QImage frameAt(std::int64_t position, bool &atEnd) override
+    {
+        atEnd = false;
+        if (m_recorder->gate)
+            m_recorder->gate->wait(WaitMs);
+        QMutexLocker lock(&m_recorder->lock);
+        m_recorder->asked.append(position);
+        QImage frame(m_box, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::black);
+        frame.setPixel(0, 0, QRgb(0xff000000u | quint32(m_recorder->asked.size())));
+        return frame;
+    }
+
+private:
+    std::shared_ptr<Recorder> m_recorder;
+    QSize m_box;
+};
+
+std::unique_ptr<Document> projectOf(std::int64_t durationTicks, double aspectRatio = 16.0 / 9.0)
+{
+    auto document = std::make_unique<Document>(DocType::Pro, aspectRatio);
+    MediaLibraryItem photo;
+    photo.clipType = Enums::PhotoClip;
+    photo.uuid = QUuid::createUuid().toString();
+    photo.file = QFileInfo(QStringLiteral("/media/photo.jpg"));
+    photo.properties.insert(PropertyKeys::ImageSize, QSize(640, 360));
+    document->libraryModel()->mergeItems({photo});
+    document->createClip(Enums::PhotoClip, document->mainVideoTrack(true), photo.uuid, Time(0), Time(durationTicks));
+    return document;
+}
+
+class DocumentThumbnail : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_generator = std::make_unique<ThumbGenerator>(nullptr, nullptr);
+        m_generator->setDocumentFrameSourceFactory([recorder = m_recorder](Document *, const QSize &box, int) {
+            {
+                QMutexLocker lock(&recorder->lock);
+                recorder->boxes.append(box);
+            }
+            return std::make_unique<RecordingSource>(recorder, box);
+        });
+    }
+
+    QVector<std::int64_t> asked() const
+    {
+        QMutexLocker lock(&m_recorder->lock);
+        return m_recorder->asked;
+    }
+
+    std::shared_ptr<Recorder> m_recorder = std::make_shared<Recorder>();
+    std::unique_ptr<ThumbGenerator> m_generator;
+};
+
+TEST_F(DocumentThumbnail, AMinuteGetsSixSegmentsOfTwelveFramesTenSecondsApart)
+{
+    const auto project = projectOf(60 * Time::TicksPerSecond);
+    ASSERT_EQ(project->graphicalDuration().ticks(), 60 * Time::TicksPerSecond);
+    m_generator->requestDocumentThumbnail(project.get());
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+
+    QVector<std::int64_t> expected;
+    for (int k = 0; k < 6; ++k) {
+        for (int i = 0; i < 12; ++i)
+            expected.append(k * 107333326 + i * Step);
+    }
+    EXPECT_EQ(asked(), expected);
+    EXPECT_EQ(m_generator->documentFramesRendered(), ThumbGenerator::ProjectFrameCount);
+    ASSERT_EQ(m_recorder->boxes.size(), 1);
+    EXPECT_EQ(m_recorder->boxes[0], QSize(960, 540));
+
+    // Handed out in a loop from the second frame on.
+    QVector<quint32> shown;
+    for (int i = 0; i < ThumbGenerator::ProjectFrameCount + 1; ++i)
+        shown.append(m_generator->nextDocumentFrame().pixel(0, 0) & 0xffffffu);
+    EXPECT_EQ(shown.first(), 2u);
+    EXPECT_EQ(shown[70], 72u);
+    EXPECT_EQ(shown[71], 1u);
+    EXPECT_EQ(shown[72], 2u);
+
+    // Complete: asking again starts nothing.
+    m_generator->requestDocumentThumbnail(project.get());
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    EXPECT_EQ(m_recorder->boxes.size(), 1);
+}
+
+struct ShortCase
+{
+    const char *name;
+    std::int64_t durationTicks;
+    int frames;
+};
+
+class ShortProject : public DocumentThumbnail, public ::testing::WithParamInterface<ShortCase>
+{
+};
+
+TEST_P(ShortProject, OnlyWholeSegmentsArePublished)
+{
+    const auto project = projectOf(GetParam().durationTicks);
+    m_generator->requestDocumentThumbnail(project.get());
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    EXPECT_EQ(m_generator->documentFramesRendered(), GetParam().frames);
+    EXPECT_EQ(m_generator->nextDocumentFrame().isNull(), GetParam().frames == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentThumbnail, ShortProject,
+                         ::testing::Values(ShortCase{"elevenPositions", 7333326, 0},
+                                           ShortCase{"twelvePositions", 7333327, 12},
+                                           ShortCase{"twoSeconds", 20000000, 12}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DocumentThumbnailBox, TheShorterSideIs540)
+{
+    EXPECT_EQ(ThumbGenerator::documentBoxSize(16.0 / 9.0), QSize(960, 540));
+    EXPECT_EQ(ThumbGenerator::documentBoxSize(1.0), QSize(540, 540));
+    EXPECT_EQ(ThumbGenerator::documentBoxSize(9.0 / 16.0), QSize(303, 540));
+}
+
+TEST_F(DocumentThumbnail, ASecondRequestWhileTheJobRunsStartsNoSecondJob)
+{
+    m_recorder->gate = WinEvent::create(WinEvent::Reset::Manual);
+    const auto project = projectOf(10 * Time::TicksPerSecond);
+    m_generator->requestDocumentThumbnail(project.get());
+    m_generator->requestDocumentThumbnail(project.get());
+    m_recorder->gate->set();
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    EXPECT_EQ(m_recorder->boxes.size(), 1);
+}
+
+TEST_F(DocumentThumbnail, AReleaseFromAnotherThreadDropsTheFramesAndTheNextRequestStartsOver)
+{
+    const auto project = projectOf(20 * Time::TicksPerSecond);
+    m_generator->setReleaseDelayMs(0);
+    m_generator->requestDocumentThumbnail(project.get());
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_GT(m_generator->documentFramesRendered(), 0);
+
+    std::thread exportThread([this] { m_generator->releaseDocumentThumbnail(); });
+    exportThread.join();
+    EXPECT_TRUE(m_generator->nextDocumentFrame().isNull()); // no longer cycling
+    QDeadlineTimer deadline(WaitMs);
+    while (m_generator->documentFramesRendered() != 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(m_generator->documentFramesRendered(), 0);
+
+    const int firstRun = asked().size();
+    m_generator->requestDocumentThumbnail(project.get());
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_EQ(asked().size(), 2 * firstRun);
+    EXPECT_EQ(asked()[firstRun], 0);
+}
+
+TEST_F(DocumentThumbnail, AnotherProjectReplacesTheFrames)
+{
+    const auto first = projectOf(20 * Time::TicksPerSecond);
+    const auto second = projectOf(2 * Time::TicksPerSecond, 1.0);
+    m_generator->requestDocumentThumbnail(first.get());
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    m_generator->requestDocumentThumbnail(second.get());
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    EXPECT_EQ(m_generator->documentFramesRendered(), 12);
+    EXPECT_EQ(m_generator->nextDocumentFrame().size(), QSize(540, 540));
+}
+
+} // namespace
