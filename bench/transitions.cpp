@@ -38,14 +38,22 @@ struct Transition
 
 // The shaders of the shipped transitions (the slides share one, the fades another).
 const Transition transitionTable[] = {
-    {"Checkerboard", "{5036E182-FB52-4292-8C7B-0B35D210AAB6}"}, {"Cross_Zoom", "{C844FECA-6CDD-4E96-8089-6483DC9CD014}"},
-    {"Dissolve", "{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}"},     {"Edge_Bounce", "{E4F45859-64DD-4365-A345-7D3ADACD6ED4}"},
-    {"Edge_Simple", "{CD92A31A-E481-4FD1-AB23-24B17CC8BC8D}"},  {"Elastic_Fall", "{7D1942E7-60D3-41CB-A5C9-DD4ADF0E1FD1}"},
-    {"Elastic_Zoom", "{DD64BC3C-8792-4780-811E-7C771F557E18}"}, {"Fade_to", "{4A6D681C-AC34-4027-8BA1-0EC99868FDC1}"},
-    {"Layout", "{F19DF3F4-7345-4085-84D1-D4D7FA4B8004}"},       {"Pixelate", "{AE5466DE-D597-4A8E-A8D7-25C25D049E11}"},
-    {"Slide", "{16C1C496-20BC-4B62-9E1F-392C3BA0376A}"},        {"Spin_180", "{343E4A27-A5F5-4DC5-92A6-F03B2A685D66}"},
-    {"Warp_Simple", "{03990930-6FCE-440F-8BDD-3DA66C824AD1}"},  {"Wipes", "{BBFC0C65-B2F4-457F-B3BD-885B62539311}"},
-    {"Zoom_In", "{E75681CF-B268-47DA-87FC-31D5B0219AC5}"},      {"Zoom_Out", "{ECF208FA-2046-454D-9DE1-AA32E2B7F19F}"},
+    {"Checkerboard", "{5036E182-FB52-4292-8C7B-0B35D210AAB6}"},
+    {"Cross_Zoom", "{C844FECA-6CDD-4E96-8089-6483DC9CD014}"},
+    {"Dissolve", "{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}"},
+    {"Edge_Bounce", "{E4F45859-64DD-4365-A345-7D3ADACD6ED4}"},
+    {"Edge_Simple", "{CD92A31A-E481-4FD1-AB23-24B17CC8BC8D}"},
+    {"Elastic_Fall", "{7D1942E7-60D3-41CB-A5C9-DD4ADF0E1FD1}"},
+    {"Elastic_Zoom", "{DD64BC3C-8792-4780-811E-7C771F557E18}"},
+    {"Fade_to", "{4A6D681C-AC34-4027-8BA1-0EC99868FDC1}"},
+    {"Layout", "{F19DF3F4-7345-4085-84D1-D4D7FA4B8004}"},
+    {"Pixelate", "{AE5466DE-D597-4A8E-A8D7-25C25D049E11}"},
+    {"Slide", "{16C1C496-20BC-4B62-9E1F-392C3BA0376A}"},
+    {"Spin_180", "{343E4A27-A5F5-4DC5-92A6-F03B2A685D66}"},
+    {"Warp_Simple", "{03990930-6FCE-440F-8BDD-3DA66C824AD1}"},
+    {"Wipes", "{BBFC0C65-B2F4-457F-B3BD-885B62539311}"},
+    {"Zoom_In", "{E75681CF-B268-47DA-87FC-31D5B0219AC5}"},
+    {"Zoom_Out", "{ECF208FA-2046-454D-9DE1-AA32E2B7F19F}"},
 };
 
 // One blend of two 960x540 pictures half-way, drawn the way the composition draws a transition,

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "engine/cachestatemeter.h"
 #include "engine/cropsourcestore.h"
+#include "engine/winevent.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
@@ -385,6 +386,29 @@ TEST_F(MediaProcessorTest, ReversedClipAlreadyStoredStartsNoLongtermOperation)
     playUntilFull();
     EXPECT_TRUE(longterm().isEmpty());
     EXPECT_FALSE(composer->reverseRequests().isEmpty());
+}
+
+TEST_F(MediaProcessorTest, ThreadLetGoAfterATimedOutStopKeepsWhatItUsesUntilItEnds)
+{
+    project.addClip(0);
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    const auto gate = WinEvent::create(WinEvent::Reset::Manual);
+    const auto entered = WinEvent::create();
+    composer->setComposeGate(gate, entered);
+    processor.play();
+    ASSERT_TRUE(entered->wait(10000)); // the thread is stuck composing ahead
+
+    // A restart waits a bounded time for the stuck thread, then lets it go with its own shares.
+    start(&project.doc);
+    ASSERT_TRUE(processor.isRunning());
+    const long withOldThread = composer.use_count();
+    EXPECT_EQ(withOldThread, 3); // the test, the new thread's cache and the old one's
+
+    gate->set();
+    ASSERT_TRUE(waitUntil([&] { return composer.use_count() == 2; })); // the old thread ended and let go
+    processor.setCurrentPosition(3 * Period);
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); })); // the new one composes
 }
 
 TEST(CacheStateMeter, DepthIsTheMeanOfTheLastFiveFillsAndOnlyLowAndNormalAreAnnounced)

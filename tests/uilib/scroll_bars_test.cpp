@@ -107,8 +107,8 @@ TEST(AnimationScrollBar, InstallSkipsAreasWithALibraryBarAndAlwaysOffDirections)
 TEST(AnimationScrollBar, ReservedMarginFollowsAvailabilityAndWidth)
 {
     AreaFixture fixture(400);
-    auto *bar = new CAnimationScrollBar(40, &fixture.area, CAnimationScrollBar::ReserveMargin, Qt::Vertical,
-                                        &fixture.area);
+    auto *bar =
+        new CAnimationScrollBar(40, &fixture.area, CAnimationScrollBar::ReserveMargin, Qt::Vertical, &fixture.area);
     fixture.show();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(fixture.content->contentsMargins().right(), 18);

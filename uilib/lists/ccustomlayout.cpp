@@ -112,8 +112,7 @@ QSize CCustomLayout::minimumSize() const
         for (QLayoutItem *item : d->items)
             size = size.expandedTo(item->minimumSize());
         const QMargins margins = contentsMargins();
-        d->cachedMinimumSize =
-            size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+        d->cachedMinimumSize = size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     }
     return d->cachedMinimumSize;
 }

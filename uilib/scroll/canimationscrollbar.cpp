@@ -92,9 +92,9 @@ public:
     {
         QMarginsF margins(m_margins);
         if (isFractionalRatio(ratio)) {
-            margins = QMarginsF(std::round(margins.left() * ratio) / ratio, std::round(margins.top() * ratio) / ratio,
-                                std::round(margins.right() * ratio) / ratio,
-                                std::round(margins.bottom() * ratio) / ratio);
+            margins =
+                QMarginsF(std::round(margins.left() * ratio) / ratio, std::round(margins.top() * ratio) / ratio,
+                          std::round(margins.right() * ratio) / ratio, std::round(margins.bottom() * ratio) / ratio);
         }
         if (m_expandOnHover) {
             // The bar grows towards the content under the mouse.

@@ -153,9 +153,9 @@ void CScrollArea::scrollContentsBy(int dx, int dy)
 
 void CScrollArea::updateVisibleWidgetRect()
 {
-    const QRect rect = isVisible()
-        ? QRect(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size())
-        : QRect();
+    const QRect rect =
+        isVisible() ? QRect(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size())
+                    : QRect();
     if (rect == d->lastVisibleRect)
         return;
     d->lastVisibleRect = rect;

@@ -20,8 +20,8 @@ CScrollBar::CScrollBar(int styleType, Qt::Orientation orientation, int mode, QWi
         CScrollBar::applyStyle();
 }
 
-CScrollBar::CScrollBar(int styleType, QAbstractScrollArea *area, Qt::Orientation orientation, int mode,
-                       QWidget *parent, bool skipStyle)
+CScrollBar::CScrollBar(int styleType, QAbstractScrollArea *area, Qt::Orientation orientation, int mode, QWidget *parent,
+                       bool skipStyle)
     : CScrollBar(styleType, orientation, mode, parent, skipStyle)
 {
     bindTo(area);
