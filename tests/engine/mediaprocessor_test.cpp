@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace PK = PropertyKeys;
 
@@ -113,7 +114,7 @@ protected:
             &processor, &mediaprocessor::longtermOperationEvent, &processor,
             [this](ZEPCore::LongtermOperationType type, int arg) {
                 std::lock_guard<std::mutex> lock(m_eventsLock);
-                m_longterm.append({type, arg});
+                m_longterm.push_back({type, arg});
             },
             Qt::DirectConnection);
     }
@@ -150,7 +151,9 @@ protected:
         int arg;
         bool operator==(const Longterm &other) const { return type == other.type && arg == other.arg; }
     };
-    QVector<Longterm> longterm()
+    // A deep copy: implicitly shared Qt containers would hand the thread's next append a block the
+    // test still reads.
+    std::vector<Longterm> longterm()
     {
         std::lock_guard<std::mutex> lock(m_eventsLock);
         return m_longterm;
@@ -165,7 +168,7 @@ protected:
 
 private:
     std::mutex m_eventsLock;
-    QVector<Longterm> m_longterm;
+    std::vector<Longterm> m_longterm;
 };
 
 TEST_F(MediaProcessorTest, SeekIntoTheQueueWhilePausedShowsTheQueuedFrameWithoutComposing)
@@ -363,10 +366,10 @@ TEST_F(MediaProcessorTest, TwoReversedClipsReportTheSmallerProgressAndEndWhenBot
     composer->setReverseAnswer(-1);
     composer->setBusyReverseProgress({});
     ASSERT_TRUE(waitUntil([&] { return longterm().size() == 4; }));
-    const QVector<Longterm> expected{{ZEPCore::ReverseBegin, 0},
-                                     {ZEPCore::ReverseProgress, 40},
-                                     {ZEPCore::ReverseProgress, 90},
-                                     {ZEPCore::ReverseEnd, 100}};
+    const std::vector<Longterm> expected{{ZEPCore::ReverseBegin, 0},
+                                         {ZEPCore::ReverseProgress, 40},
+                                         {ZEPCore::ReverseProgress, 90},
+                                         {ZEPCore::ReverseEnd, 100}};
     EXPECT_EQ(longterm(), expected);
     ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() > 0; })); // composing ahead again
 
@@ -384,7 +387,7 @@ TEST_F(MediaProcessorTest, ReversedClipAlreadyStoredStartsNoLongtermOperation)
     composer->setReverseAnswer(-1);
     start(&project.doc);
     playUntilFull();
-    EXPECT_TRUE(longterm().isEmpty());
+    EXPECT_TRUE(longterm().empty());
     EXPECT_FALSE(composer->reverseRequests().isEmpty());
 }
 
