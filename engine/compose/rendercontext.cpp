@@ -1,55 +1,320 @@
 #include "engine/compose/rendercontext.h"
 
+#include "document/document.h"
+#include "engine/compose/decoderpool.h"
+#include "engine/compose/mfvideohelper2.h"
+#include "engine/compose/photocache.h"
+#include "engine/compose/revvideosource.h"
+#include "engine/core.h"
+#include "engine/zepcore.h"
+#include "foundation/fileutils.h"
 #include "foundation/propertykeys.h"
+#include "platform/gpu/gpudevice.h"
 #include "render/dxengine.h"
+#include "render/dximagerender.h"
+#include "render/graphicsdevices.h"
 #include "render/render.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 #include "render/texturehelpers.h"
+#include "storage/documentsstorage.h"
 #include "titles/adventure.h"
 #include "titles/blurtext.h"
 #include "titles/textdevicecontext.h"
 #include "titles/texteffect.h"
 #include "titles/textprocessor.h"
+#include "titles/textrenderfactory.h"
+#include "uilib/capplicaiton.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 namespace PK = PropertyKeys;
 
-rendercontext::rendercontext(const std::shared_ptr<gpu::Device> &device, const QSize &outputSize)
-    : m_engine(dxengine::create(device, outputSize))
-    , m_outputSize(outputSize)
-    , m_textProcessor(std::make_unique<TextProcessor>())
+namespace {
+
+std::atomic<bool> s_textFontsRegistered{false};
+
+bool onGuiThread()
 {
+    QCoreApplication *application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+} // namespace
+
+rendercontext::rendercontext() = default;
+
+rendercontext::rendercontext(const std::shared_ptr<gpu::Device> &device, const QSize &frameSize, int mode)
+    : m_device(device)
+{
+    initOnDevice(frameSize, mode);
 }
 
 rendercontext::~rendercontext()
 {
-    pruneClipData({});
+    // The pool first: its readers' decode jobs may still be running and hold the bridge's device.
+    m_decoders.reset();
+    dropClipStates({});
+    m_mode = 0;
     if (m_textDeviceContext)
         m_textDeviceContext->release();
-}
-
-rendercontext::ClipRecord &rendercontext::clipData(const QString &clipUuid)
-{
-    auto found = m_clips.find(clipUuid);
-    if (found == m_clips.end())
-        found = m_clips.insert(clipUuid, std::make_shared<ClipRecord>());
-    return *found.value();
-}
-
-void rendercontext::pruneClipData(const QSet<QString> &keep)
-{
-    for (auto it = m_clips.begin(); it != m_clips.end();) {
-        if (keep.contains(it.key()))
-            ++it;
-        else
-            it = m_clips.erase(it);
+    m_textDeviceContext.reset();
+    m_imageReader.reset();
+    m_engine.reset();
+    m_textProcessor.reset();
+    {
+        QWriteLocker locker(&m_bridgeLock);
+        m_videoBridge.reset();
     }
+    m_device.reset();
+    m_photoStatus.clear();
+    m_photoCache.reset();
+}
+
+HRESULT rendercontext::init(const QSize &size, int mode)
+{
+    m_mode = mode;
+    m_frameSize = size;
+    const bool videoSupport = core::instance().capabilities() & core::GlContext;
+    std::shared_ptr<gpu::Device> device;
+    const HRESULT hr = createD3D11Device(device, nullptr, videoSupport, &m_driverType, nullptr);
+    if (FAILED(hr) || !device)
+        return FAILED(hr) ? hr : E_FAIL;
+    m_device = device;
+    return initOnDevice(size, mode);
+}
+
+HRESULT rendercontext::initOnDevice(const QSize &size, int mode)
+{
+    m_mode = mode;
+    m_frameSize = size;
+    if (!m_device)
+        return E_FAIL;
+    if (!m_driverType)
+        m_driverType = m_device->driverKind() == gpu::DriverKind::Software ? DriverTypeSoftware : DriverTypeHardware;
+    // A GL context is used by one thread at a time, so there is no multithread protection to switch
+    // on: the composing thread is the only one that draws, and decode jobs hand over CPU frames.
+    m_multithreadProtected = false;
+    m_engine = dxengine::create(m_device, size);
+    if (!m_engine)
+        return E_FAIL;
+    makeTextProcessor();
+    {
+        QWriteLocker locker(&m_bridgeLock);
+        m_videoBridge = std::make_shared<mfvideohelper2>(m_device, size);
+    }
+    // Whoever composes takes the device over; it must not stay current on the creating thread.
+    if (m_device->isCurrent())
+        m_device->doneCurrent();
+    return S_OK;
+}
+
+void rendercontext::makeTextProcessor()
+{
+    if (!textFontsRegistered()) {
+        if (onGuiThread())
+            registerTextFonts();
+        else
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { registerTextFonts(); }, Qt::BlockingQueuedConnection);
+    }
+    m_textProcessor = std::make_unique<TextProcessor>();
+}
+
+void rendercontext::registerTextFonts()
+{
+    if (s_textFontsRegistered.load() || !onGuiThread())
+        return;
+    // The factory registers every resource font the title looks name, and the substitutes.
+    TextRenderFactory factory;
+    s_textFontsRegistered.store(true);
+}
+
+bool rendercontext::textFontsRegistered()
+{
+    return s_textFontsRegistered.load();
+}
+
+bool rendercontext::isValid() const
+{
+    return m_device && m_engine && videoBridge() && m_textProcessor;
+}
+
+void rendercontext::setFrameSize(const QSize &size)
+{
+    m_frameSize = size;
+    if (m_engine && m_engine->targetPool())
+        m_engine->targetPool()->setSize(size.width(), size.height());
+}
+
+void rendercontext::setPreviewMode(int mode)
+{
+    m_previewMode = mode;
+    m_modeFlags &= ~quint32(ModeFlagCrop | ModeFlagTrim | ModeFlagPip);
+    switch (mode) {
+    case ZEPCore::ModeCrop:
+        m_modeFlags |= ModeFlagCrop;
+        break;
+    case ZEPCore::ModeTrim:
+        m_modeFlags |= ModeFlagTrim;
+        break;
+    case ZEPCore::ModePip:
+        m_modeFlags |= ModeFlagPip;
+        break;
+    default:
+        break;
+    }
+}
+
+QString rendercontext::modeName(int mode)
+{
+    switch (mode) {
+    case Preview:
+        return QStringLiteral("Preview");
+    case Play:
+        return QStringLiteral("Play");
+    case Encoding:
+        return QStringLiteral("Encoding");
+    case Crop:
+        return QStringLiteral("Crop");
+    default:
+        return QStringLiteral("Undefined");
+    }
+}
+
+void rendercontext::setDecoders(std::unique_ptr<decoderpool> decoders)
+{
+    m_decoders = std::move(decoders);
+}
+
+HRESULT rendercontext::videoDeviceManager(AVBufferRef **manager) const
+{
+    if (!manager)
+        return E_INVALIDARG;
+    *manager = nullptr;
+    if (m_decoderEngine == SoftwareDecoderEngine)
+        return S_OK;
+    if (m_decoderEngine != HardwareDecoderEngine)
+        return E_FAIL;
+    const std::shared_ptr<mfvideohelper2> bridge = videoBridge();
+    if (!bridge)
+        return E_FAIL;
+    return bridge->dxgiDeviceManager(manager);
+}
+
+std::shared_ptr<mfvideohelper2> rendercontext::videoBridge() const
+{
+    QReadLocker locker(&m_bridgeLock);
+    return m_videoBridge;
+}
+
+dximagerender *rendercontext::imageReader()
+{
+    if (!m_imageReader && m_device)
+        m_imageReader = std::make_shared<dximagerender>(m_device);
+    return m_imageReader.get();
+}
+
+ClipRenderState &rendercontext::clipState(const QString &clipUuid)
+{
+    {
+        QReadLocker locker(&m_clipStatesLock);
+        const auto found = m_clipStates.constFind(clipUuid);
+        if (found != m_clipStates.constEnd())
+            return *found.value();
+    }
+    QWriteLocker locker(&m_clipStatesLock);
+    std::shared_ptr<ClipRenderState> &state = m_clipStates[clipUuid];
+    if (!state)
+        state = std::make_shared<ClipRenderState>();
+    return *state;
+}
+
+ClipRenderState *rendercontext::findClipState(const QString &clipUuid) const
+{
+    QReadLocker locker(&m_clipStatesLock);
+    return m_clipStates.value(clipUuid).get();
+}
+
+bool rendercontext::hasClipState(const QString &clipUuid) const
+{
+    QReadLocker locker(&m_clipStatesLock);
+    return m_clipStates.contains(clipUuid);
+}
+
+int rendercontext::clipStateCount() const
+{
+    QReadLocker locker(&m_clipStatesLock);
+    return m_clipStates.size();
+}
+
+void rendercontext::dropClipStates(const QSet<QString> &keep)
+{
+    // Destroyed outside the lock: a state's targets, readers and stores may take their time.
+    QList<std::shared_ptr<ClipRenderState>> dropped;
+    {
+        QWriteLocker locker(&m_clipStatesLock);
+        for (auto it = m_clipStates.begin(); it != m_clipStates.end();) {
+            if (keep.contains(it.key())) {
+                ++it;
+            } else {
+                dropped.append(it.value());
+                it = m_clipStates.erase(it);
+            }
+        }
+    }
+    dropped.clear();
+}
+
+std::shared_ptr<revvideosource> rendercontext::reverseSource(const DocClipPtr &clip)
+{
+    if (!clip)
+        return nullptr;
+    ClipRenderState &state = clipState(clip->uuid());
+    if (state.reverse)
+        return state.reverse;
+    state.rotation = clip->rotation();
+    const QString folder = previewCacheFolder();
+    std::shared_ptr<revvideosource> store;
+    if (!folder.isEmpty()) {
+        store = std::make_shared<revvideosource>(folder + QLatin1Char('/') + clip->uuid() + QStringLiteral(".rev"));
+        if (!store->openFile())
+            store.reset();
+    }
+    state.reverse = store;
+    return store;
+}
+
+QString rendercontext::previewCacheFolder() const
+{
+    if (!m_document || !DocumentsStorage::isProjectUuid(m_document->uuid()))
+        return QString();
+    const QString folder =
+        CApplicaiton::dataFolderPath(QStringLiteral("previewcache")) + QLatin1Char('/') + m_document->uuid();
+    if (!ensureDir(folder))
+        return QString();
+    return folder;
+}
+
+bool rendercontext::isFocusedVideoClip() const
+{
+    if (m_focusClipUuid.isEmpty() || !(m_modeFlags & ModeFlagCrop) || !m_document)
+        return false;
+    const DocClipPtr clip = m_document->clip(m_focusClipUuid);
+    return clip && clip->type() != Enums::PhotoClip;
+}
+
+void rendercontext::flush()
+{
+    if (m_engine)
+        m_engine->flush();
 }
 
 textdevicecontext *rendercontext::textDeviceContext()
@@ -64,7 +329,7 @@ textdevicecontext *rendercontext::textDeviceContext()
     return m_textDeviceContext.get();
 }
 
-void rendercontext::setScale(float scale)
+void rendercontext::setTextScale(float scale)
 {
     m_scale = scale;
     if (m_textDeviceContext)
@@ -136,8 +401,8 @@ HRESULT rendercontext::drawTextLayer(const DocClipPtr &clip, Time frameTime, ren
 
 HRESULT rendercontext::drawQtText(const DocClipPtr &clip, Time frameTime, rendertarget **frame)
 {
-    if (m_textProcessor->frameSize() != m_outputSize)
-        m_textProcessor->setFrameSize(m_outputSize);
+    if (m_textProcessor->frameSize() != m_frameSize)
+        m_textProcessor->setFrameSize(m_frameSize);
     Time clipStart = clip->clipPos();
     Time animationStart = clip->startAfterLeftTransition();
     Time animationLength = clip->durationBetweenTransitions();
@@ -172,7 +437,7 @@ HRESULT rendercontext::drawTextEffect(texteffect *effect, const TextClip &clip, 
     double textSize = clip.properties.value(PK::TextSize).toDouble(&numeric);
     if (!numeric)
         textSize = 1.0;
-    const float textScale = float(textSize * std::min(m_outputSize.width(), m_outputSize.height()) / 540.0);
+    const float textScale = float(textSize * std::min(m_frameSize.width(), m_frameSize.height()) / 540.0);
     context->setTextScale(textScale);
 
     // The working surface for blurred glyphs grows with the text.

@@ -13,6 +13,8 @@
 #include "uilib/style/cuifont.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
+#include "uilib/windows/cborder.h"
+#include "uilib/windows/cwindow.h"
 
 #include <QLabel>
 #include <QPainterPath>
@@ -339,10 +341,41 @@ QString Cpalette::iconPath(int role) const
     }
 }
 
-void Cpalette::applyWindow(CWindow *, int)
+void Cpalette::applyWindow(CWindow *window, int styleType)
 {
-    // Hook: the frameless window's change fills in its border look (background colour 2/6/9/13,
-    // border colour 3/7/10/14, widths and shadows from metrics 0 to 15 and 30).
+    if (!window)
+        return;
+    // Each kind takes five colours and metrics from its own row: background, outline colour,
+    // outline width, shadow colour, shadow size, shadow offset.
+    int colorBase = 2;
+    int metricBase = 0;
+    switch (styleType) {
+    case 1:
+    case 2:
+        colorBase = 6;
+        metricBase = 3;
+        break;
+    case 3:
+    case 4:
+        colorBase = 9;
+        metricBase = 7;
+        break;
+    case 5:
+        colorBase = 13;
+        metricBase = 13;
+        break;
+    default:
+        break;
+    }
+    CBorder *border = window->border();
+    border->setBackground(QBrush(color(colorBase)));
+    border->setColor(color(colorBase + 1));
+    border->setWidth(styleType == 6 ? metric(30) : metric(metricBase));
+    border->setShadowColor(color(colorBase + 2));
+    border->setShadowSize(metric(metricBase + 1));
+    border->setShadowOffset(metric(metricBase + 2));
+    if (styleType == 4 && window->contentWidget())
+        window->contentWidget()->setMinimumWidth(metric(12));
 }
 
 void Cpalette::applyPanel(CPanelDraw *, int)

@@ -1,0 +1,565 @@
+#include "engine/compose/cliplayer.h"
+
+#include "document/clipproperties.h"
+#include "engine/compose/decoderpool.h"
+#include "engine/compose/mfvideohelper2.h"
+#include "engine/compose/photocache.h"
+#include "engine/compose/rendercontext.h"
+#include "engine/compose/revvideosource.h"
+#include "foundation/enums.h"
+#include "foundation/propertykeys.h"
+#include "render/dxengine.h"
+#include "render/dximagerender.h"
+#include "render/gaussianblur.h"
+#include "render/render.h"
+#include "render/rendertarget.h"
+#include "render/rendertargetpool.h"
+#include "render/texturehelpers.h"
+#include "storage/imageloading.h"
+
+#include <QBrush>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace PK = PropertyKeys;
+
+namespace {
+
+const QRectF wholeSource(0.0, 0.0, 1.0, 1.0);
+
+bool boolProperty(const DocClip &clip, const QString &key)
+{
+    return clip.property(key).toBool();
+}
+
+int intProperty(const DocClip &clip, const QString &key)
+{
+    bool ok = false;
+    const int value = clip.property(key).toInt(&ok);
+    return ok ? value : 0;
+}
+
+ClipProperties::RotateFlipStruct rotateFlipOf(const DocClip &clip)
+{
+    const QVariant value = clip.property(PK::RotateFlip);
+    if (value.canConvert<ClipProperties::RotateFlipStruct>())
+        return value.value<ClipProperties::RotateFlipStruct>();
+    return ClipProperties::RotateFlipStruct();
+}
+
+HRESULT acquire(rendercontext *context, rendertarget **target, int kind)
+{
+    *target = nullptr;
+    if (!context->engine() || !context->engine()->targetPool())
+        return E_FAIL;
+    return context->engine()->targetPool()->acquire(target, kind);
+}
+
+// The clip's state when it exists; the layer never makes one just to read it.
+ClipRenderState *existingState(rendercontext *context, const DocClip &clip)
+{
+    return context->findClipState(clip.uuid());
+}
+
+} // namespace
+
+QRectF cliplayer::sourceCropRect(const DocClip &clip)
+{
+    if (intProperty(clip, PK::FrameScaleStrategy) != Enums::Crop)
+        return wholeSource;
+    const QRectF crop = clip.property(PK::CropRect).toRectF();
+    return crop.isEmpty() ? wholeSource : crop;
+}
+
+bool cliplayer::isStill(const DocClip &clip)
+{
+    return (clip.type() == Enums::PhotoClip || clip.type() == Enums::ColorClip) && !clip.imageAnimationSupport();
+}
+
+HRESULT cliplayer::clipLayer(const DocClipPtr &clip, Time time, rendercontext *context, rendertarget **target)
+{
+    if (!clip || !context || !target)
+        return E_INVALIDARG;
+    const bool cacheable = context->keepStillLayers() && isStill(*clip);
+    const QString key = context->modeName();
+    if (cacheable) {
+        ClipRenderState *state = existingState(context, *clip);
+        rendertarget *cached = state ? state->texture(key) : nullptr;
+        if (cached) {
+            if (!*target) {
+                const HRESULT hr = acquire(context, target, rendertarget::RenderTarget);
+                if (FAILED(hr))
+                    return hr;
+            }
+            const HRESULT hr = cached->copyTo(*target);
+            if (FAILED(hr))
+                return hr;
+            (*target)->setRect(QRect(0, 0, (*target)->width(), (*target)->height()));
+            return S_OK;
+        }
+    }
+    if (!sourceLayer(time, context, clip, target))
+        return E_FAIL;
+    if (cacheable) {
+        rendertarget *copy = nullptr;
+        if (SUCCEEDED(acquire(context, &copy, rendertarget::Staging))) {
+            if (SUCCEEDED((*target)->copyTo(copy)))
+                context->clipState(clip->uuid()).setTexture(key, copy);
+            else
+                copy->release();
+        }
+    }
+    return S_OK;
+}
+
+bool cliplayer::sourceLayer(Time time, rendercontext *context, const DocClipPtr &clip, rendertarget **target)
+{
+    const bool reversed = boolProperty(*clip, PK::Reverse);
+    switch (clip->type()) {
+    case Enums::PhotoClip: {
+        QImage image = photoFrame(context, clip, time);
+        if (image.isNull()) {
+            // A missing or unreadable photo shows black rather than failing the frame.
+            image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+            image.fill(qRgba(0, 0, 0, 255));
+        }
+        return imageSourceLayer(image, false, context, clip, target);
+    }
+    case Enums::ColorClip:
+        return imageSourceLayer(brushImage(*clip, context->frameSize(), true), false, context, clip, target);
+    case Enums::VideoClip:
+        if (!reversed || context->renderNow())
+            return videoSourceLayer(time, context, clip, target);
+        return imageSourceLayer(context->mode() == rendercontext::Encoding ? reversedFrameForExport(context, clip, time)
+                                                                           : reversedFrame(context, clip, time),
+                                true, context, clip, target);
+    default:
+        return false;
+    }
+}
+
+bool cliplayer::videoSourceLayer(Time time, rendercontext *context, const DocClipPtr &clip, rendertarget **target)
+{
+    rendertarget *layer = nullptr;
+    if (FAILED(acquire(context, &layer, rendertarget::RenderTarget)))
+        return false;
+    rendertargetptr owned(layer);
+    VideoSample sample;
+    const std::shared_ptr<mfvideohelper2> bridge = context->videoBridge();
+    if (!videoSample(context, clip, time, sample) || !bridge)
+        return false;
+    QRectF crop = context->cropRender() || context->mode() == rendercontext::Crop ? wholeSource : sourceCropRect(*clip);
+    QRect covered(0, 0, layer->width(), layer->height());
+    const ClipRenderState *state = existingState(context, *clip);
+    const QSize nativeSize = state ? state->sourceSize : QSize();
+    if (FAILED(bridge->drawSample(sample.get(), layer->renderTargetView(), covered, nativeSize, crop,
+                                  Qt::KeepAspectRatio)))
+        return false;
+    layer->setRect(covered);
+    return SUCCEEDED(place(context, clip, layer->shaderResourceView(), target, covered, SourceRows::TopDown));
+}
+
+bool cliplayer::imageSourceLayer(QImage image, bool reversed, rendercontext *context, const DocClipPtr &clip,
+                                 rendertarget **target)
+{
+    if (image.isNull())
+        return false;
+    rendertarget *upload = nullptr;
+    if (FAILED(acquire(context, &upload, rendertarget::Dynamic)))
+        return false;
+    rendertargetptr owned(upload);
+    if (image.width() > upload->width() || image.height() > upload->height())
+        image = image.scaled(upload->width(), upload->height(), Qt::KeepAspectRatio,
+                             reversed ? Qt::FastTransformation : Qt::SmoothTransformation);
+    if (boolProperty(*clip, PK::Autolevels))
+        autoLevels(image);
+    QRect covered;
+    if (FAILED(copyImageToTexture(context->device().get(), image, upload->texture(), covered, true)))
+        return false;
+    context->countLayerUpload();
+    upload->setRect(covered);
+    return SUCCEEDED(placeSource(context, clip, upload->shaderResourceView(), target, covered));
+}
+
+bool cliplayer::videoSample(rendercontext *context, const DocClipPtr &clip, Time time, VideoSample &sample)
+{
+    sample.reset();
+    decoderpool *decoders = context->decoders();
+    if (!decoders)
+        return false;
+    const Time mediaTime = clip->mediaTimeAt(time);
+    int status = decoderpool::NoFrame;
+    QSize nativeSize;
+    int rotation = 0;
+    VideoSample answer;
+    const bool exact = decoders->frame(clip->uuid(), mediaTime, &answer, &status, &nativeSize, &rotation);
+    if (!exact && !(context->renderNow() && answer))
+        return false;
+    ClipRenderState &state = context->clipState(clip->uuid());
+    state.rotation = rotation;
+    state.sourceSize = nativeSize;
+    sample = answer;
+    return sample != nullptr;
+}
+
+QImage cliplayer::reversedFrame(rendercontext *context, const DocClipPtr &clip, Time time)
+{
+    const std::shared_ptr<revvideosource> store = context->reverseSource(clip);
+    if (!store)
+        return QImage();
+    QRectF crop = wholeSource;
+    if (!context->cropRender()) {
+        // The store keeps its frames bottom-up.
+        const QRectF source = sourceCropRect(*clip);
+        crop = QRectF(source.left(), 1.0 - source.bottom(), source.width(), source.height());
+    }
+    return store->frameAt(clip->mediaTimeAt(time).ticks(), crop);
+}
+
+QImage cliplayer::reversedFrameForExport(rendercontext *context, const DocClipPtr &clip, Time time)
+{
+    ClipRenderState &state = context->clipState(clip->uuid());
+    if (!state.reader) {
+        AVBufferRef *manager = nullptr;
+        context->videoDeviceManager(&manager);
+        auto reader = std::make_shared<mfreadervideo>(clip->filePath(), manager, -1, true);
+        if (manager)
+            av_buffer_unref(&manager);
+        if (FAILED(reader->open()))
+            return QImage();
+        state.reader = reader;
+    }
+    QRectF crop = context->cropRender() ? wholeSource : sourceCropRect(*clip);
+    state.rotation = clip->rotation();
+    const auto found = state.frames.find(time.ticks());
+    if (found != state.frames.end())
+        return found->second;
+    state.frames.clear();
+
+    const std::shared_ptr<mfvideohelper2> bridge = context->videoBridge();
+    dximagerender *reader = context->imageReader();
+    if (!bridge || !reader)
+        return QImage();
+    const std::int64_t last = time.ticks() + (ReversedChunkFrames - 1) * ReversedChunkStepTicks;
+    for (std::int64_t at = last; at >= time.ticks(); at -= ReversedChunkStepTicks) {
+        state.reader->requestFrame(clip->mediaTimeAt(Time(at)).ticks(), nullptr, false);
+        VideoSample sample;
+        if (FAILED(state.reader->currentSample(sample)) || !sample)
+            break;
+        rendertarget *layer = nullptr;
+        if (FAILED(acquire(context, &layer, rendertarget::RenderTarget)))
+            break;
+        rendertargetptr owned(layer);
+        QRect covered(0, 0, layer->width(), layer->height());
+        QRectF frameCrop = crop;
+        if (FAILED(bridge->drawSample(sample.get(), layer->renderTargetView(), covered, state.reader->nativeSize(),
+                                      frameCrop, Qt::KeepAspectRatio)))
+            break;
+        // The bridge draws top-down; the chunk keeps its frames bottom-up like every upload.
+        const QImage image =
+            reader->textureToImage(layer->shaderResourceView(), covered, std::max(layer->width(), layer->height()),
+                                   Qt::KeepAspectRatio, false);
+        if (!image.isNull())
+            state.frames[at] = image;
+    }
+    const auto made = state.frames.find(time.ticks());
+    return made != state.frames.end() ? made->second : QImage();
+}
+
+void cliplayer::probePhoto(rendercontext *context, const QString &path)
+{
+    int &status = context->photoStatus()[path];
+    if (status & PhotoFormatSupported)
+        return;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    // An unknown format leaves the status alone: the file may be written yet.
+    if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
+        return;
+    status |= PhotoFormatSupported;
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio));
+    if (!size.isValid() || reader.read().isNull())
+        status |= PhotoReadFailed;
+}
+
+QImage cliplayer::photoFrame(rendercontext *context, const DocClipPtr &clip, Time time)
+{
+    const QString path = clip->filePath();
+    probePhoto(context, path);
+    if ((context->photoStatus().value(path) & 0x7) != PhotoFormatSupported)
+        return QImage();
+    if (clip->imageAnimationSupport())
+        return animatedFrame(context, clip, time);
+    const std::shared_ptr<photocache> cache = context->photoCache();
+    // Exports and thumbnails have no photo cache: they read the full-quality photo.
+    if (context->mode() == rendercontext::Encoding || !cache)
+        return photoForExport(context, clip);
+    if (context->mode() == rendercontext::Crop) {
+        QImage whole = cache->sourceImage(clip->uuid(), nullptr);
+        if (whole.isNull()) {
+            // The crop editor may open on a photo the preview has not shown yet: register it first.
+            cache->image(clip->uuid(), path, sourceCropRect(*clip), false);
+            whole = cache->sourceImage(clip->uuid(), nullptr);
+        }
+        return whole;
+    }
+    return cache->image(clip->uuid(), path, sourceCropRect(*clip), context->renderNow());
+}
+
+QImage cliplayer::photoForExport(rendercontext *context, const DocClipPtr &clip)
+{
+    const bool keepCopy = !context->keepStillLayers();
+    if (keepCopy) {
+        const ClipRenderState *state = existingState(context, *clip);
+        if (state && state->exportPhoto)
+            return *state->exportPhoto;
+    }
+    QImage image = readImageScaled(clip->filePath(), context->frameSize(), sourceCropRect(*clip), Qt::KeepAspectRatio);
+    if (!image.isNull()) {
+        image = image.mirrored(false, true);
+        if (image.bytesPerLine() != 4 * image.width() || image.format() != QImage::Format_ARGB32_Premultiplied)
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (keepCopy)
+        context->clipState(clip->uuid()).exportPhoto = std::make_shared<QImage>(image);
+    return image;
+}
+
+void cliplayer::loadAnimation(rendercontext *context, const DocClipPtr &clip)
+{
+    QImageReader reader(clip->filePath());
+    reader.setDecideFormatFromContent(true);
+    if (!reader.supportsAnimation())
+        return;
+    ClipRenderState &state = context->clipState(clip->uuid());
+    if (!state.animationFrames.isEmpty())
+        return;
+    const QRectF crop = sourceCropRect(*clip);
+    std::int64_t endTime = 0;
+    QImage frame = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The delay read after a frame is that frame's own display time.
+    while (!frame.isNull()) {
+        endTime += std::int64_t(std::max(0, reader.nextImageDelay())) * 10000;
+        if (state.firstFrame.isNull())
+            state.firstFrame = frame;
+        if (crop != wholeSource) {
+            const int w = frame.width();
+            const int h = frame.height();
+            frame = frame.copy(int(crop.x() * w), int(crop.y() * h), int(crop.width() * w), int(crop.height() * h));
+        }
+        state.animationFrames.append({frame.mirrored(false, true), endTime});
+        if (!reader.canRead())
+            break;
+        frame = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (endTime <= 0) {
+        // Without any delay the cycle would have no length: show each frame for 100 ms, as
+        // browsers do.
+        for (int i = 0; i < state.animationFrames.size(); ++i)
+            state.animationFrames[i].endTime = (i + 1) * DefaultAnimationFrameTicks;
+    }
+}
+
+QImage cliplayer::animatedFrame(rendercontext *context, const DocClipPtr &clip, Time time)
+{
+    loadAnimation(context, clip);
+    const ClipRenderState *state = existingState(context, *clip);
+    if (!state || state->animationFrames.isEmpty())
+        return QImage();
+    const std::int64_t cycle = state->animationFrames.last().endTime;
+    std::int64_t offset = (time - clip->clipPos()).ticks() % cycle;
+    if (offset < 0)
+        offset += cycle;
+    for (const AnimationFrame &frame : state->animationFrames) {
+        if (frame.endTime > offset)
+            return frame.image;
+    }
+    return state->animationFrames.last().image;
+}
+
+QImage cliplayer::brushImage(const DocClip &clip, const QSize &size, bool mirrored)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    QBrush brush = clip.property(PK::Brush).value<QBrush>();
+    const QGradient *gradient = brush.gradient();
+    if (gradient && gradient->type() == QGradient::LinearGradient) {
+        const auto *linear = static_cast<const QLinearGradient *>(gradient);
+        const double side = std::min(size.width(), size.height());
+        QTransform scale;
+        scale.scale(side, mirrored ? -side : side);
+        QPointF start = scale.map(linear->start());
+        QPointF finalStop = scale.map(linear->finalStop());
+        const QPointF shift = QPointF(size.width() / 2.0, size.height() / 2.0) - (start + finalStop) / 2.0;
+        QLinearGradient centred(start + shift, finalStop + shift);
+        centred.setStops(linear->stops());
+        centred.setSpread(linear->spread());
+        brush = QBrush(centred);
+    }
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), brush);
+    return image;
+}
+
+void cliplayer::autoLevels(QImage &image)
+{
+    if (image.isNull())
+        return;
+    int histogram[256] = {};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            // In integers: a grey must fall into its own bin, which the sum of the float weights can miss.
+            const int luma = (2126 * qRed(pixel) + 7152 * qGreen(pixel) + 722 * qBlue(pixel)) / 10000;
+            ++histogram[std::clamp(luma, 0, 255)];
+        }
+    }
+    const int fullest = *std::max_element(std::begin(histogram), std::end(histogram));
+    if (fullest <= 0)
+        return;
+    auto scaled = [&](int bin) { return int(qint64(histogram[bin]) * 255 / fullest); };
+    int low = 0;
+    for (int bin = 0; bin < 256; ++bin) {
+        if (scaled(bin) > 1) {
+            low = bin;
+            break;
+        }
+    }
+    int high = 0;
+    for (int bin = 255; bin >= 0; --bin) {
+        if (scaled(bin) > 1) {
+            high = bin;
+            break;
+        }
+    }
+    // One brightness (or a range that would turn the picture over) has nothing to stretch.
+    if (high <= low)
+        return;
+    const double range = (high - low) / 256.0;
+    auto stretch = [&](int channel) {
+        return std::clamp(int(256.0 * (channel / 256.0 - low / 256.0) / range), 0, 255);
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            image.setPixel(x, y, qRgba(stretch(qRed(pixel)), stretch(qGreen(pixel)), stretch(qBlue(pixel)), 255));
+        }
+    }
+}
+
+HRESULT cliplayer::placeSource(rendercontext *context, const DocClipPtr &clip, gpu::Texture *source,
+                               rendertarget **target, const QRect &sourceRect)
+{
+    return place(context, clip, source, target, sourceRect, SourceRows::BottomUp);
+}
+
+HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Texture *source, rendertarget **target,
+                         const QRect &sourceRect, SourceRows rows)
+{
+    if (!source)
+        return E_INVALIDARG;
+    if (!context || !clip || !target)
+        return E_INVALIDARG;
+    QRect rect = sourceRect;
+    if (rect.isEmpty()) {
+        TextureDesc desc;
+        viewTextureDesc(source, desc);
+        rect = QRect(0, 0, desc.width, desc.height);
+    }
+    HRESULT result = S_OK;
+    if (!*target)
+        result = acquire(context, target, rendertarget::RenderTarget);
+    if (FAILED(result) || !*target)
+        return FAILED(result) ? result : E_FAIL;
+
+    const bool cropRender = context->cropRender();
+    const DocClip &values = *clip;
+    render placement;
+    placement.setPlacement(true, 0.5, 0.5, 1.0, 0.0);
+    if (!cropRender) {
+        placement.setBrightness(intProperty(values, PK::Brightness));
+        placement.setContrast(intProperty(values, PK::Contrast));
+        placement.setSaturation(intProperty(values, PK::Saturation));
+        placement.setHue(float(intProperty(values, PK::Hue)));
+    }
+    const ClipProperties::RotateFlipStruct rotateFlip = rotateFlipOf(values);
+    int rotation = rotateFlip.angle;
+    const ClipRenderState *state = existingState(context, values);
+    if (values.type() == Enums::VideoClip && state)
+        rotation = state->rotation + (cropRender ? 0 : rotateFlip.angle);
+    rotation = ((rotation % 360) + 360) % 360;
+    if (rotation != 90 && rotation != 180 && rotation != 270)
+        rotation = 0;
+    bool flipVertical = !cropRender && rotateFlip.vFlip;
+    // A top-down source is read as if it were bottom-up: mirrored vertically in the source, which
+    // is the vertical mirror of the frame followed by the opposite turn.
+    const bool topDown = rows == SourceRows::TopDown;
+    if (topDown)
+        flipVertical = !flipVertical;
+    placement.setRotation(topDown ? (360 - rotation) % 360 : rotation);
+    placement.setFlip(!cropRender && rotateFlip.hFlip, flipVertical);
+
+    rendertarget *frame = *target;
+    const QSize frameSize(frame->width(), frame->height());
+    const bool bars = boolProperty(values, PK::BlurBackground) && !cropRender && !boolProperty(values, PK::PiP);
+    dxengine *engine = context->engine();
+    if (bars) {
+        rendertarget *background = nullptr;
+        const HRESULT acquired = acquire(context, &background, rendertarget::RenderTarget);
+        if (FAILED(acquired)) {
+            result = acquired;
+        } else {
+            rendertargetptr owned(background);
+            placement.setSamplerMode(dxbaseengine::MirrorSampler);
+            placement.setFitToFrame(false);
+            result = placement.draw(engine, source, background->renderTargetView(), true, rect, QRectF(), 1.0);
+            gaussianBlur blur;
+            blur.setStrength(2.0f);
+            gpu::Texture *inputs[] = {background->shaderResourceView()};
+            blur.apply(engine, inputs, 1, frame->renderTargetView(), true);
+        }
+    }
+
+    placement.setSamplerMode(dxbaseengine::BorderSampler);
+    placement.setFitToFrame(true);
+    const int freeRotate = intProperty(values, PK::FreeRotate);
+    if (freeRotate != 0) {
+        const double angle = freeRotate * 3.14159265 / 1800.0;
+        placement.setAngle(topDown ? -angle : angle);
+        QSizeF picture = rect.size();
+        if (rotation == 90 || rotation == 270)
+            picture.transpose();
+        picture = picture.scaled(frameSize, Qt::KeepAspectRatio);
+        const double cosine = std::abs(std::cos(angle));
+        const double sine = std::abs(std::sin(angle));
+        const double scale = std::max((picture.height() * cosine + picture.width() * sine) / picture.height(),
+                                      (picture.width() * cosine + picture.height() * sine) / picture.width());
+        placement.setScale(scale);
+        double marginX = 0.0;
+        double marginY = 0.0;
+        if (std::abs(picture.height() - frameSize.height()) < 0.5)
+            marginX = (frameSize.width() - picture.width()) / (2.0 * frameSize.width());
+        else if (std::abs(picture.width() - frameSize.width()) < 0.5)
+            marginY = (frameSize.height() - picture.height()) / (2.0 * frameSize.height());
+        placement.setCrop(marginX, marginY);
+    }
+    const HRESULT drawn = placement.draw(engine, source, frame->renderTargetView(), !bars, rect,
+                                         QRectF(-0.0025, -0.0025, 1.005, 1.005), 1.0);
+    frame->setRect(QRect(0, 0, frame->width(), frame->height()));
+    if (FAILED(result))
+        return result;
+    return FAILED(drawn) ? drawn : S_OK;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "document/docclip.h"
+#include "engine/compose/mfreadervideo.h"
+#include "engine/winevent.h"
+#include "foundation/time.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+struct AVBufferRef;
+
+// The video readers of the clips active at the composed position: one reader per clip, opened once
+// and reused while the clip stays active, handed on to the next clip of the same file (the two
+// halves of a split scene share one reader across the cut), and released when its clip leaves.
+// Each pass posts the frame request of every clip; decode jobs run on the global pool and set the
+// wake event when the frame is there, so composing never waits for a decoder.
+//
+// Threads: every member belongs to the composing thread of the render context; readers share only
+// their own core with their jobs.
+class decoderpool
+{
+public:
+    // What frame() learnt of a clip's frame.
+    enum DecoderFrameStatus { CannotDecode = 0, FileMissing = 2, NoFrame = 4, FrameReady = 5 };
+
+    // deviceManager: the VA-API device of the hardware decoders (one reference is taken) or null.
+    decoderpool(const std::shared_ptr<WinEvent> &wakeEvent, AVBufferRef *deviceManager, bool softwareDecoding);
+    ~decoderpool();
+    decoderpool(const decoderpool &) = delete;
+    decoderpool &operator=(const decoderpool &) = delete;
+
+    // One pass for the active clips at the position (by clip uuid): releases the readers of clips
+    // that left, reuses or opens a reader per clip and posts the request of its frame. True only
+    // when a decode job was started for every clip.
+    bool update(const QHash<QString, DocClipPtr> &clips, Time position);
+    // The clip's newest frame. False without a slot (status untouched); otherwise status is set
+    // and true means the frame answers time exactly (or the stream has ended); an older frame may
+    // come back with false. nativeSize and rotation are filled with the frame when given.
+    bool frame(const QString &clipUuid, Time time, VideoSample *sample, int *status, QSize *nativeSize = nullptr,
+               int *rotation = nullptr);
+
+    // Moves the readers of the clips not in the set aside by file path, for the clips of this pass.
+    void releaseInactive(const QSet<QString> &activeClips);
+    // Releases the readers no clip took over.
+    void clearSpare();
+
+    bool hasSlot(const QString &clipUuid) const { return m_byClip.contains(clipUuid); }
+    int slotCount() const { return m_byClip.size(); }
+    // Null for a clip without slot and for a clip whose file is missing.
+    std::shared_ptr<mfreadervideo> reader(const QString &clipUuid) const { return m_byClip.value(clipUuid); }
+    // How many readers the pool has opened since it was made.
+    int openedReaders() const { return m_openedReaders; }
+
+private:
+    bool prepareClip(const DocClipPtr &clip, Time mediaTime);
+
+    std::shared_ptr<WinEvent> m_wakeEvent;
+    // A null reader is the slot of a clip whose file did not exist when the slot was made.
+    QHash<QString, std::shared_ptr<mfreadervideo>> m_byClip;
+    QHash<QString, std::shared_ptr<mfreadervideo>> m_spare;
+    AVBufferRef *m_deviceManager = nullptr;
+    bool m_softwareDecoding = false;
+    int m_openedReaders = 0;
+};
