@@ -75,8 +75,8 @@ DocClipPtr makeClip(Enums::ClipType type, const QString &path, const QHash<QStri
     } else {
         values.insert(PK::ClipDuration, QVariant::fromValue(second * 2));
     }
-    return DocClipPtr::create(type, QStringLiteral("{00000000-0000-0000-0000-0000000000f1}"), item, Time(),
-                              second * 2, QString(), values);
+    return DocClipPtr::create(type, QStringLiteral("{00000000-0000-0000-0000-0000000000f1}"), item, Time(), second * 2,
+                              QString(), values);
 }
 
 QImage upright(rendertarget *target)

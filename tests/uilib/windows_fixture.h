@@ -18,8 +18,8 @@ protected:
         m_app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
         ASSERT_NE(m_app, nullptr);
         ASSERT_TRUE(m_dir.isValid());
-        m_settings = std::make_unique<CSettingsStorage>(m_dir.filePath(QStringLiteral("settings.ini")),
-                                                        QSettings::IniFormat);
+        m_settings =
+            std::make_unique<CSettingsStorage>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         m_app->setSettings(m_settings.get());
     }
     void TearDown() override

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kAll = CWindow::Movable | CWindow::Resizable | CWindow::TitleBar | CWindow::MinimizeButton |
-                     CWindow::MaximizeButton;
+constexpr int kAll =
+    CWindow::Movable | CWindow::Resizable | CWindow::TitleBar | CWindow::MinimizeButton | CWindow::MaximizeButton;
 
 QPoint centreOf(const QWidget *widget)
 {
@@ -57,10 +57,10 @@ TEST_F(WindowFrame, OptionWordGivesFlagsTitleBarMaskAndIntegrationSwitches)
     const Qt::WindowFlags frameless = Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     const Case cases[] = {
         {0, frameless, Qt::WindowCloseButtonHint, -1},
-        {0x10 | 0x4, frameless | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
-         Qt::WindowMaximizeButtonHint, 5},
-        {0x10 | 0x8, frameless | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint,
-         Qt::WindowMinimizeButtonHint, 6},
+        {0x10 | 0x4, frameless | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+         5},
+        {0x10 | 0x8, frameless | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint, Qt::WindowMinimizeButtonHint,
+         6},
         {0x4 | 0x8, frameless, Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint, -1},
         {0x40, frameless | Qt::Popup, Qt::WindowCloseButtonHint, -1},
     };

@@ -27,8 +27,7 @@ class CPlatformIntegration : public QObject
 
 public:
     // What a point of the window is; hitTest answers the matching code of the table in zoneCode.
-    enum Zone
-    {
+    enum Zone {
         Outside = 0,
         Client = 1,
         Caption = 2,

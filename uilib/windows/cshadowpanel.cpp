@@ -85,12 +85,8 @@ CShadowPanel::CShadowPanel(CPlatformIntegration *parent, QWidget *window, CBorde
     m_fade->jumpToStart();
     connect(m_fade, &CAnimationProgress::progressChanged, this, &CShadowPanel::setFadeProgress);
     if (border) {
-        connect(border, &CBorder::shadowColorChanged, this, [this] {
-            render();
-        });
-        connect(border, &CBorder::shapeChanged, this, [this] {
-            updateShadow();
-        });
+        connect(border, &CBorder::shadowColorChanged, this, [this] { render(); });
+        connect(border, &CBorder::shapeChanged, this, [this] { updateShadow(); });
     }
     createShadowWindow();
 }

@@ -50,8 +50,7 @@ int widthForCentring(const QWidget *widget)
 {
     if (!widget || widget->isHidden())
         return 0;
-    return widget->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed ? widget->width()
-                                                                          : widget->sizeHint().width();
+    return widget->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed ? widget->width() : widget->sizeHint().width();
 }
 
 } // namespace
@@ -103,9 +102,7 @@ CTitleBar::CTitleBar(QWidget *window)
     d->leftArea->installEventFilter(this);
     d->rightArea->installEventFilter(this);
 
-    connect(d->minimize, &CButton::clicked, this, [this] {
-        minimizeWindow();
-    });
+    connect(d->minimize, &CButton::clicked, this, [this] { minimizeWindow(); });
     connect(d->maximize, &CButton::clicked, this, [this] {
         if (d->window)
             d->window->showMaximized();
@@ -240,9 +237,9 @@ void CTitleBar::centreTitle()
         left += d->leftArea->sizeHint().width();
     left = qMax(0, left);
     int right = 0;
-    for (QWidget *widget : {static_cast<QWidget *>(d->minimize.data()), static_cast<QWidget *>(d->maximize.data()),
-                            static_cast<QWidget *>(d->restore.data()), static_cast<QWidget *>(d->close.data()),
-                            d->rightArea.data()})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(d->minimize.data()), static_cast<QWidget *>(d->maximize.data()),
+          static_cast<QWidget *>(d->restore.data()), static_cast<QWidget *>(d->close.data()), d->rightArea.data()})
         right += widthForCentring(widget);
     right = qMax(0, right);
     d->leftSpacer->setFixedWidth(right > left ? right - left : 0);

@@ -18,8 +18,7 @@ class QHBoxLayout;
 class CTitleBar : public CPanel
 {
 public:
-    enum Button
-    {
+    enum Button {
         MinimizeButton = 1,
         MaximizeButton = 2,
         CloseButton = 4,

@@ -140,8 +140,7 @@ int CWindow::defaultShadowType()
     return Custom_D2D_Compatible;
 }
 
-CWindow::CWindow(int styleType, int options, QWidget *parent, int shadowType, bool skipStyle,
-                 const QString &objectName)
+CWindow::CWindow(int styleType, int options, QWidget *parent, int shadowType, bool skipStyle, const QString &objectName)
     : CWidgetBase(parent, windowFlagsFor(options))
     , CDrawable(styleType)
 {
@@ -400,9 +399,7 @@ bool CWindow::event(QEvent *event)
     case QEvent::WindowStateChange:
         if (d->titleBar)
             d->titleBar->setVisible(true);
-        QTimer::singleShot(0, this, [this] {
-            updateFrameMargins();
-        });
+        QTimer::singleShot(0, this, [this] { updateFrameMargins(); });
         break;
     case QEvent::WinIdChange:
         watchScreen();
@@ -572,8 +569,8 @@ void CWindow::showWithStrategy(ShowStrategy strategy)
                 const QList<QScreen *> screens = QGuiApplication::screens();
                 QSettings *settings = appSettings();
                 const int index = settings ? settings->value(QStringLiteral("lastScreen"), 0).toInt() : 0;
-                QScreen *screen = (index >= 0 && index < screens.size()) ? screens.at(index)
-                                                                          : QGuiApplication::primaryScreen();
+                QScreen *screen =
+                    (index >= 0 && index < screens.size()) ? screens.at(index) : QGuiApplication::primaryScreen();
                 if (screen)
                     rect.moveCenter(screen->geometry().center());
             }

@@ -25,25 +25,22 @@ class CWindow : public CWidgetBase, public CDrawable
 
 public:
     // The option word given at construction.
-    enum Option
-    {
-        Movable = 0x1,            // a left drag on the body moves the window; the title bar is a caption
-        Resizable = 0x2,          // the edges resize; no automatic sizing when shown
-        MinimizeButton = 0x4,     // with TitleBar
-        MaximizeButton = 0x8,     // with TitleBar
-        TitleBar = 0x10,          // a title bar with a close button
-        SideColumn = 0x20,        // a column left of the content
-        Popup = 0x40,             // a popup window
+    enum Option {
+        Movable = 0x1,        // a left drag on the body moves the window; the title bar is a caption
+        Resizable = 0x2,      // the edges resize; no automatic sizing when shown
+        MinimizeButton = 0x4, // with TitleBar
+        MaximizeButton = 0x8, // with TitleBar
+        TitleBar = 0x10,      // a title bar with a close button
+        SideColumn = 0x20,    // a column left of the content
+        Popup = 0x40,         // a popup window
     };
-    enum ShadowType
-    {
+    enum ShadowType {
         Custom_D2D_Compatible = 0, // the shadow window drawn by the library
         DWM_API = 1,               // the compositor's own frame and shadow
         Not_Set = 2,
-        Default = 3,               // replaced at construction by defaultShadowType()
+        Default = 3, // replaced at construction by defaultShadowType()
     };
-    enum ShowStrategy
-    {
+    enum ShowStrategy {
         NoChange = 0,
         CenteredOnParent = 1,
         CursorPos = 2,
