@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "engine/cachestatemeter.h"
+#include "engine/compose/rendercontext.h"
 #include "engine/cropsourcestore.h"
 #include "engine/winevent.h"
 #include "foundation/propertykeys.h"
@@ -412,6 +413,32 @@ TEST_F(MediaProcessorTest, ThreadLetGoAfterATimedOutStopKeepsWhatItUsesUntilItEn
     ASSERT_TRUE(waitUntil([&] { return composer.use_count() == 2; })); // the old thread ended and let go
     processor.setCurrentPosition(3 * Period);
     ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); })); // the new one composes
+}
+
+// The real render context under the thread: its settings, seeks and the freeze reach it on the
+// frame-cache thread, and the thread ends cleanly with the context still shared by the test.
+TEST(MediaProcessorOnRenderContext, SettingsSeeksAndFreezeReachARealContext)
+{
+    auto context = std::make_shared<rendercontext>();
+    ASSERT_TRUE(SUCCEEDED(context->init(FrameSize, rendercontext::Play)));
+    ClipsProject project;
+    project.addClip(0);
+    PassWatch watch;
+    mediaprocessor processor;
+    processor.setPassObserver(watch.observer());
+    processor.initialize(context, FrameSize, Limit, false);
+    processor.setFramePeriod(Period);
+    processor.setDocument(&project.doc);
+    processor.setCurrentPosition(3 * Period);
+    ASSERT_TRUE(watch.waitPasses(2));
+    EXPECT_EQ(processor.document(), &project.doc);
+    processor.freeze();
+    ASSERT_TRUE(watch.waitUntil([&] { return processor.isFrozen(); }));
+    processor.unfreeze();
+    ASSERT_TRUE(watch.waitUntil([&] { return !processor.isFrozen(); }));
+    processor.shutdown();
+    EXPECT_FALSE(processor.isRunning());
+    EXPECT_EQ(context->document(), &project.doc); // applied on the thread
 }
 
 TEST(CacheStateMeter, DepthIsTheMeanOfTheLastFiveFillsAndOnlyLowAndNormalAreAnnounced)
