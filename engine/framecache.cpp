@@ -659,6 +659,7 @@ void framecache::presentAt(qint64 time)
         }
         if (m_queue.empty()) {
             queueLock.unlock();
+            m_starvedPresents.fetch_add(1);
             m_workEvent->set();
             return;
         }

@@ -127,6 +127,8 @@ public:
     int queuedFrames() const;
     qint64 firstQueuedPosition() const;
     int bufferCount() const { return m_bufferCount.load(); }
+    // Presents that found no frame due: the queue ran dry while playing.
+    int starvedPresents() const { return m_starvedPresents.load(); }
     int queueLimit() const { return m_queueLimit; }
     qint64 rangeStart() const { return m_rangeStart.load(); }
     qint64 rangeEnd() const { return m_rangeEnd.load(); }
@@ -193,6 +195,7 @@ private:
     std::atomic<qint64> m_rangeEnd{0};
     std::atomic<qint64> m_sinceRenderNowMs{NoPosition};
     std::atomic<int> m_bufferCount{0};
+    std::atomic<int> m_starvedPresents{0};
     std::atomic<bool> m_holdPreRender{false};
     // A reset from another thread asks the thread to forget the fill history it owns.
     std::atomic<bool> m_historyStale{false};

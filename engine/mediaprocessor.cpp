@@ -2,6 +2,9 @@
 
 #include "engine/audio/audioprocessor.h"
 #include "engine/audio/clock.h"
+#include "engine/compose/photocache.h"
+#include "engine/compose/rendercontext.h"
+#include "engine/contextcomposer.h"
 #include "engine/framecache.h"
 #include "engine/iframecomposer.h"
 
@@ -54,6 +57,26 @@ void mediaprocessor::initialize(const std::shared_ptr<IFrameComposer> &composer,
     cache->wake();
 }
 
+void mediaprocessor::initialize(const std::shared_ptr<rendercontext> &context, const QSize &frameSize, int queueLimit,
+                                bool exporting)
+{
+    if (!exporting) {
+        if (m_photoCache)
+            disconnect(m_photoCache.get(), nullptr, this, nullptr);
+        m_photoCache = std::make_shared<photocache>(10);
+        m_photoCache->setMaxSize(QSize(900, 900));
+        m_photoCache->setMirrorVertically(true);
+        context->setPhotoCache(m_photoCache);
+        connect(m_photoCache.get(), &photocache::imageUpdated, this, [this] {
+            if (m_cache) {
+                m_cache->invalidate();
+                m_cache->wake();
+            }
+        });
+    }
+    initialize(std::make_shared<contextcomposer>(context), frameSize, queueLimit, exporting);
+}
+
 void mediaprocessor::stopThread(int timeoutMs)
 {
     // Silence the thread first: once the listener is gone it can no longer reach this object.
@@ -67,6 +90,8 @@ void mediaprocessor::stopThread(int timeoutMs)
 
 void mediaprocessor::shutdown()
 {
+    if (m_photoCache)
+        disconnect(m_photoCache.get(), nullptr, this, nullptr);
     if (m_audio)
         m_audio->stop();
     if (m_cache)
@@ -264,4 +289,9 @@ qint64 mediaprocessor::firstQueuedPosition() const
 int mediaprocessor::bufferCount() const
 {
     return m_cache ? m_cache->bufferCount() : 0;
+}
+
+int mediaprocessor::starvedPresents() const
+{
+    return m_cache ? m_cache->starvedPresents() : 0;
 }

@@ -15,6 +15,8 @@ class Document;
 class IFrameComposer;
 class audioprocessor;
 class framecache;
+class photocache;
+class rendercontext;
 
 namespace tavmedia {
 class Clock;
@@ -49,6 +51,10 @@ public:
     // Starts (or restarts) the frame-cache thread over the composer. queueLimit: frames composed
     // ahead at most.
     void initialize(const std::shared_ptr<IFrameComposer> &composer, const QSize &frameSize, int queueLimit,
+                    bool exporting);
+    // The same over a render context, which the thread then composes with; the preview also gets a
+    // photo cache whose sharper pictures make the thread compose the current position again.
+    void initialize(const std::shared_ptr<rendercontext> &context, const QSize &frameSize, int queueLimit,
                     bool exporting);
     void setFramePeriod(qint64 ticks);
     void setFrameSize(const QSize &size);
@@ -98,6 +104,7 @@ public:
     int queuedFrames() const;
     qint64 firstQueuedPosition() const;
     int bufferCount() const;
+    int starvedPresents() const;
     bool isRunning() const { return m_thread.isRunning(); }
 
 signals:
@@ -119,6 +126,7 @@ private:
     std::shared_ptr<audioprocessor> m_audio;
     std::shared_ptr<tavmedia::Clock> m_clock;
     std::shared_ptr<framecache> m_cache;
+    std::shared_ptr<photocache> m_photoCache;
     EngineThread m_thread;
     MillisecondSource m_now;
     std::function<void()> m_passObserver;

@@ -2,7 +2,9 @@
 
 #include "document/document.h"
 #include "engine/cachestatemeter.h"
+#include "engine/compose/rendercontext.h"
 #include "engine/cropsourcestore.h"
+#include "engine/winevent.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
@@ -17,6 +19,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace PK = PropertyKeys;
 
@@ -112,7 +115,7 @@ protected:
             &processor, &mediaprocessor::longtermOperationEvent, &processor,
             [this](ZEPCore::LongtermOperationType type, int arg) {
                 std::lock_guard<std::mutex> lock(m_eventsLock);
-                m_longterm.append({type, arg});
+                m_longterm.push_back({type, arg});
             },
             Qt::DirectConnection);
     }
@@ -149,7 +152,9 @@ protected:
         int arg;
         bool operator==(const Longterm &other) const { return type == other.type && arg == other.arg; }
     };
-    QVector<Longterm> longterm()
+    // A deep copy: implicitly shared Qt containers would hand the thread's next append a block the
+    // test still reads.
+    std::vector<Longterm> longterm()
     {
         std::lock_guard<std::mutex> lock(m_eventsLock);
         return m_longterm;
@@ -164,7 +169,7 @@ protected:
 
 private:
     std::mutex m_eventsLock;
-    QVector<Longterm> m_longterm;
+    std::vector<Longterm> m_longterm;
 };
 
 TEST_F(MediaProcessorTest, SeekIntoTheQueueWhilePausedShowsTheQueuedFrameWithoutComposing)
@@ -270,6 +275,7 @@ TEST_F(MediaProcessorTest, PresentingBeyondTheQueueEmptiesItAndKeepsThePreviousP
 
     processor.presentAt(seconds(100).ticks());
     EXPECT_EQ(processor.queuedFrames(), 0);
+    EXPECT_EQ(processor.starvedPresents(), 1);
     EXPECT_EQ(frontMs(), msOfFrame(2));
     EXPECT_EQ(processor.presentedPosition(), 2 * Period);
 }
@@ -361,10 +367,10 @@ TEST_F(MediaProcessorTest, TwoReversedClipsReportTheSmallerProgressAndEndWhenBot
     composer->setReverseAnswer(-1);
     composer->setBusyReverseProgress({});
     ASSERT_TRUE(waitUntil([&] { return longterm().size() == 4; }));
-    const QVector<Longterm> expected{{ZEPCore::ReverseBegin, 0},
-                                     {ZEPCore::ReverseProgress, 40},
-                                     {ZEPCore::ReverseProgress, 90},
-                                     {ZEPCore::ReverseEnd, 100}};
+    const std::vector<Longterm> expected{{ZEPCore::ReverseBegin, 0},
+                                         {ZEPCore::ReverseProgress, 40},
+                                         {ZEPCore::ReverseProgress, 90},
+                                         {ZEPCore::ReverseEnd, 100}};
     EXPECT_EQ(longterm(), expected);
     ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() > 0; })); // composing ahead again
 
@@ -382,8 +388,57 @@ TEST_F(MediaProcessorTest, ReversedClipAlreadyStoredStartsNoLongtermOperation)
     composer->setReverseAnswer(-1);
     start(&project.doc);
     playUntilFull();
-    EXPECT_TRUE(longterm().isEmpty());
+    EXPECT_TRUE(longterm().empty());
     EXPECT_FALSE(composer->reverseRequests().isEmpty());
+}
+
+TEST_F(MediaProcessorTest, ThreadLetGoAfterATimedOutStopKeepsWhatItUsesUntilItEnds)
+{
+    project.addClip(0);
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    const auto gate = WinEvent::create(WinEvent::Reset::Manual);
+    const auto entered = WinEvent::create();
+    composer->setComposeGate(gate, entered);
+    processor.play();
+    ASSERT_TRUE(entered->wait(10000)); // the thread is stuck composing ahead
+
+    // A restart waits a bounded time for the stuck thread, then lets it go with its own shares.
+    start(&project.doc);
+    ASSERT_TRUE(processor.isRunning());
+    const long withOldThread = composer.use_count();
+    EXPECT_EQ(withOldThread, 3); // the test, the new thread's cache and the old one's
+
+    gate->set();
+    ASSERT_TRUE(waitUntil([&] { return composer.use_count() == 2; })); // the old thread ended and let go
+    processor.setCurrentPosition(3 * Period);
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); })); // the new one composes
+}
+
+// The real render context under the thread: its settings, seeks and the freeze reach it on the
+// frame-cache thread, and the thread ends cleanly with the context still shared by the test.
+TEST(MediaProcessorOnRenderContext, SettingsSeeksAndFreezeReachARealContext)
+{
+    auto context = std::make_shared<rendercontext>();
+    ASSERT_TRUE(SUCCEEDED(context->init(FrameSize, rendercontext::Play)));
+    ClipsProject project;
+    project.addClip(0);
+    PassWatch watch;
+    mediaprocessor processor;
+    processor.setPassObserver(watch.observer());
+    processor.initialize(context, FrameSize, Limit, false);
+    processor.setFramePeriod(Period);
+    processor.setDocument(&project.doc);
+    processor.setCurrentPosition(3 * Period);
+    ASSERT_TRUE(watch.waitPasses(2));
+    EXPECT_EQ(processor.document(), &project.doc);
+    processor.freeze();
+    ASSERT_TRUE(watch.waitUntil([&] { return processor.isFrozen(); }));
+    processor.unfreeze();
+    ASSERT_TRUE(watch.waitUntil([&] { return !processor.isFrozen(); }));
+    processor.shutdown();
+    EXPECT_FALSE(processor.isRunning());
+    EXPECT_EQ(context->document(), &project.doc); // applied on the thread
 }
 
 TEST(CacheStateMeter, DepthIsTheMeanOfTheLastFiveFillsAndOnlyLowAndNormalAreAnnounced)

@@ -102,9 +102,27 @@ bool StubFrameComposer::framesReady(playbackscene &, bool exact)
     return m_budget.load() != 0;
 }
 
+void StubFrameComposer::setComposeGate(const std::shared_ptr<WinEvent> &gate, const std::shared_ptr<WinEvent> &entered)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_gate = gate;
+    m_gateEntered = entered;
+}
+
 bool StubFrameComposer::compose(playbackscene &scene, QImage &target)
 {
     composeCalls.fetch_add(1);
+    std::shared_ptr<WinEvent> gate;
+    std::shared_ptr<WinEvent> entered;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        gate = m_gate;
+        entered = m_gateEntered;
+    }
+    if (gate && !m_renderNow.load()) {
+        entered->set();
+        gate->wait(10000);
+    }
     int budget = m_renderNow.load() ? 0 : m_budget.load();
     while (budget > 0 && !m_budget.compare_exchange_weak(budget, budget - 1)) {
     }

@@ -27,6 +27,8 @@ public:
     void setExactFramesReady(bool ready) { m_exactReady.store(ready); }
     void setBusyReverseProgress(const QVector<int> &progress);
     void setReverseAnswer(int answer) { m_reverseAnswer.store(answer); }
+    // Composing ahead waits until the gate opens (at most 10 s); entered is set when it starts waiting.
+    void setComposeGate(const std::shared_ptr<WinEvent> &gate, const std::shared_ptr<WinEvent> &entered);
 
     std::atomic<int> composeCalls{0};
     std::atomic<int> cropSourceCalls{0};
@@ -80,6 +82,8 @@ private:
 
     mutable std::mutex m_lock;
     std::shared_ptr<WinEvent> m_wakeEvent;
+    std::shared_ptr<WinEvent> m_gate;
+    std::shared_ptr<WinEvent> m_gateEntered;
     QSize m_frameSize;
     QString m_focus;
     int m_previewMode = 0;
