@@ -150,14 +150,12 @@ bool ThumbGenerator::requestVideoThumbnail(const QString &path, std::int64_t pos
     return queueItemJob(path, position, uuid, size, aspectMode, Enums::VideoClip);
 }
 
-bool ThumbGenerator::requestAudioThumbnail(const QString &path, const QString &uuid, const QSize &size,
-                                           int aspectMode)
+bool ThumbGenerator::requestAudioThumbnail(const QString &path, const QString &uuid, const QSize &size, int aspectMode)
 {
     return queueItemJob(path, -1, uuid, size, aspectMode, Enums::AudioClip);
 }
 
-bool ThumbGenerator::requestPhotoThumbnail(const QString &path, const QString &uuid, const QSize &size,
-                                           int aspectMode)
+bool ThumbGenerator::requestPhotoThumbnail(const QString &path, const QString &uuid, const QSize &size, int aspectMode)
 {
     return queueItemJob(path, -1, uuid, size, aspectMode, Enums::PhotoClip);
 }

@@ -152,8 +152,8 @@ void ThumbGenerator::documentThumbnailJob()
     --m_projectJobsRunning;
 }
 
-void ThumbGenerator::renderDocumentFrames(IDocumentFrameSource &source, const QString &uuid,
-                                          std::int64_t position, std::int64_t duration)
+void ThumbGenerator::renderDocumentFrames(IDocumentFrameSource &source, const QString &uuid, std::int64_t position,
+                                          std::int64_t duration)
 {
     const std::int64_t segmentStep = documentSegmentStep(duration);
     QVector<QImage> frames;

@@ -77,7 +77,8 @@ void ThumbGenerator::releaseFrameStrip()
     if (QThread::currentThread() == thread())
         m_requestedStripPath.clear();
     else
-        QMetaObject::invokeMethod(this, [this] { m_requestedStripPath.clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_requestedStripPath.clear(); }, Qt::QueuedConnection);
     startReleaseTimer(m_stripReleaseTimer);
 }
 

@@ -94,8 +94,8 @@ QImage thumbsampleconverter::toImage(const AVFrame *decoded, const QSize &pictur
     if (size.isEmpty() || !sws_isSupportedInput(source))
         return QImage();
     const int matrix = colourMatrix(frame);
-    const std::vector<int> key{frame->width, frame->height, int(source), size.width(), size.height(), matrix,
-                               int(fullRange)};
+    const std::vector<int> key{frame->width,  frame->height, int(source),   size.width(),
+                               size.height(), matrix,        int(fullRange)};
     if (!m_sws || key != m_key) {
         sws_freeContext(m_sws);
         m_sws = sws_getContext(frame->width, frame->height, source, size.width(), size.height(), AV_PIX_FMT_BGRA,

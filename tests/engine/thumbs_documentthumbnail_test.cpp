@@ -11,9 +11,9 @@
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/winevent.h"
 #include "foundation/enums.h"
+#include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
-#include "foundation/propertykeys.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -53,11 +53,11 @@ QString makeMedia(const QString &name, const QStringList &arguments)
 // The moving test pattern, 320x180, a key frame every second.
 QString makeVideo(const QString &name, double seconds, int rate = 25, const QStringList &extra = {})
 {
-    return makeMedia(name, QStringList{"-f", "lavfi", "-i",
-                                       QStringLiteral("testsrc2=size=320x180:rate=%1:duration=%2").arg(rate).arg(seconds),
-                                       "-c:v", "libx264", "-preset", "ultrafast", "-g", QString::number(rate),
-                                       "-pix_fmt", "yuv420p"} +
-                                extra);
+    return makeMedia(
+        name, QStringList{"-f", "lavfi", "-i",
+                          QStringLiteral("testsrc2=size=320x180:rate=%1:duration=%2").arg(rate).arg(seconds), "-c:v",
+                          "libx264", "-preset", "ultrafast", "-g", QString::number(rate), "-pix_fmt", "yuv420p"} +
+                  extra);
 }
 
 QString makeSolidVideo()
@@ -105,8 +105,9 @@ QString makeSong(const QString &name, const QString &cover)
 {
     QStringList arguments{"-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
     if (!cover.isEmpty())
-        arguments += QStringList{"-i", cover, "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v",
-                                 "attached_pic", "-id3v2_version", "3"};
+        arguments += QStringList{
+            "-i", cover, "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v", "attached_pic", "-id3v2_version",
+            "3"};
     arguments += QStringList{"-c:a", "libmp3lame"};
     return makeMedia(name, arguments);
 }
@@ -137,8 +138,7 @@ private:
 };
 
 // Turns the event loop until the condition holds; false when it did not within WaitMs.
-template<typename Condition>
-bool processEventsUntil(Condition condition)
+template<typename Condition> bool processEventsUntil(Condition condition)
 {
     QDeadlineTimer deadline(WaitMs);
     while (!condition()) {
@@ -272,8 +272,7 @@ TEST_F(Thumbnails, VideoThumbnailShowsTheFrameAtThePositionUpright)
 {
     // The pattern's frame counter differs between 0.2 s and 1.6 s; the rotated file stands up.
     const QString clip = makeVideo("pattern.mp4", 2);
-    const QString turned =
-        makeMedia("turned.mp4", {"-i", clip, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    const QString turned = makeMedia("turned.mp4", {"-i", clip, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
     ASSERT_FALSE(clip.isEmpty());
     ASSERT_FALSE(turned.isEmpty());
     m_generator->requestVideoThumbnail(clip, 2000000, "{early}", QSize(), Qt::KeepAspectRatio);
@@ -366,14 +365,11 @@ TEST_P(FrameStrip, SegmentsStartFivePercentInAndHoldTwelveFramesEach)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Thumbnails, FrameStrip,
-                         ::testing::Values(StripCase{"oneMinute",
-                                                     60,
-                                                     15,
-                                                     {30000000, 130000000, 230000000, 330000000, 430000000,
-                                                      530000000}},
-                                           StripCase{"fourSeconds", 4, 25, {2000000, 9999992, 17999984, 25999976}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Thumbnails, FrameStrip,
+    ::testing::Values(StripCase{"oneMinute", 60, 15, {30000000, 130000000, 230000000, 330000000, 430000000, 530000000}},
+                      StripCase{"fourSeconds", 4, 25, {2000000, 9999992, 17999984, 25999976}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Thumbnails, StripFramesAreHandedOutSegmentBySegmentOnceTheFirstHoldsFive)
 {
