@@ -4,6 +4,8 @@
 #include "render/colorsettings.h"
 #include "render/effectkeys.h"
 #include "render/gaussianblur.h"
+#include "render/shadercache.h"
+#include "render/snowflakes.h"
 #include "render/transform.h"
 
 #include <QRectF>
@@ -74,6 +76,13 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
         gaussianBlur blur;
         blur.setStrength(1.0f);
         return blur.apply(engine, inputs, inputCount, target, clear, destination);
+    }
+
+    if (shadercache::resourceName(m_id) == shadercache::resourceName(snowflakes::shaderId())) {
+        if (!m_snowflakes)
+            m_snowflakes = std::make_shared<snowflakes>();
+        m_snowflakes->setTimeMs(m_block.dummy3);
+        return m_snowflakes->apply(engine, inputs, inputCount, target, clear, destination);
     }
 
     setConstantBlock(constantBlock(), constantBlockSize());

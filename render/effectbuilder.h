@@ -2,7 +2,8 @@
 // The one effect class behind every preset filter, plain transition and text layer: a pixel shader
 // named by the preset and the clipProperties1 block filled from the clip's effect property hash.
 // Presets with a single raw value (the lens distortions) hand the shader that value instead of the
-// block. The blur preset is not a single-pass shader: it is routed to the two-pass gaussianBlur.
+// block. The blur preset is not a single-pass shader: it is routed to the two-pass gaussianBlur;
+// Snowflakes places its flakes on the CPU first and is routed to snowflakes, kept with the builder.
 
 #include "render/clipproperties1.h"
 #include "render/dxeffect.h"
@@ -11,6 +12,10 @@
 #include <QString>
 #include <QVariantHash>
 #include <QVector>
+
+#include <memory>
+
+class snowflakes;
 
 class effectBuilder : public dxeffect
 {
@@ -40,6 +45,7 @@ private:
     clipProperties1 m_block;
     QVector<float> m_rawParameters;
     bool m_raw = false;
+    std::shared_ptr<snowflakes> m_snowflakes;
     int m_pass = 0;
     int m_targetWidth = 1;
     int m_targetHeight = 1;

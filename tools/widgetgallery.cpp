@@ -12,6 +12,7 @@
 #include "uilib/widgets/cwidgeticon.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/widgets/cwidgettexticon.h"
+#include "widgetgallery_lists.h"
 
 #include <QApplication>
 #include <QDir>
@@ -240,6 +241,15 @@ int main(int argc, char **argv)
     for (double ratio : {1.0, 2.0}) {
         const QString file = QStringLiteral("%1/widgets@%2x.png").arg(folder).arg(int(ratio));
         if (!sheet(rows, ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    for (double ratio : {1.0, 2.0}) {
+        const QString file = QStringLiteral("%1/lists@%2x.png").arg(folder).arg(int(ratio));
+        if (!gallerylists::renderPage(ratio).save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             ++failures;
         } else {

@@ -3,6 +3,7 @@
 #include "uilib/app/csingleinstance.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/hooks/qtfunctionhooks.h"
+#include "uilib/icons/canimationicon.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +30,8 @@ CApplicaiton::CApplicaiton(int &argc, char **argv)
     installWindowGeometryHook();
     installSetDefaultTextOptionHook();
     installLabelSetTextHook();
+    // Check boxes, radio buttons and switches find their animated icons by name from the start.
+    CAnimationIcon::registerIcons();
 }
 
 CApplicaiton::~CApplicaiton()

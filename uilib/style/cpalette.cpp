@@ -1,12 +1,17 @@
 #include "uilib/style/cpalette.h"
 
+#include "uilib/anim/canimateionprop.h"
+#include "uilib/anim/canimationwidget.h"
 #include "uilib/cicon.h"
+#include "uilib/draw/cbuttondraw.h"
 #include "uilib/icons/canimationcheckboxicon.h"
 #include "uilib/icons/canimationradioicon.h"
 #include "uilib/icons/canimationtoggleicon.h"
 #include "uilib/paint/colorfunctions.h"
+#include "uilib/scroll/canimationscrollbar.h"
 #include "uilib/style/cstyle.h"
 #include "uilib/style/cuifont.h"
+#include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
 
 #include <QLabel>
@@ -385,9 +390,206 @@ void Cpalette::applyDelimiter(QWidget *, int)
 {
 }
 
-void Cpalette::applyButton(CButtonDraw *, int, const QString &)
+namespace {
+
+// A solid fill that darkens under the pointer and the press, and fades when disabled.
+CStateColors overlaidFill(const Cpalette &palette, const QColor &fill)
 {
-    // Hook: the button mixin's change fills in the button styles 11 to 28.
+    const QColor hover = palette.hoverOverlayColor();
+    const QColor pressed = palette.pressedOverlayColor();
+    return CStateColors(fill, hover, pressed, QColor(), fill, hover, pressed, QColor());
+}
+
+// Replaces the checked curve only when it changes, so re-applying a theme does not restart a move.
+void setCheckedAnimation(CButton *button, const AnimationParams &params)
+{
+    CAnimationWidget *animation = button ? button->stateAnimation() : nullptr;
+    if (!animation)
+        return;
+    if (animation->animator()->params("checkedProgress") != params)
+        animation->setCheckedAnimation(params);
+}
+
+} // namespace
+
+void Cpalette::applyButton(CButtonDraw *button, int styleType, const QString &iconName)
+{
+    if (!button)
+        return;
+    if (!iconName.isEmpty() || !button->icon())
+        button->setIcon(iconName);
+    switch (styleType) {
+    case 11:
+    case 20:
+    case 21:
+        applyFilledButton(button);
+        break;
+    case 12:
+        applyIconButton(button);
+        break;
+    case 13:
+    case 14:
+    case 15:
+        applyToggleButton(button, styleType, iconName);
+        break;
+    case 16:
+    case 17:
+        applyMenuItem(button, styleType == 17);
+        break;
+    case 18:
+        applyComboBox(button);
+        break;
+    case 19:
+        applyComboItem(button);
+        break;
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+        applyTitleBarButton(button, styleType == 25);
+        break;
+    case 26:
+        applyIconButton(button);
+        if (QWidget *widget = button->widget()) {
+            widget->setCursor(Qt::ArrowCursor);
+            widget->setFixedWidth(metric(27));
+        }
+        break;
+    case 28:
+        applyGreyButton(button);
+        break;
+    default:
+        break;
+    }
+}
+
+void Cpalette::applyFilledButton(CButtonDraw *button)
+{
+    button->setBackgroundColors(overlaidFill(*this, color(21)));
+    button->setCornerRadii(CornerRadii(metric(19)));
+    button->setBorderWidths(margins(3));
+    button->setTextColors(CStateColors(isDark() ? color(16) : color(17)));
+    button->setPadding(margins(4));
+    if (QWidget *widget = button->widget())
+        widget->setMinimumSize(defaultSize(0));
+}
+
+void Cpalette::applyIconButton(CButtonDraw *button)
+{
+    button->setPadding(margins(5));
+    button->setTextColors(stateColors(3));
+    button->setIconTinted(true);
+}
+
+void Cpalette::applyToggleButton(CButtonDraw *button, int styleType, const QString &iconName)
+{
+    const int iconRole = styleType - 12; // check box 1, radio 2, toggle switch 3
+    button->setTextColors(CStateColors(textColor()));
+    button->setSpacing(metric(styleType == 14 ? 21 : 20));
+    if (iconName.isEmpty())
+        button->setIcon(iconPath(iconRole));
+    button->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (styleType == 13)
+        button->setIconTinted(false);
+    auto *widget = dynamic_cast<CButton *>(button);
+    if (!widget)
+        return;
+    widget->setCheckable(true);
+    widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    if (styleType == 14)
+        widget->setExclusive(true);
+    if (!iconName.isEmpty())
+        return;
+    switch (styleType) {
+    case 13:
+        setCheckedAnimation(widget, AnimationParams(QEasingCurve::Linear, 150, QEasingCurve::InCubic, 150, 0.0, 1.0));
+        break;
+    case 14:
+        setCheckedAnimation(widget, AnimationParams(QEasingCurve::InCubic, 150, QEasingCurve::InCubic, 150, 0.0, 1.0));
+        break;
+    default:
+        setCheckedAnimation(widget, AnimationParams(QEasingCurve::Linear, 150, QEasingCurve::Linear, 150, 0.0, 1.0));
+        break;
+    }
+}
+
+void Cpalette::applyMenuItem(CButtonDraw *button, bool submenu)
+{
+    const CStateColors text(textColorOn(color(9)));
+    button->setBackgroundColors(stateColors(0));
+    button->setTextColors(text);
+    button->setPadding(margins(6));
+    button->setSecondTextColors(CStateColors(withAlpha(textColorOn(color(9)), opacity(1))));
+    button->setSecondTextPlacement(1);
+    button->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (auto *widget = dynamic_cast<CButton *>(button)) {
+        widget->setExclusive(true);
+        widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    if (submenu) {
+        button->setIndicatorGeometry(arrowGeometry(1), ArrowGeometry());
+        button->setIndicatorColors(text);
+    }
+}
+
+void Cpalette::applyComboBox(CButtonDraw *button)
+{
+    const CStateColors background = stateColors(4);
+    const QColor text = textColorOn(background.normal());
+    button->setBackgroundColors(background);
+    button->setBorderColors(stateColors(5));
+    button->setBorderWidths(QMargins(metric(22), metric(22), metric(22), metric(22)));
+    button->setCornerRadii(CornerRadii(metric(23)));
+    button->setIndicatorGeometry(arrowGeometry(0), ArrowGeometry());
+    button->setIndicatorColors(stateColors(6));
+    button->setTextColors(CStateColors(text));
+    button->setPadding(margins(7));
+    button->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    button->setSecondTextColors(CStateColors(withAlpha(text, opacity(1))));
+    if (QWidget *widget = button->widget())
+        widget->setMinimumHeight(metric(25));
+}
+
+void Cpalette::applyComboItem(CButtonDraw *button)
+{
+    const CStateColors background = stateColors(1);
+    const QColor text = textColorOn(background.normal());
+    const int grow = metric(22);
+    button->setBackgroundColors(background);
+    button->setIndicatorGeometry(arrowGeometry(0), ArrowGeometry());
+    button->setIndicatorColors(CStateColors(QColor(Qt::transparent)));
+    button->setBorderColors(CStateColors(QColor(Qt::transparent)));
+    button->setTextColors(CStateColors(text));
+    button->setSecondTextColors(CStateColors(withAlpha(text, opacity(1))));
+    button->setSecondTextPlacement(1);
+    button->setPadding(margins(7) + QMargins(grow, grow, grow, grow));
+    button->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (auto *widget = dynamic_cast<CButton *>(button)) {
+        widget->setExclusive(true);
+        widget->setPressableWhenChecked(true);
+        widget->setCheckable(true);
+        widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+}
+
+void Cpalette::applyTitleBarButton(CButtonDraw *button, bool closeButton)
+{
+    button->setTextColors(stateColors(9));
+    button->setIconTinted(true);
+    button->setBackgroundColors(stateColors(closeButton ? 8 : 7));
+    if (QWidget *widget = button->widget())
+        widget->setFixedSize(48, 32);
+}
+
+void Cpalette::applyGreyButton(CButtonDraw *button)
+{
+    const QColor grey(0x65, 0x65, 0x65);
+    button->setBackgroundColors(overlaidFill(*this, grey));
+    button->setCornerRadii(CornerRadii(6));
+    button->setBorderWidths(QMargins(1, 1, 1, 1));
+    button->setBorderColors(CStateColors(grey));
+    button->setTextColors(CStateColors(textColorOn(grey)));
+    button->setPadding(QMargins(8, 4, 8, 4));
 }
 
 void Cpalette::applyEditPanel(CPanelDraw *)
@@ -423,9 +625,29 @@ void Cpalette::applyScrollArea(QWidget *, int)
 {
 }
 
-void Cpalette::applyScrollBar(QWidget *, int)
+void Cpalette::applyScrollView(QAbstractScrollArea *, int)
 {
-    // Hook: the scroll bar's change (style 40: groove and handle overlays on light and dark themes).
+    // The library's light theme leaves scroll areas and list views with their own bars.
+}
+
+void Cpalette::applyScrollBar(QWidget *scrollBar, int styleType)
+{
+    auto *bar = qobject_cast<CAnimationScrollBar *>(scrollBar);
+    if (!bar || styleType != 40)
+        return;
+    // The hover and pressed members act as overlays over the normal one.
+    const QColor tone = isDark() ? QColor(Qt::white) : QColor(Qt::black);
+    auto shade = [&tone](int alpha) {
+        QColor color = tone;
+        color.setAlpha(alpha);
+        return color;
+    };
+    const bool dark = isDark();
+    bar->setGrooveColor(shade(dark ? 30 : 24));
+    const QColor normal = shade(dark ? 60 : 92);
+    const QColor hover = shade(dark ? 60 : 24);
+    const QColor pressed = shade(dark ? 30 : 46);
+    bar->setHandleColors(CStateColors(normal, hover, pressed, QColor(), normal, hover, pressed, QColor()));
 }
 
 void Cpalette::applyStyleSheet(QWidget *widget, int kind)

@@ -20,6 +20,7 @@ class CSlider;
 class CSpinBoxDraw;
 class CTextEdit;
 class CWindow;
+class QAbstractScrollArea;
 class QLabel;
 class QWidget;
 
@@ -68,6 +69,8 @@ public:
     virtual void applySlider(CSlider *slider, int styleType);
     virtual void applyProgressBar(CProgressBar *progressBar, int styleType);
     virtual void applyScrollArea(QWidget *scrollArea, int styleType);
+    // Scroll areas and list views of the library; nothing in this theme.
+    virtual void applyScrollView(QAbstractScrollArea *area, int styleType);
     virtual void applyScrollBar(QWidget *scrollBar, int styleType);
     virtual void applyStyleSheet(QWidget *widget, int kind);
     virtual QString styleSheet(int kind) const;
@@ -85,5 +88,15 @@ public:
     QColor pressedOverlayColor(const QColor &background = QColor()) const;
 
 private:
+    // The button styles by family.
+    void applyFilledButton(CButtonDraw *button);
+    void applyIconButton(CButtonDraw *button);
+    void applyToggleButton(CButtonDraw *button, int styleType, const QString &iconName);
+    void applyMenuItem(CButtonDraw *button, bool submenu);
+    void applyComboBox(CButtonDraw *button);
+    void applyComboItem(CButtonDraw *button);
+    void applyTitleBarButton(CButtonDraw *button, bool closeButton);
+    void applyGreyButton(CButtonDraw *button);
+
     bool isDarkBackground(const QColor &background) const;
 };

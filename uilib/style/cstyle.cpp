@@ -5,6 +5,7 @@
 #include "uilib/csettingsstorage.h"
 #include "uilib/style/cdrawable.h"
 #include "uilib/style/cpalette.h"
+#include "uilib/style/cproxystyle.h"
 #include "uilib/style/cuifont.h"
 
 #include <QApplication>
@@ -16,6 +17,17 @@ QPointer<CStyle> &registry()
 {
     static QPointer<CStyle> instance;
     return instance;
+}
+
+// The library paints its own frames and panels; the proxy keeps the application style from painting
+// them underneath. Installed once: a later registry finds it in place.
+void installProxyStyle()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (dynamic_cast<CProxyStyle *>(QApplication::style()))
+        return;
+    QApplication::setStyle(new CProxyStyle(QApplication::style()));
 }
 
 void setScrollingDefaults()
@@ -53,7 +65,7 @@ CStyle::CStyle(QObject *parent)
         registry() = this;
         followCurrentPaletteInAnimations();
     }
-    // The proxy style over the application style is installed by its own class once it exists.
+    installProxyStyle();
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
     QApplication::setEffectEnabled(Qt::UI_FadeTooltip, true);

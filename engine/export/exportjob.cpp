@@ -1,0 +1,481 @@
+#include "engine/export/exportjob.h"
+
+#include "engine/audio/audioprocessor.h"
+#include "engine/audio/audiosample.h"
+#include "engine/core.h"
+#include "engine/export/ffmpegencoder.h"
+#include "engine/export/mediaencoder.h"
+#include "engine/export/mfencoder.h"
+#include "engine/icomponentstates.h"
+#include "engine/import/mediaimporter.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QThread>
+
+#include <chrono>
+
+namespace {
+
+const QString CrumbKey = QStringLiteral("encoder");
+constexpr qint64 TicksPerSecond = 10000000;
+constexpr int MixerBufferFrames = 1024;
+constexpr int StandAsideTries = 40;
+constexpr int StandAsideDelayMs = 50;
+constexpr int FramePollMs = 10;
+constexpr int FFmpegAudioPollMs = 50;
+
+bool endsWith(const QString &path, const char *suffix)
+{
+    return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+exportjob::exportjob(const ExportSettings &settings, const ExportTimeouts &timeouts, Clock clock,
+                     ExportSourceFactory factory, std::shared_ptr<Shared> shared)
+    : m_settings(settings)
+    , m_timeouts(timeouts)
+    , m_clock(std::move(clock))
+    , m_factory(std::move(factory))
+    , m_shared(std::move(shared))
+{
+}
+
+exportjob::~exportjob() = default;
+
+audioformat exportjob::exportAudioFormat()
+{
+    audioformat format;
+    format.channels = 2;
+    format.channelLayout = 3;
+    format.bitsPerSample = 16;
+    format.sampleRate = 48000;
+    format.blockAlign = 8;
+    format.sampleType = audioformat::IntegerSamples;
+    return format;
+}
+
+int exportjob::bitRateFactor(int quality)
+{
+    switch (quality) {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 4;
+    case 3:
+        return 8;
+    default:
+        return 2;
+    }
+}
+
+QString exportjob::contextErrorText()
+{
+    return QStringLiteral("Не удалось создать контекст видеопроцессора для кодирования.");
+}
+
+QString exportjob::sameFileErrorText()
+{
+    return QStringLiteral("Имена исходного и результирующего файлов не могут совпадать.");
+}
+
+QString exportjob::encoderErrorText()
+{
+    return QStringLiteral("Не удалось запустить кодировщик.");
+}
+
+QString exportjob::videoWriteErrorText()
+{
+    return QStringLiteral("Ошибка записи видеокадра.");
+}
+
+QString exportjob::audioWriteErrorText()
+{
+    return QStringLiteral("Ошибка записи аудиокадра.");
+}
+
+QString exportjob::unsupportedTypeErrorText()
+{
+    return QStringLiteral("Этот тип файла не поддерживается. Выберите \"mp4\", \"webm\" или \"mp3\".");
+}
+
+QString exportjob::watermarkErrorText()
+{
+    return QStringLiteral("Не удалось прочитать изображение водяного знака.");
+}
+
+QString exportjob::mediaWaitErrorText()
+{
+    return QStringLiteral("Не удалось подготовить кадры проекта для кодирования.");
+}
+
+QString exportjob::finishErrorText()
+{
+    return QStringLiteral("Не удалось завершить запись файла.");
+}
+
+template<typename Emit> void exportjob::notify(Emit emitSignal) const
+{
+    QMutexLocker lock(&m_shared->encoderLock);
+    if (m_shared->encoder)
+        emitSignal(m_shared->encoder);
+}
+
+void exportjob::crumb(const QString &stage) const
+{
+    IComponentStates::set(CrumbKey, stage);
+}
+
+exportjob::Route exportjob::route() const
+{
+    if (endsWith(m_settings.outputPath, "mp4"))
+        return Route::Mp4;
+    if (endsWith(m_settings.outputPath, "webm") || endsWith(m_settings.outputPath, "mp3"))
+        return Route::FFmpeg;
+    return Route::Unsupported;
+}
+
+void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
+{
+    m_cancelEvent = cancelEvent;
+    crumb(QStringLiteral("init"));
+    standAsideOthers();
+    if (prepare()) {
+        if (route() == Route::Mp4)
+            runMp4();
+        else
+            runFFmpeg();
+        finish();
+    }
+    m_source.reset();
+    m_shared->finished->set();
+}
+
+void exportjob::standAsideOthers()
+{
+    // The export wants the decoders and the CPU to itself; a running import is asked to stop and
+    // is not resumed, the next request starts it again.
+    mediaimporter *importer = core::instance().mediaImporter();
+    importer->requestStop();
+    for (int tries = 0; tries < StandAsideTries && !importer->isIdle(); ++tries)
+        QThread::msleep(StandAsideDelayMs);
+}
+
+// Steps up to `started`. On a refusal the thread ends with running cleared and one `error`.
+bool exportjob::prepare()
+{
+    auto refuse = [this](const QString &text) {
+        m_shared->running = false;
+        notify([&](mediaencoder *encoder) { Q_EMIT encoder->error(text); });
+        return false;
+    };
+    // Any other ending would write nothing and still report a finished export.
+    if (route() == Route::Unsupported)
+        return refuse(unsupportedTypeErrorText());
+    m_audioOnly = endsWith(m_settings.outputPath, "mp3");
+    const QSize size = m_settings.outputSize;
+
+    m_source = m_factory(m_audioOnly);
+    IExportSource::ContextSettings context;
+    context.outputSize = size;
+    context.renderEngine = m_settings.renderEngine;
+    context.watermarkPath = m_settings.watermarkPath;
+    context.watermarkOpacity = m_settings.watermarkOpacity / 100.0;
+    context.watermarkPosition = m_settings.watermarkPosition;
+    if (!m_source || !m_source->createContext(context))
+        return refuse(contextErrorText());
+
+    const QString canonical = QFileInfo(m_settings.outputPath).canonicalFilePath();
+    if (!canonical.isEmpty() && m_settings.projectMediaFiles.contains(canonical.toLower()))
+        return refuse(sameFileErrorText());
+    // A watermark that cannot be read would leave every frame without it and still succeed.
+    if (!m_audioOnly && !m_settings.watermarkPath.isEmpty() && !QImageReader(m_settings.watermarkPath).canRead())
+        return refuse(watermarkErrorText());
+    crumb(QStringLiteral("context created"));
+
+    const int queueLimit = size.height() < 1200 ? 5 : 3;
+    const qint64 period = qint64(TicksPerSecond / double(m_settings.frameRate));
+    if (!m_source->initialize(m_settings.document, size, queueLimit, period, exportAudioFormat()) ||
+        !m_source->audioProcessor())
+        return refuse(contextErrorText());
+    crumb(QStringLiteral("encoding mediaprocessor init done"));
+
+    m_totalTicks = m_settings.graphicalDurationTicks;
+    if (m_settings.durationLimitTicks > 0)
+        m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
+    m_startMs = m_clock();
+    m_lastEstimateSecond = 0;
+    m_shared->cancel = false;
+    notify([](mediaencoder *encoder) { Q_EMIT encoder->started(); });
+    return true;
+}
+
+qint64 exportjob::framePeriodTicks() const
+{
+    return TicksPerSecond / int(m_settings.frameRate);
+}
+
+qint64 exportjob::audioStepTicks() const
+{
+    return MixerBufferFrames * TicksPerSecond / m_source->audioProcessor()->format().sampleRate;
+}
+
+bool exportjob::waitWhilePaused()
+{
+    // A cancel wakes a paused export too: the thread would otherwise outlive the cancel's wait
+    // with its file open.
+    const int woken = WinEvent::waitForAny({m_shared->pauseEvent.get(), m_cancelEvent.get()}, -1);
+    return woken == 0 && !cancelled();
+}
+
+std::shared_ptr<QImage> exportjob::waitForFrame(qint64 positionTicks)
+{
+    const qint64 deadline = steadyMs() + m_timeouts.mediaWaitLimitMs;
+    for (;;) {
+        if (std::shared_ptr<QImage> frame = m_source->takeFrame(positionTicks))
+            return frame;
+        if (cancelled() || steadyMs() >= deadline)
+            return nullptr;
+        m_cancelEvent->wait(FramePollMs);
+    }
+}
+
+std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
+{
+    audioprocessor *audio = m_source->audioProcessor();
+    const std::shared_ptr<WinEvent> queued = audio->bufferQueuedEvent();
+    const qint64 deadline = steadyMs() + m_timeouts.mediaWaitLimitMs;
+    for (;;) {
+        audiosamplePtr sample;
+        if (audio->takeBuffer(sample))
+            return sample;
+        // The mixer queues its last buffer before it counts it as made.
+        if (audio->finished())
+            return audio->takeBuffer(sample) ? sample : nullptr;
+        if (cancelled() || steadyMs() >= deadline)
+            return nullptr;
+        WinEvent::waitForAny({queued.get(), m_cancelEvent.get()}, pollMs);
+    }
+}
+
+exportjob::WriteResult exportjob::writeWithRetries(const std::function<bool()> &write)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (write())
+            return WriteResult::Written;
+        if (attempt >= m_timeouts.writeAttempts)
+            return WriteResult::Failed;
+        if (m_cancelEvent->wait(m_timeouts.writeRetryDelayMs) || cancelled())
+            return WriteResult::Cancelled;
+    }
+}
+
+void exportjob::pauseWithError(const QString &text)
+{
+    m_failed = true;
+    m_shared->pauseEvent->reset();
+    notify([&](mediaencoder *encoder) {
+        Q_EMIT encoder->paused();
+        Q_EMIT encoder->error(text);
+    });
+}
+
+void exportjob::fail(const QString &text)
+{
+    m_failed = true;
+    notify([&](mediaencoder *encoder) { Q_EMIT encoder->error(text); });
+}
+
+void exportjob::progress(qint64 positionTicks)
+{
+    notify([&](mediaencoder *encoder) { Q_EMIT encoder->currentTime(positionTicks); });
+    const qint64 elapsedMs = m_clock() - m_startMs;
+    if (elapsedMs <= 3000 || elapsedMs / 1000 == m_lastEstimateSecond)
+        return;
+    m_lastEstimateSecond = elapsedMs / 1000;
+    if (positionTicks <= 0)
+        return;
+    const qint64 remainingMs = (m_totalTicks - positionTicks) * elapsedMs / positionTicks;
+    notify([&](mediaencoder *encoder) { Q_EMIT encoder->estimate(remainingMs); });
+}
+
+void exportjob::runMp4()
+{
+    const int framesPerSecond = int(m_settings.frameRate);
+    const audioformat format = exportAudioFormat();
+    mfencoder writer(m_settings.outputPath);
+    writer.setVideoBitRate(h264BitRate(m_settings.outputSize, framesPerSecond, bitRateFactor(m_settings.quality)));
+    writer.setFrameSize(m_settings.outputSize.width(), m_settings.outputSize.height());
+    writer.setFrameRate(framesPerSecond);
+    writer.setUseHardware(m_settings.useHardwareEncoder);
+    writer.setAudioFormat(format);
+    m_source->seek(0);
+    crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
+
+    const qint64 period = framePeriodTicks();
+    qint64 videoTicks = 0;
+    qint64 audioTicks = 0;
+    bool videoWritten = false;
+    while (!cancelled()) {
+        if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
+            break;
+        if (audioTicks > videoTicks) {
+            std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
+            if (!frame) {
+                if (!cancelled())
+                    fail(mediaWaitErrorText());
+                break;
+            }
+            if (frame->size() != m_settings.outputSize) {
+                fail(contextErrorText());
+                break;
+            }
+            if (!writer.hasBegun()) {
+                if (FAILED(writer.beginWriting(true))) {
+                    m_fileCreated = QFileInfo::exists(m_settings.outputPath);
+                    fail(encoderErrorText());
+                    break;
+                }
+                m_fileCreated = true;
+                videoWritten = true;
+            }
+            crumb(QStringLiteral("write video at %1").arg(videoTicks));
+            const qint64 time = videoTicks;
+            const WriteResult result =
+                writeWithRetries([&] { return SUCCEEDED(writer.writeVideoFrame(time, period, frame->constBits())); });
+            if (result == WriteResult::Failed)
+                pauseWithError(videoWriteErrorText());
+            videoTicks += period;
+        } else if (!videoWritten || !writer.hasBegun()) {
+            audioTicks += audioStepTicks();
+        } else {
+            const audiosamplePtr sample = waitForAudio(FramePollMs);
+            const qint64 duration = sample ? sample->sampleDuration() : 0;
+            crumb(QStringLiteral("write audio at %1").arg(audioTicks));
+            if (sample &&
+                writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }) == WriteResult::Failed)
+                pauseWithError(audioWriteErrorText());
+            audioTicks += duration;
+            if (duration == 0)
+                audioTicks += audioStepTicks();
+        }
+        progress(videoTicks);
+        if (cancelled())
+            break;
+    }
+    if (writer.hasBegun() && FAILED(writer.finalize()) && !m_failed && !cancelled())
+        fail(finishErrorText());
+}
+
+void exportjob::runFFmpeg()
+{
+    audioprocessor *audio = m_source->audioProcessor();
+    const int sampleRate = audio->format().sampleRate;
+    ffmpegencoder writer;
+    writer.setPath(m_settings.outputPath);
+    if (!m_audioOnly) {
+        writer.setWidth(m_settings.outputSize.width());
+        writer.setHeight(m_settings.outputSize.height());
+        writer.setFrameRate(int(m_settings.frameRate));
+        writer.setMode(ffmpegencoder::VideoAndAudio);
+    } else {
+        writer.setMode(ffmpegencoder::AudioOnly);
+    }
+    writer.setSampleRate(sampleRate);
+    writer.setInputSampleFormat(1);
+    writer.setQuality(m_settings.quality);
+    if (!writer.open()) {
+        m_fileCreated = QFileInfo::exists(m_settings.outputPath);
+        crumb(QStringLiteral("open ffmpegencoder error"));
+        fail(encoderErrorText());
+        return;
+    }
+    m_fileCreated = true;
+    m_source->seek(0);
+    crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
+
+    constexpr int BytesPerSampleFrame = 4;
+    const int frameSamples = writer.audioFrameSize();
+    const int frameBytes = frameSamples * BytesPerSampleFrame;
+    const qint64 period = framePeriodTicks();
+    qint64 videoTicks = 0;
+    qint64 audioTicks = 0;
+    // Once the mixer has delivered its last buffer, the audio time stops; the picture goes on alone.
+    bool audioDone = frameBytes == 0;
+    QByteArray pending;
+    auto writePending = [&](int samples) {
+        const auto *data = reinterpret_cast<const uint8_t *>(pending.constData());
+        return writer.writeAudioFrame(&data, samples);
+    };
+    while (!cancelled()) {
+        if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
+            break;
+        if (!m_audioOnly && (audioTicks > videoTicks || audioDone)) {
+            std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
+            if (!frame) {
+                if (!cancelled())
+                    fail(mediaWaitErrorText());
+                break;
+            }
+            crumb(QStringLiteral("write video at %1").arg(videoTicks));
+            // A failed write is reported: the file would otherwise be taken for a finished export.
+            if (!writer.writeVideoFrame(*frame, videoTicks / 10000)) {
+                fail(videoWriteErrorText());
+                break;
+            }
+            videoTicks += period;
+        } else {
+            const audiosamplePtr sample = waitForAudio(FFmpegAudioPollMs);
+            if (sample)
+                pending.append(reinterpret_cast<const char *>(sample->data()), int(sample->length()));
+            else
+                audioDone = !cancelled();
+            bool written = true;
+            while (written && pending.size() >= frameBytes) {
+                written = writePending(frameSamples);
+                crumb(QStringLiteral("write audio at %1").arg(audioTicks));
+                audioTicks += frameSamples * TicksPerSecond / sampleRate;
+                pending.remove(0, frameBytes);
+            }
+            if (!written) {
+                fail(audioWriteErrorText());
+                break;
+            }
+            if (m_audioOnly)
+                videoTicks = audioDone ? std::max(audioTicks, m_totalTicks) : audioTicks;
+        }
+        progress(videoTicks);
+    }
+    // The mixer's last part of a frame belongs to the sound too.
+    if (!m_failed && !cancelled() && audioDone && pending.size() >= BytesPerSampleFrame) {
+        if (!writePending(pending.size() / BytesPerSampleFrame))
+            fail(audioWriteErrorText());
+    }
+    if (!writer.finish() && !m_failed && !cancelled())
+        fail(finishErrorText());
+}
+
+void exportjob::finish()
+{
+    crumb(QStringLiteral("about to end"));
+    m_source->shutdown();
+    const bool wasCancelled = cancelled();
+    if (!m_failed && running() && !wasCancelled)
+        notify([](mediaencoder *encoder) { Q_EMIT encoder->completed(); });
+    // A cancelled export leaves nothing behind, whether or not its cancel waited for it.
+    if (wasCancelled && m_fileCreated && QFileInfo::exists(m_settings.outputPath))
+        QFile::remove(m_settings.outputPath);
+    m_shared->running = false;
+    crumb(QStringLiteral("done"));
+}

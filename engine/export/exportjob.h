@@ -1,0 +1,137 @@
+#pragma once
+
+#include "engine/audio/audioformat.h"
+#include "engine/export/iexportsource.h"
+#include "engine/winevent.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class Document;
+class audiosample;
+class mediaencoder;
+
+// What one export runs with: the encoder's settings as they were at start, and what the caller's
+// thread read of the document for it (the durations and the library belong to the GUI thread).
+struct ExportSettings
+{
+    QString watermarkPath;
+    int watermarkOpacity = 50;
+    int watermarkPosition = 9;
+    int renderEngine = 9;
+    qint64 durationLimitTicks = 0;
+    bool useHardwareEncoder = false;
+    float frameRate = 30.0f;
+    QSize outputSize{1920, 1080};
+    QString outputPath;
+    Document *document = nullptr;
+    int quality = 0;
+    qint64 graphicalDurationTicks = 0;
+    // Lower-cased canonical paths of the project's media, its library included.
+    QSet<QString> projectMediaFiles;
+};
+
+// The bounds the export thread keeps to; tests shorten them.
+struct ExportTimeouts
+{
+    int cancelWaitMs = 2000;
+    // How long the thread waits for one composed frame or one buffer of sound before it gives up.
+    int mediaWaitLimitMs = 60000;
+    int writeAttempts = 30;
+    int writeRetryDelayMs = 200;
+};
+
+// One export, run on the export thread from its first breadcrumb to its last: the set-up checks,
+// the writer's loop ("mp4" through mfencoder, "webm" and "mp3" through ffmpegencoder), progress and
+// estimate, and the end.
+//
+// Threads. The encoder (GUI thread) and the export thread share `Shared`: the running and cancel
+// flags are atomics, the pause event (manual reset, set = running) is the one blocking hand-shake,
+// and `finished` is set when the thread has let go of everything. Signals go out through the
+// encoder pointer under `encoderLock`, which the encoder clears before it goes away, so a thread
+// let go by a timed-out cancel never reaches a dead encoder. The rest belongs to the export thread.
+class exportjob
+{
+public:
+    struct Shared
+    {
+        std::atomic<bool> running{false};
+        std::atomic<bool> cancel{false};
+        std::shared_ptr<WinEvent> pauseEvent = WinEvent::create(WinEvent::Reset::Manual, true);
+        std::shared_ptr<WinEvent> finished = WinEvent::create(WinEvent::Reset::Manual);
+        QMutex encoderLock;
+        mediaencoder *encoder = nullptr;
+    };
+
+    using Clock = std::function<qint64()>;
+
+    exportjob(const ExportSettings &settings, const ExportTimeouts &timeouts, Clock clock, ExportSourceFactory factory,
+              std::shared_ptr<Shared> shared);
+    ~exportjob();
+
+    // The thread's body; cancelEvent is set by a cancel.
+    void run(const std::shared_ptr<WinEvent> &cancelEvent);
+
+    // The export's audio format: 16-bit stereo at 48 kHz.
+    static audioformat exportAudioFormat();
+    // The H.264 bit-rate factor of a quality index.
+    static int bitRateFactor(int quality);
+
+    // The user-visible texts.
+    static QString contextErrorText();
+    static QString sameFileErrorText();
+    static QString encoderErrorText();
+    static QString videoWriteErrorText();
+    static QString audioWriteErrorText();
+    static QString unsupportedTypeErrorText();
+    static QString watermarkErrorText();
+    static QString mediaWaitErrorText();
+    static QString finishErrorText();
+
+private:
+    enum class Route { Mp4, FFmpeg, Unsupported };
+    enum class WriteResult { Written, Failed, Cancelled };
+
+    Route route() const;
+    bool prepare();
+    void standAsideOthers();
+    void runMp4();
+    void runFFmpeg();
+    void finish();
+
+    bool waitWhilePaused();
+    bool cancelled() const { return m_shared->cancel.load(); }
+    bool running() const { return m_shared->running.load(); }
+    std::shared_ptr<QImage> waitForFrame(qint64 positionTicks);
+    std::shared_ptr<audiosample> waitForAudio(int pollMs);
+    WriteResult writeWithRetries(const std::function<bool()> &write);
+    void pauseWithError(const QString &text);
+    void fail(const QString &text);
+    void progress(qint64 positionTicks);
+    qint64 framePeriodTicks() const;
+    qint64 audioStepTicks() const;
+
+    void crumb(const QString &stage) const;
+    template<typename Emit> void notify(Emit emitSignal) const;
+
+    const ExportSettings m_settings;
+    const ExportTimeouts m_timeouts;
+    const Clock m_clock;
+    const ExportSourceFactory m_factory;
+    const std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<WinEvent> m_cancelEvent;
+
+    std::unique_ptr<IExportSource> m_source;
+    bool m_audioOnly = false;
+    bool m_failed = false;
+    bool m_fileCreated = false;
+    qint64 m_totalTicks = 0;
+    qint64 m_startMs = 0;
+    qint64 m_lastEstimateSecond = 0;
+};

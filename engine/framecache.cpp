@@ -1,0 +1,836 @@
+#include "engine/framecache.h"
+
+#include "document/document.h"
+#include "engine/audio/audioprocessor.h"
+#include "engine/audio/clock.h"
+#include "engine/iframecomposer.h"
+#include "engine/winevent.h"
+#include "foundation/propertykeys.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace PK = PropertyKeys;
+
+namespace {
+const QString TempLeftTrimPoint = QStringLiteral("tempLeftTrimPoint");
+const QString TempRightTrimPoint = QStringLiteral("tempRightTrimPoint");
+
+// Waits shorter than this are not worth a wake-up of their own.
+constexpr int MinimumWaitMs = 1;
+
+ClipProperties::RotateFlipStruct rotateFlipOf(const DocClip &clip)
+{
+    const QVariant value = clip.property(PK::RotateFlip);
+    if (value.canConvert<ClipProperties::RotateFlipStruct>())
+        return value.value<ClipProperties::RotateFlipStruct>();
+    return {};
+}
+
+qint64 ticksOf(const QVariant &value)
+{
+    if (value.canConvert<Time>())
+        return value.value<Time>().ticks();
+    return value.toLongLong();
+}
+} // namespace
+
+framecache::framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio,
+                       const QSize &frameSize, int queueLimit, bool exporting, MillisecondSource now)
+    : m_composer(std::move(composer))
+    , m_audio(std::move(audio))
+    , m_queueLimit(std::max(1, queueLimit))
+    , m_exporting(exporting)
+    , m_now(std::move(now))
+    , m_applyEvent(WinEvent::create())
+    , m_workEvent(WinEvent::create())
+    , m_wakeEvent(WinEvent::create())
+    , m_frameSize(frameSize)
+{
+    m_composer->setExporting(exporting);
+    m_composer->resize(frameSize);
+    m_composer->setWakeEvent(m_wakeEvent);
+}
+
+framecache::~framecache()
+{
+    freeAllBuffers();
+}
+
+void framecache::run(const std::shared_ptr<WinEvent> &stopEvent)
+{
+    // The order of the list is the order of service: stop before settings, settings before work.
+    WinEvent *const events[] = {stopEvent.get(), m_applyEvent.get(), m_workEvent.get(), m_wakeEvent.get()};
+    int waitMs = WaitMs;
+    while (!m_stopRequested) {
+        const int served = WinEvent::waitForAny(events, 4, waitMs);
+        if (served == 0)
+            break;
+        if (served == 1)
+            applySettings();
+        waitMs = runPass();
+        notifyPassDone();
+    }
+}
+
+// --- listener and clock ---------------------------------------------------------------------
+
+void framecache::setListener(const Listener &listener)
+{
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    m_listener = listener;
+}
+
+void framecache::clearListener()
+{
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    m_listener = Listener();
+}
+
+void framecache::setClock(const std::shared_ptr<tavmedia::Clock> &clock)
+{
+    std::lock_guard<std::mutex> lock(m_clockLock);
+    m_clock = clock;
+}
+
+std::shared_ptr<tavmedia::Clock> framecache::clock() const
+{
+    std::lock_guard<std::mutex> lock(m_clockLock);
+    return m_clock;
+}
+
+void framecache::notifyNewFrame()
+{
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    if (m_listener.newFrame)
+        m_listener.newFrame();
+}
+
+void framecache::notifyLongterm(ZEPCore::LongtermOperationType type, int argument)
+{
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    if (m_listener.longtermOperation)
+        m_listener.longtermOperation(type, argument);
+}
+
+void framecache::notifyCacheState(ZEPCore::CacheState state)
+{
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    if (m_listener.cacheStateChanged)
+        m_listener.cacheStateChanged(state);
+}
+
+void framecache::notifyPassDone()
+{
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    if (m_listener.passDone)
+        m_listener.passDone();
+}
+
+// --- settings ---------------------------------------------------------------------------------
+
+void framecache::setFrameSize(const QSize &size)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        m_frameSize = size;
+    }
+    m_applyEvent->set();
+}
+
+QSize framecache::frameSize() const
+{
+    std::lock_guard<std::mutex> lock(m_settingsLock);
+    return m_frameSize;
+}
+
+bool framecache::setDocument(Document *document)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        if (m_requestedDocument == document)
+            return false;
+        m_requestedDocument = document;
+    }
+    m_applyEvent->set();
+    return true;
+}
+
+Document *framecache::requestedDocument() const
+{
+    std::lock_guard<std::mutex> lock(m_settingsLock);
+    return m_requestedDocument;
+}
+
+bool framecache::setMode(int mode, const QString &focusClipUuid)
+{
+    std::lock_guard<std::mutex> lock(m_settingsLock);
+    if (focusClipUuid == m_requestedFocusUuid && mode == m_requestedMode)
+        return false;
+    m_requestedFocusUuid = focusClipUuid;
+    m_requestedMode = mode;
+    // The sound follows the focus at once; the audio processor takes its own lock inside ours.
+    if (m_audio) {
+        if (focusClipUuid.isEmpty())
+            m_audio->clearSoloClip();
+        else
+            m_audio->setSoloClip(focusClipUuid, mode == ZEPCore::ModeTrim);
+    }
+    m_applyEvent->set();
+    return true;
+}
+
+void framecache::applySettings()
+{
+    IFrameComposer &composer = *m_composer;
+    bool sizeChanged = false;
+    bool documentChanged = false;
+    bool modeChanged = false;
+    QSize size;
+    int mode = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        size = m_frameSize;
+        mode = m_requestedMode;
+        sizeChanged = size != composer.targetSize();
+        if (m_requestedDocument != composer.document()) {
+            composer.setDocument(m_requestedDocument);
+            m_scene.setDocument(m_requestedDocument);
+            documentChanged = true;
+        }
+        if (composer.focusClipUuid() != m_requestedFocusUuid || composer.previewMode() != mode) {
+            int flags =
+                composer.modeFlags() & ~(IFrameComposer::CropFlag | IFrameComposer::TrimFlag | IFrameComposer::PipFlag);
+            if (mode == ZEPCore::ModeTrim)
+                flags |= IFrameComposer::TrimFlag;
+            else if (mode == ZEPCore::ModeCrop)
+                flags |= IFrameComposer::CropFlag;
+            else if (mode == ZEPCore::ModePip)
+                flags |= IFrameComposer::PipFlag;
+            composer.setFocus(m_requestedFocusUuid, mode, flags);
+            m_scene.setFocusClipUuid(m_requestedFocusUuid);
+            m_cropSources.clearImage();
+            modeChanged = true;
+        }
+    }
+    if (sizeChanged) {
+        composer.resize(size);
+        m_cropSources.clearImage();
+    }
+    if (documentChanged)
+        m_pendingSeek.store(0);
+    if (!sizeChanged && !documentChanged && !modeChanged)
+        return;
+
+    const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+    if (modeChanged) {
+        const int flags = composer.modeFlags();
+        if (composer.focusClipUuid().isEmpty() || !(flags & IFrameComposer::CropFlag))
+            m_cropSources.clearRecords();
+        m_scene.setTrimMode(flags & IFrameComposer::TrimFlag);
+        m_scene.setCropMode(flags & IFrameComposer::CropFlag);
+        // Only the preview changes modes, and it always has a clock.
+        if (clock)
+            m_pendingSeek.store(clock->time());
+    }
+    if (clock && clock->isRunning())
+        clock->pause();
+    m_invalidated.store(1);
+}
+
+// --- playback control ---------------------------------------------------------------------------
+
+void framecache::setCurrentPosition(qint64 position, bool quiet)
+{
+    if (!quiet) {
+        if (position < 0 && !(m_composer->modeFlags() & IFrameComposer::TrimFlag))
+            return;
+        if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
+            if (clock->isRunning())
+                clock->pause();
+            clock->setTime(position);
+        }
+        if (m_audio && !m_composer->isScrubbing())
+            m_audio->startThread(position);
+    }
+    m_pendingSeek.exchange(position);
+    m_workEvent->set();
+}
+
+void framecache::play()
+{
+    int expected = 0;
+    if (!m_playing.compare_exchange_strong(expected, 1))
+        return;
+    m_holdPreRender.store(false);
+    if (m_pendingSeek.load() < m_rangeEnd.load()) {
+        m_applyEvent->set();
+        return;
+    }
+    // Play from the end starts over.
+    const qint64 start = m_rangeStart.load();
+    if (start < 0 && !(m_composer->modeFlags() & IFrameComposer::TrimFlag))
+        return;
+    if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
+        if (clock->isRunning())
+            clock->pause();
+        clock->setTime(start);
+    }
+    if (m_audio && !m_composer->isScrubbing())
+        m_audio->startThread(start);
+    m_pendingSeek.store(start);
+    m_workEvent->set();
+}
+
+void framecache::pause()
+{
+    int expected = 1;
+    if (!m_playing.compare_exchange_strong(expected, 0))
+        return;
+    const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+    if (!clock)
+        return;
+    clock->pause();
+    const qint64 presented = m_presentedPosition.load();
+    if (presented != NoPosition)
+        clock->setTime(presented);
+    if (m_audio)
+        m_audio->startThread(clock->time());
+}
+
+void framecache::beginScrubbing()
+{
+    m_composer->setScrubbing(true);
+    if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
+        if (clock->isRunning())
+            clock->pause();
+    }
+    m_applyEvent->set();
+}
+
+void framecache::endScrubbing(qint64 position)
+{
+    m_composer->setScrubbing(false);
+    if (m_audio)
+        m_audio->startThread(position);
+    m_pendingSeek.exchange(position);
+    m_workEvent->set();
+}
+
+void framecache::resetCache()
+{
+    emptyQueue();
+}
+
+void framecache::wake()
+{
+    m_workEvent->set();
+}
+
+void framecache::freeze()
+{
+    m_freezeRequested.store(true);
+    m_workEvent->set();
+}
+
+void framecache::unfreeze()
+{
+    m_freezeRequested.store(false);
+    m_workEvent->set();
+}
+
+bool framecache::isAtEnd() const
+{
+    Document *document = m_composer->document();
+    if (!document)
+        return true;
+    const Time duration = document->graphicalDuration();
+    return m_pendingSeek.load() >= (duration.isValid() ? duration.ticks() : 0);
+}
+
+// --- the pass -------------------------------------------------------------------------------------
+
+int framecache::runPass()
+{
+    IFrameComposer &composer = *m_composer;
+    if (!composer.document() || composer.frameSize().isEmpty())
+        return WaitMs;
+    m_framePeriod.store(m_requestedFramePeriod.load());
+
+    // The GPU is handed back before the frozen state is announced, so whoever waits for it (an
+    // export) finds it free.
+    const bool freezeRequested = m_freezeRequested.load();
+    if (freezeRequested != m_frozen.load()) {
+        if (freezeRequested)
+            releaseGpuResources();
+        m_frozen.store(freezeRequested);
+    }
+    if (m_frozen.load())
+        return WaitMs;
+
+    computeRange();
+    const qint64 rangeEnd = m_rangeEnd.load();
+    if (rangeEnd == 0)
+        blackenFront();
+    if (rangeEnd <= 0)
+        return WaitMs;
+
+    const bool invalidated = m_invalidated.exchange(0) != 0;
+    const qint64 seek = m_pendingSeek.exchange(NoPosition);
+    if (m_playing.load() || m_exporting)
+        m_retry = false;
+
+    bool now = false;
+    if (seek == NoPosition) {
+        now = invalidated || m_retry;
+    } else {
+        m_lastSeek = seek;
+        now = m_retry || invalidated || (composer.modeFlags() & IFrameComposer::CropFlag) || !seekFromQueue(seek);
+    }
+    if (now && !renderNow(invalidated, seek != NoPosition))
+        return WaitMs;
+    return preRender();
+}
+
+void framecache::computeRange()
+{
+    Document *document = m_composer->document();
+    const QString focus = m_composer->focusClipUuid();
+    const DocClipPtr clip = focus.isEmpty() ? DocClipPtr() : document->clip(focus);
+    if (clip) {
+        m_rangeStart.store((clip->clipPos() - clip->leftTrimSize()).ticks());
+        m_rangeEnd.store((clip->clipEnd() + clip->rightTrimSize()).ticks());
+        return;
+    }
+    const Time duration = document->graphicalDuration();
+    m_rangeStart.store(0);
+    m_rangeEnd.store(duration.isValid() ? duration.ticks() : 0);
+}
+
+void framecache::blackenFront()
+{
+    std::lock_guard<std::mutex> lock(m_frameLock);
+    if (m_frontImage && !m_frontImage->isNull())
+        m_frontImage->fill(Qt::black);
+}
+
+bool framecache::renderNow(bool invalidated, bool seekTaken)
+{
+    IFrameComposer &composer = *m_composer;
+    m_holdPreRender.store(!m_playing.load() && !m_exporting);
+    if (!composer.isScrubbing())
+        emptyQueue();
+    if (invalidated || seekTaken) {
+        m_scene.setPosition(Time(m_lastSeek));
+        m_scene.reset();
+        m_scene.rebuild();
+        composer.dropClipStates();
+        if (!m_exporting) {
+            composer.setRenderNow(true);
+            composer.prepare(m_scene);
+        }
+    }
+    m_retry = false;
+    if (m_exporting)
+        return true;
+
+    composer.setRenderNow(true);
+    const bool ready = composer.framesReady(m_scene, true);
+    if ((ready || composer.isScrubbing()) && composeNow()) {
+        {
+            std::lock_guard<std::mutex> lock(m_frameLock);
+            m_frontImage = m_backImage;
+        }
+        notifyNewFrame();
+    }
+    composer.setRenderNow(false);
+    if (ready)
+        return true;
+    // The decode jobs set the wake event when the frame they work on arrives.
+    m_retry = true;
+    return false;
+}
+
+bool framecache::composeNow()
+{
+    IFrameComposer &composer = *m_composer;
+    const QSize size = composer.frameSize();
+    // The picture is composed into an image of its own and swapped in under the lock, so that the
+    // painter never sees a half-written back image.
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return false;
+    picture.fill(Qt::transparent);
+    if (!composer.compose(m_scene, picture))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_frameLock);
+        m_backImage = std::make_shared<QImage>(picture);
+    }
+    if (composer.isFocusedVideoClip())
+        m_cropSources.renderNow(composer, m_scene);
+    return true;
+}
+
+int framecache::preRender()
+{
+    IFrameComposer &composer = *m_composer;
+    if (checkReversedClips())
+        return 10; // the stores report progress on their own; look again soon
+
+    if (composer.isScrubbing())
+        return WaitMs; // every seek sets the work event
+    const qint64 since = m_sinceRenderNowMs.load();
+    if (since != NoPosition) {
+        const qint64 elapsedMs = m_now() - since;
+        if (elapsedMs <= RenderNowHoldMs)
+            return int(std::max<qint64>(MinimumWaitMs, RenderNowHoldMs + 1 - elapsedMs));
+    }
+    if (!composer.isValid())
+        return WaitMs;
+
+    const int queued = queuedFrames();
+    if (queued > (2 * m_queueLimit) / 3 && m_playing.load()) {
+        const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+        if (clock && !clock->isRunning())
+            clock->start();
+    }
+    if (queued >= m_queueLimit || (m_holdPreRender.load() && !m_exporting))
+        return WaitMs;
+
+    m_scene.rebuild();
+    composer.prepare(m_scene);
+    if (!composer.framesReady(m_scene, false))
+        return WaitMs;
+
+    const QSize size = composer.frameSize();
+    FrameBuffer buffer;
+    if (!takeFreeBuffer(buffer, size)) {
+        m_stopRequested = true;
+        return WaitMs;
+    }
+    QImage picture = buffer.wrap();
+    const bool good = composer.compose(m_scene, picture);
+    if (composer.isFocusedVideoClip())
+        m_cropSources.record(composer, m_scene, m_scene.position().ticks(), composer.focusClipUuid());
+    appendFrame(buffer, good);
+    updateCacheState();
+    m_scene.setPosition(m_scene.position() + Time(m_framePeriod.load()));
+    m_workEvent->set();
+    return WaitMs;
+}
+
+// --- the queue ------------------------------------------------------------------------------------
+
+int framecache::queuedFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return int(m_queue.size());
+}
+
+qint64 framecache::firstQueuedPosition() const
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_queue.empty() ? NoPosition : m_queue.front().position;
+}
+
+void framecache::moveQueueToFreePoolLocked()
+{
+    for (FrameBuffer &buffer : m_queue)
+        m_freePool.push_back(buffer);
+    m_queue.clear();
+}
+
+void framecache::emptyQueue()
+{
+    {
+        std::lock_guard<std::mutex> queueLock(m_queueLock);
+        std::lock_guard<std::mutex> frameLock(m_frameLock);
+        m_cacheDepth.store(0);
+        moveQueueToFreePoolLocked();
+    }
+    m_historyStale.store(true);
+    m_presentedPosition.store(NoPosition);
+    restartSinceRenderNow();
+}
+
+bool framecache::takeFreeBuffer(FrameBuffer &buffer, const QSize &size)
+{
+    const std::size_t needed = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (!m_freePool.empty()) {
+            buffer = m_freePool.front();
+            m_freePool.erase(m_freePool.begin());
+        }
+    }
+    buffer.width = size.width();
+    buffer.height = size.height();
+    if (!buffer.isNull() && buffer.capacityBytes >= needed)
+        return true;
+    if (buffer.isNull())
+        m_bufferCount.fetch_add(1);
+    if (!buffer.allocate(needed)) {
+        m_bufferCount.fetch_sub(1);
+        return false;
+    }
+    return true;
+}
+
+void framecache::appendFrame(FrameBuffer buffer, bool good)
+{
+    buffer.position = m_scene.position().ticks();
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (!good) {
+        // A position that cannot be composed still takes its place in time: it repeats the last
+        // queued picture, or shows nothing.
+        const FrameBuffer *last = m_queue.empty() ? nullptr : &m_queue.back();
+        if (last && last->width == buffer.width && last->height == buffer.height)
+            std::memcpy(buffer.pixels, last->pixels, buffer.bytesNeeded());
+        else
+            std::memset(buffer.pixels, 0, buffer.bytesNeeded());
+    }
+    if (!m_queue.empty() && m_queue.back().position > buffer.position)
+        moveQueueToFreePoolLocked();
+    m_queue.push_back(buffer);
+}
+
+void framecache::updateCacheState()
+{
+    if (m_historyStale.exchange(false))
+        m_meter.clearHistory();
+    const cachestatemeter::Change change = m_meter.addFill(queuedFrames(), m_queueLimit);
+    m_cacheDepth.store(m_meter.depth());
+    if (change == cachestatemeter::Change::BecameLow) {
+        if (m_playing.load()) {
+            if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
+                clock->pause();
+                const qint64 presented = m_presentedPosition.load();
+                if (presented != NoPosition)
+                    clock->setTime(presented);
+                restartAudioAtClock(clock);
+            }
+        }
+        notifyCacheState(ZEPCore::Low);
+    } else if (change == cachestatemeter::Change::BecameNormal) {
+        notifyCacheState(ZEPCore::Normal);
+    }
+}
+
+void framecache::restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock)
+{
+    if (m_audio)
+        m_audio->startThread(clock->time());
+}
+
+bool framecache::seekFromQueue(qint64 position)
+{
+    std::lock_guard<std::mutex> queueLock(m_queueLock);
+    const qint64 period = m_framePeriod.load();
+    if (m_queue.empty() || m_queue.front().position > position || position >= m_queue.back().position + period)
+        return false;
+    const auto found = std::find_if(m_queue.begin(), m_queue.end(),
+                                    [position](const FrameBuffer &frame) { return frame.position >= position; });
+    if (found == m_queue.end())
+        return false;
+    std::lock_guard<std::mutex> frameLock(m_frameLock);
+    if (m_backImage && m_backImage->width() == found->width && m_backImage->height() == found->height &&
+        std::size_t(m_backImage->sizeInBytes()) >= found->bytesNeeded()) {
+        std::memcpy(m_backImage->bits(), found->pixels, found->bytesNeeded());
+        m_frontImage = m_backImage;
+    }
+    return true;
+}
+
+// --- delivery ---------------------------------------------------------------------------------------
+
+void framecache::presentAt(qint64 time)
+{
+    if (!m_playing.load() || m_composer->isScrubbing())
+        return;
+    const qint64 period = m_framePeriod.load();
+    bool changed = false;
+    {
+        std::unique_lock<std::mutex> queueLock(m_queueLock);
+        while (!m_queue.empty() && m_queue.front().position + period <= time) {
+            m_freePool.push_back(m_queue.front());
+            m_queue.pop_front();
+            changed = true;
+        }
+        if (m_queue.empty()) {
+            queueLock.unlock();
+            m_workEvent->set();
+            return;
+        }
+        const FrameBuffer first = m_queue.front();
+        if (m_presentedPosition.exchange(first.position) != first.position) {
+            m_presentedImage = std::make_shared<QImage>(first.wrap());
+            if (!m_current.isNull())
+                m_freePool.push_back(m_current);
+            m_current = first;
+            m_queue.pop_front();
+            changed = true;
+        }
+        // The painter reads the front image under the frame lock; it is changed under it too.
+        std::lock_guard<std::mutex> frameLock(m_frameLock);
+        m_frontImage = m_presentedImage;
+    }
+    if (changed)
+        m_workEvent->set();
+}
+
+bool framecache::presentByClock()
+{
+    const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+    if (clock && clock->isRunning())
+        presentAt(clock->time());
+    return true;
+}
+
+std::shared_ptr<QImage> framecache::lockFrontFrame()
+{
+    m_frameLock.lock();
+    return m_frontImage;
+}
+
+void framecache::unlockFrontFrame()
+{
+    m_frameLock.unlock();
+}
+
+std::shared_ptr<QImage> framecache::takeFrame(qint64 time)
+{
+    std::shared_ptr<QImage> image;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (int(m_queue.size()) > m_queueLimit / 3) {
+            const qint64 period = m_framePeriod.load();
+            while (!m_queue.empty()) {
+                const FrameBuffer first = m_queue.front();
+                m_queue.pop_front();
+                if (time < first.position + period) {
+                    if (!m_current.isNull())
+                        m_freePool.push_back(m_current);
+                    m_current = first;
+                    image = std::make_shared<QImage>(first.wrap());
+                    m_presentedPosition.store(first.position);
+                    break;
+                }
+                m_freePool.push_back(first);
+            }
+        }
+    }
+    m_workEvent->set();
+    return image;
+}
+
+// --- freeze and shutdown -------------------------------------------------------------------------
+
+void framecache::releaseGpuResources()
+{
+    m_composer->releaseGpuResources();
+}
+
+void framecache::freeAllBuffers()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    for (FrameBuffer &buffer : m_queue)
+        buffer.free();
+    for (FrameBuffer &buffer : m_freePool)
+        buffer.free();
+    m_current.free();
+    m_queue.clear();
+    m_freePool.clear();
+    m_bufferCount.store(0);
+    std::lock_guard<std::mutex> frameLock(m_frameLock);
+    m_presentedImage.reset();
+    m_frontImage.reset();
+    m_backImage.reset();
+}
+
+// --- crop source pictures and reversed clips --------------------------------------------------------
+
+QPixmap framecache::focusedClipFrame(const QSize &requestedSize)
+{
+    IFrameComposer &composer = *m_composer;
+    const QString focus = composer.focusClipUuid();
+    if (focus.isEmpty())
+        return QPixmap();
+    const QPixmap kept = composer.clipPixmap(focus);
+    if (!kept.isNull())
+        return kept;
+    Document *document = composer.document();
+    const DocClipPtr clip = document ? document->clip(focus) : DocClipPtr();
+    if (!clip)
+        return QPixmap();
+    ClipProperties::RotateFlipStruct rotateFlip = rotateFlipOf(*clip);
+
+    if (clip->type() != Enums::PhotoClip) {
+        cropsourcestore::Request request;
+        request.clipUuid = focus;
+        request.presentedPosition = m_presentedPosition.load();
+        request.framePeriod = m_framePeriod.load();
+        request.scrubbing = composer.isScrubbing();
+        request.requestedSize = requestedSize;
+        request.frameSize = composer.frameSize();
+        request.rotateFlip = rotateFlip;
+        return m_cropSources.videoPixmap(request);
+    }
+
+    int ownRotation = 0;
+    const QImage picture = composer.photoSourcePicture(clip, &ownRotation);
+    rotateFlip.angle += ownRotation;
+    const QPixmap pixmap = QPixmap::fromImage(cropsourcestore::orient(picture, rotateFlip));
+    composer.setClipPixmap(focus, pixmap);
+    return pixmap;
+}
+
+void framecache::cancelLongtermOperation()
+{
+    m_composer->cancelReverse();
+}
+
+bool framecache::checkReversedClips()
+{
+    IFrameComposer &composer = *m_composer;
+    if (m_reversePreparing) {
+        const QVector<int> busy = composer.busyReverseProgress();
+        if (busy.isEmpty()) {
+            m_reversePreparing = false;
+            notifyLongterm(ZEPCore::ReverseEnd, 100);
+            return false;
+        }
+        const int progress = std::min(1000, *std::min_element(busy.begin(), busy.end()));
+        if (progress != m_lastReverseProgress) {
+            m_lastReverseProgress = progress;
+            notifyLongterm(ZEPCore::ReverseProgress, progress);
+        }
+        return true;
+    }
+    if (!m_playing.load() || composer.isScrubbing())
+        return false;
+    bool started = false;
+    for (const DocClipPtr &clip : m_scene.activeVideoClips()) {
+        if (clip->property(PK::Reverse).toBool() && prepareReversedClip(clip) >= 0)
+            started = true;
+    }
+    if (!started)
+        return false;
+    m_reversePreparing = true;
+    notifyLongterm(ZEPCore::ReverseBegin, 0);
+    return true;
+}
+
+int framecache::prepareReversedClip(const DocClipPtr &clip)
+{
+    Time from = clip->leftTrimSize();
+    Time to = clip->mediaDuration() - clip->rightTrimSize();
+    // While the user trims a reversed clip the page keeps the trim points it shows in these.
+    const QVariant left = clip->tempProperty(TempLeftTrimPoint);
+    const QVariant right = clip->tempProperty(TempRightTrimPoint);
+    if (left.isValid() && right.isValid()) {
+        from = Time(ticksOf(left));
+        to = Time(ticksOf(right));
+    }
+    return m_composer->prepareReverse(clip, from, to);
+}

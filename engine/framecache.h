@@ -1,0 +1,223 @@
+#pragma once
+
+#include "engine/cachestatemeter.h"
+#include "engine/cropsourcestore.h"
+#include "engine/framebuffer.h"
+#include "engine/playbackscene.h"
+#include "engine/zepcore.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class Document;
+class IFrameComposer;
+class WinEvent;
+class audioprocessor;
+
+namespace tavmedia {
+class Clock;
+}
+
+// The state and the loop of a media processor's frame-cache thread: it composes the picture of a
+// requested position at once (render-now) and otherwise composes ahead of the playback position
+// into a bounded queue of frame buffers, which the consumer presents at its clock (preview) or takes
+// in order (export, thumbnails).
+//
+// Held by shared ownership: the thread holds a share for as long as it runs, so an owner whose
+// bounded wait for the thread times out frees none of the buffers, events or composer it still
+// uses; the last share frees them.
+//
+// Threads:
+// - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek,
+//   m_reversePreparing, m_lastReverseProgress, m_stopRequested, the calls of the composer (apart
+//   from the few its interface marks GUI or any thread), the queue's tail.
+// - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
+// - m_frameLock (taken inside m_queueLock, never the other way): m_frontImage, m_backImage.
+// - m_settingsLock (never taken inside the others): m_requestedDocument, m_requestedFocusUuid,
+//   m_requestedMode, m_frameSize.
+// - m_listenerLock: m_listener (cleared by the owner before it lets the thread go).
+// - m_clockLock: m_clock (the clock itself guards its own state).
+// - atomics: the rest, read and written from any thread.
+// - set before the thread starts and then only read: m_composer, m_queueLimit, m_exporting, the
+//   events, m_now.
+class framecache : public std::enable_shared_from_this<framecache>
+{
+public:
+    using MillisecondSource = std::function<qint64()>;
+
+    struct Listener
+    {
+        std::function<void()> newFrame;
+        std::function<void(ZEPCore::LongtermOperationType, int)> longtermOperation;
+        std::function<void(ZEPCore::CacheState)> cacheStateChanged;
+        // After every pass of the loop, on the thread: lets a watcher wait for a state without polling.
+        std::function<void()> passDone;
+    };
+
+    static constexpr qint64 NoPosition = std::numeric_limits<qint64>::min();
+    static constexpr int WaitMs = 200;
+    static constexpr int RenderNowHoldMs = 200;
+
+    framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio, const QSize &frameSize,
+               int queueLimit, bool exporting, MillisecondSource now);
+    ~framecache(); // frees every buffer
+    framecache(const framecache &) = delete;
+    framecache &operator=(const framecache &) = delete;
+
+    // The thread's body; returns once stopEvent is set or the thread cannot go on.
+    void run(const std::shared_ptr<WinEvent> &stopEvent);
+
+    void setListener(const Listener &listener);
+    void clearListener();
+    void setClock(const std::shared_ptr<tavmedia::Clock> &clock);
+    std::shared_ptr<tavmedia::Clock> clock() const;
+
+    // Settings, any thread.
+    void setFramePeriod(qint64 ticks) { m_requestedFramePeriod.store(ticks); }
+    qint64 framePeriod() const { return m_framePeriod.load(); }
+    void setFrameSize(const QSize &size);
+    QSize frameSize() const;
+    // False when the document is the one already asked for.
+    bool setDocument(Document *document);
+    Document *requestedDocument() const;
+    // False when neither the mode nor the focus changed.
+    bool setMode(int mode, const QString &focusClipUuid);
+
+    // Playback control, any thread.
+    void setCurrentPosition(qint64 position, bool quiet);
+    void play();
+    void pause();
+    void beginScrubbing();
+    void endScrubbing(qint64 position);
+    void resetCache();
+    void invalidate() { m_invalidated.store(1); }
+    void wake();
+    void freeze();
+    void unfreeze();
+    bool isFrozen() const { return m_frozen.load(); }
+    bool isPlaying() const { return m_playing.load() != 0; }
+
+    // Frame delivery.
+    void presentAt(qint64 time);
+    bool presentByClock();
+    std::shared_ptr<QImage> lockFrontFrame(); // keeps m_frameLock locked until unlockFrontFrame()
+    void unlockFrontFrame();
+    std::shared_ptr<QImage> takeFrame(qint64 time);
+    bool isAtEnd() const;
+    qint64 presentedPosition() const { return m_presentedPosition.load(); }
+
+    // The crop editor's picture of the focused clip, GUI thread.
+    QPixmap focusedClipFrame(const QSize &requestedSize);
+    void cancelLongtermOperation();
+    void clearSourceRecords() { m_cropSources.clearRecords(); }
+    int sourceRecordCount() const { return m_cropSources.recordCount(); }
+
+    // What the queue holds now; for watchers and tests.
+    int cacheDepth() const { return m_cacheDepth.load(); }
+    int queuedFrames() const;
+    qint64 firstQueuedPosition() const;
+    int bufferCount() const { return m_bufferCount.load(); }
+    int queueLimit() const { return m_queueLimit; }
+    qint64 rangeStart() const { return m_rangeStart.load(); }
+    qint64 rangeEnd() const { return m_rangeEnd.load(); }
+
+    std::shared_ptr<WinEvent> wakeEvent() const { return m_wakeEvent; }
+
+private:
+    int runPass();
+    void applySettings();
+    void computeRange();
+    void blackenFront();
+    bool renderNow(bool invalidated, bool seekTaken);
+    bool composeNow();
+    int preRender();
+    bool seekFromQueue(qint64 position);
+    void emptyQueue();
+    void moveQueueToFreePoolLocked();
+    bool takeFreeBuffer(FrameBuffer &buffer, const QSize &size);
+    void appendFrame(FrameBuffer buffer, bool good);
+    void updateCacheState();
+    void releaseGpuResources();
+    void restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock);
+    void restartSinceRenderNow() { m_sinceRenderNowMs.store(m_now()); }
+    bool checkReversedClips();
+    int prepareReversedClip(const DocClipPtr &clip);
+    void freeAllBuffers();
+
+    void notifyNewFrame();
+    void notifyLongterm(ZEPCore::LongtermOperationType type, int argument);
+    void notifyCacheState(ZEPCore::CacheState state);
+    void notifyPassDone();
+
+    // Set before the thread starts.
+    const std::shared_ptr<IFrameComposer> m_composer;
+    const std::shared_ptr<audioprocessor> m_audio;
+    const int m_queueLimit;
+    const bool m_exporting;
+    const MillisecondSource m_now;
+    const std::shared_ptr<WinEvent> m_applyEvent;
+    const std::shared_ptr<WinEvent> m_workEvent;
+    const std::shared_ptr<WinEvent> m_wakeEvent;
+
+    // Frame-cache thread.
+    bool m_retry = false;
+    qint64 m_lastSeek = 0;
+    bool m_reversePreparing = false;
+    int m_lastReverseProgress = -1;
+    bool m_stopRequested = false;
+    playbackscene m_scene;
+    cachestatemeter m_meter;
+    ZEPCore::CacheState m_lastCacheState = ZEPCore::Low;
+
+    // Atomics.
+    std::atomic<qint64> m_requestedFramePeriod{333333};
+    std::atomic<qint64> m_framePeriod{333333};
+    std::atomic<qint64> m_presentedPosition{NoPosition};
+    std::atomic<int> m_playing{0};
+    std::atomic<bool> m_freezeRequested{false};
+    std::atomic<bool> m_frozen{false};
+    std::atomic<int> m_cacheDepth{0};
+    std::atomic<int> m_invalidated{0};
+    std::atomic<qint64> m_pendingSeek{NoPosition};
+    std::atomic<qint64> m_rangeStart{0};
+    std::atomic<qint64> m_rangeEnd{0};
+    std::atomic<qint64> m_sinceRenderNowMs{NoPosition};
+    std::atomic<int> m_bufferCount{0};
+    std::atomic<bool> m_holdPreRender{false};
+    // A reset from another thread asks the thread to forget the fill history it owns.
+    std::atomic<bool> m_historyStale{false};
+
+    mutable std::mutex m_settingsLock;
+    Document *m_requestedDocument = nullptr;
+    QString m_requestedFocusUuid;
+    int m_requestedMode = 0;
+    QSize m_frameSize;
+
+    mutable std::mutex m_queueLock;
+    std::deque<FrameBuffer> m_queue;
+    std::vector<FrameBuffer> m_freePool;
+    FrameBuffer m_current;
+    std::shared_ptr<QImage> m_presentedImage;
+
+    std::mutex m_frameLock;
+    std::shared_ptr<QImage> m_frontImage;
+    std::shared_ptr<QImage> m_backImage;
+
+    std::mutex m_listenerLock;
+    Listener m_listener;
+
+    mutable std::mutex m_clockLock;
+    std::shared_ptr<tavmedia::Clock> m_clock;
+
+    cropsourcestore m_cropSources;
+};

@@ -1,0 +1,603 @@
+// The export job end to end: documents built here are exported through the real writers and read
+// back with ffprobe and ffmpeg. Frames come from a source whose pictures the test knows (frame i is
+// movingPicture(i)); the sound is the project's own, mixed by the real audio processor. Every wait
+// is on the job's own end or on an event the source sets, never on time.
+
+#include "document/document.h"
+#include "engine/export/exportjob.h"
+#include "engine/export/mediaencoder.h"
+#include "engine/icomponentstates.h"
+#include "foundation/time.h"
+#include "tests/engine/exportmedia.h"
+#include "tests/engine/exportpatternsource.h"
+#include "tests/support/audioproject.h"
+#include "tests/support/mediafiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+using exporttest::PatternControl;
+using kvtest::seconds;
+
+namespace {
+
+constexpr qint64 TicksPerSecond = 10000000;
+constexpr qint64 Minute = 60 * TicksPerSecond;
+constexpr int EndWaitMs = 60000;
+
+// What the encoder emitted, in order, caught on the emitting thread.
+struct Emitted
+{
+    QString name;
+    qint64 value = 0;
+    QString text;
+};
+
+class Recorder
+{
+public:
+    explicit Recorder(mediaencoder &encoder)
+    {
+        auto add = [this](const QString &name, qint64 value = 0, const QString &text = QString()) {
+            QMutexLocker lock(&m_lock);
+            m_events.append({name, value, text});
+        };
+        const auto direct = Qt::DirectConnection;
+        QObject::connect(
+            &encoder, &mediaencoder::started, &m_context, [=] { add("started"); }, direct);
+        QObject::connect(
+            &encoder, &mediaencoder::paused, &m_context, [=] { add("paused"); }, direct);
+        QObject::connect(
+            &encoder, &mediaencoder::canceled, &m_context, [=] { add("canceled"); }, direct);
+        QObject::connect(
+            &encoder, &mediaencoder::completed, &m_context, [=] { add("completed"); }, direct);
+        QObject::connect(
+            &encoder, &mediaencoder::currentTime, &m_context, [=](qlonglong t) { add("time", t); }, direct);
+        QObject::connect(
+            &encoder, &mediaencoder::estimate, &m_context, [=](qlonglong ms) { add("estimate", ms); }, direct);
+        QObject::connect(
+            &encoder, &mediaencoder::error, &m_context, [=](const QString &text) { add("error", 0, text); }, direct);
+    }
+
+    QVector<Emitted> events() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_events;
+    }
+    // The names of every event but the progress ones.
+    QStringList states() const
+    {
+        QStringList names;
+        for (const Emitted &event : events())
+            if (event.name != "time" && event.name != "estimate")
+                names << event.name;
+        return names;
+    }
+    QStringList errors() const
+    {
+        QStringList texts;
+        for (const Emitted &event : events())
+            if (event.name == "error")
+                texts << event.text;
+        return texts;
+    }
+    qint64 lastTime() const
+    {
+        qint64 last = -1;
+        for (const Emitted &event : events())
+            if (event.name == "time")
+                last = event.value;
+        return last;
+    }
+
+private:
+    QObject m_context;
+    mutable QMutex m_lock;
+    QVector<Emitted> m_events;
+};
+
+// Keeps the breadcrumbs of the key "encoder" in order while it lives.
+class CrumbRecorder : public IComponentStates
+{
+public:
+    CrumbRecorder()
+        : m_previous(IComponentStates::instance())
+    {
+        IComponentStates::setInstance(this);
+    }
+    ~CrumbRecorder() override { IComponentStates::setInstance(m_previous); }
+
+    void setComponentState(const QString &key, const QString &stage) override
+    {
+        QMutexLocker lock(&m_lock);
+        if (key == "encoder")
+            m_stages << stage;
+    }
+    void removeComponentState(const QString &key) override
+    {
+        QMutexLocker lock(&m_lock);
+        if (key == "encoder")
+            m_stages << "removed";
+    }
+    QStringList stages() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_stages;
+    }
+
+private:
+    IComponentStates *m_previous = nullptr;
+    mutable QMutex m_lock;
+    QStringList m_stages;
+};
+
+double formatSeconds(const QString &path)
+{
+    return exporttest::probeFormat(path).value("duration").toString().toDouble();
+}
+
+int videoFrameCount(const QString &path)
+{
+    for (const QJsonValue &stream : exporttest::probeStreams(path))
+        if (stream.toObject().value("codec_type").toString() == "video")
+            return stream.toObject().value("nb_read_frames").toString().toInt();
+    return -1;
+}
+
+// Every frame of the file's video as opaque ARGB32, converted back with the matrix it was written in.
+QVector<QImage> decodedFrames(const QString &path, const QSize &size, const QString &dir)
+{
+    const QString raw = dir + "/frames.raw";
+    QVector<QImage> frames;
+    if (!kvtest::runFfmpeg({"-i", path, "-vf", "scale=in_color_matrix=bt709:in_range=limited", "-f", "rawvideo",
+                            "-pix_fmt", "bgra", raw}))
+        return frames;
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return frames;
+    const QByteArray bytes = file.readAll();
+    const int frameBytes = size.width() * size.height() * 4;
+    for (int offset = 0; offset + frameBytes <= bytes.size(); offset += frameBytes)
+        frames << QImage(reinterpret_cast<const uchar *>(bytes.constData() + offset), size.width(), size.height(),
+                         QImage::Format_ARGB32)
+                      .copy();
+    return frames;
+}
+
+// Mean absolute difference per colour channel of the 4 x 4 block averages: the pictures' seeded
+// noise averages out, their moving pattern does not.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    constexpr int Block = 4;
+    double sum = 0;
+    int count = 0;
+    for (int by = 0; by + Block <= a.height(); by += Block) {
+        for (int bx = 0; bx + Block <= a.width(); bx += Block) {
+            for (int shift : {0, 8, 16}) {
+                int difference = 0;
+                for (int y = by; y < by + Block; ++y) {
+                    const auto *ra = reinterpret_cast<const uint32_t *>(a.constScanLine(y));
+                    const auto *rb = reinterpret_cast<const uint32_t *>(b.constScanLine(y));
+                    for (int x = bx; x < bx + Block; ++x)
+                        difference += int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255);
+                }
+                sum += std::abs(difference) / double(Block * Block);
+                ++count;
+            }
+        }
+    }
+    return sum / count;
+}
+
+class ExportJob : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ExportTimeouts timeouts;
+        timeouts.writeAttempts = 3;
+        timeouts.writeRetryDelayMs = 1;
+        m_encoder.setTimeouts(timeouts);
+        m_encoder.setSourceFactory(exporttest::patternSourceFactory(m_control));
+        m_encoder.setOutputSize(QSize(320, 180));
+        m_encoder.setQuality(3);
+    }
+
+    // A project of this length with a tone under its first seconds.
+    std::unique_ptr<kvtest::AudioProject> project(double lengthSeconds, double toneSeconds = 1.0)
+    {
+        auto made = std::make_unique<kvtest::AudioProject>(lengthSeconds);
+        const QString tone = made->dir() + "/tone.wav";
+        EXPECT_TRUE(kvtest::writeFloatWav(tone, 48000, 2, toneSeconds,
+                                          [](int, double t) { return float(0.3 * std::sin(2 * M_PI * 440 * t)); }));
+        made->addClip(made->addItem(tone, toneSeconds), made->addAudioTrack(), 0.0);
+        return made;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    void exportTo(Document &document, const QString &output)
+    {
+        m_encoder.setDocument(&document);
+        m_encoder.setOutputPath(output);
+        m_encoder.start();
+        ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+        // The document records the export on its own thread.
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<PatternControl> m_control = std::make_shared<PatternControl>();
+    mediaencoder m_encoder;
+    Recorder m_recorder{m_encoder};
+};
+
+} // namespace
+
+// A 10-minute limit on a 3-minute project exports 3 minutes; a 1-minute limit exports 60 s. The
+// whole sound path is the engine's own: its source, its mixer, the FFmpeg writer.
+TEST_F(ExportJob, Mp3LengthIsTheProjectCutAtTheLimit)
+{
+    m_encoder.setSourceFactory(nullptr);
+    auto made = project(180.0, 2.0);
+    const struct
+    {
+        qint64 limitTicks;
+        double expectedSeconds;
+    } cases[] = {{10 * Minute, 180.0}, {1 * Minute, 60.0}};
+    for (const auto &row : cases) {
+        const QString output = path(QStringLiteral("limit%1.mp3").arg(row.limitTicks / Minute));
+        m_encoder.setDurationLimit(row.limitTicks);
+        exportTo(made->document(), output);
+        EXPECT_EQ(m_recorder.states().filter("completed").size(), row.limitTicks == 10 * Minute ? 1 : 2);
+        EXPECT_NEAR(formatSeconds(output), row.expectedSeconds, 0.05) << output.toStdString();
+        EXPECT_GE(m_recorder.lastTime(), qint64(row.expectedSeconds * TicksPerSecond));
+        EXPECT_EQ(made->document().lastExportedPath(), output);
+        EXPECT_EQ(made->document().size(), QSize(320, 180));
+    }
+    EXPECT_TRUE(m_recorder.errors().isEmpty()) << m_recorder.errors().join(", ").toStdString();
+}
+
+// Video positions are 0, P, 2P ... below the length; the file holds exactly those frames, each
+// frame the picture of its own position, and a limit cuts the frames at it.
+TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
+{
+    const struct
+    {
+        const char *name;
+        float frameRate;
+        qint64 limitTicks;
+        qint64 periodTicks;
+        int frames;
+    } cases[] = {
+        {"rate30.mp4", 30.0f, 0, 333333, 31}, // 30 x 333333 is short of one second too
+        {"rate60.mp4", 60.0f, 0, 166666, 61}, // 60 x 166666 is short of one second
+        {"rate30.webm", 30.0f, 0, 333333, 31},
+        {"limit.mp4", 30.0f, 5000000, 333333, 16},
+    };
+    auto made = project(1.0);
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        {
+            QMutexLocker lock(&m_control->lock);
+            m_control->framesTaken.clear();
+        }
+        m_encoder.setFrameRate(row.frameRate);
+        m_encoder.setDurationLimit(row.limitTicks);
+        const QString output = path(row.name);
+        exportTo(made->document(), output);
+        ASSERT_TRUE(m_recorder.errors().isEmpty()) << m_recorder.errors().join(", ").toStdString();
+        QVector<qint64> expected;
+        for (int i = 0; i < row.frames; ++i)
+            expected << i * row.periodTicks;
+        EXPECT_EQ(m_control->framesTaken, expected);
+        const QVector<QImage> frames = decodedFrames(output, QSize(320, 180), m_dir.path());
+        ASSERT_EQ(frames.size(), row.frames);
+        for (int n : {0, row.frames / 2, row.frames - 1}) {
+            const QImage &frame = frames[n];
+            // Of the pictures around it, the frame is closest to its own.
+            int closest = -1;
+            double smallest = 1e9;
+            for (int candidate = std::max(0, n - 6); candidate <= n + 6; ++candidate) {
+                const double difference = meanDifference(frame, exporttest::movingPicture(320, 180, candidate));
+                if (difference < smallest) {
+                    smallest = difference;
+                    closest = candidate;
+                }
+            }
+            EXPECT_EQ(closest, n);
+            EXPECT_LT(smallest, 6.0) << n;
+        }
+    }
+}
+
+// The first estimate comes once more than 3000 ms have passed, then at most one per elapsed second,
+// never at position 0, and it is (T - t) x E / t.
+TEST_F(ExportJob, EstimateFollowsTheClock)
+{
+    std::atomic<qint64> calls{0};
+    constexpr qint64 StepMs = 250;
+    m_encoder.setClock([&calls] { return 1000000 + StepMs * calls++; });
+    auto made = project(3.0);
+    exportTo(made->document(), path("estimate.mp3"));
+    ASSERT_EQ(m_recorder.errors(), QStringList());
+
+    const qint64 total = 3 * TicksPerSecond;
+    QVector<qint64> expected;
+    QVector<qint64> actual;
+    qint64 step = 0;
+    qint64 lastSecond = 0;
+    for (const Emitted &event : m_recorder.events()) {
+        if (event.name == "estimate") {
+            actual << event.value;
+            continue;
+        }
+        if (event.name != "time")
+            continue;
+        const qint64 elapsed = StepMs * ++step;
+        if (elapsed > 3000 && elapsed / 1000 != lastSecond) {
+            lastSecond = elapsed / 1000;
+            if (event.value > 0)
+                expected << (total - event.value) * elapsed / event.value;
+        }
+    }
+    EXPECT_GE(expected.size(), 4);
+    EXPECT_EQ(actual, expected);
+    // The first came with the thirteenth step, at 3250 ms.
+    const QVector<Emitted> events = m_recorder.events();
+    int times = 0;
+    for (const Emitted &event : events) {
+        if (event.name == "time")
+            ++times;
+        if (event.name == "estimate") {
+            EXPECT_EQ(times, 13);
+            break;
+        }
+    }
+}
+
+// Idle: pause and cancel do nothing. Running: pause pauses once, start resumes without a second
+// started, and the export then ends whole.
+TEST_F(ExportJob, PauseAndResumeFollowTheStateTable)
+{
+    auto made = project(1.0);
+    m_encoder.pause();
+    m_encoder.cancel();
+    EXPECT_FALSE(m_encoder.isPaused());
+    EXPECT_TRUE(m_recorder.states().isEmpty());
+
+    m_control->holdFromFrame = 5;
+    m_encoder.setDocument(&made->document());
+    const QString output = path("paused.mp4");
+    m_encoder.setOutputPath(output);
+    m_encoder.start();
+    ASSERT_TRUE(m_control->reachedHold->wait(EndWaitMs));
+    EXPECT_TRUE(m_encoder.isRunning());
+    m_encoder.start(); // running: nothing
+    m_encoder.pause();
+    m_encoder.pause(); // paused: nothing
+    EXPECT_TRUE(m_encoder.isPaused());
+    m_control->release->set();
+    m_encoder.start(); // resumes
+    EXPECT_FALSE(m_encoder.isPaused());
+    ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+    EXPECT_EQ(m_recorder.states(), QStringList({"started", "paused", "completed"}));
+    EXPECT_EQ(videoFrameCount(output), 31);
+    EXPECT_FALSE(m_encoder.isRunning());
+    EXPECT_FALSE(m_encoder.isPaused());
+}
+
+// A cancelled export, running or paused, in either writer: canceled only, never completed (so the
+// export dialog never goes on to power the computer off), no file left, and the document does not
+// record it as its last export.
+TEST_F(ExportJob, CancelledExportIsNeverCompletedAndLeavesNothing)
+{
+    auto made = project(2.0);
+    const struct
+    {
+        const char *name;
+        bool pauseFirst;
+        bool resumeFirst; // the dialog resumes a paused export before cancelling it
+    } cases[] = {{"running.mp4", false, false},
+                 {"running.webm", false, false},
+                 {"paused.mp4", true, false},
+                 {"paused.webm", true, true}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        Recorder recorder(m_encoder);
+        m_control->release->reset();
+        m_control->reachedHold->reset();
+        m_control->holdFromFrame = 10;
+        const QString output = path(row.name);
+        m_encoder.setDocument(&made->document());
+        m_encoder.setOutputPath(output);
+        m_encoder.start();
+        ASSERT_TRUE(m_control->reachedHold->wait(EndWaitMs));
+        if (row.pauseFirst)
+            m_encoder.pause();
+        if (row.resumeFirst)
+            m_encoder.start();
+        m_encoder.cancel();
+        EXPECT_FALSE(m_encoder.isRunning());
+        EXPECT_FALSE(m_encoder.isPaused());
+        ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+        QCoreApplication::processEvents();
+        QStringList expected{"started"};
+        if (row.pauseFirst)
+            expected << "paused";
+        expected << "canceled";
+        EXPECT_EQ(recorder.states(), expected);
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_TRUE(made->document().lastExportedPath().isEmpty());
+    }
+}
+
+// Each refusal ends the export with one error text and no completed, leaving no file (and an
+// existing project file untouched).
+TEST_F(ExportJob, FailuresEndWithTheirErrorAndNoCompleted)
+{
+    auto made = project(1.0);
+    const QString projectFile = path("song.mp4");
+    ASSERT_TRUE(kvtest::runFfmpeg({"-f", "lavfi", "-i", "sine=d=0.5", projectFile}));
+    QFile projectFileReader(projectFile);
+    ASSERT_TRUE(projectFileReader.open(QIODevice::ReadOnly));
+    const QByteArray projectBytes = projectFileReader.readAll();
+    made->addItem(projectFile, 0.5);
+    const QString badMark = path("mark.png");
+    {
+        QFile mark(badMark);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write("not a picture");
+    }
+
+    const struct
+    {
+        const char *name;
+        QString output;
+        std::function<void()> arrange;
+        QString error;
+        bool started;
+    } cases[] = {
+        {"context", path("context.mp4"), [&] { m_control->failContext = true; }, exportjob::contextErrorText(), false},
+        {"same file", projectFile, [] {}, exportjob::sameFileErrorText(), false},
+        {"unsupported", path("film.avi"), [] {}, exportjob::unsupportedTypeErrorText(), false},
+        {"watermark", path("mark.mp4"), [&] { m_encoder.setWatermarkPath(badMark); }, exportjob::watermarkErrorText(),
+         false},
+        {"no frames", path("frames.webm"),
+         [&] {
+             m_control->holdFromFrame = 0;
+             ExportTimeouts timeouts;
+             timeouts.mediaWaitLimitMs = 100;
+             m_encoder.setTimeouts(timeouts);
+         },
+         exportjob::mediaWaitErrorText(), true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        Recorder recorder(m_encoder);
+        m_control->failContext = false;
+        m_encoder.setWatermarkPath(QString());
+        row.arrange();
+        exportTo(made->document(), row.output);
+        EXPECT_EQ(recorder.errors(), QStringList{row.error});
+        EXPECT_EQ(recorder.states().contains("started"), row.started);
+        EXPECT_FALSE(recorder.states().contains("completed"));
+        EXPECT_FALSE(m_encoder.isRunning());
+        if (row.output == projectFile) {
+            ASSERT_TRUE(QFileInfo::exists(projectFile));
+            QFile after(projectFile);
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), projectBytes);
+        } else if (!row.started) {
+            EXPECT_FALSE(QFileInfo::exists(row.output));
+        }
+        EXPECT_TRUE(made->document().lastExportedPath().isEmpty());
+    }
+}
+
+// A cancel that gives up waiting lets the thread go; until it has ended, a new start is refused
+// instead of writing beside it. It still leaves nothing and never completes.
+TEST_F(ExportJob, SecondStartIsRefusedWhileTheOldThreadLives)
+{
+    ExportTimeouts timeouts;
+    timeouts.cancelWaitMs = 50;
+    m_encoder.setTimeouts(timeouts);
+    auto made = project(1.0);
+    const QString output = path("first.mp4");
+    m_control->blockFromFrame = 3;
+    m_encoder.setDocument(&made->document());
+    m_encoder.setOutputPath(output);
+    m_encoder.start();
+    ASSERT_TRUE(m_control->reachedHold->wait(EndWaitMs));
+    m_encoder.cancel();
+    EXPECT_FALSE(m_encoder.isRunning());
+    m_encoder.start();
+    EXPECT_EQ(m_recorder.states(), QStringList({"started", "canceled", "error"}));
+    EXPECT_FALSE(m_encoder.isRunning());
+
+    m_control->blockFromFrame = -1;
+    m_control->release->set();
+    ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_FALSE(m_recorder.states().contains("completed"));
+
+    const QString second = path("second.mp4");
+    exportTo(made->document(), second);
+    EXPECT_EQ(m_recorder.states().last(), "completed");
+    EXPECT_EQ(videoFrameCount(second), 31);
+}
+
+// The stages of an export are left as breadcrumbs in the order met, the video position before the
+// first audio, and the last one stays.
+TEST_F(ExportJob, BreadcrumbsFollowTheSteps)
+{
+    CrumbRecorder crumbs;
+    auto made = project(0.2);
+    const QString output = path("crumbs.mp4");
+    exportTo(made->document(), output);
+    const QStringList stages = crumbs.stages();
+    ASSERT_GE(stages.size(), 8);
+    EXPECT_EQ(stages.mid(0, 5), QStringList({"init", "context created", "encoding mediaprocessor init done",
+                                             "ready to encode to: " + output, "write video at 0"}));
+    EXPECT_EQ(stages.mid(stages.size() - 2), QStringList({"about to end", "done"}));
+    QStringList video;
+    int audio = 0;
+    for (const QString &stage : stages) {
+        if (stage.startsWith("write video at "))
+            video << stage.mid(15);
+        audio += stage.startsWith("write audio at ");
+    }
+    EXPECT_EQ(video, QStringList({"0", "333333", "666666", "999999", "1333332", "1666665", "1999998"}));
+    EXPECT_GE(audio, 9); // 0.2 s of sound in buffers of 1024 sample frames
+    EXPECT_FALSE(stages.contains("removed"));
+}
+
+// A full disk: the MP4 writer pauses the export and reports the failed write, and stays paused
+// until cancelled; the FFmpeg writer reports and ends. Neither ever completes.
+TEST_F(ExportJob, WriteFailuresAreReportedNeverCompleted)
+{
+    auto made = project(2.0, 2.0);
+    exporttest::FileSizeLimit limit(40 * 1024);
+    {
+        Recorder recorder(m_encoder);
+        const QString output = path("full.mp4");
+        m_encoder.setDocument(&made->document());
+        m_encoder.setOutputPath(output);
+        QObject context;
+        auto pausedEvent = WinEvent::create(WinEvent::Reset::Manual);
+        QObject::connect(
+            &m_encoder, &mediaencoder::error, &context, [&](const QString &) { pausedEvent->set(); },
+            Qt::DirectConnection);
+        m_encoder.start();
+        ASSERT_TRUE(pausedEvent->wait(EndWaitMs));
+        EXPECT_TRUE(m_encoder.isRunning());
+        EXPECT_TRUE(m_encoder.isPaused());
+        m_encoder.start();
+        m_encoder.cancel();
+        ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+        const QStringList states = recorder.states();
+        ASSERT_GE(states.size(), 4);
+        EXPECT_EQ(states.mid(0, 3), QStringList({"started", "paused", "error"}));
+        EXPECT_EQ(states.last(), "canceled");
+        EXPECT_FALSE(states.contains("completed"));
+        const QString text = recorder.errors().first();
+        EXPECT_TRUE(text == exportjob::videoWriteErrorText() || text == exportjob::audioWriteErrorText())
+            << text.toStdString();
+    }
+    {
+        Recorder recorder(m_encoder);
+        exportTo(made->document(), path("full.webm"));
+        EXPECT_EQ(recorder.errors().size(), 1);
+        EXPECT_FALSE(recorder.states().contains("completed"));
+        EXPECT_FALSE(m_encoder.isRunning());
+    }
+}

@@ -1,0 +1,437 @@
+#include "engine/mediaprocessor.h"
+
+#include "document/document.h"
+#include "engine/cachestatemeter.h"
+#include "engine/cropsourcestore.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "tests/engine/stubframecomposer.h"
+#include "tests/support/manualclock.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace PK = PropertyKeys;
+
+namespace {
+
+constexpr qint64 Period = 333333; // ticks, 30 frames a second
+constexpr int Limit = 15;
+const QSize FrameSize(32, 18);
+
+Time seconds(double value)
+{
+    return Time(qint64(value * Time::TicksPerSecond));
+}
+
+qint64 msOfFrame(int index)
+{
+    return index * Period / Time::TicksPerMsec;
+}
+
+// A document with 10 s video clips on the main track and, when asked, one more on a track above.
+struct ClipsProject
+{
+    ClipsProject()
+        : doc(DocType::Pro, 16.0 / 9.0)
+    {
+        item.clipType = Enums::VideoClip;
+        item.uuid = QUuid::createUuid().toString();
+        item.file = QFileInfo(QStringLiteral("/media/item.mp4"));
+        item.properties.insert(PK::Duration, QVariant::fromValue(seconds(10)));
+        doc.libraryModel()->mergeItems({item});
+        mainTrack = doc.mainVideoTrack(false);
+    }
+
+    QString addClip(double startSeconds, bool upperTrack = false)
+    {
+        const QString track = upperTrack ? doc.addTrack(Enums::VideoTrack, QString()) : mainTrack;
+        return doc.createClip(Enums::VideoClip, track, item.uuid, seconds(startSeconds), Time(), {});
+    }
+
+    Document doc;
+    MediaLibraryItem item;
+    QString mainTrack;
+};
+
+// Lets the test wait for a state of the frame-cache thread: the thread reports the end of each
+// pass (at least every 200 ms), and the test's condition is checked then.
+class PassWatch
+{
+public:
+    std::function<void()> observer()
+    {
+        return [this] {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_passes;
+            m_changed.notify_all();
+        };
+    }
+
+    bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
+    }
+
+    // Returns once the thread ended a few more passes, so whatever it was asked before has been seen.
+    bool waitPasses(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const qint64 target = m_passes + count;
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_passes >= target; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    qint64 m_passes = 0;
+};
+
+class MediaProcessorTest : public ::testing::Test
+{
+protected:
+    MediaProcessorTest()
+    {
+        // Each read is a second later, so the pause after a render-now never holds pre-rendering.
+        auto ms = std::make_shared<std::atomic<qint64>>(0);
+        processor.setMillisecondSource([ms] { return ms->fetch_add(1000); });
+        processor.setPassObserver(watch.observer());
+        processor.setClock(clock);
+        QObject::connect(
+            &processor, &mediaprocessor::hasNewFrame, &processor, [this] { newFrames.fetch_add(1); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &processor, &mediaprocessor::longtermOperationEvent, &processor,
+            [this](ZEPCore::LongtermOperationType type, int arg) {
+                std::lock_guard<std::mutex> lock(m_eventsLock);
+                m_longterm.append({type, arg});
+            },
+            Qt::DirectConnection);
+    }
+    ~MediaProcessorTest() override { processor.shutdown(); }
+
+    void start(Document *document, int queueLimit = Limit, bool exporting = false)
+    {
+        processor.initialize(composer, FrameSize, queueLimit, exporting);
+        processor.setFramePeriod(Period);
+        processor.setDocument(document);
+    }
+
+    bool waitUntil(const std::function<bool()> &condition) { return watch.waitUntil(condition); }
+
+    qint64 frontMs()
+    {
+        const std::shared_ptr<QImage> front = processor.frontFrame();
+        const qint64 ms = front ? StubFrameComposer::millisecondsOf(*front) : -2;
+        processor.releaseFrontFrame();
+        return ms;
+    }
+
+    // Starts playing and waits for a full queue (frames 0 to 14 after the first render at 0).
+    void playUntilFull()
+    {
+        ASSERT_TRUE(waitUntil([&] { return newFrames.load() >= 1; }));
+        processor.play();
+        ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
+    }
+
+    struct Longterm
+    {
+        ZEPCore::LongtermOperationType type;
+        int arg;
+        bool operator==(const Longterm &other) const { return type == other.type && arg == other.arg; }
+    };
+    QVector<Longterm> longterm()
+    {
+        std::lock_guard<std::mutex> lock(m_eventsLock);
+        return m_longterm;
+    }
+
+    ClipsProject project;
+    std::shared_ptr<StubFrameComposer> composer = std::make_shared<StubFrameComposer>();
+    std::shared_ptr<kvtest::ManualClock> clock = std::make_shared<kvtest::ManualClock>();
+    PassWatch watch;
+    mediaprocessor processor;
+    std::atomic<int> newFrames{0};
+
+private:
+    std::mutex m_eventsLock;
+    QVector<Longterm> m_longterm;
+};
+
+TEST_F(MediaProcessorTest, SeekIntoTheQueueWhilePausedShowsTheQueuedFrameWithoutComposing)
+{
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    processor.pause();
+    const int composed = composer->composeCalls.load();
+    const int announced = newFrames.load();
+
+    processor.setCurrentPosition(5 * Period);
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(5); }));
+    ASSERT_TRUE(watch.waitPasses(2));
+    EXPECT_EQ(composer->composeCalls.load(), composed);
+    EXPECT_EQ(newFrames.load(), announced);
+    EXPECT_EQ(processor.queuedFrames(), Limit);
+    EXPECT_LE(processor.bufferCount(), Limit + 1);
+}
+
+TEST_F(MediaProcessorTest, SeekBeforeEveryQueuedFrameEmptiesTheQueueAndRendersAtOnce)
+{
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    processor.presentAt(5 * Period); // frames 0 to 4 are gone, 5 is shown
+    ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
+    processor.pause();
+    ASSERT_EQ(processor.firstQueuedPosition(), 6 * Period);
+
+    processor.setCurrentPosition(2 * Period);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
+    EXPECT_EQ(frontMs(), msOfFrame(2));
+    EXPECT_EQ(processor.queuedFrames(), 0); // paused: nothing is composed ahead after a render-now
+    EXPECT_LE(processor.bufferCount(), Limit + 1);
+}
+
+TEST_F(MediaProcessorTest, PlayWithASeekAtTheEndStartsOverFromTheRangeStart)
+{
+    project.addClip(0);
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    processor.setCurrentPosition(3 * Period);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
+
+    // Frozen, the thread takes no seek, so the one at the end is still pending when play comes.
+    processor.freeze();
+    ASSERT_TRUE(waitUntil([&] { return processor.isFrozen(); }));
+    processor.setCurrentPosition(seconds(10).ticks());
+    EXPECT_TRUE(processor.isAtEnd());
+    EXPECT_EQ(clock->time(), seconds(10).ticks());
+
+    processor.play();
+    EXPECT_EQ(clock->time(), 0);
+    EXPECT_FALSE(processor.isAtEnd());
+    processor.unfreeze();
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 3; }));
+    EXPECT_EQ(frontMs(), msOfFrame(0));
+}
+
+TEST_F(MediaProcessorTest, DocumentOfZeroDurationTurnsTheFrontImageBlackWithoutComposing)
+{
+    project.addClip(0);
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    processor.setCurrentPosition(3 * Period);
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); }));
+    const int composed = composer->composeCalls.load();
+
+    ClipsProject empty;
+    ASSERT_EQ(empty.doc.graphicalDuration().ticks(), 0);
+    processor.setDocument(&empty.doc);
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == -1; }));
+    ASSERT_TRUE(watch.waitPasses(2));
+    EXPECT_EQ(composer->composeCalls.load(), composed);
+}
+
+TEST_F(MediaProcessorTest, TakeFrameGivesNothingWhileAThirdOfTheLimitOrFewerWait)
+{
+    project.addClip(0);
+    composer->setPreRenderBudget(2);
+    start(&project.doc, 6, true);
+    ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == 2; }));
+    EXPECT_EQ(processor.takeFrame(0), nullptr); // frame 0 is due, but 2 is a third of 6
+
+    composer->addPreRenderBudget(1);
+    ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == 3; }));
+    const std::shared_ptr<QImage> frame = processor.takeFrame(0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(StubFrameComposer::millisecondsOf(*frame), msOfFrame(0));
+    EXPECT_EQ(processor.queuedFrames(), 2);
+    EXPECT_EQ(newFrames.load(), 0); // an export takes its frames, nothing is announced
+}
+
+TEST_F(MediaProcessorTest, PresentingBeyondTheQueueEmptiesItAndKeepsThePreviousPicture)
+{
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    composer->setPreRenderBudget(0);
+    processor.presentAt(2 * Period);
+    EXPECT_EQ(frontMs(), msOfFrame(2));
+
+    processor.presentAt(seconds(100).ticks());
+    EXPECT_EQ(processor.queuedFrames(), 0);
+    EXPECT_EQ(frontMs(), msOfFrame(2));
+    EXPECT_EQ(processor.presentedPosition(), 2 * Period);
+}
+
+TEST_F(MediaProcessorTest, FramesFollowTheClockWithAtMostOneBufferBeyondTheLimit)
+{
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    ASSERT_TRUE(clock->isRunning()); // started once the queue was two-thirds full
+
+    int mostBuffers = 0;
+    for (int step = 1; step <= 60; ++step) {
+        clock->advanceMs(33);
+        processor.presentByClock();
+        const qint64 due = clock->time() / Period * Period;
+        ASSERT_EQ(frontMs(), due / Time::TicksPerMsec) << "step " << step;
+        ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
+        mostBuffers = std::max(mostBuffers, processor.bufferCount());
+    }
+    EXPECT_EQ(mostBuffers, Limit + 1);
+}
+
+TEST_F(MediaProcessorTest, FreezingTwiceReleasesTheGpuOnceAndComposesNothing)
+{
+    project.addClip(0);
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+
+    processor.freeze();
+    processor.freeze();
+    ASSERT_TRUE(waitUntil([&] { return processor.isFrozen(); }));
+    const int composed = composer->composeCalls.load();
+    processor.setCurrentPosition(4 * Period);
+    ASSERT_TRUE(watch.waitPasses(2));
+    EXPECT_EQ(composer->releaseCalls.load(), 1);
+    EXPECT_EQ(composer->composeCalls.load(), composed);
+
+    processor.unfreeze();
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(4); }));
+    processor.freeze();
+    ASSERT_TRUE(waitUntil([&] { return processor.isFrozen(); }));
+    EXPECT_EQ(composer->releaseCalls.load(), 2);
+}
+
+TEST_F(MediaProcessorTest, CropSourcePictureFollowsThePresentedFrame)
+{
+    const QString clip = project.addClip(0);
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    processor.setMode(ZEPCore::ModeCrop, clip);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
+    // Nothing presented yet: the picture rendered with the last render-now.
+    EXPECT_EQ(StubFrameComposer::millisecondsOf(processor.focusedClipFrame(FrameSize).toImage()), msOfFrame(0));
+
+    processor.play();
+    ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
+    EXPECT_EQ(processor.sourceRecordCount(), Limit);
+    for (int frame : {3, 7, 8}) {
+        processor.presentAt(frame * Period + 1);
+        const QPixmap picture = processor.focusedClipFrame(FrameSize);
+        EXPECT_EQ(StubFrameComposer::millisecondsOf(picture.toImage()), msOfFrame(frame)) << frame;
+    }
+
+    processor.setMode(ZEPCore::ModeNormal, QString());
+    ASSERT_TRUE(waitUntil([&] { return processor.sourceRecordCount() == 0; }));
+    EXPECT_TRUE(processor.focusedClipFrame(FrameSize).isNull());
+}
+
+TEST_F(MediaProcessorTest, TwoReversedClipsReportTheSmallerProgressAndEndWhenBothAreIdle)
+{
+    const QString lower = project.addClip(0);
+    const QString upper = project.addClip(0, true);
+    for (const QString &uuid : {lower, upper})
+        project.doc.setClipProperty(uuid, PK::Reverse, true, Enums::DontMerge);
+    // The upper clip is being trimmed: its range comes from the page's trim points.
+    project.doc.clip(upper)->setTempProperty("tempLeftTrimPoint", QVariant::fromValue(seconds(1)));
+    project.doc.clip(upper)->setTempProperty("tempRightTrimPoint", QVariant::fromValue(seconds(4)));
+    composer->setReverseAnswer(0);
+    composer->setBusyReverseProgress({40, 70});
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+
+    processor.play();
+    ASSERT_TRUE(waitUntil([&] { return longterm().size() == 2; }));
+    composer->setBusyReverseProgress({90});
+    ASSERT_TRUE(waitUntil([&] { return longterm().size() == 3; }));
+    // Finished stores cover their ranges: nothing starts again.
+    composer->setReverseAnswer(-1);
+    composer->setBusyReverseProgress({});
+    ASSERT_TRUE(waitUntil([&] { return longterm().size() == 4; }));
+    const QVector<Longterm> expected{{ZEPCore::ReverseBegin, 0},
+                                     {ZEPCore::ReverseProgress, 40},
+                                     {ZEPCore::ReverseProgress, 90},
+                                     {ZEPCore::ReverseEnd, 100}};
+    EXPECT_EQ(longterm(), expected);
+    ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() > 0; })); // composing ahead again
+
+    QHash<QString, QPair<qint64, qint64>> ranges;
+    for (const StubFrameComposer::ReverseRequest &request : composer->reverseRequests())
+        ranges.insert(request.clipUuid, {request.from, request.to});
+    EXPECT_EQ(ranges.value(lower), qMakePair(qint64(0), seconds(10).ticks()));
+    EXPECT_EQ(ranges.value(upper), qMakePair(seconds(1).ticks(), seconds(4).ticks()));
+}
+
+TEST_F(MediaProcessorTest, ReversedClipAlreadyStoredStartsNoLongtermOperation)
+{
+    const QString clip = project.addClip(0);
+    project.doc.setClipProperty(clip, PK::Reverse, true, Enums::DontMerge);
+    composer->setReverseAnswer(-1);
+    start(&project.doc);
+    playUntilFull();
+    EXPECT_TRUE(longterm().isEmpty());
+    EXPECT_FALSE(composer->reverseRequests().isEmpty());
+}
+
+TEST(CacheStateMeter, DepthIsTheMeanOfTheLastFiveFillsAndOnlyLowAndNormalAreAnnounced)
+{
+    using Change = cachestatemeter::Change;
+    struct Step
+    {
+        int fill;
+        int depth;
+        ZEPCore::CacheState state;
+        Change change;
+    };
+    const QVector<Step> steps{
+        {30, 30, ZEPCore::BelowNormal, Change::None},      {30, 30, ZEPCore::BelowNormal, Change::None},
+        {30, 30, ZEPCore::BelowNormal, Change::None},      {30, 30, ZEPCore::BelowNormal, Change::None},
+        {10, 26, ZEPCore::BelowNormal, Change::None}, // the Part's history: depth 26, no signal
+        {0, 20, ZEPCore::Low, Change::BecameLow},          {0, 14, ZEPCore::Low, Change::None},
+        {100, 28, ZEPCore::BelowNormal, Change::None},     {100, 42, ZEPCore::BelowNormal, Change::None},
+        {100, 60, ZEPCore::BelowNormal, Change::None},     {100, 80, ZEPCore::BelowNormal, Change::None},
+        {100, 100, ZEPCore::Normal, Change::BecameNormal}, {100, 100, ZEPCore::Normal, Change::None},
+    };
+    cachestatemeter meter;
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        EXPECT_EQ(meter.addPercentage(step.fill), step.change) << "step " << i;
+        EXPECT_EQ(meter.depth(), step.depth) << "step " << i;
+        EXPECT_EQ(meter.state(), step.state) << "step " << i;
+    }
+    meter.clearHistory();
+    EXPECT_EQ(meter.addFill(3, 15), Change::BecameLow); // 20 % after a reset
+}
+
+TEST(CropSourceStore, RequestIsFittedIntoTheFrameAfterAQuarterTurn)
+{
+    struct Case
+    {
+        QSize frame;
+        QSize request;
+        int angle;
+        QRect expected;
+    };
+    const QVector<Case> cases{
+        {{960, 540}, {1080, 1920}, 90, {0, 0, 960, 540}},
+        {{960, 540}, {1080, 1920}, 0, {328, 0, 303, 540}},
+        {{960, 540}, {400, 400}, 180, {210, 0, 540, 540}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cropsourcestore::sourceRect(c.frame, c.request, c.angle), c.expected) << c.angle;
+}
+
+} // namespace
