@@ -8,12 +8,14 @@
 
 #include "document/document.h"
 #include "engine/thumbs/idocumentframesource.h"
+#include "engine/thumbs/mediaprocessorframesource.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/winevent.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/engine/stubframecomposer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -218,6 +221,32 @@ TEST_F(DocumentThumbnail, AnotherProjectReplacesTheFrames)
     ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
     EXPECT_EQ(m_generator->documentFramesRendered(), 12);
     EXPECT_EQ(m_generator->nextDocumentFrame().size(), QSize(540, 540));
+}
+
+TEST(DocumentThumbnailThroughMediaProcessor, AMinuteIsComposedAtTheThumbnailPositions)
+{
+    // A real media processor in encoding mode; the stand-in composer paints each picture in a
+    // colour that encodes the position it was composed for.
+    ThumbGenerator generator(nullptr, nullptr);
+    generator.setDocumentFrameSourceFactory([](Document *document, const QSize &box, int) {
+        return std::make_unique<mediaprocessorframesource>(std::make_shared<StubFrameComposer>(), document, box);
+    });
+    const auto project = projectOf(60 * Time::TicksPerSecond);
+    generator.requestDocumentThumbnail(project.get());
+    ASSERT_TRUE(generator.waitUntilIdle(WaitMs));
+    ASSERT_EQ(generator.documentFramesRendered(), ThumbGenerator::ProjectFrameCount);
+
+    QVector<qint64> expected;
+    for (int k = 0; k < 6; ++k) {
+        for (int i = 0; i < 12; ++i)
+            expected.append((k * 107333326 + i * Step) / Time::TicksPerMsec);
+    }
+    QVector<qint64> shown;
+    for (int i = 0; i < ThumbGenerator::ProjectFrameCount; ++i)
+        shown.append(StubFrameComposer::millisecondsOf(generator.nextDocumentFrame()));
+    // Handed out from the second frame on.
+    std::rotate(shown.begin(), shown.end() - 1, shown.end());
+    EXPECT_EQ(shown, expected);
 }
 
 } // namespace

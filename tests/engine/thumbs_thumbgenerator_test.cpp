@@ -12,6 +12,7 @@
 #include "tests/support/glcontext.h"
 #include "tests/support/mediafiles.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <thread>
 
 using kvtest::runFfmpeg;
@@ -78,38 +78,47 @@ QString makePhoto()
     return path;
 }
 
-QString makeCoverPicture(const QString &name, int paddingBytes)
+// A small JPEG picture, followed by paddingBytes bytes after its end-of-image marker: a huge
+// cover that would still decode.
+QByteArray coverPicture(int paddingBytes)
 {
-    const QString path = folder() + name;
-    if (QFile::exists(path))
-        return path;
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(30, 60, 220));
-    if (!image.save(path, "JPG", 95))
-        return QString();
-    // Bytes after the end-of-image marker leave the picture itself as it was: a huge cover that
-    // would still decode.
-    if (paddingBytes > 0) {
-        QFile file(path);
-        std::mt19937 random(7);
-        QByteArray padding(paddingBytes, Qt::Uninitialized);
-        for (char &byte : padding)
-            byte = char(random());
-        if (!file.open(QIODevice::Append) || file.write(padding) != padding.size())
-            return QString();
-    }
-    return path;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG", 95))
+        return QByteArray();
+    return bytes + QByteArray(paddingBytes, '\x5a');
 }
 
-QString makeSong(const QString &name, const QString &cover)
+QByteArray bigEndian32(quint32 value, int bitsPerByte)
 {
-    QStringList arguments{"-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
-    if (!cover.isEmpty())
-        arguments += QStringList{
-            "-i", cover, "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v", "attached_pic", "-id3v2_version",
-            "3"};
-    arguments += QStringList{"-c:a", "libmp3lame"};
-    return makeMedia(name, arguments);
+    QByteArray bytes;
+    for (int shift = 3 * bitsPerByte; shift >= 0; shift -= bitsPerByte)
+        bytes.append(char((value >> shift) & ((1u << bitsPerByte) - 1)));
+    return bytes;
+}
+
+// One second of sine tone as MP3, without tags, and a copy of it behind an ID3v2.3 tag holding
+// the picture as its front cover (an APIC frame), written here so that a 20 MB cover costs no
+// more than writing it.
+QString makeSong(const QString &name, const QByteArray &cover)
+{
+    const QString bare = makeMedia("bare.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
+                                                "libmp3lame", "-id3v2_version", "0", "-write_xing", "0"});
+    if (cover.isEmpty() || bare.isEmpty())
+        return bare;
+    QFile audio(bare);
+    if (!audio.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray frameBody =
+        QByteArray(1, '\0') + "image/jpeg" + QByteArray(1, '\0') + QByteArray(1, '\3') + QByteArray(1, '\0') + cover;
+    const QByteArray frame = "APIC" + bigEndian32(quint32(frameBody.size()), 8) + QByteArray(2, '\0') + frameBody;
+    const QByteArray tag = "ID3" + QByteArray("\3\0\0", 3) + bigEndian32(quint32(frame.size()), 7) + frame;
+    QFile file(folder() + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(tag + audio.readAll()) <= tag.size())
+        return QString();
+    return file.fileName();
 }
 
 // Holds the pool's threads until release(), so that jobs started meanwhile wait in its queue.
@@ -209,14 +218,15 @@ TEST_F(Thumbnails, EachRequestIsAnsweredOnceWithThePictureOrAFailure)
 {
     const QString red = makeSolidVideo();
     const QString photo = makePhoto();
-    const QString song = makeSong("song.mp3", makeCoverPicture("cover.jpg", 0));
-    const QString bare = makeSong("bare.mp3", QString());
-    const QString hugeCover = makeSong("huge.mp3", makeCoverPicture("huge.jpg", 20 * 1000 * 1000));
+    const QString song = makeSong("song.mp3", coverPicture(0));
+    const QString bare = makeSong("bare.mp3", QByteArray());
+    const QString bigCover = makeSong("big.mp3", coverPicture(16 * 1000 * 1000)); // still below 16 MiB
+    const QString hugeCover = makeSong("huge.mp3", coverPicture(20 * 1000 * 1000));
     const QString broken = folder() + "broken.mp4";
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
     file.close();
-    for (const QString &path : {red, photo, song, bare, hugeCover})
+    for (const QString &path : {red, photo, song, bare, bigCover, hugeCover})
         ASSERT_FALSE(path.isEmpty());
     ASSERT_GT(QFileInfo(hugeCover).size(), 20 * 1000 * 1000);
 
@@ -232,6 +242,7 @@ TEST_F(Thumbnails, EachRequestIsAnsweredOnceWithThePictureOrAFailure)
         {"{video}", 2, red, QSize(853, 480), QColor(0xE0, 0x10, 0x10)},
         {"{photo}", 32, photo, QSize(160, 90), QColor(20, 200, 40)},
         {"{cover}", 4, song, QSize(120, 90), QColor(30, 60, 220)},
+        {"{big-cover}", 4, bigCover, QSize(120, 90), QColor(30, 60, 220)},
         {"{no-cover}", 4, bare, QSize(), QColor()},
         {"{huge-cover}", 4, hugeCover, QSize(), QColor()},
         {"{broken-video}", 2, broken, QSize(), QColor()},
