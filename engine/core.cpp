@@ -1,5 +1,7 @@
 #include "engine/core.h"
 
+#include "engine/compose/rendercontext.h"
+#include "engine/encodingcomposer.h"
 #include "engine/import/mediaimporter.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/zepcore.h"
@@ -78,6 +80,7 @@ ThumbGenerator *core::thumbGenerator()
         if (!m_thumbDevice && FAILED(createD3D11Device(m_thumbDevice, nullptr, true, nullptr, nullptr)))
             createD3D11Device(m_thumbDevice, nullptr, false, nullptr, nullptr);
         m_thumbGenerator = std::make_unique<ThumbGenerator>(m_thumbDevice, &m_threadPool);
+        m_thumbGenerator->setDocumentFrameSourceFactory(&encodingcomposer::documentFrameSource);
     }
     return m_thumbGenerator.get();
 }
@@ -101,6 +104,10 @@ core &core::instance()
 
 bool core::init()
 {
+    // Render contexts are made on export and thumbnail threads; the fonts their titles need can only
+    // be registered here, on the GUI thread.
+    rendercontext::registerTextFonts();
+    encodingcomposer::registerFactories();
     m_initialised = true;
     return true;
 }

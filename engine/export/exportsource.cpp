@@ -69,11 +69,10 @@ void exportsource::seek(qint64 positionTicks)
 {
     if (!m_processor)
         return;
-    // Without a picture there is no frame-cache thread to restart the sound.
+    // A quiet seek moves the frame-cache thread without touching the sound, which starts here.
     if (m_composer)
         m_processor->seekQuietly(positionTicks);
-    else
-        m_processor->audioProcessor()->startThread(positionTicks);
+    m_processor->audioProcessor()->startThread(positionTicks);
 }
 
 std::shared_ptr<QImage> exportsource::takeFrame(qint64 positionTicks)

@@ -1,0 +1,67 @@
+// An export through the engine's own path: the composer the engine registers for exports, a media
+// processor in export mode and the real writers, on the composition test document.
+
+#include "engine/compose/rendercontext.h"
+#include "engine/encodingcomposer.h"
+#include "engine/export/exportsource.h"
+#include "engine/export/mediaencoder.h"
+#include "tests/engine/exportmedia.h"
+#include "tests/support/composedocument.h"
+#include "tests/support/mediafiles.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The frame of the file at the time, as the ffmpeg program decodes it.
+QImage frameOfFile(const QString &file, double seconds, const QString &png)
+{
+    if (!kvtest::runFfmpeg({"-y", "-v", "error", "-ss", QString::number(seconds), "-i", file, "-frames:v", "1", png}))
+        return QImage();
+    return QImage(png);
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+} // namespace
+
+TEST(ExportThroughTheEngine, ComposedDocumentBecomesAFileOfItsLengthAndPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kvtest::ComposeDocument media(dir.path());
+    ASSERT_TRUE(media.isValid());
+    // As the engine root does at start: the title fonts on this (the GUI) thread, the composer.
+    rendercontext::registerTextFonts();
+    encodingcomposer::registerFactories();
+
+    mediaencoder encoder;
+    QStringList errors;
+    QObject::connect(&encoder, &mediaencoder::error, &encoder, [&](const QString &text) { errors << text; },
+                     Qt::DirectConnection);
+    const QString output = dir.filePath("document.mp4");
+    encoder.setOutputSize(QSize(320, 180));
+    encoder.setQuality(3);
+    encoder.setDocument(&media.document());
+    encoder.setOutputPath(output);
+    encoder.start();
+    ASSERT_TRUE(encoder.waitUntilEnded(90000));
+    QCoreApplication::processEvents();
+    exportsource::setComposerFactory(nullptr);
+
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    const double seconds = exporttest::probeFormat(output).value("duration").toString().toDouble();
+    EXPECT_NEAR(seconds, kvtest::ComposeDocument::DurationMs / 1000.0, 0.1);
+
+    // At 2.5 s the colour clip fills the frame outside its picture-in-picture box.
+    const QImage late = frameOfFile(output, 2.5, dir.filePath("late.png"));
+    ASSERT_FALSE(late.isNull());
+    EXPECT_LE(distance(late.pixel(20, 160), kvtest::ComposeDocument::colorClipColor()), 12);
+}
