@@ -33,7 +33,7 @@ void encodingcomposer::registerFactories()
 }
 
 std::unique_ptr<IDocumentFrameSource> encodingcomposer::documentFrameSource(Document *document, const QSize &box,
-                                                                           int renderEngine)
+                                                                            int renderEngine)
 {
     Settings settings;
     settings.outputSize = box;

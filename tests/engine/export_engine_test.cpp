@@ -44,8 +44,8 @@ TEST(ExportThroughTheEngine, ComposedDocumentBecomesAFileOfItsLengthAndPictures)
 
     mediaencoder encoder;
     QStringList errors;
-    QObject::connect(&encoder, &mediaencoder::error, &encoder, [&](const QString &text) { errors << text; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &encoder, &mediaencoder::error, &encoder, [&](const QString &text) { errors << text; }, Qt::DirectConnection);
     const QString output = dir.filePath("document.mp4");
     encoder.setOutputSize(QSize(320, 180));
     encoder.setQuality(3);
