@@ -413,14 +413,46 @@ HRESULT rendercontext::drawQtText(const DocClipPtr &clip, Time frameTime, render
         animationStart -= fade;
         animationLength += fade * 2;
     }
+    // Titles are laid out top-down, while composed frames are kept bottom-up: the text processor
+    // draws over an upright copy of the frame, and its result is turned back.
+    rendertarget *upright = nullptr;
+    HRESULT hr = flippedCopy(*frame, &upright);
+    if (FAILED(hr))
+        return hr;
+    rendertargetptr uprightFrame(upright);
     rendertarget *out = nullptr;
-    const HRESULT hr = m_textProcessor->render(clip, this, (*frame)->shaderResourceView(), &out, frameTime, clipStart,
-                                               animationStart, animationLength);
-    if (out) {
-        (*frame)->release();
-        *frame = out;
-    }
+    hr = m_textProcessor->render(clip, this, uprightFrame->shaderResourceView(), &out, frameTime, clipStart,
+                                 animationStart, animationLength);
+    if (!out)
+        return hr;
+    rendertargetptr titled(out);
+    rendertarget *turnedBack = nullptr;
+    const HRESULT flipped = flippedCopy(titled.get(), &turnedBack);
+    if (FAILED(flipped))
+        return flipped;
+    (*frame)->release();
+    *frame = turnedBack;
     return hr;
+}
+
+HRESULT rendercontext::flippedCopy(rendertarget *source, rendertarget **out)
+{
+    *out = nullptr;
+    rendertarget *acquired = nullptr;
+    HRESULT hr = m_engine->targetPool()->acquire(&acquired);
+    if (FAILED(hr))
+        return hr;
+    if (!acquired)
+        return E_FAIL;
+    rendertargetptr target(acquired);
+    render basic;
+    basic.setFlip(false, true);
+    hr = basic.draw(m_engine.get(), source->shaderResourceView(), target->renderTargetView(), true, QRect(), QRectF(),
+                    1.0);
+    if (FAILED(hr))
+        return hr;
+    *out = target.release();
+    return S_OK;
 }
 
 HRESULT rendercontext::drawTextEffect(texteffect *effect, const TextClip &clip, Time frameTime, rendertarget *frame)
@@ -473,6 +505,8 @@ HRESULT rendercontext::drawTextEffect(texteffect *effect, const TextClip &clip, 
 
     render basic;
     basic.setPlacement(true, 0.5, 0.5, 1.0, 0.0);
+    // The text is drawn top-down; the frame is kept bottom-up.
+    basic.setFlip(false, true);
     return basic.draw(m_engine.get(), text->shaderResourceView(), frame->renderTargetView(), false, QRect(), QRectF(),
                       1.0);
 }

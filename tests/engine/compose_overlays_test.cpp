@@ -11,6 +11,7 @@
 #include "render/rendertargetpool.h"
 #include "tests/engine/composetestclips.h"
 #include "tests/support/glcontext.h"
+#include "titles/blurtext.h"
 #include "titles/textpresetids.h"
 
 #include <QPainter>
@@ -237,3 +238,30 @@ TEST_F(WatermarkFrame, AnUnreadableWatermarkFailsTheFrameWithNothingLeft)
 }
 
 } // namespace
+
+// Titles are drawn top-down and frames kept bottom-up: an underscore, which sits low in its line,
+// must land below the middle of the upright frame, for the Qt-drawn presets and the animated ones.
+TEST_F(ComposeOverlays, ATitleIsUprightInTheComposedFrame)
+{
+    const DocClipPtr base = colorClip(QColor(20, 20, 20), 0, 3000);
+    // Read back as the media processor shows them: the last texture row on top.
+    const QImage plain = compose({base}, 500).mirrored();
+    for (const char *preset : {TextPresetIds::Classic, blurtext::PresetId}) {
+        SCOPED_TRACE(preset);
+        const DocClipPtr title = textClip(QStringLiteral("_"), QString::fromLatin1(preset), 0, 3000);
+        const QImage titled = compose({base, title}, 1500).mirrored();
+        qint64 rowSum = 0;
+        qint64 changed = 0;
+        for (int y = 0; y < titled.height(); ++y) {
+            for (int x = 0; x < titled.width(); ++x) {
+                if (channelDistance(titled.pixel(x, y), plain.pixel(x, y)) > 60) {
+                    rowSum += y;
+                    ++changed;
+                }
+            }
+        }
+        ASSERT_GT(changed, 0);
+        EXPECT_GT(double(rowSum) / changed, titled.height() / 2.0);
+        context.dropClipStates({});
+    }
+}
