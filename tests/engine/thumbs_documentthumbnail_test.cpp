@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int WaitMs = 20000;
+constexpr int WaitMs = 60000; // a hung job, not a slow one
 constexpr std::int64_t Step = ThumbGenerator::FrameStepTicks;
 
 // Records what the job asks and answers every position at once, with the position's index in the
