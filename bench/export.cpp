@@ -11,7 +11,7 @@
 //                    AAC and muxing; the floor under any export of ours
 //   Ours/conversion  the colour conversion alone (videoframeconverter, 4 slice threads)
 // The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media. KV_PERF_DIR names
-// the folder of the reference scripts (default /work/shared/perf).
+// the folder of the reference scripts (default ../shared/perf beside the project).
 #include "document/document.h"
 #include "engine/audio/audioprocessor.h"
 #include "engine/export/iexportsource.h"
@@ -43,7 +43,7 @@ constexpr int DistinctFrames = 30;
 QString perfDir()
 {
     const QString dir = qEnvironmentVariable("KV_PERF_DIR");
-    return dir.isEmpty() ? QStringLiteral("/work/shared/perf") : dir;
+    return dir.isEmpty() ? QStringLiteral(KV_SOURCE_DIR "/../shared/perf") : dir;
 }
 
 QString tempRoot()
