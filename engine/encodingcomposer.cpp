@@ -5,7 +5,7 @@
 #include "engine/export/exportsource.h"
 #include "engine/thumbs/mediaprocessorframesource.h"
 
-std::shared_ptr<IFrameComposer> encodingcomposer::create(const Settings &settings)
+std::shared_ptr<IFrameComposer> encodingcomposer::create(const IExportSource::ContextSettings &settings)
 {
     auto context = std::make_shared<rendercontext>();
     context->setDecoderEngine(settings.renderEngine);
@@ -18,28 +18,19 @@ std::shared_ptr<IFrameComposer> encodingcomposer::create(const Settings &setting
     return std::make_shared<contextcomposer>(context);
 }
 
-void encodingcomposer::registerFactories()
-{
-    exportsource::setComposerFactory([](const IExportSource::ContextSettings &from) {
-        Settings settings;
-        settings.outputSize = from.outputSize;
-        settings.renderEngine = from.renderEngine;
-        settings.textScale = from.textScale;
-        settings.watermarkPath = from.watermarkPath;
-        settings.watermarkOpacity = from.watermarkOpacity;
-        settings.watermarkPosition = from.watermarkPosition;
-        return create(settings);
-    });
-}
-
 std::unique_ptr<IDocumentFrameSource> encodingcomposer::documentFrameSource(Document *document, const QSize &box,
                                                                             int renderEngine)
 {
-    Settings settings;
+    IExportSource::ContextSettings settings;
     settings.outputSize = box;
     settings.renderEngine = renderEngine;
     std::shared_ptr<IFrameComposer> composer = create(settings);
     if (!composer)
         return nullptr;
     return std::make_unique<mediaprocessorframesource>(composer, document, box);
+}
+
+void encodingcomposer::registerFactories()
+{
+    exportsource::setComposerFactory(&encodingcomposer::create);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/export/iexportsource.h"
 #include "engine/thumbs/idocumentframesource.h"
 
 #include <QSize>
-#include <QString>
 
 #include <memory>
 
@@ -16,18 +16,8 @@ class IFrameComposer;
 class encodingcomposer
 {
 public:
-    struct Settings
-    {
-        QSize outputSize;
-        int renderEngine = 9;
-        double textScale = 1.0;
-        QString watermarkPath;
-        double watermarkOpacity = 0.5;
-        int watermarkPosition = 9;
-    };
-
     // Null when no render context can be made at that size.
-    static std::shared_ptr<IFrameComposer> create(const Settings &settings);
+    static std::shared_ptr<IFrameComposer> create(const IExportSource::ContextSettings &settings);
 
     // The frames of an animated project thumbnail, composed at the box size; null without a context.
     static std::unique_ptr<IDocumentFrameSource> documentFrameSource(Document *document, const QSize &box,

@@ -29,28 +29,67 @@ CSystemTools &CSystemTools::instance()
     return tools;
 }
 
-int CSystemTools::messageBox(const QString &text, const QString &title, int iconKind, const QString &button1,
-                             const QString &button2, const QString &button3, const QString &rememberText,
-                             bool *remember, QWidget *parent)
+namespace {
+
+QStringList buttonTexts(const QString &button1, const QString &button2, const QString &button3)
 {
     QStringList buttons{button1, button2, button3};
     if (button1.isEmpty() && button2.isEmpty() && button3.isEmpty())
         buttons[0] = QStringLiteral("ОК");
+    return buttons;
+}
 
+bool mustNotBeEmpty(CSystemTools::TextInputType type)
+{
+    return type == CSystemTools::NotEmptyTextInput || type == CSystemTools::NotEmptyPasswordTextInput ||
+           type == CSystemTools::ReadOnlyTextInput;
+}
+
+// Fills a box in the library's way: the application name when the title is empty, a picture for the
+// kinds 1 to 4 only, and the buttons numbered by their place whichever texts are empty (`made` holds
+// null for those). The last button present is the default one.
+void setUpBox(QMessageBox &box, const QString &text, const QString &title, int iconKind, const QStringList &buttons,
+              QList<QAbstractButton *> &made)
+{
+    box.setText(text);
+    box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
+    box.setIcon(iconKind >= QMessageBox::Information && iconKind <= QMessageBox::Question ? QMessageBox::Icon(iconKind)
+                                                                                          : QMessageBox::NoIcon);
+    QPushButton *defaultButton = nullptr;
+    for (const QString &label : buttons) {
+        QPushButton *button = label.isEmpty() ? nullptr : box.addButton(label, QMessageBox::AcceptRole);
+        made << button;
+        if (button)
+            defaultButton = button;
+    }
+    box.setDefaultButton(defaultButton);
+}
+
+} // namespace
+
+template<typename Result> Result CSystemTools::onGuiThread(const std::function<Result()> &call)
+{
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
-        return 0;
+        return Result();
     if (QThread::currentThread() == app->thread())
-        return messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, remember, parent);
+        return call();
+    Result result{};
+    QMetaObject::invokeMethod(
+        app, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
 
-    // The worker waits while the GUI thread shows the box; the GUI thread must be running its loop.
-    int result = 0;
+int CSystemTools::messageBox(const QString &text, const QString &title, int iconKind, const QString &button1,
+                             const QString &button2, const QString &button3, const QString &rememberText,
+                             bool *remember, QWidget *parent)
+{
+    const QStringList buttons = buttonTexts(button1, button2, button3);
+    // A worker waits while the GUI thread shows the box; the GUI thread must be running its loop.
     bool checked = remember ? *remember : false;
     QPointer<QWidget> guardedParent(parent);
-    QMetaObject::invokeMethod(
-        app,
-        [&] { result = messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, &checked, guardedParent); },
-        Qt::BlockingQueuedConnection);
+    const int result = onGuiThread<int>(
+        [&] { return messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, &checked, guardedParent); });
     if (remember)
         *remember = checked;
     return result;
@@ -61,20 +100,8 @@ int CSystemTools::messageBoxOnGuiThread(const QString &text, const QString &titl
                                         QWidget *parent)
 {
     QMessageBox box(parent ? parent->window() : mainWindow());
-    box.setText(text);
-    box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
-    box.setIcon(iconKind >= QMessageBox::Information && iconKind <= QMessageBox::Question ? QMessageBox::Icon(iconKind)
-                                                                                          : QMessageBox::NoIcon);
-    // Buttons keep the number of their place, whichever texts are empty; the last one is the default.
     QList<QAbstractButton *> made;
-    QPushButton *defaultButton = nullptr;
-    for (const QString &label : buttons) {
-        QPushButton *button = label.isEmpty() ? nullptr : box.addButton(label, QMessageBox::AcceptRole);
-        made << button;
-        if (button)
-            defaultButton = button;
-    }
-    box.setDefaultButton(defaultButton);
+    setUpBox(box, text, title, iconKind, buttons, made);
     QCheckBox *check = nullptr;
     if (!rememberText.isEmpty()) {
         check = new QCheckBox(rememberText, &box);
@@ -124,37 +151,6 @@ CWidgetNotify *CSystemTools::notifier()
     return m_notifier;
 }
 
-namespace {
-
-QStringList buttonTexts(const QString &button1, const QString &button2, const QString &button3)
-{
-    QStringList buttons{button1, button2, button3};
-    if (button1.isEmpty() && button2.isEmpty() && button3.isEmpty())
-        buttons[0] = QStringLiteral("ОК");
-    return buttons;
-}
-
-bool mustNotBeEmpty(CSystemTools::TextInputType type)
-{
-    return type == CSystemTools::NotEmptyTextInput || type == CSystemTools::NotEmptyPasswordTextInput ||
-           type == CSystemTools::ReadOnlyTextInput;
-}
-
-} // namespace
-
-template<typename Result> Result CSystemTools::onGuiThread(const std::function<Result()> &call)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return Result();
-    if (QThread::currentThread() == app->thread())
-        return call();
-    Result result{};
-    QMetaObject::invokeMethod(
-        app, [&] { result = call(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
-
 int CSystemTools::textInputBox(const QString &text, const QString &title, QString &resultText, TextInputType type,
                                int iconKind, const QString &button1, const QString &button2, const QString &button3,
                                const QString &regExp, QWidget *parent)
@@ -171,19 +167,9 @@ int CSystemTools::textInputBoxOnGuiThread(const QString &text, const QString &ti
                                           const QString &regExp, QWidget *parent)
 {
     QMessageBox box(parent ? parent->window() : mainWindow());
-    box.setText(text);
-    box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
-    box.setIcon(iconKind >= QMessageBox::Information && iconKind <= QMessageBox::Question ? QMessageBox::Icon(iconKind)
-                                                                                          : QMessageBox::NoIcon);
     QList<QAbstractButton *> made;
-    QPushButton *defaultButton = nullptr;
-    for (const QString &label : buttons) {
-        QPushButton *button = label.isEmpty() ? nullptr : box.addButton(label, QMessageBox::AcceptRole);
-        made << button;
-        if (button)
-            defaultButton = button;
-    }
-    box.setDefaultButton(defaultButton);
+    setUpBox(box, text, title, iconKind, buttons, made);
+    QPushButton *defaultButton = box.defaultButton();
 
     const bool password = type == PasswordTextInput || type == NotEmptyPasswordTextInput;
     auto *edit = new CLinEdit(password ? 32 : 29, &box);

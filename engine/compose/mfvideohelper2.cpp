@@ -1,5 +1,6 @@
 #include "engine/compose/mfvideohelper2.h"
 
+#include "engine/compose/swscalecolour.h"
 #include "engine/core.h"
 #include "platform/gpu/gpudevice.h"
 #include "platform/gpu/gputexture.h"
@@ -25,60 +26,6 @@ namespace {
 
 constexpr int BytesPerPixel = 4;
 constexpr int SurfaceTransferTimingKey = 9;
-
-// swscale's colour matrix for the frame: its tag, else what players assume of untagged video.
-int colourMatrix(const AVFrame *frame)
-{
-    switch (frame->colorspace) {
-    case AVCOL_SPC_BT709:
-        return SWS_CS_ITU709;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-    case AVCOL_SPC_FCC:
-        return SWS_CS_ITU601;
-    case AVCOL_SPC_SMPTE240M:
-        return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return SWS_CS_BT2020;
-    default:
-        return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    }
-}
-
-bool isFullRange(const AVFrame *frame)
-{
-    // The yuvj formats are full range by definition, whatever a container's tag says.
-    switch (frame->format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
-        return true;
-    default:
-        return frame->color_range == AVCOL_RANGE_JPEG;
-    }
-}
-
-// The yuvj formats are their yuv twins with full range; swscale warns about them otherwise.
-AVPixelFormat withoutJpegRange(int format)
-{
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-        return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-        return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-        return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-        return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P:
-        return AV_PIX_FMT_YUV411P;
-    default:
-        return AVPixelFormat(format);
-    }
-}
 
 QSize pictureSize(const AVFrame *frame, const QSize &frameSize)
 {
@@ -238,8 +185,8 @@ HRESULT mfvideohelper2::convertInto(const AVFrame *frame, const QSize &frameSize
     if (!texture || outputSize.isEmpty() || outputSize.width() > texture->width() ||
         outputSize.height() > texture->height() || !av_pix_fmt_desc_get(AVPixelFormat(frame->format)))
         return E_INVALIDARG;
-    const int matrix = colourMatrix(frame);
-    const int fullRange = isFullRange(frame) ? 1 : 0;
+    const int matrix = swscalecolour::matrix(frame);
+    const int fullRange = swscalecolour::isFullRange(frame) ? 1 : 0;
     const std::vector<int> key{frame->format,       picture.width(), picture.height(), outputSize.width(),
                                outputSize.height(), matrix,          fullRange};
     if (!m_sws || key != m_swsKey) {
@@ -250,7 +197,7 @@ HRESULT mfvideohelper2::convertInto(const AVFrame *frame, const QSize &frameSize
             return E_OUTOFMEMORY;
         av_opt_set_int(m_sws, "srcw", picture.width(), 0);
         av_opt_set_int(m_sws, "srch", picture.height(), 0);
-        av_opt_set_int(m_sws, "src_format", withoutJpegRange(frame->format), 0);
+        av_opt_set_int(m_sws, "src_format", swscalecolour::withoutJpegRange(frame->format), 0);
         av_opt_set_int(m_sws, "dstw", outputSize.width(), 0);
         av_opt_set_int(m_sws, "dsth", outputSize.height(), 0);
         av_opt_set_int(m_sws, "dst_format", AV_PIX_FMT_BGRA, 0);
@@ -277,7 +224,7 @@ HRESULT mfvideohelper2::convertInto(const AVFrame *frame, const QSize &frameSize
     if (SUCCEEDED(hr) && av_frame_ref(source, frame) < 0)
         hr = E_OUTOFMEMORY;
     if (SUCCEEDED(hr)) {
-        source->format = withoutJpegRange(frame->format);
+        source->format = swscalecolour::withoutJpegRange(frame->format);
         source->width = picture.width();
         source->height = picture.height();
         destination->format = AV_PIX_FMT_BGRA;

@@ -1,58 +1,13 @@
 #include "engine/thumbs/thumbsampleconverter.h"
 
+#include "engine/compose/swscalecolour.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
-
-namespace {
-
-int colourMatrix(const AVFrame *frame)
-{
-    switch (frame->colorspace) {
-    case AVCOL_SPC_BT709:
-        return SWS_CS_ITU709;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-    case AVCOL_SPC_FCC:
-        return SWS_CS_ITU601;
-    case AVCOL_SPC_SMPTE240M:
-        return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return SWS_CS_BT2020;
-    default:
-        return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    }
-}
-
-// The yuvj formats are their yuv twins at full range; swscale wants the twin and the range apart.
-AVPixelFormat plainFormat(int format, bool &fullRange)
-{
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV411P;
-    default:
-        return AVPixelFormat(format);
-    }
-}
-
-} // namespace
 
 thumbsampleconverter::~thumbsampleconverter()
 {
@@ -89,11 +44,11 @@ QImage thumbsampleconverter::toImage(const AVFrame *decoded, const QSize &pictur
     if (!frame)
         return QImage();
     const QSize size = imageSize(pictureSize.isValid() ? pictureSize : QSize(frame->width, frame->height));
-    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat source = plainFormat(frame->format, fullRange);
+    const bool fullRange = swscalecolour::isFullRange(frame);
+    const AVPixelFormat source = swscalecolour::withoutJpegRange(frame->format);
     if (size.isEmpty() || !sws_isSupportedInput(source))
         return QImage();
-    const int matrix = colourMatrix(frame);
+    const int matrix = swscalecolour::matrix(frame);
     const std::vector<int> key{frame->width,  frame->height, int(source),   size.width(),
                                size.height(), matrix,        int(fullRange)};
     if (!m_sws || key != m_key) {
