@@ -113,16 +113,19 @@ struct mfreadervideo::ReaderCore
     int maxSize = -1;
     bool softwareDecoding = false;
 
-    // Requests and the job, shared without locks.
+    // The hand-over between requesters and the job. The requested position, the job flag, the idle
+    // event and the requester's event change together under requestLock, so that a job ends only
+    // after answering the latest request and sets only the event of the request it answered; a job
+    // that finds a newer request when it is done goes on with it. The position and the flag are
+    // atomics as well, for the job's polling and for readers' questions.
+    std::mutex requestLock;
     std::atomic<std::int64_t> requestedPosition{NoPosition};
-    std::atomic<std::int64_t> deliveredPosition{NoPosition};
     std::atomic<int> jobRunning{0};
-    std::atomic<bool> cancelled{false};
+    std::shared_ptr<WinEvent> event;
     // Set whenever no job runs; the reader's destructor waits on it.
     std::shared_ptr<WinEvent> idle = WinEvent::create(WinEvent::Reset::Manual, true);
-    // The event of the latest request: a job that takes a new position over tells its asker.
-    std::mutex eventLock;
-    std::shared_ptr<WinEvent> event;
+    std::atomic<std::int64_t> deliveredPosition{NoPosition};
+    std::atomic<bool> cancelled{false};
 
     // Guarded by lock: the demuxer, the decoder and the look-ahead frame. A decode takes the lock
     // for one frame's decoding at a time.
@@ -184,7 +187,8 @@ struct mfreadervideo::ReaderCore
 
     // The job: runs on the pool (or the caller's thread) and owns a share of the core.
     void runJob();
-    void signalRequester();
+    // Under requestLock: whether the job ends with this outcome (false: a newer request waits).
+    bool endJobLocked(const Outcome &outcome);
     Outcome decodeRequested();
 
     // Everything below runs with lock held.
@@ -703,15 +707,21 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
     }
 }
 
-void mfreadervideo::ReaderCore::signalRequester()
+bool mfreadervideo::ReaderCore::endJobLocked(const Outcome &outcome)
 {
-    std::shared_ptr<WinEvent> requester;
-    {
-        std::lock_guard<std::mutex> guard(eventLock);
-        requester = event;
+    if (outcome.result == Failed || outcome.result == OpenFailed) {
+        // The position stays open for a new job: asking for it again must not be taken as a
+        // repeat of a request that was answered.
+        if (requestedPosition.load() == outcome.request)
+            requestedPosition.store(NoPosition);
     }
-    if (requester)
-        requester->set();
+    const std::int64_t latest = requestedPosition.load();
+    const bool newerRequest = latest != NoPosition && latest != outcome.request;
+    if (newerRequest && !cancelled && outcome.result != OpenFailed)
+        return false;
+    jobRunning.store(0);
+    idle->set();
+    return true;
 }
 
 void mfreadervideo::ReaderCore::runJob()
@@ -720,25 +730,16 @@ void mfreadervideo::ReaderCore::runJob()
         const Outcome outcome = decodeRequested();
         if (outcome.result == Failed)
             setError(QStringLiteral("cannot decode"));
-        if (outcome.result == Failed || outcome.result == OpenFailed) {
-            // The position stays open for a new job: asking for it again must not be taken as a
-            // repeat of a request that was answered.
-            std::int64_t answered = outcome.request;
-            requestedPosition.compare_exchange_strong(answered, NoPosition);
+        std::shared_ptr<WinEvent> requester;
+        {
+            std::lock_guard<std::mutex> guard(requestLock);
+            if (!endJobLocked(outcome))
+                continue; // the asker of the newer position is told when that one is answered
+            requester = event;
         }
-        jobRunning.store(0);
-        idle->set();
-        if (outcome.result != Cancelled)
-            signalRequester();
-        // A request that came while this job was finishing found it still running and started
-        // nothing: take it up here, unless another job already has.
-        const std::int64_t latest = requestedPosition.load();
-        if (cancelled || outcome.result == OpenFailed || latest == NoPosition || latest == outcome.request)
-            return;
-        int expected = 0;
-        if (!jobRunning.compare_exchange_strong(expected, 1))
-            return;
-        idle->reset();
+        if (requester && outcome.result != Cancelled)
+            requester->set();
+        return;
     }
 }
 
@@ -779,15 +780,15 @@ int mfreadervideo::requestFrame(std::int64_t position, const std::shared_ptr<Win
     if (!core)
         return 1;
     {
-        std::lock_guard<std::mutex> guard(core->eventLock);
+        std::lock_guard<std::mutex> guard(core->requestLock);
         core->event = event;
+        if (core->requestedPosition.exchange(position) == position)
+            return 1;
+        if (core->jobRunning.load() > 0)
+            return 1; // the running job follows the new position and sets this event
+        core->jobRunning.store(1);
+        core->idle->reset();
     }
-    if (core->requestedPosition.exchange(position) == position)
-        return 1;
-    int expected = 0;
-    if (!core->jobRunning.compare_exchange_strong(expected, 1))
-        return 1; // the running job follows the new position and sets this event
-    core->idle->reset();
     const auto job = [core] { core->runJob(); };
     if (asynchronous)
         QThreadPool::globalInstance()->start(QRunnable::create(job));

@@ -23,11 +23,12 @@
 //
 // Threads. A decode job runs on Qt's global thread pool (or in the caller's thread) and shares the
 // reader's core with it: the reader going away, or an owner giving up waiting for a job, never
-// frees what the job still uses. The requested and delivered positions and the job flag are
-// atomics; the demuxer, the decoder and the current and look-ahead frames are used under the
-// core's lock by jobs; the stream facts and the error text sit under the core's state lock. The
-// sequential reads (seek, readNextSample, readSample) are for users that never start a job on the
-// same reader.
+// frees what the job still uses. The requested position, the job flag and the event of the latest
+// request change together under one lock, so that a job sets only the event of the request it
+// answered and goes on with any newer one. The delivered position is an atomic; the demuxer, the
+// decoder and the current and look-ahead frames are used under the core's lock by jobs; the stream
+// facts and the error text sit under the core's state lock. The sequential reads (seek,
+// readNextSample, readSample) are for users that never start a job on the same reader.
 
 #include "engine/winevent.h"
 #include "platform/base/hresult.h"
