@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -236,6 +238,43 @@ TEST_F(VideoReader, RunningJobFollowsAMovingRequestAndRepeatsStartNothing)
     EXPECT_EQ(reader.requestFrame(second, done, true), 1);
     EXPECT_FALSE(reader.isJobRunning());
     EXPECT_FALSE(done->wait(0));
+}
+
+// A request that comes while the job is finishing the previous one (its frame is delivered, its
+// asker not yet told) is the job's to answer: the new asker's event is set only once the new frame
+// is there, never by the job that answered the old position. The test asks as soon as the old
+// position is delivered, which lands in that window in a good share of the pairs.
+TEST_F(VideoReader, ARequestWhileTheJobFinishesIsAnsweredBeforeItsEventIsSet)
+{
+    const QString path = makeClip("handover.webm", {"-c:v", "libvpx", "-g", "12", "-b:v", "400k"});
+    ASSERT_FALSE(path.isEmpty());
+    const kvtest::ProbedFrames probed = kvtest::probeVideoFrames(path);
+    const QVector<double> &times = probed.timesSeconds;
+    ASSERT_GE(times.size(), 48);
+    const QVector<QByteArray> reference = referenceFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+
+    // Far apart both ways, so that each answer takes a seek or a long walk.
+    const std::pair<int, int> pairs[] = {{40, 3}, {5, 44}, {47, 10}, {12, 33}, {35, 2}};
+    for (int round = 0; round < 40; ++round) {
+        for (const auto &[first, second] : pairs) {
+            // Positions never asked before, so that no request counts as a repeat.
+            const auto at = [&](int index) { return ticks(times[index] - times.first() + 0.0001 + round * 1e-6); };
+            const std::int64_t old = at(first);
+            const std::int64_t wanted = at(second);
+            reader.requestFrame(old, WinEvent::create(), true);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+            while (reader.deliveredPosition() != old && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            ASSERT_EQ(reader.deliveredPosition(), old) << "a hung job";
+            const auto done = WinEvent::create();
+            reader.requestFrame(wanted, done, true);
+            ASSERT_TRUE(done->wait(WaitMs));
+            ASSERT_EQ(reader.deliveredPosition(), wanted) << "round " << round << ", frame " << second;
+            expectFrame(reader, reference, second);
+        }
+    }
 }
 
 TEST_F(VideoReader, EndOfStreamSetsTheEventAndKeepsTheLastFrame)
