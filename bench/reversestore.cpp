@@ -1,12 +1,15 @@
 // The reverse-video store of a 1080p clip, beside the ffmpeg program doing the same kind of work.
 //
 // Clips: testsrc2 at 1920x1080, 30 frames/s, H.264 (libx264 ultrafast), 2, 5 and 10 s long.
-// Produce/S: a fresh ".rev" file for the whole clip (frames decoded with FFmpeg and scaled to 960 on
-// the longer side, as the hardware path hands them over; JPEG writers in parallel), until idle.
+// Produce/S: a fresh ".rev" file for the whole clip (frames decoded by the editor's reverse reader,
+// the video reader's sequential reads, kept within 960 pixels as on decoder engine "11"; JPEG
+// writers in parallel), until idle.
 // ReadBack/S: every frame of the store asked for from the last to the first, as reverse playback
 // does (one JPEG decode each). FfmpegReverse/S: `ffmpeg -i clip -vf scale=960:540,reverse -c:v mjpeg
 // -f null -`: decoding, scaling, reversing in memory and JPEG-encoding every frame, process start
 // included.
+#include "engine/compose/mfreversereader.h"
+#include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 
 #include <QFile>
@@ -16,88 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 namespace {
-
-constexpr int MaxSide = 960;
-
-// The clip's frames decoded on the CPU and scaled to fit 960 x 960.
-class FfmpegFrames : public IReverseFrameReader
-{
-public:
-    explicit FfmpegFrames(const QString &path)
-        : m_path(QFile::encodeName(path))
-    {
-    }
-    ~FfmpegFrames() override
-    {
-        sws_freeContext(m_scaler);
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
-        avcodec_free_context(&m_decoder);
-        avformat_close_input(&m_format);
-    }
-    bool open() override
-    {
-        if (avformat_open_input(&m_format, m_path.constData(), nullptr, nullptr) < 0 ||
-            avformat_find_stream_info(m_format, nullptr) < 0)
-            return false;
-        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (m_stream < 0)
-            return false;
-        const AVCodecParameters *parameters = m_format->streams[m_stream]->codecpar;
-        const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
-        m_decoder = avcodec_alloc_context3(codec);
-        m_packet = av_packet_alloc();
-        m_frame = av_frame_alloc();
-        return m_decoder && avcodec_parameters_to_context(m_decoder, parameters) >= 0 &&
-               avcodec_open2(m_decoder, codec, nullptr) >= 0;
-    }
-    std::int64_t duration() const override { return m_format->duration * 10; }
-    void seek(std::int64_t) override {}
-    HRESULT readFrame(QImage &image, std::int64_t &timeStamp) override
-    {
-        for (;;) {
-            const int received = avcodec_receive_frame(m_decoder, m_frame);
-            if (received == 0)
-                break;
-            if (received == AVERROR_EOF)
-                return S_FALSE;
-            if (av_read_frame(m_format, m_packet) < 0) {
-                avcodec_send_packet(m_decoder, nullptr);
-                continue;
-            }
-            if (m_packet->stream_index == m_stream)
-                avcodec_send_packet(m_decoder, m_packet);
-            av_packet_unref(m_packet);
-        }
-        const QSize size = QSize(m_frame->width, m_frame->height).scaled(MaxSide, MaxSide, Qt::KeepAspectRatio);
-        image = QImage(size, QImage::Format_RGB32);
-        m_scaler =
-            sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
-                                 size.width(), size.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        uint8_t *planes[] = {image.bits()};
-        const int strides[] = {int(image.bytesPerLine())};
-        sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
-        const AVRational base = m_format->streams[m_stream]->time_base;
-        timeStamp = av_rescale_q(m_frame->best_effort_timestamp, base, AVRational{1, 10000000});
-        return S_OK;
-    }
-
-private:
-    QByteArray m_path;
-    AVFormatContext *m_format = nullptr;
-    AVCodecContext *m_decoder = nullptr;
-    AVPacket *m_packet = nullptr;
-    AVFrame *m_frame = nullptr;
-    SwsContext *m_scaler = nullptr;
-    int m_stream = -1;
-};
 
 struct Clips
 {
@@ -124,7 +46,9 @@ Clips &clips()
     return made;
 }
 
-const revvideosource::ReaderFactory Readers = [](const QString &path) { return std::make_unique<FfmpegFrames>(path); };
+// The editor's own reader, as a render context on decoder engine "11" makes it; without a device the
+// frames are decoded on the CPU and kept within 960 pixels, what the render node would hand over.
+const revvideosource::ReaderFactory Readers = mfreversereader::factory(nullptr, rendercontext::HardwareDecoderEngine);
 
 void Produce(benchmark::State &state)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audioprocessor.h"
 #include "engine/audio/clock.h"
+#include "engine/compose/mfreversereader.h"
 #include "engine/compose/photocache.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/contextcomposer.h"
@@ -74,7 +75,11 @@ void mediaprocessor::initialize(const std::shared_ptr<rendercontext> &context, c
             }
         });
     }
-    initialize(std::make_shared<contextcomposer>(context), frameSize, queueLimit, exporting);
+    auto composer = std::make_shared<contextcomposer>(context);
+    // Only the preview prepares reversed clips; exports and thumbnails read the media directly.
+    if (!exporting)
+        composer->setReverseReaders(mfreversereader::factory(context->device(), context->decoderEngine()));
+    initialize(composer, frameSize, queueLimit, exporting);
 }
 
 void mediaprocessor::stopThread(int timeoutMs)
