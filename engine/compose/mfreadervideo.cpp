@@ -83,6 +83,16 @@ AVPixelFormat pickVaapi(AVCodecContext *, const AVPixelFormat *formats)
     return AV_PIX_FMT_NONE;
 }
 
+// Held while a job is handed to Qt's pool and taken first by the job. The pool queues its work
+// behind Qt's own futex lock, which ThreadSanitizer cannot see; this lock makes the hand-over of the
+// job (and of everything the requester did before) visible to it, at the cost of an uncontended
+// lock per job.
+std::mutex &jobHandOver()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
 
 // What a reader and its running decode job share; freed with its last owner.
@@ -789,11 +799,17 @@ int mfreadervideo::requestFrame(std::int64_t position, const std::shared_ptr<Win
         core->jobRunning.store(1);
         core->idle->reset();
     }
-    const auto job = [core] { core->runJob(); };
-    if (asynchronous)
-        QThreadPool::globalInstance()->start(QRunnable::create(job));
-    else
-        job();
+    if (!asynchronous) {
+        core->runJob();
+        return 0;
+    }
+    std::lock_guard<std::mutex> handOver(jobHandOver());
+    QThreadPool::globalInstance()->start(QRunnable::create([core] {
+        {
+            std::lock_guard<std::mutex> seen(jobHandOver());
+        }
+        core->runJob();
+    }));
     return 0;
 }
 

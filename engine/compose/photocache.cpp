@@ -2,7 +2,6 @@
 
 #include "storage/imageloading.h"
 
-#include <QMutexLocker>
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -28,6 +27,15 @@ QImage readCropWithOrientation(const QString &path, const QRectF &crop, const QS
     return readImageScaled(path, maxSize.isValid() ? maxSize : QSize(), crop, Qt::KeepAspectRatio);
 }
 
+// Held while a load job is handed to Qt's pool and taken first by the job: the pool queues its
+// work behind Qt's own futex lock, which ThreadSanitizer cannot see, and this lock makes the
+// hand-over visible to it.
+std::mutex &jobHandOver()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
 
 photocache::photocache(int capacity, QObject *parent, CropReader reader)
@@ -39,9 +47,8 @@ photocache::photocache(int capacity, QObject *parent, CropReader reader)
 
 photocache::~photocache()
 {
-    QMutexLocker lock(&m_mutex);
-    while (m_runningJobs > 0)
-        m_jobsEnded.wait(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_jobsEnded.wait(lock, [this] { return m_runningJobs == 0; });
     m_entries.clear();
     m_order.clear();
     m_sources.clear();
@@ -49,13 +56,13 @@ photocache::~photocache()
 
 void photocache::setMaxSize(const QSize &size)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_maxSize = size;
 }
 
 void photocache::setMirrorVertically(bool mirror)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_mirrorVertically = mirror;
 }
 
@@ -64,7 +71,7 @@ QImage photocache::image(const QString &uid, const QString &path, const QRectF &
     bool known = false;
     bool cropChanged = false;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         const auto entry = m_entries.constFind(uid);
         known = entry != m_entries.cend();
         cropChanged = known && !sameRect(entry->crop, crop);
@@ -76,7 +83,7 @@ QImage photocache::image(const QString &uid, const QString &path, const QRectF &
     } else if (cropChanged) {
         request(uid, crop, !asynchronous);
     }
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const auto entry = m_entries.constFind(uid);
     if (entry == m_entries.cend())
         return QImage();
@@ -89,7 +96,7 @@ QImage photocache::image(const QString &uid, const QString &path, const QRectF &
 
 QImage photocache::sourceImage(const QString &uid, int *rotation) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const auto entry = m_entries.constFind(uid);
     if (entry == m_entries.cend())
         return QImage();
@@ -100,13 +107,13 @@ QImage photocache::sourceImage(const QString &uid, int *rotation) const
 
 int photocache::clipCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_entries.size();
 }
 
 int photocache::sourceCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_sources.size();
 }
 
@@ -114,7 +121,7 @@ bool photocache::registerClip(const QString &uid, const QString &path, const QRe
 {
     QSize maxSize;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (m_entries.contains(uid))
             return false;
         maxSize = m_maxSize;
@@ -122,7 +129,7 @@ bool photocache::registerClip(const QString &uid, const QString &path, const QRe
     // Decoded outside the lock: the composing thread must not wait for another clip's file.
     std::shared_ptr<PhotoSource> decoded;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         decoded = m_sources.value(path);
     }
     if (!decoded) {
@@ -136,7 +143,7 @@ bool photocache::registerClip(const QString &uid, const QString &path, const QRe
         decoded->rotation = rotation;
     }
 
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_entries.contains(uid))
         return false;
     // Another clip of the same file may have decoded it meanwhile: one copy is kept.
@@ -187,7 +194,7 @@ void photocache::request(const QString &uid, const QRectF &crop, bool synchronou
     QString path;
     int rotation = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         const auto entry = m_entries.find(uid);
         if (entry == m_entries.end() || (entry->loading && !synchronous))
             return;
@@ -200,7 +207,11 @@ void photocache::request(const QString &uid, const QRectF &crop, bool synchronou
             ++m_runningJobs;
     }
     if (!synchronous) {
+        std::lock_guard<std::mutex> handOver(jobHandOver());
         QThreadPool::globalInstance()->start([this, uid] {
+            {
+                std::lock_guard<std::mutex> seen(jobHandOver());
+            }
             load(uid);
             jobEnded();
         });
@@ -209,7 +220,7 @@ void photocache::request(const QString &uid, const QRectF &crop, bool synchronou
     const QImage sharp = readSharp(path, crop, rotation);
     if (sharp.isNull())
         return;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const auto entry = m_entries.find(uid);
     if (entry != m_entries.end())
         entry->image = sharp;
@@ -222,7 +233,7 @@ void photocache::load(const QString &uid)
         QRectF crop;
         int rotation = 0;
         {
-            QMutexLocker lock(&m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             const auto entry = m_entries.find(uid);
             if (entry == m_entries.end())
                 return;
@@ -233,7 +244,7 @@ void photocache::load(const QString &uid)
         }
         const QImage sharp = readSharp(path, crop, rotation);
         {
-            QMutexLocker lock(&m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             const auto entry = m_entries.find(uid);
             if (entry == m_entries.end())
                 return;
@@ -254,9 +265,9 @@ void photocache::load(const QString &uid)
 
 void photocache::jobEnded()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (--m_runningJobs == 0)
-        m_jobsEnded.wakeAll();
+        m_jobsEnded.notify_all();
 }
 
 // The sharp picture of a crop, made the way the coarse cut is: the stored pixels, mirrored for
@@ -265,7 +276,7 @@ QImage photocache::readSharp(const QString &path, const QRectF &crop, int rotati
 {
     QSize maxSize;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         maxSize = m_maxSize;
     }
     // The cut counts rows from the bottom of the stored image; unmirrored, that is the photo's bottom.

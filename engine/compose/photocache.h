@@ -2,16 +2,16 @@
 
 #include <QHash>
 #include <QImage>
-#include <QMutex>
 #include <QObject>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Ready-to-upload pictures of the preview's photo clips. Each photo file is decoded once at reduced
 // size and shared by every clip that shows it; a clip's picture is first cut from that reduced image
@@ -78,7 +78,7 @@ private:
     QImage prepared(QImage image) const;
     void jobEnded();
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QHash<QString, std::shared_ptr<PhotoSource>> m_sources;
     QHash<QString, PhotoEntry> m_entries;
     QStringList m_order; // most recently used first
@@ -88,5 +88,5 @@ private:
     CropReader m_reader;
     // Load jobs started and not yet ended; the destructor waits for 0.
     int m_runningJobs = 0;
-    QWaitCondition m_jobsEnded;
+    std::condition_variable m_jobsEnded;
 };

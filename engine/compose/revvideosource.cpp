@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QMutexLocker>
 #include <QThreadPool>
 #include <QtEndian>
 
@@ -17,6 +16,15 @@ constexpr int PoolExpiryMs = 2000;
 // A reader that fails this many reads in a row is given up: a broken file must not spin the producer.
 constexpr int MaxFailedReads = 100;
 const QByteArray Magic("REV0");
+
+// Held while a job is handed to the store's pool and taken first by the job: the pool queues its
+// work behind Qt's own futex lock, which ThreadSanitizer cannot see, and this lock makes the
+// hand-over visible to it.
+std::mutex &jobHandOver()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 QByteArray littleEndian64(std::int64_t value)
 {
@@ -41,6 +49,9 @@ revvideosource::revvideosource(const QString &path)
 
 revvideosource::~revvideosource()
 {
+    // The jobs' last steps are taken under m_mutex; waiting on it (not only on the pool) is what
+    // orders them before the teardown for ThreadSanitizer.
+    waitUntilIdle();
     if (m_pool)
         m_pool->waitForDone();
     m_index.clear();
@@ -89,9 +100,8 @@ bool revvideosource::isBusy() const
 
 void revvideosource::waitUntilIdle()
 {
-    QMutexLocker lock(&m_mutex);
-    while (isBusy())
-        m_jobsChanged.wait(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_jobsChanged.wait(lock, [this] { return !isBusy(); });
 }
 
 int revvideosource::frameCount()
@@ -116,7 +126,13 @@ int revvideosource::start(const QString &sourcePath, const ReaderFactory &reader
     m_progressPercent = 0;
     m_producing = true;
     ++m_pendingJobs;
-    m_pool->start([this, sourcePath, readers, from, to] { produce(sourcePath, readers, from, to); });
+    std::lock_guard<std::mutex> handOver(jobHandOver());
+    m_pool->start([this, sourcePath, readers, from, to] {
+        {
+            std::lock_guard<std::mutex> seen(jobHandOver());
+        }
+        produce(sourcePath, readers, from, to);
+    });
     return 0;
 }
 
@@ -136,7 +152,7 @@ void revvideosource::produce(const QString &sourcePath, ReaderFactory readers, s
     // Nothing to make (no reader, or a range past the end of the media) leaves the file as it is.
     if (span > 0) {
         {
-            QMutexLocker lock(&m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             // Frames of a cancelled production stay (they are frames of this media all the same); a
             // range apart from the recorded one starts afresh, and so does a file that is not ours.
             const bool disjoint = m_firstTime != NoTime && (to < m_firstTime || from > m_lastTime);
@@ -170,21 +186,26 @@ void revvideosource::produce(const QString &sourcePath, ReaderFactory readers, s
                 break;
             bool known = false;
             {
-                QMutexLocker lock(&m_mutex);
+                std::unique_lock<std::mutex> lock(m_mutex);
                 known = m_index.count(time) != 0;
             }
             if (!known) {
                 ++m_pendingJobs;
-                m_pool->start([this, frame, time] { writeFrame(frame, time); });
+                std::lock_guard<std::mutex> handOver(jobHandOver());
+                m_pool->start([this, frame, time] {
+                    {
+                        std::lock_guard<std::mutex> seen(jobHandOver());
+                    }
+                    writeFrame(frame, time);
+                });
             }
             m_progressPercent = int(std::clamp<std::int64_t>((time - first) * 100 / span, 0, 100));
         }
     }
     reader.reset();
 
-    QMutexLocker lock(&m_mutex);
-    while (m_pendingJobs > 1)
-        m_jobsChanged.wait(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_jobsChanged.wait(lock, [this] { return m_pendingJobs <= 1; });
     // Only a production that ran to its end and left frames of the range in the file covers it: a
     // reader that did not open, a cancel or writes that all failed leave the range to be made again.
     const auto firstFrame = m_index.lower_bound(from);
@@ -203,7 +224,7 @@ void revvideosource::produce(const QString &sourcePath, ReaderFactory readers, s
     }
     m_producing = false;
     --m_pendingJobs;
-    m_jobsChanged.wakeAll();
+    m_jobsChanged.notify_all();
 }
 
 void revvideosource::writeFrame(const QImage &frame, std::int64_t timeStamp)
@@ -213,7 +234,7 @@ void revvideosource::writeFrame(const QImage &frame, std::int64_t timeStamp)
     buffer.open(QIODevice::WriteOnly);
     const bool encoded = frame.save(&buffer, "JPEG", JpegQuality) && !jpeg.isEmpty();
 
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (encoded && m_file) {
         const qint64 before = m_file->size();
         if ((before > 0 || writeHeaderLocked()) && m_file->seek(m_file->size())) {
@@ -230,7 +251,7 @@ void revvideosource::writeFrame(const QImage &frame, std::int64_t timeStamp)
         }
     }
     --m_pendingJobs;
-    m_jobsChanged.wakeAll();
+    m_jobsChanged.notify_all();
 }
 
 bool revvideosource::writeHeaderLocked()

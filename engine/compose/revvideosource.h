@@ -3,16 +3,16 @@
 #include "platform/base/hresult.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QRectF>
 #include <QString>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class QFile;
 class QThreadPool;
@@ -96,7 +96,7 @@ private:
     void loadIndex();
     void jobEnded();
 
-    QMutex m_mutex;
+    std::mutex m_mutex;
     bool m_indexLoaded = false;
     const QString m_path;
     QImage m_cachedFrame;
@@ -109,7 +109,7 @@ private:
     std::atomic<std::int64_t> m_cancelRequested{0};
     // Producer and writers while they run; m_jobsChanged is signalled under m_mutex when one ends.
     std::atomic<int> m_pendingJobs{0};
-    QWaitCondition m_jobsChanged;
+    std::condition_variable m_jobsChanged;
     std::atomic<int> m_progressPercent{0};
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<QThreadPool> m_pool;
