@@ -3,7 +3,10 @@
 // LibraryProxy*: a library of 1,000, 10,000 and 100,000 items (mixed kinds, folders, titles, times
 // and durations) behind MediaLibraryProxyModel, as the library page shows it. Filter: one filter
 // pass after a folder change, no sort. Sort/<mode>: setSortMode, which sorts and filters the whole
-// view again. Three sizes, so that growth faster than n log n shows.
+// view again. Three sizes, so that growth faster than n log n shows. Beside them the peers:
+// LibraryPeerQtProxySort, Qt's own QSortFilterProxyModel sorting the same library by title with its
+// default comparison, and LibraryPeerStdSort, std::stable_sort of the row numbers by lower-cased
+// titles read into a vector, the bound of any sort by title.
 //
 // AddFiles: MediaLibraryModel::addFiles of 200 small files (320x180, 1 s, H.264 and AAC in MP4)
 // into a fresh library: the sorting of the paths, the probe of every file through the media
@@ -26,11 +29,15 @@
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtConcurrent>
 
 #include <benchmark/benchmark.h>
+
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -107,6 +114,43 @@ BENCHMARK(LibraryProxySort)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 10000, 100000}})
     ->ArgNames({"mode", "items"})
     ->Unit(benchmark::kMillisecond);
+
+// The peers of the sorts. Qt's own proxy over the same library sorting the titles by its default
+// comparison (the title role, no filter), re-sorted by one invalidate per iteration: what the view
+// would cost with no proxy of ours. And the bare lower bound: std::sort of the row numbers by the
+// lower-cased titles, read into a vector first.
+void LibraryPeerQtProxySort(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&library(size));
+    proxy.setSortRole(MediaLibraryModel::TitleRole);
+    proxy.sort(0, Qt::AscendingOrder);
+    for (auto _ : state) {
+        proxy.invalidate();
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+}
+BENCHMARK(LibraryPeerQtProxySort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void LibraryPeerStdSort(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const MediaLibraryModel &model = library(size);
+    for (auto _ : state) {
+        std::vector<QString> titles(size_t(model.rowCount()));
+        for (int row = 0; row < model.rowCount(); ++row)
+            titles[size_t(row)] = model.index(row, 0).data(MediaLibraryModel::TitleRole).toString().toLower();
+        std::vector<int> rows(titles.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&titles](int a, int b) { return titles[size_t(a)] < titles[size_t(b)]; });
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+}
+BENCHMARK(LibraryPeerStdSort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 bool runFfmpeg(const QStringList &arguments)
 {

@@ -68,11 +68,18 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibr
         }
         if (m_type == Enums::ColorClip)
             m_properties.insert(PropertyKeys::Brush, QVariant::fromValue(item.brush));
-        applyDefaults();
-    } else {
-        applyDefaults();
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        const PropertyHash defaults = defaultProperties();
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
             m_properties.insert(it.key(), it.value());
+    } else {
+        // The given values win over the defaults. Starting from the given hash shares its key texts
+        // (a project read files them once for all clips) instead of allocating them per clip.
+        m_properties = properties;
+        const PropertyHash defaults = defaultProperties();
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+            if (!m_properties.contains(it.key()))
+                m_properties.insert(it.key(), it.value());
+        }
         m_reverse = m_properties.value(PropertyKeys::Reverse).toBool();
         const auto pos = m_properties.constFind(PropertyKeys::ClipPos);
         if (pos != m_properties.cend()) {
@@ -106,59 +113,88 @@ void DocClip::checkAnimatedImage()
     m_imageAnimationSupport = reader.imageCount() > 1;
 }
 
-// Called under the write lock; every default overwrites an entry of the same key.
-void DocClip::applyDefaults()
+namespace {
+
+// The defaults that depend on the clip's kind alone, made once per kind and shared by every clip.
+DocClip::PropertyHash kindDefaults(Enums::ClipType type)
 {
-    const bool video = m_type == Enums::VideoClip;
-    const bool audio = m_type == Enums::AudioClip;
-    const bool photo = m_type == Enums::PhotoClip;
+    DocClip::PropertyHash defaults;
+    const bool video = type == Enums::VideoClip;
+    const bool audio = type == Enums::AudioClip;
+    const bool photo = type == Enums::PhotoClip;
     if (video) {
-        m_properties.insert(PropertyKeys::DetachedAudio, false);
-        m_properties.insert(PropertyKeys::SmartAudioFade, false);
-        m_properties.insert(PropertyKeys::Reverse, false);
+        defaults.insert(PropertyKeys::DetachedAudio, false);
+        defaults.insert(PropertyKeys::SmartAudioFade, false);
+        defaults.insert(PropertyKeys::Reverse, false);
     }
     if (video || audio) {
-        m_properties.insert(PropertyKeys::FadeIn, QVariant::fromValue(Time()));
-        m_properties.insert(PropertyKeys::FadeOut, QVariant::fromValue(Time()));
-        m_properties.insert(PropertyKeys::Volume, 100);
+        defaults.insert(PropertyKeys::FadeIn, QVariant::fromValue(Time()));
+        defaults.insert(PropertyKeys::FadeOut, QVariant::fromValue(Time()));
+        defaults.insert(PropertyKeys::Volume, 100);
     }
     if (video || photo) {
-        m_properties.insert(PropertyKeys::Contrast, 0);
-        m_properties.insert(PropertyKeys::Brightness, 0);
-        m_properties.insert(PropertyKeys::Hue, 0);
-        m_properties.insert(PropertyKeys::Saturation, 0);
-        m_properties.insert(PropertyKeys::RotateFlip, QVariant::fromValue(ClipProperties::RotateFlipStruct()));
-        m_properties.insert(PropertyKeys::CropRect, QRectF(0, 0, 0, 0));
-        m_properties.insert(PropertyKeys::FrameScaleStrategy, QVariant::fromValue(Enums::Fit));
-        m_properties.insert(PropertyKeys::BlurBackground, true);
-        m_properties.insert(PropertyKeys::MotionEffects, QStringList());
-        m_properties.insert(PropertyKeys::VideoEffects, QStringList());
-        m_properties.insert(PropertyKeys::TextEffects, QStringList());
-        m_properties.insert(PropertyKeys::LinkedClips, QStringList());
-        m_properties.insert(PropertyKeys::FreeRotate, 0);
+        defaults.insert(PropertyKeys::Contrast, 0);
+        defaults.insert(PropertyKeys::Brightness, 0);
+        defaults.insert(PropertyKeys::Hue, 0);
+        defaults.insert(PropertyKeys::Saturation, 0);
+        defaults.insert(PropertyKeys::RotateFlip, QVariant::fromValue(ClipProperties::RotateFlipStruct()));
+        defaults.insert(PropertyKeys::CropRect, QRectF(0, 0, 0, 0));
+        defaults.insert(PropertyKeys::FrameScaleStrategy, QVariant::fromValue(Enums::Fit));
+        defaults.insert(PropertyKeys::BlurBackground, true);
+        defaults.insert(PropertyKeys::MotionEffects, QStringList());
+        defaults.insert(PropertyKeys::VideoEffects, QStringList());
+        defaults.insert(PropertyKeys::TextEffects, QStringList());
+        defaults.insert(PropertyKeys::LinkedClips, QStringList());
+        defaults.insert(PropertyKeys::FreeRotate, 0);
     }
     if (photo)
-        m_properties.insert(PropertyKeys::Autolevels, false);
-    if (m_type == Enums::ColorClip) {
-        m_properties.insert(PropertyKeys::VideoEffects, QStringList());
-        m_properties.insert(PropertyKeys::TextEffects, QStringList());
+        defaults.insert(PropertyKeys::Autolevels, false);
+    if (type == Enums::ColorClip) {
+        defaults.insert(PropertyKeys::VideoEffects, QStringList());
+        defaults.insert(PropertyKeys::TextEffects, QStringList());
     }
     if (audio)
-        m_properties.insert(PropertyKeys::Loop, false);
-    if (m_type == Enums::EffectClip || m_type == Enums::TransitionClip)
-        m_properties.insert(PropertyKeys::EffectProperties, libraryItemProperties(m_type, m_libUuid));
-    if (m_type == Enums::TextClip) {
-        m_properties.insert(PropertyKeys::Html, QString());
-        m_properties.insert(PropertyKeys::TextPreset, QString::fromLatin1(DefaultTextPreset));
-        m_properties.insert(PropertyKeys::TextAnimationSpeed, 1.0);
-        const QVariantHash preset = libraryItemProperties(m_type, m_libUuid);
-        m_properties.insert(PropertyKeys::TextColor, preset.value(PropertyKeys::TextColor, QColor()));
-        m_properties.insert(PropertyKeys::BackColor, preset.value(PropertyKeys::BackColor, QColor()));
-        m_properties.insert(PropertyKeys::TextSize, preset.value(PropertyKeys::TextSize, 1.0));
-        m_properties.insert(
-            PropertyKeys::TextPosition,
-            preset.value(PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)));
+        defaults.insert(PropertyKeys::Loop, false);
+    if (type == Enums::TextClip) {
+        defaults.insert(PropertyKeys::Html, QString());
+        defaults.insert(PropertyKeys::TextPreset, QString::fromLatin1(DefaultTextPreset));
+        defaults.insert(PropertyKeys::TextAnimationSpeed, 1.0);
     }
+    return defaults;
+}
+
+const DocClip::PropertyHash &sharedKindDefaults(Enums::ClipType type)
+{
+    // Made on first use from whichever thread makes a clip first; read-only afterwards.
+    static const QHash<int, DocClip::PropertyHash> byKind = [] {
+        QHash<int, DocClip::PropertyHash> table;
+        for (const Enums::ClipType type :
+             {Enums::VideoClip, Enums::AudioClip, Enums::PhotoClip, Enums::ColorClip, Enums::TextClip})
+            table.insert(int(type), kindDefaults(type));
+        return table;
+    }();
+    static const DocClip::PropertyHash none;
+    const auto found = byKind.constFind(int(type));
+    return found != byKind.cend() ? *found : none;
+}
+
+} // namespace
+
+DocClip::PropertyHash DocClip::defaultProperties() const
+{
+    PropertyHash defaults = sharedKindDefaults(m_type);
+    // Effects, transitions and titles start from their library item's or preset's values.
+    if (m_type == Enums::EffectClip || m_type == Enums::TransitionClip)
+        defaults.insert(PropertyKeys::EffectProperties, libraryItemProperties(m_type, m_libUuid));
+    if (m_type == Enums::TextClip) {
+        const QVariantHash preset = libraryItemProperties(m_type, m_libUuid);
+        defaults.insert(PropertyKeys::TextColor, preset.value(PropertyKeys::TextColor, QColor()));
+        defaults.insert(PropertyKeys::BackColor, preset.value(PropertyKeys::BackColor, QColor()));
+        defaults.insert(PropertyKeys::TextSize, preset.value(PropertyKeys::TextSize, 1.0));
+        defaults.insert(PropertyKeys::TextPosition,
+                        preset.value(PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)));
+    }
+    return defaults;
 }
 
 bool DocClip::isVisual() const

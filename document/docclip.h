@@ -79,7 +79,8 @@ public:
     void setTempProperty(const QString &key, const QVariant &value);
 
 private:
-    void applyDefaults();
+    // The value of every property a clip of this kind always has before anything is set.
+    PropertyHash defaultProperties() const;
     void checkAnimatedImage();
     // Callers hold m_lock.
     Time lengthLocked() const;

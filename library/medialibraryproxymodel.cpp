@@ -131,41 +131,53 @@ bool MediaLibraryProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &
     return !(m_hideUsed && item.isUsed);
 }
 
+namespace {
+
+// The first four UTF-16 units of the text, the first in the highest bits and missing ones as zero,
+// so that a smaller prefix means a smaller text in QString's order; equal prefixes say nothing.
+quint64 titlePrefix(const QString &text)
+{
+    quint64 prefix = 0;
+    const int count = qMin(text.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < count ? text.at(i).unicode() : 0u);
+    return prefix;
+}
+
+} // namespace
+
 bool MediaLibraryProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    const int leftRow = left.row();
-    const int rightRow = right.row();
+    return rowLessThan(left.row(), right.row());
+}
+
+bool MediaLibraryProxyModel::rowLessThan(int leftRow, int rightRow) const
+{
     if (m_sortMode < ByTimeAdded || m_sortMode > ByClipType)
         // Source order, also for a mode nobody knows: the sort needs a strict order whatever the mode.
         return leftRow < rightRow;
-    const int known = sortKeyCount();
-    if (!m_sortKeysValid || leftRow >= known || rightRow >= known)
+    if (!m_sortKeysValid || qMax(leftRow, rightRow) >= sortKeyCount())
         ensureSortKeys();
-    switch (m_sortMode) {
-    case ByTimeAdded: {
-        const QDateTime &leftTime = m_timeKeys.at(leftRow);
-        const QDateTime &rightTime = m_timeKeys.at(rightRow);
-        if (leftTime == rightTime)
-            return leftRow < rightRow;
-        return leftTime < rightTime;
+    // Equal keys keep the source order, so the order is the same however the rows arrived.
+    if (m_sortMode == ByTitle) {
+        const TitleKey &leftKey = m_titleKeys[size_t(leftRow)];
+        const TitleKey &rightKey = m_titleKeys[size_t(rightRow)];
+        if (leftKey.prefix != rightKey.prefix)
+            return leftKey.prefix < rightKey.prefix;
+        const int order = leftKey.text.compare(rightKey.text);
+        return order != 0 ? order < 0 : leftRow < rightRow;
     }
-    case ByTitle:
-        return m_titleKeys.at(leftRow) < m_titleKeys.at(rightRow);
-    case ByDuration:
-        // No "Duration" reads as a zero time; the unset time is the smallest value of all.
-        return m_durationKeys.at(leftRow) < m_durationKeys.at(rightRow);
-    default:
-        return m_kindKeys.at(leftRow) < m_kindKeys.at(rightRow);
-    }
+    // No "Duration" reads as a zero time; the unset time is the smallest value of all.
+    const qint64 leftKey = m_numberKeys[size_t(leftRow)];
+    const qint64 rightKey = m_numberKeys[size_t(rightRow)];
+    return leftKey != rightKey ? leftKey < rightKey : leftRow < rightRow;
 }
 
 void MediaLibraryProxyModel::dropSortKeys()
 {
     m_sortKeysValid = false;
-    m_timeKeys.clear();
+    m_numberKeys.clear();
     m_titleKeys.clear();
-    m_durationKeys.clear();
-    m_kindKeys.clear();
 }
 
 void MediaLibraryProxyModel::ensureSortKeys() const
@@ -174,26 +186,12 @@ void MediaLibraryProxyModel::ensureSortKeys() const
     const int rows = source ? source->rowCount() : 0;
     if (m_sortKeysValid && sortKeyCount() == rows)
         return;
-    m_timeKeys.clear();
+    m_numberKeys.clear();
     m_titleKeys.clear();
-    m_durationKeys.clear();
-    m_kindKeys.clear();
-    switch (m_sortMode) {
-    case ByTimeAdded:
-        m_timeKeys.resize(rows);
-        break;
-    case ByTitle:
-        m_titleKeys.resize(rows);
-        break;
-    case ByDuration:
-        m_durationKeys.resize(rows);
-        break;
-    case ByClipType:
-        m_kindKeys.resize(rows);
-        break;
-    default:
-        break;
-    }
+    if (m_sortMode == ByTitle)
+        m_titleKeys.resize(size_t(rows));
+    else if (m_sortMode >= ByTimeAdded && m_sortMode <= ByClipType)
+        m_numberKeys.resize(size_t(rows));
     for (int row = 0; row < rows; ++row)
         storeSortKey(row);
     m_sortKeysValid = true;
@@ -201,18 +199,7 @@ void MediaLibraryProxyModel::ensureSortKeys() const
 
 int MediaLibraryProxyModel::sortKeyCount() const
 {
-    switch (m_sortMode) {
-    case ByTimeAdded:
-        return m_timeKeys.size();
-    case ByTitle:
-        return m_titleKeys.size();
-    case ByDuration:
-        return m_durationKeys.size();
-    case ByClipType:
-        return m_kindKeys.size();
-    default:
-        return 0;
-    }
+    return int(m_sortMode == ByTitle ? m_titleKeys.size() : m_numberKeys.size());
 }
 
 void MediaLibraryProxyModel::storeSortKey(int row) const
@@ -220,16 +207,20 @@ void MediaLibraryProxyModel::storeSortKey(int row) const
     const QModelIndex index = sourceModel()->index(row, 0);
     switch (m_sortMode) {
     case ByTimeAdded:
-        m_timeKeys[row] = index.data(MediaLibraryModel::TimeAddedRole).toDateTime();
+        // QDateTime orders by this same count, whatever the time spec.
+        m_numberKeys[size_t(row)] = index.data(MediaLibraryModel::TimeAddedRole).toDateTime().toMSecsSinceEpoch();
         break;
-    case ByTitle:
-        m_titleKeys[row] = index.data(MediaLibraryModel::TitleRole).toString().toLower();
+    case ByTitle: {
+        TitleKey &key = m_titleKeys[size_t(row)];
+        key.text = index.data(MediaLibraryModel::TitleRole).toString().toLower();
+        key.prefix = titlePrefix(key.text);
         break;
+    }
     case ByDuration:
-        m_durationKeys[row] = index.data(MediaLibraryModel::DurationRole).value<Time>();
+        m_numberKeys[size_t(row)] = index.data(MediaLibraryModel::DurationRole).value<Time>().ticks();
         break;
     case ByClipType:
-        m_kindKeys[row] = index.data(MediaLibraryModel::ClipTypeRole).toInt();
+        m_numberKeys[size_t(row)] = index.data(MediaLibraryModel::ClipTypeRole).toInt();
         break;
     default:
         break;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <vector>
+
 // The view-side filter and sorter over one MediaLibraryModel: the folder to show, the folders to
 // hide, the clip kinds to show, whether used items are hidden, and the order. Every decision reads
 // the row's library item from the source model. GUI thread only.
@@ -63,11 +65,19 @@ private:
     void refilter();
 
     // The sort key of every source row for the current mode, read once per row instead of twice
-    // per comparison. Rebuilt when the source's rows change; updated in place for changed data.
+    // per comparison, in a form that compares cheaply: times and kinds as integers, titles
+    // lower-cased with their first characters packed into one integer that settles most
+    // comparisons. Rebuilt when the source's rows change; updated in place for changed data.
+    struct TitleKey
+    {
+        quint64 prefix = 0;
+        QString text;
+    };
     void ensureSortKeys() const;
     void dropSortKeys();
     void storeSortKey(int row) const;
     int sortKeyCount() const;
+    bool rowLessThan(int leftRow, int rightRow) const;
     void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     bool m_hideUsed = false;
@@ -78,10 +88,9 @@ private:
     int m_sortMode = SourceOrder;
 
     mutable bool m_sortKeysValid = false;
-    mutable QVector<QDateTime> m_timeKeys;
-    mutable QVector<QString> m_titleKeys;
-    mutable QVector<Time> m_durationKeys;
-    mutable QVector<int> m_kindKeys;
+    // Times added (milliseconds since the epoch), durations (ticks) or kinds; titles apart.
+    mutable std::vector<qint64> m_numberKeys;
+    mutable std::vector<TitleKey> m_titleKeys;
     QVector<QMetaObject::Connection> m_sourceConnections;
 };
 

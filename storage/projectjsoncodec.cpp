@@ -448,39 +448,109 @@ QJsonObject ProjectJsonCodec::propertiesToJson(const QHash<QString, QVariant> &p
     return object;
 }
 
+namespace {
+
+// How a clip property of the file is decoded, found by one look-up of its key.
+enum class ClipDecoding {
+    String,
+    Int,
+    Bool,
+    Time,
+    Transition,
+    Brush,
+    Color,
+    RotateFlip,
+    PiPGeometry,
+    Rect,
+    Double,
+    EffectProperties,
+    StringList,
+    TextPosition,
+    FrameScaleStrategy
+};
+
+struct ClipKeyDecoding
+{
+    // The key's text, shared by every clip read, so that a read keeps no copy of it per clip.
+    QString key;
+    ClipDecoding decoding;
+};
+
+// Every clip property key the reader keeps a value for; any other key keeps no value.
+const QHash<QString, ClipKeyDecoding> &clipKeyDecodings()
+{
+    static const QHash<QString, ClipKeyDecoding> decodings = [] {
+        QHash<QString, ClipKeyDecoding> table;
+        // The first decoding named for a key is its decoding.
+        const auto add = [&table](const QSet<QString> &keys, ClipDecoding decoding) {
+            for (const QString &key : keys) {
+                if (!table.contains(key))
+                    table.insert(key, ClipKeyDecoding{key, decoding});
+            }
+        };
+        add(clipStringKeys(), ClipDecoding::String);
+        add(clipIntKeys(), ClipDecoding::Int);
+        add(clipBoolKeys(), ClipDecoding::Bool);
+        add(clipTimeKeys(), ClipDecoding::Time);
+        add({PropertyKeys::LeftTransition, PropertyKeys::RightTransition}, ClipDecoding::Transition);
+        add({PropertyKeys::Brush}, ClipDecoding::Brush);
+        add({PropertyKeys::TextColor, PropertyKeys::BackColor}, ClipDecoding::Color);
+        add({PropertyKeys::RotateFlip}, ClipDecoding::RotateFlip);
+        add({PropertyKeys::PiPGeometry}, ClipDecoding::PiPGeometry);
+        add({PropertyKeys::CropRect, PropertyKeys::Area}, ClipDecoding::Rect);
+        add(clipDoubleKeys(), ClipDecoding::Double);
+        add({PropertyKeys::EffectProperties}, ClipDecoding::EffectProperties);
+        add(clipListKeys(), ClipDecoding::StringList);
+        add({PropertyKeys::TextPosition}, ClipDecoding::TextPosition);
+        add({PropertyKeys::FrameScaleStrategy}, ClipDecoding::FrameScaleStrategy);
+        return table;
+    }();
+    return decodings;
+}
+
+QVariant decodeClipValue(ClipDecoding decoding, const QJsonValue &value)
+{
+    switch (decoding) {
+    case ClipDecoding::String:
+        return value.toString();
+    case ClipDecoding::Int:
+        return ProjectJsonCodec::intFromJson(value);
+    case ClipDecoding::Bool:
+        return value.toBool();
+    case ClipDecoding::Time:
+        return QVariant::fromValue(ProjectJsonCodec::timeFromJson(value));
+    case ClipDecoding::Transition:
+        return QVariant::fromValue(ProjectJsonCodec::transitionFromJson(value));
+    case ClipDecoding::Brush:
+        return QVariant::fromValue(ProjectJsonCodec::brushFromJson(value));
+    case ClipDecoding::Color:
+        return ProjectJsonCodec::colorFromJson(value);
+    case ClipDecoding::RotateFlip:
+        return QVariant::fromValue(ProjectJsonCodec::rotateFlipFromJson(value));
+    case ClipDecoding::PiPGeometry:
+        return QVariant::fromValue(ProjectJsonCodec::pipGeometryFromJson(value));
+    case ClipDecoding::Rect:
+        return ProjectJsonCodec::rectFromJson(value);
+    case ClipDecoding::Double:
+        return ProjectJsonCodec::doubleFromJson(value);
+    case ClipDecoding::EffectProperties:
+        return ProjectJsonCodec::effectPropertiesFromJson(value);
+    case ClipDecoding::StringList:
+        return ProjectJsonCodec::stringListFromJson(value);
+    case ClipDecoding::TextPosition:
+        return QVariant::fromValue(positionFromString(value.toString()));
+    case ClipDecoding::FrameScaleStrategy:
+        return QVariant::fromValue(ProjectJsonCodec::frameScaleStrategyFromString(value.toString()));
+    }
+    return QVariant();
+}
+
+} // namespace
+
 QVariant ProjectJsonCodec::clipPropertyFromJson(const QString &key, const QJsonValue &value)
 {
-    if (clipStringKeys().contains(key))
-        return value.toString();
-    if (clipIntKeys().contains(key))
-        return intFromJson(value);
-    if (clipBoolKeys().contains(key))
-        return value.toBool();
-    if (clipTimeKeys().contains(key))
-        return QVariant::fromValue(timeFromJson(value));
-    if (key == PropertyKeys::LeftTransition || key == PropertyKeys::RightTransition)
-        return QVariant::fromValue(transitionFromJson(value));
-    if (key == PropertyKeys::Brush)
-        return QVariant::fromValue(brushFromJson(value));
-    if (key == PropertyKeys::TextColor || key == PropertyKeys::BackColor)
-        return colorFromJson(value);
-    if (key == PropertyKeys::RotateFlip)
-        return QVariant::fromValue(rotateFlipFromJson(value));
-    if (key == PropertyKeys::PiPGeometry)
-        return QVariant::fromValue(pipGeometryFromJson(value));
-    if (key == PropertyKeys::CropRect || key == PropertyKeys::Area)
-        return rectFromJson(value);
-    if (clipDoubleKeys().contains(key))
-        return doubleFromJson(value);
-    if (key == PropertyKeys::EffectProperties)
-        return effectPropertiesFromJson(value);
-    if (clipListKeys().contains(key))
-        return stringListFromJson(value);
-    if (key == PropertyKeys::TextPosition)
-        return QVariant::fromValue(positionFromString(value.toString()));
-    if (key == PropertyKeys::FrameScaleStrategy)
-        return QVariant::fromValue(frameScaleStrategyFromString(value.toString()));
-    return QVariant();
+    const auto found = clipKeyDecodings().constFind(key);
+    return found == clipKeyDecodings().cend() ? QVariant() : decodeClipValue(found->decoding, value);
 }
 
 QVariant ProjectJsonCodec::trackPropertyFromJson(const QString &key, const QJsonValue &value)
@@ -510,8 +580,16 @@ QHash<QString, QVariant> ProjectJsonCodec::clipPropertiesFromJson(const QJsonVal
 {
     const QJsonObject object = value.toObject();
     QHash<QString, QVariant> result;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        result.insert(it.key(), clipPropertyFromJson(it.key(), it.value()));
+    result.reserve(object.size());
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        // Known keys are filed under the table's shared text; unknown ones keep no value.
+        const auto known = clipKeyDecodings().constFind(key);
+        if (known == clipKeyDecodings().cend())
+            result.insert(key, QVariant());
+        else
+            result.insert(known->key, decodeClipValue(known->decoding, it.value()));
+    }
     return result;
 }
 

@@ -14,6 +14,10 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 namespace {
 
 using Proxy = MediaLibraryProxyModel;
@@ -235,6 +239,83 @@ TEST_F(LibraryProxy, NewRowsTakeTheirPlaceInTheOrder)
     model.mergeItems({makeItem({"aardvark", Enums::VideoClip, {Users}, false, 0, secs(1)}),
                       makeItem({"zebra", Enums::VideoClip, {Colors}, false, 0, secs(1)})});
     EXPECT_EQ(shown(), QStringList({"aardvark", "Anthem", "beach", "Cat", "dawn"}));
+}
+
+// Titles that agree in their first characters, differ only in case or length, or hold letters
+// outside Latin-1 and pairs of surrogates: the order is the lower-cased titles' order, with equal
+// titles in source order, over a seeded random library larger than the six-row one.
+TEST(LibraryProxyTitles, OrderIsTheLowerCasedTextsOrder)
+{
+    const QStringList stems = {"clip",
+                               "Clip",
+                               "clip 0",
+                               "clip 01",
+                               "clip  1",
+                               "ClipX",
+                               "Отпуск",
+                               "отпуск 2",
+                               "\U0001F600 smile",
+                               "\U0001F600",
+                               "\xEE\x80\x80 private",
+                               "",
+                               "a",
+                               "A",
+                               "clip\xC3\xA9"};
+    std::mt19937 random(20261214);
+    QVector<MediaLibraryItem> items;
+    for (int i = 0; i < 400; ++i) {
+        MediaLibraryItem item;
+        item.clipType = Enums::VideoClip;
+        item.uuid = QUuid::createUuid().toString();
+        item.title = stems.at(int(random() % unsigned(stems.size()))) + QString::number(random() % 3);
+        item.folders = QStringList(Users);
+        items.append(item);
+    }
+    MediaLibraryModel model;
+    model.mergeItems(items);
+    Proxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.setSortMode(Proxy::ByTitle);
+
+    QVector<int> expected(model.rowCount());
+    std::iota(expected.begin(), expected.end(), 0);
+    const auto lowered = [&model](int row) {
+        return model.index(row, 0).data(MediaLibraryModel::TitleRole).toString().toLower();
+    };
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return lowered(a) < lowered(b); });
+    ASSERT_EQ(proxy.rowCount(), expected.size());
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        ASSERT_EQ(proxy.mapToSource(proxy.index(row, 0)).row(), expected.at(row)) << "row " << row;
+}
+
+// Times added in different time zones are ordered by the moment they stand for.
+TEST(LibraryProxyTimes, TimesAddedInOtherZonesOrderByTheirMoment)
+{
+    const QVector<QPair<QString, QDateTime>> added = {
+        {"noon UTC", Base},
+        {"11:30 UTC as 13:30 at +2", QDateTime(Base.date(), QTime(13, 30), Qt::OffsetFromUTC, 2 * 3600)},
+        {"12:30 UTC as 07:30 at -5", QDateTime(Base.date(), QTime(7, 30), Qt::OffsetFromUTC, -5 * 3600)},
+        {"11:00 UTC", Base.addSecs(-3600)},
+    };
+    QVector<MediaLibraryItem> items;
+    for (const auto &entry : added) {
+        MediaLibraryItem item;
+        item.clipType = Enums::VideoClip;
+        item.uuid = QUuid::createUuid().toString();
+        item.title = entry.first;
+        item.folders = QStringList(Users);
+        item.timeAdded = entry.second;
+        items.append(item);
+    }
+    MediaLibraryModel model;
+    model.mergeItems(items);
+    Proxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.setSortMode(Proxy::ByTimeAdded);
+    QStringList shown;
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        shown << proxy.index(row, 0).data(MediaLibraryModel::TitleRole).toString();
+    EXPECT_EQ(shown, QStringList({"11:00 UTC", "11:30 UTC as 13:30 at +2", "noon UTC", "12:30 UTC as 07:30 at -5"}));
 }
 
 } // namespace
