@@ -1,7 +1,11 @@
 // Frames per second of every built-in filter and motion preset on llvmpipe (or the GPU when there
 // is one) at the preview size (960x540) and at 1080p: one apply into a cleared target, waited for
-// with finish(). The figures and the ffmpeg command lines doing comparable CPU work are in
-// bench/README.md. The preview size must stay above 30 frames per second.
+// with finish(), the preset's progress running through 30 frames as in playback (the random
+// filters draw a different frame each time). The first apply of each (shader compilation, the
+// filter's own targets) is timed apart and reported as firstApply_ms. Beside them the ffmpeg
+// program doing comparable CPU work on the same size (`ffmpegPeer`: ffmpeg -benchmark on 120 frames
+// of testsrc2, its own rtime; the `null` row is the test source alone, to subtract). The preview
+// size must stay above 30 frames per second.
 
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"
@@ -12,7 +16,11 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -106,15 +114,74 @@ void filter(benchmark::State &state)
         b->setProperties(properties, 0, 0.5f);
         effect = std::move(b);
     }
-    // The first draw compiles the shader; keep it out of the figures.
+    // The preset's progress runs through a second of frames, as in playback.
+    constexpr int FramesPerCycle = 30;
+    auto *builder = dynamic_cast<effectBuilder *>(effect.get());
+    int frame = 0;
+    const auto nextFrame = [&] {
+        if (builder)
+            builder->setProperties(properties, 0, float(frame % FramesPerCycle) / FramesPerCycle);
+        ++frame;
+    };
+    // The first apply compiles the shader and makes the filter's targets: timed apart.
+    const auto start = std::chrono::steady_clock::now();
+    nextFrame();
     effect->apply(engine.get(), inputs, 1, target.get(), true);
     device->finish();
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
 
     for (auto _ : state) {
+        nextFrame();
         effect->apply(engine.get(), inputs, 1, target.get(), true);
         device->finish();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["firstApply_ms"] = first.count();
+}
+
+struct Peer
+{
+    const char *name;
+    const char *filter;
+};
+
+const Peer peers[] = {
+    {"null (the test source alone)", "null"},
+    {"gblur (Blur)", "gblur=sigma=2"},
+    {"vignette (Old Movie)", "vignette"},
+    {"colorchannelmixer (Sepia)", "colorchannelmixer=.393:.769:.189:0:.349:.686:.168:0:.272:.534:.131"},
+};
+
+// The ffmpeg program on 120 frames of its test source through the filter to nothing, timed by its
+// own -benchmark report (real time of the transcoding, start-up left out).
+void ffmpegPeer(benchmark::State &state)
+{
+    const Peer &peer = peers[state.range(0)];
+    const int height = int(state.range(1));
+    state.SetLabel(peer.name);
+    const QString source = QStringLiteral("testsrc2=s=%1x%2:d=4:r=30").arg(height * 16 / 9).arg(height);
+    const QRegularExpression realTime(QStringLiteral("rtime=([0-9.]+)s"));
+    for (auto _ : state) {
+        QProcess ffmpeg;
+        // The report is a log line of the info level, on the error output.
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-nostats", "-benchmark", "-f", "lavfi", "-i", source,
+                                                "-vf", QString::fromLatin1(peer.filter), "-f", "null", "-"});
+        ffmpeg.waitForFinished(-1);
+        const QRegularExpressionMatch match = realTime.match(QString::fromLatin1(ffmpeg.readAllStandardError()));
+        if (ffmpeg.exitCode() != 0 || !match.hasMatch()) {
+            state.SkipWithError("the ffmpeg program failed");
+            return;
+        }
+        state.SetIterationTime(match.captured(1).toDouble() / 120.0);
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void peerArguments(benchmark::internal::Benchmark *b)
+{
+    for (int height : {540, 1080})
+        for (int i = 0; i < int(sizeof(peers) / sizeof(peers[0])); ++i)
+            b->Args({i, height});
 }
 
 void filterArguments(benchmark::internal::Benchmark *b)
@@ -129,3 +196,4 @@ void filterArguments(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(filter)->Apply(filterArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ffmpegPeer)->Apply(peerArguments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

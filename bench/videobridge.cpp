@@ -1,19 +1,29 @@
 // Frames per second of decoding a generated 1080p H.264 clip (5 s, 30 frames per second) on the
-// CPU, alone and with every frame going through the decoded-video bridge into a 1080p texture
-// (colour conversion and upload), beside the ffmpeg program decoding the same file to nothing
-// (`ffmpeg -i clip -f null -`, timed as a whole process). The bridge may add at most 20 percent.
+// CPU, with the decoder's threads chosen by FFmpeg as the video reader lets it: alone, with every
+// frame converted to BGRA by swscale as the bridge does (no upload), and with every frame going
+// through the decoded-video bridge into a 1080p texture (conversion and upload); beside the ffmpeg
+// program decoding the same file to nothing (`ffmpeg -i clip -f null -`, timed as a whole process).
+// The differences between the three in-process figures split the bridge's cost into the
+// conversion and the upload.
 #include "engine/compose/mfvideohelper2.h"
+#include "engine/compose/swscalecolour.h"
 #include "platform/gpu/gpu.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -48,8 +58,12 @@ template<typename OnFrame> int decodeClip(const QString &path, OnFrame onFrame)
     AVCodecContext *codec = stream >= 0 ? avcodec_alloc_context3(decoder) : nullptr;
     AVPacket *packet = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
-    if (codec && avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0 &&
-        avcodec_open2(codec, decoder, nullptr) >= 0) {
+    if (codec && avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0) {
+        // As the video reader decodes: FFmpeg picks the thread count, frame and slice threading.
+        codec->thread_count = 0;
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    if (codec && avcodec_open2(codec, decoder, nullptr) >= 0) {
         bool more = true;
         while (more) {
             more = av_read_frame(format, packet) >= 0;
@@ -81,6 +95,58 @@ void decodeOnly(benchmark::State &state)
     int frames = 0;
     for (auto _ : state)
         frames += decodeClip(clipPath(), [](AVFrame *) {});
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
+void keepBuffer(void *, uint8_t *)
+{
+}
+
+// The bridge's conversion alone: swscale to BGRA with the bridge's settings (bilinear, the frame's
+// matrix and range, up to 4 slice threads) into memory.
+void decodeAndConvert(benchmark::State &state)
+{
+    if (clipPath().isEmpty()) {
+        state.SkipWithError("the ffmpeg program could not make the clip");
+        return;
+    }
+    SwsContext *sws = nullptr;
+    std::vector<unsigned char> pixels;
+    int frames = 0;
+    for (auto _ : state) {
+        frames += decodeClip(clipPath(), [&](AVFrame *frame) {
+            if (!sws) {
+                sws = sws_alloc_context();
+                av_opt_set_int(sws, "srcw", frame->width, 0);
+                av_opt_set_int(sws, "srch", frame->height, 0);
+                av_opt_set_int(sws, "src_format", swscalecolour::withoutJpegRange(frame->format), 0);
+                av_opt_set_int(sws, "dstw", frame->width, 0);
+                av_opt_set_int(sws, "dsth", frame->height, 0);
+                av_opt_set_int(sws, "dst_format", AV_PIX_FMT_BGRA, 0);
+                av_opt_set_int(sws, "sws_flags", SWS_BILINEAR, 0);
+                av_opt_set_int(sws, "threads", std::min(QThread::idealThreadCount(), 4), 0);
+                sws_init_context(sws, nullptr, nullptr);
+                const int *coefficients = sws_getCoefficients(swscalecolour::matrix(frame));
+                sws_setColorspaceDetails(sws, coefficients, swscalecolour::isFullRange(frame) ? 1 : 0, coefficients, 1,
+                                         0, 1 << 16, 1 << 16);
+                pixels.resize(size_t(frame->width) * size_t(frame->height) * 4);
+            }
+            // Through the frame interface, as the bridge calls it (the one that runs slice threads).
+            AVFrame *source = av_frame_clone(frame);
+            AVFrame *destination = av_frame_alloc();
+            source->format = swscalecolour::withoutJpegRange(frame->format);
+            destination->format = AV_PIX_FMT_BGRA;
+            destination->width = frame->width;
+            destination->height = frame->height;
+            destination->data[0] = pixels.data();
+            destination->linesize[0] = frame->width * 4;
+            destination->buf[0] = av_buffer_create(pixels.data(), int(pixels.size()), keepBuffer, nullptr, 0);
+            sws_scale_frame(sws, destination, source);
+            av_frame_free(&source);
+            av_frame_free(&destination);
+        });
+    }
+    sws_freeContext(sws);
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 
@@ -133,5 +199,6 @@ void ffmpegToNull(benchmark::State &state)
 } // namespace
 
 BENCHMARK(decodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(decodeAndConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(decodeThroughBridge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(ffmpegToNull)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);

@@ -4,6 +4,7 @@
 #include "render/colorsettings.h"
 #include "render/effectkeys.h"
 #include "render/gaussianblur.h"
+#include "render/oldmovie.h"
 #include "render/shadercache.h"
 #include "render/snowflakes.h"
 #include "render/transform.h"
@@ -73,9 +74,14 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
     setTargetSize(target->width(), target->height());
 
     if (m_id == gaussianBlur::shaderId()) {
-        gaussianBlur blur;
-        blur.setStrength(1.0f);
-        return blur.apply(engine, inputs, inputCount, target, clear, destination);
+        // Kept between frames with its half-size targets; a new one for a new frame size or engine.
+        if (!m_blur || m_blurTargetSize != target->size() || m_blurEngine != engine) {
+            m_blur = std::make_shared<gaussianBlur>();
+            m_blur->setStrength(1.0f);
+            m_blurTargetSize = target->size();
+            m_blurEngine = engine;
+        }
+        return m_blur->apply(engine, inputs, inputCount, target, clear, destination);
     }
 
     if (shadercache::resourceName(m_id) == shadercache::resourceName(snowflakes::shaderId())) {
@@ -83,6 +89,13 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
             m_snowflakes = std::make_shared<snowflakes>();
         m_snowflakes->setTimeMs(m_block.dummy3);
         return m_snowflakes->apply(engine, inputs, inputCount, target, clear, destination);
+    }
+
+    if (shadercache::resourceName(m_id) == shadercache::resourceName(oldMovie::shaderId())) {
+        if (!m_oldMovie)
+            m_oldMovie = std::make_shared<oldMovie>();
+        m_oldMovie->setFrameProgress(m_block.progress);
+        return m_oldMovie->apply(engine, inputs, inputCount, target, clear, destination);
     }
 
     setConstantBlock(constantBlock(), constantBlockSize());

@@ -3,18 +3,22 @@
 // named by the preset and the clipProperties1 block filled from the clip's effect property hash.
 // Presets with a single raw value (the lens distortions) hand the shader that value instead of the
 // block. The blur preset is not a single-pass shader: it is routed to the two-pass gaussianBlur;
-// Snowflakes places its flakes on the CPU first and is routed to snowflakes, kept with the builder.
+// Snowflakes places its flakes on the CPU first and is routed to snowflakes, kept with the builder;
+// Old Movie works out its frame's random values on the CPU and is routed to oldMovie likewise.
 
 #include "render/clipproperties1.h"
 #include "render/dxeffect.h"
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <QVariantHash>
 #include <QVector>
 
 #include <memory>
 
+class gaussianBlur;
+class oldMovie;
 class snowflakes;
 
 class effectBuilder : public dxeffect
@@ -46,6 +50,10 @@ private:
     QVector<float> m_rawParameters;
     bool m_raw = false;
     std::shared_ptr<snowflakes> m_snowflakes;
+    std::shared_ptr<oldMovie> m_oldMovie;
+    std::shared_ptr<gaussianBlur> m_blur;
+    QSize m_blurTargetSize;
+    const dxengine *m_blurEngine = nullptr;
     int m_pass = 0;
     int m_targetWidth = 1;
     int m_targetHeight = 1;

@@ -5,6 +5,8 @@
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 
+#include <cmath>
+
 gaussianBlur::gaussianBlur()
     : dxeffect(QStringLiteral("gaussian blur"), shaderId())
 {
@@ -19,6 +21,16 @@ gaussianBlur::~gaussianBlur()
 QString gaussianBlur::shaderId()
 {
     return QStringLiteral("{4DA720E8-C890-4057-B409-66C0399255CE}");
+}
+
+QString gaussianBlur::wholeFrameShaderId()
+{
+    return QStringLiteral("{FD2496DA-4B06-49A1-98AA-11BCA152544D}");
+}
+
+QString gaussianBlur::pairedTapsShaderId()
+{
+    return QStringLiteral("{158752BE-F2FC-4E2E-BE04-284B5047770A}");
 }
 
 void gaussianBlur::setStrength(float strength)
@@ -88,19 +100,29 @@ HRESULT gaussianBlur::apply(dxengine *engine, gpu::Texture *const *inputs, int i
     // Blurred pixels are opaque and every pass covers its whole half-size target, so a pass over
     // the whole frame replaces every pixel: clearing first would only write the target twice. A
     // band leaves the other rows as the input had them, transparent ones included, and clears.
+    // A blur of the whole frame draws passes without the band test. After the first pass, which
+    // reads the input at its own size, every pass reads a half-size picture at its texel centres:
+    // with taps a whole number of texels apart, pairs of taps are read as one bilinear fetch.
     const bool wholeFrame = m_params.fromY <= 0.0f && m_params.toY >= 1.0f && (m_params.flags & 1u) == 0;
-    for (int i = 0; i < 2 * m_passes; ++i) {
+    const bool wholeTexels = m_strength == std::floor(m_strength);
+    HRESULT hr = S_OK;
+    for (int i = 0; i < 2 * m_passes && SUCCEEDED(hr); ++i) {
         const bool horizontal = i % 2 == 0;
         m_params.hstep = horizontal ? m_strength / across : 0.0f;
         m_params.vstep = horizontal ? 0.0f : m_strength / down;
+        m_id = !wholeFrame ? shaderId() : (i > 0 && wholeTexels ? pairedTapsShaderId() : wholeFrameShaderId());
         gpu::Texture *half = m_half[i % 2]->renderTargetView();
-        const HRESULT hr = dxeffect::apply(engine, &source, 1, half, !wholeFrame, QRectF());
-        if (FAILED(hr))
-            return hr;
+        hr = dxeffect::apply(engine, &source, 1, half, !wholeFrame, QRectF());
         source = half;
     }
+    m_id = shaderId();
+    if (FAILED(hr))
+        return hr;
 
+    // Scaled up to fit, an opaque blurred picture of the target's aspect covers every pixel of the
+    // target; of another aspect (an odd side) it leaves a margin, which must be cleared.
+    const bool covers = wholeFrame && qint64(across) * target->height() == qint64(down) * target->width();
     m_render.setSamplerMode(dxbaseengine::MirrorSampler);
     m_render.setFitToFrame(true);
-    return m_render.draw(engine, source, target, true, QRect(), QRectF(), 1.0);
+    return m_render.draw(engine, source, target, !covers, QRect(), QRectF(), 1.0);
 }

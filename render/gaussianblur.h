@@ -5,7 +5,9 @@
 // ping-pong between two half-size targets, then the embedded render scales the result back up.
 // Half size makes every tap reach twice as far for the same cost and the final bilinear upscale
 // smooths what the taps leave; the strength is the tap distance in half-size pixels.
-// The two half-size targets are made at the first use and kept for the blur's life.
+// The two half-size targets are made at the first use and kept for the blur's life. A blur of the
+// whole frame skips the band test and the clears (every pass replaces every pixel) and, for a
+// whole-number strength, reads the half-size passes in five bilinear fetches instead of nine.
 
 #include "render/dxeffect.h"
 #include "render/render.h"
@@ -43,7 +45,12 @@ public:
     // The size of the half-size targets, once made.
     QSize halfSize() const;
 
+    // The preset's shader id, which also draws passes limited to a band of rows.
     static QString shaderId();
+    // The passes drawn when the whole frame is blurred: nine taps, and five bilinear fetches for
+    // taps a whole number of texels apart.
+    static QString wholeFrameShaderId();
+    static QString pairedTapsShaderId();
 
 private:
     void releaseTargets();

@@ -25,12 +25,17 @@ HRESULT copyImageToTexture(gpu::Device *context, const QImage &image, gpu::Textu
     const int left = (texture->width() - source.width()) >> 1;
     const int top = (texture->height() - source.height()) >> 1;
     rect = QRect(left, top, source.width(), source.height());
+    const int leading = topDown ? texture->height() - top - source.height() : top;
+    if (topDown) {
+        // Rows already in memory order: straight from the picture into the texture, one copy.
+        return texture->replace(QRect(left, leading, source.width(), source.height()), source.constBits(),
+                                int(source.bytesPerLine()));
+    }
 
     gpu::MappedTexture mapped;
     const HRESULT hr = texture->map(gpu::MapAccess::WriteDiscard, mapped);
     if (FAILED(hr))
         return hr;
-    const int leading = topDown ? texture->height() - top - source.height() : top;
     const size_t lineBytes = size_t(source.width()) * BytesPerPixel;
     unsigned char *row = mapped.data;
     for (int i = 0; i < leading; ++i, row += mapped.rowPitch)

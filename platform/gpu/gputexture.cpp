@@ -131,6 +131,41 @@ HRESULT Texture::upload(const QRect &rect, const void *pixels, int strideBytes)
     return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
 }
 
+HRESULT Texture::replace(const QRect &rect, const void *pixels, int strideBytes)
+{
+    if (!pixels || !contains(rect) || !validStride(strideBytes, rect.width()))
+        return E_INVALIDARG;
+    if (m_kind == TextureKind::Staging)
+        std::memset(m_memory.data(), 0, m_memory.size());
+    else if (rect != QRect(0, 0, m_width, m_height) && FAILED(clearOutside(rect)))
+        return E_FAIL;
+    return upload(rect, pixels, strideBytes);
+}
+
+HRESULT Texture::clearOutside(const QRect &rect)
+{
+    const GLuint target = framebuffer();
+    if (!target)
+        return E_FAIL;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glEnable(GL_SCISSOR_TEST);
+    // The bands above and below the rectangle span the width; those beside it only its rows.
+    const QRect bands[] = {QRect(0, 0, m_width, rect.top()),
+                           QRect(0, rect.bottom() + 1, m_width, m_height - rect.bottom() - 1),
+                           QRect(0, rect.top(), rect.left(), rect.height()),
+                           QRect(rect.right() + 1, rect.top(), m_width - rect.right() - 1, rect.height())};
+    for (const QRect &band : bands) {
+        if (band.isEmpty())
+            continue;
+        glScissor(band.x(), band.y(), band.width(), band.height());
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
+}
+
 HRESULT Texture::readPixels(const QRect &rect, void *pixels, int strideBytes)
 {
     if (!pixels || !contains(rect) || !validStride(strideBytes, rect.width()))

@@ -50,6 +50,9 @@ public:
     // Copies pixels between this texture and memory, rows in memory order at strideBytes apart.
     // E_INVALIDARG for a rectangle outside the texture.
     HRESULT upload(const QRect &rect, const void *pixels, int strideBytes);
+    // Replaces the whole picture: rect gets the pixels, the rest of the texture turns transparent
+    // black. One copy of the pixels, where a map of a Dynamic texture makes two.
+    HRESULT replace(const QRect &rect, const void *pixels, int strideBytes);
     HRESULT readPixels(const QRect &rect, void *pixels, int strideBytes);
     // Copies sourceRect of source to destination in this texture; any pair of kinds of one device
     // (or of devices sharing objects).
@@ -63,6 +66,7 @@ public:
 private:
     Texture() = default;
     bool contains(const QRect &rect) const;
+    HRESULT clearOutside(const QRect &rect);
 
     std::shared_ptr<Device> m_device;
     int m_width = 0;

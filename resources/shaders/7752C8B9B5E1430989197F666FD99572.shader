@@ -7,55 +7,47 @@
 //   scratches  up to 7 near-vertical lines, dark or light, sharpened by |L|^(1/8);
 //   blotches   up to 5 wobbly discs darkening F (aspect 16:9 assumed, as the films are);
 //   grain      1 + 0.15 (n - 0.2).
-// The output alpha is the input's alpha at the point.
+// The output alpha is the input's alpha at the point. Everything that is the same for the whole
+// frame (every N, the counts, each scratch's line and each blotch's disc) comes worked out in the
+// block, once per frame (render/oldmovie.cpp); only the per-pixel terms are evaluated here.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D t0;
-layout(std140) uniform clipProperties1 {
-    vec2 txsize;
-    vec2 aux;
-    float posProp5, posProp6;
-    uint direction;
+layout(std140) uniform oldMovie {
+    vec2 jitter;
+    float flicker;      // 1 + 0.4 N(8)
+    float vignetteGain; // 0.7 + 0.3 N(0.5)
     float progress;
-    vec4 ucolor, ucolor2, area;
-    uint blendmode, dummy1, dummy2, dummy3;
-    vec4 gradient_param, transform, color_settings;
+    uint scratchCount, blotchCount;
+    vec4 scratches[7]; // slope N(b+1), tilt 0.01 N(b), offset N(b+2) - 0.5, +1 dark / -1 light
+    vec4 blotches[5];  // centre, size squared, darkness m
 };
-
-float N(float k)
-{
-    return fract(sin(12.9898 * (progress + k) + 78.233) * 43758.5469);
-}
 
 void main()
 {
     float alpha = texture(t0, uv).a;
-    vec3 picture = texture(t0, vec2(uv.x + 0.002 * N(0.0), uv.y + 0.002 * N(23.0))).rgb;
+    vec3 picture = texture(t0, uv + jitter).rgb;
 
     float V = 16.0 * uv.x * (1.0 - uv.x) * uv.y * (1.0 - uv.y);
-    float F = pow(V, 0.4) * (1.0 + 0.4 * N(8.0) + V * (0.7 + 0.3 * N(0.5)));
+    float F = pow(V, 0.4) * (flicker + V * vignetteGain);
 
-    int scratches = int(floor(8.0 * N(7.0)));
-    for (int k = 0; k < scratches; ++k) {
-        float b = 6.0 + 17.0 * float(k);
-        float L = N(b + 1.0) * uv.x + 0.01 * N(b) * uv.y + N(b + 2.0) - 0.5;
+    for (uint k = 0u; k < scratchCount; ++k) {
+        vec4 s = scratches[k];
+        float L = s.x * uv.x + s.y * uv.y + s.z;
         float e = pow(abs(L), 1.0 / 8.0);
-        F *= N(b + 3.0) > 0.4 ? 0.5 + 0.5 * e : 0.5 + 0.5 * (2.0 - e);
+        // Dark: 0.5 + 0.5 e; light: 0.5 + 0.5 (2 - e).
+        F *= 0.5 + 0.5 * (1.0 - s.w + s.w * e);
     }
 
-    int blotches = int(floor(max(8.0 * N(18.0) - 2.0, 0.0)));
-    for (int k = 0; k < blotches; ++k) {
-        float b = 6.0 + 19.0 * float(k);
-        vec2 centre = vec2(N(b), N(b + 1.0));
-        float s = 0.01 * N(b + 2.0);
-        vec2 d = centre - uv;
+    for (uint k = 0u; k < blotchCount; ++k) {
+        vec4 b = blotches[k];
+        vec2 d = b.xy - uv;
         float dx = 16.0 / 9.0 * d.x;
         float D2 = dx * dx + d.y * d.y;
         float a = atan(d.y / dx);
-        float T = s * s * (1.0 + 0.1 * sin(6.2831001 * centre.x * a));
+        float T = b.z * (1.0 + 0.1 * sin(6.2831001 * b.x * a));
         float g = D2 < T ? 0.2 : pow(D2 - T, 1.0 / 16.0);
-        float m = 0.5 - 0.1 * N(b + 2.0);
-        F *= m + (1.0 - m) * g;
+        F *= b.w + (1.0 - b.w) * g;
     }
 
     float n = fract(sin(12.9898 * (uv.x + 0.01 * progress) + 78.233 * (uv.y + 0.01 * progress)) * 43758.5469);

@@ -129,3 +129,40 @@ TEST(GpuDevice, TextureKindsAllowOnlyTheirAccess)
     quint32 pixel = 0;
     EXPECT_EQ(target->readPixels(QRect(2, 1, 2, 1), &pixel, 8), E_INVALIDARG);
 }
+
+// A replace leaves nothing of the earlier picture: the rectangle gets the new pixels, every other
+// pixel turns transparent black, whichever kind the texture is.
+TEST(GpuDevice, ReplaceWritesTheRectangleAndClearsTheRest)
+{
+    auto device = gpu::Device::create();
+    ASSERT_NE(device, nullptr);
+    const QSize size(7, 5);
+    const QRect rect(2, 1, 4, 3);
+    QImage old(size, QImage::Format_ARGB32_Premultiplied);
+    old.fill(0xff102030u);
+    QImage picture(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(40 * x, 60 * y, 200, 255));
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            whole.setPixel(x, y, qRgba(200, 30 * x, 50 * y, 255));
+    for (gpu::TextureKind kind :
+         {gpu::TextureKind::RenderTarget, gpu::TextureKind::Dynamic, gpu::TextureKind::Staging}) {
+        auto texture = gpu::Texture::create(device, size.width(), size.height(), kind);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->upload(old.rect(), old.constBits(), int(old.bytesPerLine())), S_OK);
+        for (const QRect &where : {rect, QRect(QPoint(0, 0), size)}) {
+            const QImage &pixels = where.size() == size ? whole : picture;
+            ASSERT_EQ(texture->replace(where, pixels.constBits(), int(pixels.bytesPerLine())), S_OK);
+            QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(0);
+            for (int y = 0; y < where.height(); ++y)
+                for (int x = 0; x < where.width(); ++x)
+                    expected.setPixel(where.x() + x, where.y() + y, pixels.pixel(x, y));
+            EXPECT_EQ(pixelsOf(texture.get()), expected) << int(kind) << " " << where.width();
+        }
+        EXPECT_EQ(texture->replace(QRect(5, 0, 4, 1), picture.constBits(), int(picture.bytesPerLine())), E_INVALIDARG);
+    }
+}

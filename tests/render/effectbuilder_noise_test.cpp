@@ -5,6 +5,7 @@
 
 #include "render/effectbuilder.h"
 #include "render/effectkeys.h"
+#include "render/oldmovie.h"
 #include "tests/render/cpupicture.h"
 #include "tests/support/glcontext.h"
 
@@ -233,4 +234,70 @@ TEST(effectBuilderNoise, OldMovieVignetteDarkensTheEdgesAndKeepsAlpha)
         EXPECT_LT(edge, 0.5 * centre) << "progress " << progress;
         EXPECT_GT(centre, 0.05) << "progress " << progress;
     }
+}
+
+// The frame's random values come from the CPU, so the picture is the formula at every pixel up to
+// the grain, whose per-pixel hash n in [0, 1) scales it by 1 + 0.15 (n - 0.2), between 0.97 and 1.12.
+TEST(effectBuilderNoise, OldMovieIsTheFormulaWithTheFramesValuesUpToTheGrain)
+{
+    const QSize size(96, 54);
+    kvtest::GlContext gl(size);
+    ASSERT_TRUE(gl.isValid());
+    const QImage picture = gradientPicture(size);
+    auto input = gl.upload(picture);
+    const CpuPicture source(picture);
+    int scratches = 0;
+    int blotches = 0;
+    for (float progress : {0.1f, 0.37f, 0.52f, 0.8f}) {
+        oldMovie effect;
+        effect.setFrameProgress(progress);
+        const oldMovie::Block &b = effect.block();
+        scratches += int(b.scratchCount);
+        blotches += int(b.blotchCount);
+        const QImage out = applyEffect(gl, effect, {input.get()}, size);
+        ASSERT_FALSE(out.isNull());
+
+        // The preset goes through the same class.
+        effectBuilder preset(oldMovie::shaderId());
+        preset.setProperties({}, 0, progress);
+        EXPECT_EQ(kvtest::maxChannelDifference(applyEffect(gl, preset, {input.get()}, size), out), 0);
+
+        int outside = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 1; x < size.width() - 1; ++x) {
+                const float u = (x + 0.5f) / size.width();
+                const float v = (y + 0.5f) / size.height();
+                const float V = 16 * u * (1 - u) * v * (1 - v);
+                float F = std::pow(V, 0.4f) * (b.flicker + V * b.vignetteGain);
+                for (std::uint32_t k = 0; k < b.scratchCount; ++k) {
+                    const float *s = b.scratches[k];
+                    const float e = std::pow(std::fabs(s[0] * u + s[1] * v + s[2]), 1.0f / 8);
+                    F *= 0.5f + 0.5f * (1 - s[3] + s[3] * e);
+                }
+                for (std::uint32_t k = 0; k < b.blotchCount; ++k) {
+                    const float *c = b.blotches[k];
+                    const float dx = 16.0f / 9.0f * (c[0] - u);
+                    const float dy = c[1] - v;
+                    const float D2 = dx * dx + dy * dy;
+                    const float T = c[2] * (1 + 0.1f * std::sin(6.2831001f * c[0] * std::atan(dy / dx)));
+                    const float g = D2 < T ? 0.2f : std::pow(D2 - T, 1.0f / 16);
+                    F *= c[3] + (1 - c[3]) * g;
+                }
+                const QVector3D expected =
+                    source.sample(u + b.jitter[0], v + b.jitter[1], CpuPicture::Mirror).toVector3D() * F;
+                const QVector4D actual = pixelOf(out, x, y);
+                bool inside = std::fabs(actual[3] - 1.0f) < 0.5f / 255;
+                for (int i = 0; i < 3; ++i) {
+                    const float low = std::min(1.0f, 0.97f * expected[i]) - 2.5f / 255;
+                    const float high = std::min(1.0f, 1.12f * expected[i]) + 2.5f / 255;
+                    inside = inside && actual[i] >= low && actual[i] <= high;
+                }
+                outside += inside ? 0 : 1;
+            }
+        // A pixel on the rim of a blotch may fall either side of it.
+        EXPECT_LE(outside, size.width() * size.height() / 200) << "progress " << progress;
+    }
+    // The frames tried show scratches and blotches, not only the vignette.
+    EXPECT_GT(scratches, 0);
+    EXPECT_GT(blotches, 0);
 }

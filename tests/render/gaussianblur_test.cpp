@@ -110,3 +110,23 @@ TEST(gaussianBlur, BlurPresetOfEffectBuilderIsTheTwoPassBlur)
     EXPECT_EQ(kvtest::maxChannelDifference(viaPreset, direct), 0);
     EXPECT_GT(kvtest::maxChannelDifference(viaPreset, picture), 40);
 }
+
+// Whatever the target held before, the blur of the whole frame replaces all of it: a target of the
+// half-size picture's aspect is not cleared first, one of another aspect (an odd side) is.
+TEST(gaussianBlur, ReplacesEveryPixelOfAnUnclearedTarget)
+{
+    for (const QSize size : {QSize(48, 32), QSize(47, 31)}) {
+        kvtest::GlContext gl(size);
+        ASSERT_TRUE(gl.isValid());
+        auto input = gl.upload(stripedPicture(size));
+        gaussianBlur onCleared;
+        const QImage expected = applyEffect(gl, onCleared, {input.get()}, size);
+
+        auto target = gl.upload(kvtest::solidImage(size, qRgba(0, 255, 0, 255)));
+        gaussianBlur blur;
+        gpu::Texture *inputs[] = {input.get()};
+        ASSERT_EQ(blur.apply(gl.engine(), inputs, 1, target.get(), false), S_OK);
+        EXPECT_EQ(kvtest::maxChannelDifference(gl.readBack(target.get()), expected), 0)
+            << size.width() << "x" << size.height();
+    }
+}
