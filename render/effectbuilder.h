@@ -3,7 +3,8 @@
 // named by the preset and the clipProperties1 block filled from the clip's effect property hash.
 // Presets with a single raw value (the lens distortions) hand the shader that value instead of the
 // block. The blur preset is not a single-pass shader: it is routed to the two-pass gaussianBlur;
-// Snowflakes places its flakes on the CPU first and is routed to snowflakes, kept with the builder.
+// Snowflakes, Color Bokeh and Cross Zoom compute their per-frame values on the CPU first and are
+// routed to their own classes, kept with the builder.
 
 #include "render/clipproperties1.h"
 #include "render/dxeffect.h"
@@ -15,6 +16,8 @@
 
 #include <memory>
 
+class colorBokeh;
+class crossZoom;
 class snowflakes;
 
 class effectBuilder : public dxeffect
@@ -46,6 +49,8 @@ private:
     QVector<float> m_rawParameters;
     bool m_raw = false;
     std::shared_ptr<snowflakes> m_snowflakes;
+    std::shared_ptr<colorBokeh> m_colorBokeh;
+    std::shared_ptr<crossZoom> m_crossZoom;
     int m_pass = 0;
     int m_targetWidth = 1;
     int m_targetHeight = 1;
