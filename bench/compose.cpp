@@ -53,9 +53,10 @@ std::shared_ptr<gpu::Device> device()
     return shared;
 }
 
-void BM_ComposeDocument(benchmark::State &state)
+// Composes the frames of [fromMs, toMs) at 30 frames per second of the timeline, over and over,
+// each frame's video waited for and the frame read back.
+void composeFrames(benchmark::State &state, const QSize &size, qint64 fromMs, qint64 toMs)
 {
-    const QSize size(int(state.range(0)), int(state.range(1)));
     Material &m = material();
     if (!m.media->isValid() || !device())
         return state.SkipWithError("no media or no OpenGL device");
@@ -88,15 +89,20 @@ void BM_ComposeDocument(benchmark::State &state)
             return state.SkipWithError("composition failed");
     }
     const qint64 frameTicks = 333333;
-    qint64 position = 0;
+    qint64 position = fromMs * 10000;
     for (auto _ : state) {
         if (!composeAt(position))
             return state.SkipWithError("composition failed");
         position += frameTicks;
-        if (position >= kvtest::ComposeDocument::DurationMs * 10000)
-            position = 0;
+        if (position >= toMs * 10000)
+            position = fromMs * 10000;
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ComposeDocument(benchmark::State &state)
+{
+    composeFrames(state, QSize(int(state.range(0)), int(state.range(1))), 0, kvtest::ComposeDocument::DurationMs);
 }
 // One pass over the document at 30 frames per second.
 BENCHMARK(BM_ComposeDocument)
@@ -105,6 +111,25 @@ BENCHMARK(BM_ComposeDocument)
     ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kvtest::ComposeDocument::DurationMs * 30 / 1000)
+    ->UseRealTime();
+
+// What a title costs a frame: the zoomed, greyed photo with its title (the first 0.4 s) beside the
+// same photo without it (0.4 s to 0.74 s, before the dissolve); the third argument says which.
+void BM_ComposePhoto(benchmark::State &state)
+{
+    const bool titled = state.range(2) != 0;
+    state.SetLabel(titled ? "with title" : "without title");
+    const qint64 from = titled ? 0 : kvtest::ComposeDocument::TitleEndMs;
+    const qint64 to = titled ? kvtest::ComposeDocument::TitleEndMs : kvtest::ComposeDocument::VideoStartMs - 10;
+    composeFrames(state, QSize(int(state.range(0)), int(state.range(1))), from, to);
+}
+BENCHMARK(BM_ComposePhoto)
+    ->Args({960, 540, 1})
+    ->Args({960, 540, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(36)
     ->UseRealTime();
 
 // The ffmpeg program on the same media: the photo zoomed, greyed and titled for 1 s, a 0.25 s

@@ -3,8 +3,14 @@
 // transition (transitionFactory for the seven geometric ones, effectBuilder for the others), and
 // waited for by reading one pixel back. The figures are in bench/README.md; the preview size must
 // stay above 30 frames per second.
+//
+// Beside them in the same run: the former single-pass Cross Zoom shader (kept among the test
+// fixtures), and the ffmpeg program's xfade blending two 960x540 RGBA streams (fade and wipeleft,
+// and the same graph without the blend, whose cost is the sources' and the conversion's).
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpubuffer.h"
+#include "platform/gpu/gpushader.h"
 #include "platform/gpu/gputexture.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
@@ -12,7 +18,12 @@
 #include "render/rendertargetpool.h"
 #include "render/transitionfactory.h"
 
+#include "render/clipproperties1.h"
+
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -76,6 +87,11 @@ void BM_Transition(benchmark::State &state)
     gpu::Texture *views[2] = {inputs[0]->shaderResourceView(), inputs[1]->shaderResourceView()};
     const QVariantHash properties{{QStringLiteral("{CAD03A6F-589E-4051-B38F-3E32BC0430C0}"), transition.shader}};
     QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    // Untimed: the first draw compiles the shaders.
+    effectBuilder warmUp(QString::fromLatin1(transition.shader));
+    warmUp.setProperties(properties, 0, 0.5f);
+    warmUp.apply(engine.get(), views, 2, output->renderTargetView(), true);
+    output->texture()->readPixels(QRect(0, 0, 1, 1), pixel.bits(), int(pixel.bytesPerLine()));
     for (auto _ : state) {
         transitionFactory geometric(QString::fromLatin1(transition.shader));
         if (geometric.isSupported()) {
@@ -95,5 +111,97 @@ void BM_Transition(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Transition)->DenseRange(0, int(sizeof transitionTable / sizeof transitionTable[0]) - 1)->UseRealTime();
+
+// The former single-pass Cross Zoom: both pictures read at each of the 26 taps.
+void BM_CrossZoomSinglePass(benchmark::State &state)
+{
+    const QSize size(960, 540);
+    if (!device())
+        return state.SkipWithError("no OpenGL device");
+    QFile file(QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/shaders/crosszoom-single-pass.shader"));
+    if (!file.open(QIODevice::ReadOnly))
+        return state.SkipWithError("no fixture shader");
+    auto shader = gpu::Shader::create(device(), gpu::ShaderStage::Pixel, file.readAll());
+    std::unique_ptr<dxengine> engine = dxengine::create(device(), size);
+    rendertarget *inputs[2] = {nullptr, nullptr};
+    rendertarget *output = nullptr;
+    for (rendertarget *&input : inputs)
+        engine->targetPool()->acquire(&input);
+    engine->targetPool()->acquire(&output);
+    if (!shader || !inputs[0] || !inputs[1] || !output)
+        return state.SkipWithError("no shader or no targets");
+    gpu::Texture *views[2] = {inputs[0]->shaderResourceView(), inputs[1]->shaderResourceView()};
+    clipProperties1 block;
+    block.progress = 0.5f;
+    std::shared_ptr<gpu::Buffer> buffer;
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    bool warm = false;
+    for (auto _ : state) {
+        if (!warm) {
+            // The first draw compiles the shader: not timed.
+            state.PauseTiming();
+            engine->setPixelShader(shader.get());
+            engine->draw(output->renderTargetView(), true);
+            output->texture()->readPixels(QRect(0, 0, 1, 1), pixel.bits(), int(pixel.bytesPerLine()));
+            state.ResumeTiming();
+            warm = true;
+        }
+        engine->updateConstantBuffer(&block, sizeof block, buffer);
+        engine->setPixelShader(shader.get());
+        engine->setPixelResources(views, 2, 0);
+        gpu::Buffer *buffers[] = {buffer.get()};
+        engine->setPixelConstantBuffers(buffers, 1, 0);
+        engine->draw(output->renderTargetView(), true);
+        output->texture()->readPixels(QRect(0, 0, 1, 1), pixel.bits(), int(pixel.bytesPerLine()));
+    }
+    for (rendertarget *input : inputs)
+        input->release();
+    output->release();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CrossZoomSinglePass)->UseRealTime();
+
+// The ffmpeg program blending two 960x540 RGBA colour streams of 2 s (60 frames) with xfade over
+// their whole length, on KV_BENCH_THREADS filter threads (8 unless told); per frame.
+void BM_FfmpegXfade(benchmark::State &state)
+{
+    static const char *const transitions[] = {"fade", "wipeleft", nullptr};
+    const char *transition = transitions[state.range(0)];
+    state.SetLabel(transition ? transition : "no blend (sources and conversion)");
+    const QString threads = qEnvironmentVariable("KV_BENCH_THREADS", QStringLiteral("8"));
+    const QString blend =
+        transition ? QStringLiteral("[a][b]xfade=transition=%1:duration=1.95:offset=0").arg(QLatin1String(transition))
+                   : QStringLiteral("[a][b]overlay=enable=0");
+    const QStringList arguments{QStringLiteral("-v"),
+                                QStringLiteral("error"),
+                                QStringLiteral("-filter_threads"),
+                                threads,
+                                QStringLiteral("-f"),
+                                QStringLiteral("lavfi"),
+                                QStringLiteral("-i"),
+                                QStringLiteral("color=c=red:s=960x540:r=30:d=2"),
+                                QStringLiteral("-f"),
+                                QStringLiteral("lavfi"),
+                                QStringLiteral("-i"),
+                                QStringLiteral("color=c=blue:s=960x540:r=30:d=2"),
+                                QStringLiteral("-filter_complex"),
+                                QStringLiteral("[0]format=rgba[a];[1]format=rgba[b];") + blend,
+                                QStringLiteral("-f"),
+                                QStringLiteral("null"),
+                                QStringLiteral("-")};
+    const int frames = 60;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+        ffmpeg.waitForFinished(-1);
+        if (ffmpeg.exitCode() != 0)
+            return state.SkipWithError(ffmpeg.readAllStandardError().constData());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9 / frames);
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FfmpegXfade)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "render/effectbuilder.h"
 
 #include "platform/gpu/gputexture.h"
+#include "render/colorbokeh.h"
 #include "render/colorsettings.h"
+#include "render/crosszoom.h"
 #include "render/effectkeys.h"
 #include "render/gaussianblur.h"
 #include "render/oldmovie.h"
@@ -96,6 +98,20 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
             m_oldMovie = std::make_shared<oldMovie>();
         m_oldMovie->setFrameProgress(m_block.progress);
         return m_oldMovie->apply(engine, inputs, inputCount, target, clear, destination);
+    }
+
+    if (shadercache::resourceName(m_id) == shadercache::resourceName(crossZoom::shaderId())) {
+        if (!m_crossZoom)
+            m_crossZoom = std::make_shared<crossZoom>();
+        m_crossZoom->setTransitionProgress(m_block.progress);
+        return m_crossZoom->apply(engine, inputs, inputCount, target, clear, destination);
+    }
+
+    if (shadercache::resourceName(m_id) == shadercache::resourceName(colorBokeh::shaderId())) {
+        if (!m_colorBokeh)
+            m_colorBokeh = std::make_shared<colorBokeh>();
+        m_colorBokeh->setTimeMs(m_block.dummy3);
+        return m_colorBokeh->apply(engine, inputs, inputCount, target, clear, destination);
     }
 
     setConstantBlock(constantBlock(), constantBlockSize());

@@ -3,8 +3,8 @@
 // named by the preset and the clipProperties1 block filled from the clip's effect property hash.
 // Presets with a single raw value (the lens distortions) hand the shader that value instead of the
 // block. The blur preset is not a single-pass shader: it is routed to the two-pass gaussianBlur;
-// Snowflakes places its flakes on the CPU first and is routed to snowflakes, kept with the builder;
-// Old Movie works out its frame's random values on the CPU and is routed to oldMovie likewise.
+// Snowflakes, Old Movie, Color Bokeh and Cross Zoom compute their per-frame values on the CPU first
+// and are routed to their own classes, kept with the builder.
 
 #include "render/clipproperties1.h"
 #include "render/dxeffect.h"
@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class colorBokeh;
+class crossZoom;
 class gaussianBlur;
 class oldMovie;
 class snowflakes;
@@ -54,6 +56,8 @@ private:
     std::shared_ptr<gaussianBlur> m_blur;
     QSize m_blurTargetSize;
     const dxengine *m_blurEngine = nullptr;
+    std::shared_ptr<colorBokeh> m_colorBokeh;
+    std::shared_ptr<crossZoom> m_crossZoom;
     int m_pass = 0;
     int m_targetWidth = 1;
     int m_targetHeight = 1;

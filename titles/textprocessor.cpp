@@ -128,10 +128,11 @@ bool storeCopy(rendertargetpool *pool, ClipRecord &record, const QString &name, 
     return SUCCEEDED(target->copyTo(stored));
 }
 
-// Draws a picture unchanged over (or into) a target of the same size.
-HRESULT drawPlain(dxengine *engine, gpu::Texture *input, rendertarget *target, bool clear)
+// Draws a picture unchanged (or turned upside down) over or into a target of the same size.
+HRESULT drawPlain(dxengine *engine, gpu::Texture *input, rendertarget *target, bool clear, bool upsideDown = false)
 {
     ::render basic;
+    basic.setFlip(false, upsideDown);
     return basic.draw(engine, input, target->renderTargetView(), clear, QRect(), QRectF(), 1.0);
 }
 
@@ -518,10 +519,18 @@ HRESULT TextProcessor::runChain(const ChainContext &chain, const QList<PresetLay
     return hr;
 }
 
+bool TextProcessor::drawsOverBottomUpFrames(const DocClip &clip)
+{
+    const QSharedPointer<PresetLayerSet> layers = presetLayers(clip.property(PK::TextPreset).toString());
+    return layers->backgroundLayers.isEmpty() && layers->overlayLayers.isEmpty();
+}
+
 HRESULT TextProcessor::render(const DocClipPtr &clip, ITextLayerHost *context, gpu::Texture *frame, rendertarget **out,
-                              Time t, Time clipStart, Time animationStart, Time animationLength)
+                              Time t, Time clipStart, Time animationStart, Time animationLength, bool bottomUpFrame)
 {
     if (!clip || !context || !context->engine() || !frame || !out)
+        return E_INVALIDARG;
+    if (bottomUpFrame && !drawsOverBottomUpFrames(*clip))
         return E_INVALIDARG;
     const Timing timing = timingAt(*clip, t, clipStart, animationStart, animationLength);
     if (!timing.visible)
@@ -568,7 +577,7 @@ HRESULT TextProcessor::render(const DocClipPtr &clip, ITextLayerHost *context, g
         if (!ready && SUCCEEDED(acquire(chain.pool, composed)))
             ready = SUCCEEDED(drawPlain(chain.engine, frame, composed.get(), true));
         if (ready)
-            drawPlain(chain.engine, text->shaderResourceView(), composed.get(), false);
+            drawPlain(chain.engine, text->shaderResourceView(), composed.get(), false, bottomUpFrame);
         else
             composed.reset();
         text.reset();

@@ -85,8 +85,16 @@ public:
     // 0 when the title is not visible at t; the overlay chain's failure, with no output, when it
     // failed. A negative clipStart or animationStart, or an animationLength below one tick, is
     // replaced by the clip's own position, visible start or duration.
+    //
+    // The text is drawn top-down. A frame kept bottom-up (as composed frames are) can be given as it
+    // is when drawsOverBottomUpFrames() holds for the clip: the text picture then goes over it turned
+    // the frame's way in the same draw. Otherwise the frame must be upright (E_INVALIDARG if not),
+    // since the background and overlay layers place their bands and directions top-down.
     HRESULT render(const DocClipPtr &clip, ITextLayerHost *context, gpu::Texture *frame, rendertarget **out, Time t,
-                   Time clipStart, Time animationStart, Time animationLength);
+                   Time clipStart, Time animationStart, Time animationLength, bool bottomUpFrame = false);
+    // Whether the clip's preset works on the frame only through the text: no background or overlay
+    // layers.
+    bool drawsOverBottomUpFrames(const DocClip &clip);
 
     // Text pictures are made for this size; a new size forgets them (textures and layers stay).
     void setFrameSize(const QSize &size);

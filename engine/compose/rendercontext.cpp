@@ -413,8 +413,20 @@ HRESULT rendercontext::drawQtText(const DocClipPtr &clip, Time frameTime, render
         animationStart -= fade;
         animationLength += fade * 2;
     }
-    // Titles are laid out top-down, while composed frames are kept bottom-up: the text processor
-    // draws over an upright copy of the frame, and its result is turned back.
+    // Titles are laid out top-down, while composed frames are kept bottom-up. A title that reaches
+    // the frame only through its text is turned as it is drawn over the frame; one with background
+    // or overlay layers (whose bands and directions are top-down) is drawn over an upright copy of
+    // the frame, and its result is turned back.
+    if (m_textProcessor->drawsOverBottomUpFrames(*clip)) {
+        rendertarget *out = nullptr;
+        const HRESULT hr = m_textProcessor->render(clip, this, (*frame)->shaderResourceView(), &out, frameTime,
+                                                   clipStart, animationStart, animationLength, true);
+        if (out) {
+            (*frame)->release();
+            *frame = out;
+        }
+        return hr;
+    }
     rendertarget *upright = nullptr;
     HRESULT hr = flippedCopy(*frame, &upright);
     if (FAILED(hr))

@@ -1,8 +1,12 @@
 // The plain preset transition shaders (run by effectBuilder) against CPU evaluations of their
 // formulas, with the clipProperties1 block they read (see transitionpixels.h for the method and
-// the tolerance).
+// the tolerance). The transitions that compute per-frame values on the CPU are drawn the way the
+// composition draws them, through effectBuilder.
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gputexture.h"
+#include "render/dxengine.h"
+#include "render/effectbuilder.h"
 #include "tests/render/transitionpixels.h"
 #include "tests/support/glcontext.h"
 
@@ -46,7 +50,19 @@ struct Case
     const char *shader;
     std::function<Formula(const ClipBlock &)> formula;
     std::uint32_t direction = 0;
+    bool throughBuilder = false;
 };
+
+QImage drawThroughBuilder(kvtest::GlContext &gl, const char *shader, const ClipBlock &block, Inputs &inputs)
+{
+    auto target = gl.createTarget(QSize(side, side));
+    effectBuilder builder{QString::fromLatin1(shader)};
+    builder.setProperties({}, 0, block.progress);
+    gpu::Texture *views[] = {inputs.outgoing.get(), inputs.incoming.get()};
+    const HRESULT hr = builder.apply(gl.engine(), views, 2, target.get(), true);
+    gl.engine()->flush();
+    return FAILED(hr) ? QImage() : gl.readBack(target.get());
+}
 
 std::vector<Case> cases()
 {
@@ -101,7 +117,8 @@ std::vector<Case> cases()
                             return mix(out0(su, sv), in0(su, sv), qBound(0.0, (p - 0.4) * 5, 1.0));
                         };
                     }});
-    list.push_back({"Cross Zoom", "C844FECA6CDD4E9680896483DC9CD014", [](const ClipBlock &b) -> Formula {
+    list.push_back({"Cross Zoom", "C844FECA6CDD4E9680896483DC9CD014",
+                    [](const ClipBlock &b) -> Formula {
                         return [p = double(b.progress)](double u, double v) {
                             double d = p <= 0    ? 0
                                        : p >= 1  ? 1
@@ -123,7 +140,8 @@ std::vector<Case> cases()
                             result.a = 1;
                             return result;
                         };
-                    }});
+                    },
+                    0, true});
     list.push_back({"Checkerboard", "5036E182FB5242928C7B0B35D210AAB6", [](const ClipBlock &b) -> Formula {
                         return [p = double(b.progress)](double u, double v) {
                             if (p < 0.1)
@@ -159,8 +177,10 @@ TEST(TransitionShaders, PresetTransitionsMatchTheirFormulas)
             block.direction = c.direction;
             block.ucolor[0] = block.ucolor[1] = block.ucolor[2] = block.ucolor[3] = 1.0f; // white
             block.txsize[0] = block.txsize[1] = side;
-            const QImage drawn = gl.render(QLatin1String(c.shader), {inputs.outgoing.get(), inputs.incoming.get()},
-                                           &block, sizeof block, QSize(side, side));
+            const QImage drawn =
+                c.throughBuilder ? drawThroughBuilder(gl, c.shader, block, inputs)
+                                 : gl.render(QLatin1String(c.shader), {inputs.outgoing.get(), inputs.incoming.get()},
+                                             &block, sizeof block, QSize(side, side));
             const QByteArray what =
                 QByteArray(c.name) + " direction " + QByteArray::number(c.direction) + " at " + QByteArray::number(p);
             expectMatches(drawn, c.formula(block), what.constData());

@@ -173,12 +173,13 @@ protected:
         return compose(clip, t, clip->clipPos(), clip->startAfterLeftTransition(), clip->durationBetweenTransitions());
     }
 
-    Composed compose(const DocClipPtr &clip, Time t, Time clipStart, Time animationStart, Time animationLength)
+    Composed compose(const DocClipPtr &clip, Time t, Time clipStart, Time animationStart, Time animationLength,
+                     bool bottomUpFrame = false)
     {
         Composed composed;
         rendertarget *out = nullptr;
         composed.result = m_processor->render(clip, m_context.get(), m_frame->shaderResourceView(), &out, t, clipStart,
-                                              animationStart, animationLength);
+                                              animationStart, animationLength, bottomUpFrame);
         rendertargetptr output(out);
         if (output)
             composed.image = m_gl.readBack(output->texture());
@@ -386,6 +387,47 @@ TEST_F(TextProcessorTest, ComposedFramesFollowTheTiming)
         // Away from the text the frame is untouched.
         expectColour(composed.image, 2, 2, 0xff0000ff);
     }
+}
+
+// A frame kept bottom-up gets, in one draw, the title that an upright copy of it would get, turned
+// the frame's way: for every preset without background or overlay layers, in each phase.
+TEST_F(TextProcessorTest, ABottomUpFrameGetsTheUprightTitleTurned)
+{
+    QImage picture(kFrameSize, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < kFrameSize.height(); ++y)
+        for (int x = 0; x < kFrameSize.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / kFrameSize.width(), y * 255 / kFrameSize.height(), 60));
+    const QImage bottomUp = picture.mirrored(false, true);
+    for (const char *preset : {TextPresetIds::NoPreset, TextPresetIds::Massacre}) {
+        const DocClipPtr clip = textClip(QString::fromLatin1(preset));
+        clip->setProperty(PK::TextColor, QColor(Qt::white));
+        ASSERT_TRUE(m_processor->drawsOverBottomUpFrames(*clip)) << preset;
+        for (const qint64 ms : {2500, 5000, 6500}) {
+            const Time t = Time::fromMsecs(ms);
+            setFrame(picture);
+            const Composed upright = compose(clip, t);
+            setFrame(bottomUp);
+            const Composed turned = compose(clip, t, clip->clipPos(), clip->startAfterLeftTransition(),
+                                            clip->durationBetweenTransitions(), true);
+            ASSERT_EQ(turned.result, upright.result) << preset << " at " << ms;
+            ASSERT_FALSE(upright.image.isNull()) << preset << " at " << ms;
+            ASSERT_FALSE(turned.image.isNull()) << preset << " at " << ms;
+            // The title is there at all.
+            EXPECT_GT(kvtest::maxChannelDifference(upright.image, picture), 20) << preset << " at " << ms;
+            EXPECT_LE(kvtest::maxChannelDifference(turned.image.mirrored(false, true), upright.image), 1)
+                << preset << " at " << ms;
+        }
+    }
+}
+
+TEST_F(TextProcessorTest, APresetWithBackgroundLayersRefusesABottomUpFrame)
+{
+    const DocClipPtr clip = textClip(QString::fromLatin1(TextPresetIds::Book));
+    EXPECT_FALSE(m_processor->drawsOverBottomUpFrames(*clip));
+    const Composed composed = compose(clip, Time::fromMsecs(5000), clip->clipPos(), clip->startAfterLeftTransition(),
+                                      clip->durationBetweenTransitions(), true);
+    EXPECT_EQ(composed.result, E_INVALIDARG);
+    EXPECT_TRUE(composed.image.isNull());
 }
 
 TEST_F(TextProcessorTest, UnderALeftTransitionOnlyTheBackgroundRuns)
