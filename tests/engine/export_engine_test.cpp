@@ -109,4 +109,15 @@ TEST(ExportThroughTheEngine, FramesOfTheFileMatchTheComposedFramesOfTheDocument)
         }
         previousComposed = fromDocument;
     }
+
+    // The file is upright: the box of the last case lies in the upper part of the frame.
+    const QImage last = kvtest::decodedFrame(output, 75, dir.filePath("decoded.png"));
+    ASSERT_FALSE(last.isNull());
+    const int boxX = int(kvtest::ComposeDocument::PipX * size.width());
+    EXPECT_LE(distance(last.pixel(boxX, int(kvtest::ComposeDocument::PipY * size.height())),
+                       kvtest::ComposeDocument::pipColor()),
+              12);
+    EXPECT_LE(distance(last.pixel(boxX, int((1.0 - kvtest::ComposeDocument::PipY) * size.height())),
+                       kvtest::ComposeDocument::colorClipColor()),
+              12);
 }
