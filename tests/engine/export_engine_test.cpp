@@ -82,7 +82,7 @@ TEST(ExportThroughTheEngine, FramesOfTheFileMatchTheComposedFramesOfTheDocument)
     kvtest::ComposeDocument media(dir.path());
     ASSERT_TRUE(media.isValid());
     rendercontext::registerTextFonts();
-    const QSize size(640, 360);
+    const QSize size(320, 180);
     const QString output = dir.filePath("document.mp4");
     const QStringList errors = kvtest::exportDocument(media.document(), output, size, 3);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
