@@ -3,17 +3,31 @@
 // two peers, each timed as one whole run, side by side in one process:
 //   Peer/ffmpeg  the ffmpeg program's filter graph (the practical limit), baseline.sh ffmpeg
 //   Peer/melt    MLT's renderer, baseline.sh melt (skipped when melt is not installed)
-//   Ours/edit    mediaencoder on the engine's own source: the project composed and mixed by the
-//                engine (skipped while this build cannot compose a video export)
-// and where our time goes, at 720p, 1080p and 2160p over 300 frames:
+//   Ours/edit    mediaencoder on the engine's own source: the edit built as a project (three video
+//                clips, two dissolves, the music on an audio track), composed on a render context
+//                by the frame-cache thread and mixed by the engine; x_ffmpeg and x_melt are its time
+//                over the peers' of the same run
+// and where our time goes:
+//   Ours/editSplit   the same export with a composer that times its steps, at 720p, 1080p and
+//                    2160p over the first 10 s (300 frames): per frame, in milliseconds, the wait
+//                    for decoded frames, the composition (GPU finished), the read-back (composing
+//                    thread), and on the export thread the wait for composed frames, the colour
+//                    conversion, the encoding and the sound
+// and the encoder side alone, at 720p, 1080p and 2160p over 300 frames:
 //   Ours/encodeSide  mediaencoder fed frames already in memory (30 decoded frames of a reference
 //                    clip, cycled) and the real mix of the music: the job, colour conversion, x264,
 //                    AAC and muxing; the floor under any export of ours
 //   Ours/conversion  the colour conversion alone (videoframeconverter, 4 slice threads)
 // The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media. KV_PERF_DIR names
 // the folder of the reference scripts (default ../shared/perf beside the project).
+#include "bench/support/referenceedit.h"
+#include "bench/support/timingcomposer.h"
 #include "document/document.h"
 #include "engine/audio/audioprocessor.h"
+#include "engine/compose/rendercontext.h"
+#include "engine/contextcomposer.h"
+#include "engine/encodingcomposer.h"
+#include "engine/export/exportsource.h"
 #include "engine/export/iexportsource.h"
 #include "engine/export/mediaencoder.h"
 #include "engine/export/videoframeconverter.h"
@@ -39,6 +53,11 @@ constexpr int EditFrames = 840;
 constexpr double EditSeconds = 28.0;
 constexpr int SizeFrames = 300;
 constexpr int DistinctFrames = 30;
+constexpr double SplitSeconds = 10.0;
+
+// The peers' times of this run, for the ratios of ours.
+double ffmpegSeconds = 0.0;
+double meltSeconds = 0.0;
 
 QString perfDir()
 {
@@ -142,7 +161,7 @@ private:
 };
 
 // Runs one export to its end; seconds, or -1 when it failed.
-double timeExport(mediaencoder &encoder, Document &document, const QString &output, const QSize &size)
+double timeExport(mediaencoder &encoder, Document &document, const QString &output, const QSize &size, int quality = 2)
 {
     bool failed = false;
     QObject context;
@@ -152,7 +171,7 @@ double timeExport(mediaencoder &encoder, Document &document, const QString &outp
     encoder.setOutputPath(output);
     encoder.setOutputSize(size);
     encoder.setFrameRate(30.0f);
-    encoder.setQuality(2);
+    encoder.setQuality(quality);
     QElapsedTimer timer;
     timer.start();
     encoder.start();
@@ -179,6 +198,7 @@ void peer(benchmark::State &state, const char *which)
         if (seconds < 0)
             return state.SkipWithError("the baseline failed");
         report(state, seconds, EditFrames);
+        (QString(which) == "melt" ? meltSeconds : ffmpegSeconds) = seconds;
     }
 }
 
@@ -200,20 +220,78 @@ std::unique_ptr<kvtest::AudioProject> musicProject(double seconds)
     return project;
 }
 
+// Quality 1 gives 8.7 Mbit/s at 1080p30, the nearest to the peers' 8 Mbit/s.
+constexpr int EditQuality = 1;
+
 void oursEdit(benchmark::State &state)
 {
     if (!mediaReady())
         return state.SkipWithError("reference media could not be made");
-    // The edit as a project needs the engine's composition; without it the engine's own source
-    // refuses a video export, and this says so instead of timing a failure.
-    auto project = musicProject(EditSeconds);
+    kvbench::ReferenceEdit edit(mediaDir(), {});
+    if (!edit.isValid())
+        return state.SkipWithError("the edit could not be built");
+    // As the engine root does at start, on this (the GUI) thread: the export thread cannot ask for
+    // the title fonts while this one blocks in the wait for the export.
+    rendercontext::registerTextFonts();
+    encodingcomposer::registerFactories();
     mediaencoder encoder;
+    QDir().mkpath(tempRoot() + "/out");
     for (auto _ : state) {
         const double seconds =
-            timeExport(encoder, project->document(), tempRoot() + "/out/ours.mp4", QSize(1920, 1080));
+            timeExport(encoder, edit.document(), tempRoot() + "/out/ours.mp4", QSize(1920, 1080), EditQuality);
         if (seconds < 0)
-            return state.SkipWithError("this build cannot compose a video export yet");
+            return state.SkipWithError("the export failed");
         report(state, seconds, EditFrames);
+        if (ffmpegSeconds > 0)
+            state.counters["x_ffmpeg"] = seconds / ffmpegSeconds;
+        if (meltSeconds > 0)
+            state.counters["x_melt"] = seconds / meltSeconds;
+    }
+    exportsource::setComposerFactory(nullptr);
+}
+
+double perFrameMs(qint64 nanoseconds, qint64 frames)
+{
+    return frames > 0 ? double(nanoseconds) / 1e6 / double(frames) : 0.0;
+}
+
+void oursEditSplit(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    kvbench::ReferenceEdit edit(mediaDir(), {});
+    if (!edit.isValid())
+        return state.SkipWithError("the edit could not be built");
+    rendercontext::registerTextFonts();
+    std::shared_ptr<kvbench::TimingComposer> timing;
+    // The factory below refers to this function's `timing`: it goes when the function ends.
+    struct FactoryReset
+    {
+        ~FactoryReset() { exportsource::setComposerFactory(nullptr); }
+    } factoryReset;
+    exportsource::setComposerFactory([&timing](const IExportSource::ContextSettings &settings) {
+        auto inner = std::dynamic_pointer_cast<contextcomposer>(encodingcomposer::create(settings));
+        timing = inner ? std::make_shared<kvbench::TimingComposer>(inner) : nullptr;
+        return std::shared_ptr<IFrameComposer>(timing);
+    });
+    mediaencoder encoder;
+    encoder.setDurationLimit(qint64(SplitSeconds * 10000000));
+    QDir().mkpath(tempRoot() + "/out");
+    for (auto _ : state) {
+        const double seconds = timeExport(encoder, edit.document(), tempRoot() + "/out/split.mp4", size, EditQuality);
+        if (seconds < 0 || !timing)
+            return state.SkipWithError("the export failed");
+        const ExportTimings job = encoder.lastTimings();
+        const kvbench::TimingComposer::Totals composing = timing->totals();
+        report(state, seconds, double(job.frames));
+        state.counters["decodeWait"] = perFrameMs(composing.decodeWaitNs, composing.frames);
+        state.counters["compose"] = perFrameMs(composing.composeNs, composing.frames);
+        state.counters["readBack"] = perFrameMs(composing.readBackNs, composing.frames);
+        state.counters["frameWait"] = perFrameMs(job.frameWaitNs, job.frames);
+        state.counters["conversion"] = perFrameMs(job.conversionNs, job.frames);
+        state.counters["encode"] = perFrameMs(job.encodeNs, job.frames);
+        state.counters["audio"] = perFrameMs(job.audioNs, job.frames);
     }
 }
 
@@ -262,6 +340,14 @@ void oursConversion(benchmark::State &state)
 BENCHMARK(peerFfmpeg)->Name("Peer/ffmpeg")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(peerMelt)->Name("Peer/melt")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(oursEdit)->Name("Ours/edit")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(oursEditSplit)
+    ->Name("Ours/editSplit")
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(oursEncodeSide)
     ->Name("Ours/encodeSide")
     ->Args({1280, 720, SizeFrames})

@@ -143,7 +143,9 @@ bool contextcomposer::readBack(rendertarget *composed, QImage &target)
 {
     if (!m_readBack)
         m_readBack = std::make_unique<dximagerender>(m_context->device());
-    return SUCCEEDED(m_readBack->renderToImage(m_context->engine()->targetPool(), composed->texture(), target, true));
+    // The composed texture holds the picture bottom-up; the frame queue's rows run top to bottom, so
+    // the rows are copied in reverse.
+    return SUCCEEDED(m_readBack->renderToImage(m_context->engine()->targetPool(), composed->texture(), target, false));
 }
 
 bool contextcomposer::compose(playbackscene &scene, QImage &target)

@@ -39,6 +39,12 @@ qint64 steadyMs()
         .count();
 }
 
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 exportjob::exportjob(const ExportSettings &settings, const ExportTimeouts &timeouts, Clock clock,
@@ -150,6 +156,7 @@ exportjob::Route exportjob::route() const
 void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
 {
     m_cancelEvent = cancelEvent;
+    const qint64 startNs = steadyNs();
     crumb(QStringLiteral("init"));
     standAsideOthers();
     if (prepare()) {
@@ -160,6 +167,8 @@ void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
         finish();
     }
     m_source.reset();
+    m_timings.totalNs = steadyNs() - startNs;
+    m_shared->timings = m_timings;
     m_shared->finished->set();
 }
 
@@ -254,13 +263,17 @@ bool exportjob::waitWhilePaused()
 
 std::shared_ptr<QImage> exportjob::waitForFrame(qint64 positionTicks)
 {
+    const qint64 startNs = steadyNs();
+    const std::shared_ptr<WinEvent> composed = m_source->frameEvent();
     const qint64 deadline = steadyMs() + m_timeouts.mediaWaitLimitMs;
     for (;;) {
-        if (std::shared_ptr<QImage> frame = m_source->takeFrame(positionTicks))
+        if (std::shared_ptr<QImage> frame = m_source->takeFrame(positionTicks)) {
+            m_timings.frameWaitNs += steadyNs() - startNs;
             return frame;
+        }
         if (cancelled() || steadyMs() >= deadline)
             return nullptr;
-        m_cancelEvent->wait(FramePollMs);
+        WinEvent::waitForAny({composed.get(), m_cancelEvent.get()}, FramePollMs);
     }
 }
 
@@ -373,12 +386,14 @@ void exportjob::runMp4()
         } else if (!videoWritten || !writer.hasBegun()) {
             audioTicks += audioStepTicks();
         } else {
+            const qint64 audioStartNs = steadyNs();
             const audiosamplePtr sample = waitForAudio(FramePollMs);
             const qint64 duration = sample ? sample->sampleDuration() : 0;
             crumb(QStringLiteral("write audio at %1").arg(audioTicks));
             if (sample &&
                 writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }) == WriteResult::Failed)
                 pauseWithError(audioWriteErrorText());
+            m_timings.audioNs += steadyNs() - audioStartNs;
             audioTicks += duration;
             if (duration == 0)
                 audioTicks += audioStepTicks();
@@ -387,8 +402,11 @@ void exportjob::runMp4()
         if (cancelled())
             break;
     }
+    m_timings.frames = writer.framesWritten();
     if (writer.hasBegun() && FAILED(writer.finalize()) && !m_failed && !cancelled())
         fail(finishErrorText());
+    m_timings.conversionNs = writer.conversionNs();
+    m_timings.encodeNs = writer.encodeNs();
 }
 
 void exportjob::runFFmpeg()

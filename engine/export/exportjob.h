@@ -50,6 +50,19 @@ struct ExportTimeouts
     int writeRetryDelayMs = 200;
 };
 
+// Where the export thread's time went, in nanoseconds of the steady clock: waiting for composed
+// frames, converting them to the encoder's colours, encoding them (x264 and muxing), and waiting
+// for and writing the sound. Kept for benchmarks; read once the thread has ended.
+struct ExportTimings
+{
+    qint64 frames = 0;
+    qint64 frameWaitNs = 0;
+    qint64 conversionNs = 0;
+    qint64 encodeNs = 0;
+    qint64 audioNs = 0;
+    qint64 totalNs = 0;
+};
+
 // One export, run on the export thread from its first breadcrumb to its last: the set-up checks,
 // the writer's loop ("mp4" through mfencoder, "webm" and "mp3" through ffmpegencoder), progress and
 // estimate, and the end.
@@ -70,6 +83,8 @@ public:
         std::shared_ptr<WinEvent> finished = WinEvent::create(WinEvent::Reset::Manual);
         QMutex encoderLock;
         mediaencoder *encoder = nullptr;
+        // Written by the export thread before it sets `finished`.
+        ExportTimings timings;
     };
 
     using Clock = std::function<qint64()>;
@@ -137,4 +152,5 @@ private:
     qint64 m_totalTicks = 0;
     qint64 m_startMs = 0;
     qint64 m_lastEstimateSecond = 0;
+    ExportTimings m_timings;
 };

@@ -3,6 +3,7 @@
 #include "engine/audio/audioprocessor.h"
 #include "engine/iframecomposer.h"
 #include "engine/mediaprocessor.h"
+#include "engine/winevent.h"
 
 #include <QMutex>
 
@@ -20,6 +21,7 @@ exportsource::ComposerFactory &registeredFactory()
 
 exportsource::exportsource(bool audioOnly)
     : m_audioOnly(audioOnly)
+    , m_frameEvent(WinEvent::create())
 {
 }
 
@@ -57,6 +59,9 @@ bool exportsource::initialize(Document *document, const QSize &size, int queueLi
                               const audioformat &format)
 {
     m_processor = std::make_unique<mediaprocessor>(nullptr, mediaprocessor::ExportAudio);
+    // The observer holds its own share of the event: a frame-cache thread let go after a timed-out
+    // stop may still set it.
+    m_processor->setPassObserver([event = m_frameEvent] { event->set(); });
     if (m_composer)
         m_processor->initialize(m_composer, size, queueLimit, true);
     m_processor->setFramePeriod(framePeriodTicks);

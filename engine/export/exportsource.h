@@ -35,6 +35,7 @@ public:
                     const audioformat &format) override;
     void seek(qint64 positionTicks) override;
     std::shared_ptr<QImage> takeFrame(qint64 positionTicks) override;
+    std::shared_ptr<WinEvent> frameEvent() override { return m_frameEvent; }
     audioprocessor *audioProcessor() override;
     void shutdown() override;
 
@@ -42,4 +43,6 @@ private:
     const bool m_audioOnly;
     std::shared_ptr<IFrameComposer> m_composer;
     std::unique_ptr<mediaprocessor> m_processor;
+    // Set by the frame-cache thread after each pass, each of which composes at most one frame.
+    const std::shared_ptr<WinEvent> m_frameEvent;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 
 class Document;
+class WinEvent;
 class audioprocessor;
 
 // What the export job needs of the engine: a render context in export mode and a media processor
@@ -43,6 +44,9 @@ public:
     // The composed frame that shows this position (ARGB32 premultiplied at the output size), or null
     // while it is not ready. Valid until the next call.
     virtual std::shared_ptr<QImage> takeFrame(qint64 positionTicks) = 0;
+    // Set whenever the source may have a new frame, so that a waiting export wakes at once instead of
+    // at its next poll; null when the source has none (the export then polls).
+    virtual std::shared_ptr<WinEvent> frameEvent() { return nullptr; }
     // The mixer of the project's sound, delivering signed 16-bit samples; never null once initialised.
     virtual audioprocessor *audioProcessor() = 0;
     // Stops the media processor and its mixer; the context goes with the object.

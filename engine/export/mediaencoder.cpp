@@ -68,6 +68,12 @@ bool mediaencoder::threadLives() const
     return m_shared && !m_shared->finished->isSet();
 }
 
+ExportTimings mediaencoder::lastTimings() const
+{
+    // The thread writes the timings before it sets `finished`, and never after.
+    return m_shared && m_shared->finished->isSet() ? m_shared->timings : ExportTimings();
+}
+
 bool mediaencoder::waitUntilEnded(int timeoutMs)
 {
     return !m_shared || m_shared->finished->wait(timeoutMs);

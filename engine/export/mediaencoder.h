@@ -71,6 +71,8 @@ public:
 
     // Waits up to timeoutMs (negative: for ever) until no export thread lives; true when none does.
     bool waitUntilEnded(int timeoutMs);
+    // Where the last export's thread spent its time; zeros while one runs or before the first.
+    ExportTimings lastTimings() const;
 
 public Q_SLOTS:
     // Resumes a paused export, or starts a new one.

@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <chrono>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,6 +18,12 @@ namespace {
 constexpr int AudioBitRate = 192000;
 constexpr int AudioSampleRate = 48000;
 constexpr std::uint32_t ERROR_DISK_FULL = 112;
+
+qint64 steadyNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 HRESULT hresultFromAv(int error)
 {
@@ -229,10 +237,15 @@ HRESULT mfencoder::writeVideoFrame(qint64 timeTicks, qint64 durationTicks, const
         return E_UNEXPECTED;
     if (!pixels)
         return E_POINTER;
+    const qint64 startNs = steadyNs();
     AVFrame *picture = m_converter.convert(pixels, m_width, m_height, m_width * 4, AV_PIX_FMT_BGRA);
+    const qint64 convertedNs = steadyNs();
+    m_conversionNs += convertedNs - startNs;
     if (!picture)
         return E_FAIL;
-    return encodeVideo(picture);
+    const HRESULT hr = encodeVideo(picture);
+    m_encodeNs += steadyNs() - convertedNs;
+    return hr;
 }
 
 HRESULT mfencoder::encodeVideo(AVFrame *picture)
@@ -270,7 +283,9 @@ HRESULT mfencoder::finalize()
     if (!m_begun)
         return S_FALSE;
     m_begun = false;
+    const qint64 drainStartNs = steadyNs();
     int result = m_video.drain();
+    m_encodeNs += steadyNs() - drainStartNs;
     if (result >= 0 && m_withAudio) {
         result = m_framer.flush([this](AVFrame *frame) { return m_audio.write(frame); });
         if (result >= 0)

@@ -59,6 +59,11 @@ public:
     bool hasBegun() const { return m_begun; }
     bool hardwareFailed() const { return m_hardwareFailed; }
     bool usesHardwareEncoder() const { return m_hardwareFrames != nullptr; }
+    qint64 framesWritten() const { return m_framesWritten; }
+    // Time spent converting pictures and encoding them (the encoder's drain included), in steady-clock
+    // nanoseconds since construction; for benchmarks.
+    qint64 conversionNs() const { return m_conversionNs; }
+    qint64 encodeNs() const { return m_encodeNs; }
 
 private:
     bool openHardwareVideo();
@@ -87,6 +92,8 @@ private:
     videoframeconverter m_converter;
     audioframer m_framer;
     qint64 m_framesWritten = 0;
+    qint64 m_conversionNs = 0;
+    qint64 m_encodeNs = 0;
 };
 
 // The H.264 bit rate in bit/s of an export: width x height x m x factor x k, with m the frame rate

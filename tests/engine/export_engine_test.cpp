@@ -7,6 +7,7 @@
 #include "engine/export/mediaencoder.h"
 #include "tests/engine/exportmedia.h"
 #include "tests/support/composedocument.h"
+#include "tests/support/exportedframes.h"
 #include "tests/support/mediafiles.h"
 
 #include <QCoreApplication>
@@ -64,4 +65,59 @@ TEST(ExportThroughTheEngine, ComposedDocumentBecomesAFileOfItsLengthAndPictures)
     const QImage late = frameOfFile(output, 2.5, dir.filePath("late.png"));
     ASSERT_FALSE(late.isNull());
     EXPECT_LE(distance(late.pixel(20, 160), kvtest::ComposeDocument::colorClipColor()), 12);
+}
+
+// Frames of the composition document chosen for what they show: the title over the zoomed black-and-
+// white photo, the dissolve half-way, the video alone, the colour with its picture-in-picture box.
+struct ExportedFrameCase
+{
+    const char *what;
+    int frame;
+};
+
+TEST(ExportThroughTheEngine, FramesOfTheFileMatchTheComposedFramesOfTheDocument)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kvtest::ComposeDocument media(dir.path());
+    ASSERT_TRUE(media.isValid());
+    rendercontext::registerTextFonts();
+    const QSize size(320, 180);
+    const QString output = dir.filePath("document.mp4");
+    const QStringList errors = kvtest::exportDocument(media.document(), output, size, 3);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    kvtest::ComposedFrames composed(media.document(), size);
+    ASSERT_TRUE(composed.isValid());
+
+    const ExportedFrameCase cases[] = {
+        {"title over the filtered photo", 6}, {"dissolve", 26}, {"video", 37}, {"colour with its box", 75}};
+    QImage previousComposed;
+    for (const ExportedFrameCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage fromFile = kvtest::decodedFrame(output, c.frame, dir.filePath("decoded.png"));
+        const QImage fromDocument = composed.frame(c.frame);
+        ASSERT_FALSE(fromFile.isNull());
+        ASSERT_EQ(fromDocument.size(), size);
+        // x264 at this rate and 4:2:0 chroma blur the edges a little; the bulk stays close.
+        const kvtest::FrameDifference same = kvtest::frameDifference(fromFile, fromDocument, 40);
+        EXPECT_LE(same.mean, 3.0);
+        EXPECT_LE(same.farShare, 0.01);
+        // The comparison tells frames apart: the file's frame is far from the case before it.
+        if (!previousComposed.isNull()) {
+            const kvtest::FrameDifference other = kvtest::frameDifference(fromFile, previousComposed, 40);
+            EXPECT_GT(other.mean, 3 * same.mean + 3.0);
+        }
+        previousComposed = fromDocument;
+    }
+
+    // The file is upright: the box of the last case lies in the upper part of the frame.
+    const QImage last = kvtest::decodedFrame(output, 75, dir.filePath("decoded.png"));
+    ASSERT_FALSE(last.isNull());
+    const int boxX = int(kvtest::ComposeDocument::PipX * size.width());
+    EXPECT_LE(distance(last.pixel(boxX, int(kvtest::ComposeDocument::PipY * size.height())),
+                       kvtest::ComposeDocument::pipColor()),
+              12);
+    EXPECT_LE(distance(last.pixel(boxX, int((1.0 - kvtest::ComposeDocument::PipY) * size.height())),
+                       kvtest::ComposeDocument::colorClipColor()),
+              12);
 }

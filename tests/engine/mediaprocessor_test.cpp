@@ -9,8 +9,11 @@
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
 #include "tests/engine/stubframecomposer.h"
+#include "tests/support/composedocument.h"
+#include "tests/support/exportedframes.h"
 #include "tests/support/manualclock.h"
 
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -439,6 +442,55 @@ TEST(MediaProcessorOnRenderContext, SettingsSeeksAndFreezeReachARealContext)
     processor.shutdown();
     EXPECT_FALSE(processor.isRunning());
     EXPECT_EQ(context->document(), &project.doc); // applied on the thread
+}
+
+// The preview's real path: the frame-cache thread composes the composition document ahead on a
+// render context in play mode, and the frame presented at a clock time is the picture the
+// composition gives for that time.
+TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTimes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kvtest::ComposeDocument media(dir.path());
+    ASSERT_TRUE(media.isValid());
+    rendercontext::registerTextFonts();
+    const QSize size(320, 180);
+    // The whole document fits in the queue, so every frame is composed before the first present.
+    const int frames = int(kvtest::ComposeDocument::DurationMs * 30 / 1000);
+    auto context = std::make_shared<rendercontext>();
+    ASSERT_TRUE(SUCCEEDED(context->init(size, rendercontext::Play)));
+    auto clock = std::make_shared<kvtest::ManualClock>();
+    PassWatch watch;
+    mediaprocessor processor;
+    processor.setPassObserver(watch.observer());
+    processor.setClock(clock);
+    processor.initialize(context, size, frames, false);
+    processor.setFramePeriod(Period);
+    processor.setFrameSize(size);
+    processor.setDocument(&media.document());
+    processor.setCurrentPosition(0);
+    processor.play();
+    ASSERT_TRUE(watch.waitUntil([&] { return processor.queuedFrames() >= frames - 2; }, 60000));
+
+    kvtest::ComposedFrames composed(media.document(), size);
+    ASSERT_TRUE(composed.isValid());
+    QImage previous;
+    for (const int frame : {26, 37, 75}) {
+        SCOPED_TRACE(frame);
+        processor.presentAt(frame * Period + 1);
+        EXPECT_EQ(processor.presentedPosition(), frame * Period);
+        const std::shared_ptr<QImage> front = processor.frontFrame();
+        const QImage presented = front ? front->convertToFormat(QImage::Format_RGB32) : QImage();
+        processor.releaseFrontFrame();
+        const QImage expected = composed.frame(frame);
+        const kvtest::FrameDifference difference = kvtest::frameDifference(presented, expected, 24);
+        EXPECT_LE(difference.mean, 1.0);
+        EXPECT_LE(difference.farShare, 0.005);
+        if (!previous.isNull())
+            EXPECT_GT(kvtest::frameDifference(presented, previous, 24).mean, 5.0);
+        previous = presented;
+    }
+    processor.shutdown();
 }
 
 TEST(CacheStateMeter, DepthIsTheMeanOfTheLastFiveFillsAndOnlyLowAndNormalAreAnnounced)

@@ -1,0 +1,173 @@
+#include "bench/support/referenceedit.h"
+
+#include "document/idocumenthost.h"
+#include "document/transitioninfo.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "titles/textpresetids.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kvbench {
+
+namespace {
+
+namespace PK = PropertyKeys;
+
+const QString ShaderIdKey = QStringLiteral("{CAD03A6F-589E-4051-B38F-3E32BC0430C0}");
+const QString DissolveShader = QStringLiteral("{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}");
+const QString BlackAndWhiteShader = QStringLiteral("{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}");
+
+Time at(double seconds)
+{
+    return Time(std::llround(seconds * Time::TicksPerSecond));
+}
+
+// A benchmark has no application object: preset clips need library items in a host of their own.
+class PresetHost : public IDocumentHost
+{
+public:
+    Document *currentDocument() const override { return nullptr; }
+    void setCurrentDocument(Document *) override {}
+    QMetaObject::Connection connectCurrentDocumentChanged(QObject *, std::function<void(Document *)>) override
+    {
+        return QMetaObject::Connection();
+    }
+    MediaLibraryModel *modelByClipType(Enums::ClipType type) const override
+    {
+        std::shared_ptr<MediaLibraryModel> &model = m_models[type];
+        if (!model)
+            model = std::make_shared<MediaLibraryModel>();
+        return model.get();
+    }
+    void setAutosaveSuspended(bool) override {}
+
+private:
+    mutable QHash<int, std::shared_ptr<MediaLibraryModel>> m_models;
+};
+
+QString presetItem(Enums::ClipType type)
+{
+    static QHash<int, QString> uuids;
+    if (!IDocumentHost::instance()) {
+        static PresetHost host;
+        IDocumentHost::setInstance(&host);
+    }
+    if (!uuids.contains(type)) {
+        MediaLibraryItem item;
+        item.clipType = type;
+        item.uuid = QUuid::createUuid().toString();
+        IDocumentHost::instance()->modelByClipType(type)->mergeItems({item});
+        uuids.insert(type, item.uuid);
+    }
+    return uuids.value(type);
+}
+
+} // namespace
+
+ReferenceEdit::ReferenceEdit(const QString &mediaFolder, const Options &options)
+    : m_document(DocType::Pro, 16.0 / 9.0)
+{
+    m_valid = build(mediaFolder, options);
+}
+
+QString ReferenceEdit::videoItem(const QString &path)
+{
+    MediaLibraryItem item;
+    item.clipType = Enums::VideoClip;
+    item.uuid = QUuid::createUuid().toString();
+    item.file = QFileInfo(path);
+    item.properties.insert(PK::ImageSize, QSize(1920, 1080));
+    item.properties.insert(PK::Duration, QVariant::fromValue(at(ClipSeconds)));
+    item.properties.insert(PK::HasAudioSubtrack, true);
+    m_document.libraryModel()->mergeItems({item});
+    return item.uuid;
+}
+
+bool ReferenceEdit::build(const QString &mediaFolder, const Options &options)
+{
+    const QString main = m_document.mainVideoTrack(true);
+    const QString upper = m_document.addTrack(Enums::VideoTrack, QString());
+    const QString transitions = m_document.transitionsTrackAbove(main);
+    const QString items[3] = {videoItem(mediaFolder + "/c1.mp4"), videoItem(mediaFolder + "/c2.mp4"),
+                              videoItem(mediaFolder + "/c3.mp4")};
+    // A longer edit cycles through the clips, each shortened so that the last one ends on time.
+    const bool longer = options.seconds > Seconds;
+    const int clipCount =
+        longer ? int(std::ceil((options.seconds - DissolveSeconds) / (ClipSeconds - DissolveSeconds))) : 3;
+    const double clipSeconds = longer ? (options.seconds - DissolveSeconds) / clipCount + DissolveSeconds : ClipSeconds;
+    const double step = clipSeconds - DissolveSeconds;
+
+    // Clips alternate between the main track and the one above; every overlap is a dissolve.
+    QString previous;
+    for (int i = 0; i < clipCount; ++i) {
+        const double start = i * step;
+        const QString clip = m_document.createClip(Enums::VideoClip, i % 2 == 0 ? main : upper, items[i % 3], at(start),
+                                                   at(clipSeconds), {{PK::ClipPos, QVariant::fromValue(at(start))}});
+        if (clip.isEmpty())
+            return false;
+        if (!previous.isEmpty()) {
+            const QString dissolve = m_document.createClip(
+                Enums::TransitionClip, transitions, presetItem(Enums::TransitionClip), at(start), at(DissolveSeconds));
+            if (dissolve.isEmpty())
+                return false;
+            TransitionInfo info;
+            info.dur = at(DissolveSeconds);
+            info.libUuid = presetItem(Enums::TransitionClip);
+            // The transition belongs to the clip on the main track, its partner lies on the one above.
+            const bool mainIsPrevious = (i - 1) % 2 == 0;
+            info.overlappedClip = mainIsPrevious ? clip : previous;
+            m_document.setClipProperty(mainIsPrevious ? previous : clip,
+                                       mainIsPrevious ? QString(PK::RightTransition) : QString(PK::LeftTransition),
+                                       QVariant::fromValue(info), Enums::DontMerge);
+            m_document.setClipProperty(dissolve, PK::TransitionPath, QString(previous + QLatin1Char('_') + clip),
+                                       Enums::DontMerge);
+            m_document.setClipProperty(dissolve, PK::EffectProperties, QVariantHash{{ShaderIdKey, DissolveShader}},
+                                       Enums::DontMerge);
+        }
+        if (i == 0 && options.filterAndTitle) {
+            const QString effects = m_document.effectTrackAbove(main);
+            const QString titles = m_document.textTrackAbove(main);
+            const QString filter = m_document.createClip(Enums::EffectClip, effects, presetItem(Enums::EffectClip),
+                                                         at(0), at(clipSeconds));
+            const QString title =
+                m_document.createClip(Enums::TextClip, titles, presetItem(Enums::TextClip), at(0), at(4));
+            if (filter.isEmpty() || title.isEmpty())
+                return false;
+            m_document.setClipProperty(filter, PK::EffectProperties, QVariantHash{{ShaderIdKey, BlackAndWhiteShader}},
+                                       Enums::DontMerge);
+            m_document.setClipProperty(clip, PK::VideoEffects, QStringList{filter}, Enums::DontMerge);
+            m_document.setClipProperty(title, PK::Html, QStringLiteral("Привет"), Enums::DontMerge);
+            m_document.setClipProperty(title, PK::TextPreset, QString::fromLatin1(TextPresetIds::Classic),
+                                       Enums::DontMerge);
+            m_document.setClipProperty(clip, PK::TextEffects, QStringList{title}, Enums::DontMerge);
+        }
+        previous = clip;
+    }
+    m_seconds = clipCount * step + DissolveSeconds;
+
+    if (options.music) {
+        MediaLibraryItem music;
+        music.clipType = Enums::AudioClip;
+        music.uuid = QUuid::createUuid().toString();
+        music.file = QFileInfo(mediaFolder + "/music.mp3");
+        music.properties.insert(PK::Duration, QVariant::fromValue(at(30.0)));
+        music.properties.insert(PK::HasAudioSubtrack, true);
+        m_document.libraryModel()->mergeItems({music});
+        const QString audio = m_document.addTrack(Enums::AudioTrack, QString());
+        if (m_document
+                .createClip(Enums::AudioClip, audio, music.uuid, at(0), at(std::min(30.0, m_seconds)),
+                            {{PK::ClipPos, QVariant::fromValue(at(0))}})
+                .isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace kvbench
