@@ -28,8 +28,10 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # The cases the ThreadSanitizer job runs: every suite whose cases hand work between threads (engine
-# readers, worker loads, the add-files worker, the progress window, contexts changing threads).
+# readers, worker loads, the add-files worker, the progress window, contexts changing threads, the
+# frame-cache, mixing and export threads).
 thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFiles|GpuDevice|SimpleImageCache|DocClipStress|WinEvent|EngineThread)\.|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
+thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 
 bash "$here/scripts/setup.sh"
 

@@ -4,11 +4,11 @@
 #include "engine/iframecomposer.h"
 #include "engine/mediaprocessor.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace {
 
-QMutex factoryLock;
+std::mutex factoryLock;
 
 exportsource::ComposerFactory &registeredFactory()
 {
@@ -35,7 +35,7 @@ std::unique_ptr<IExportSource> exportsource::create(bool audioOnly)
 
 void exportsource::setComposerFactory(ComposerFactory factory)
 {
-    QMutexLocker lock(&factoryLock);
+    std::lock_guard<std::mutex> lock(factoryLock);
     registeredFactory() = std::move(factory);
 }
 
@@ -45,7 +45,7 @@ bool exportsource::createContext(const ContextSettings &settings)
         return true;
     ComposerFactory factory;
     {
-        QMutexLocker lock(&factoryLock);
+        std::lock_guard<std::mutex> lock(factoryLock);
         factory = registeredFactory();
     }
     if (factory)
