@@ -10,11 +10,16 @@
 #   KV_BUILD_DIR        main build folder (default build/); the sanitizer builds sit beside it
 #   KV_SANITIZERS=0     leaves out the two sanitizer jobs
 #   KV_JOBS             parallel compile and test jobs (default: the number of CPUs)
+#   KV_ONLY             the jobs to run, of: tests corpora xvfb tsan asan (default: all of them);
+#                       a job that is left out is not built either
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
 jobs="${KV_JOBS:-$(nproc)}"
 sanitizers="${KV_SANITIZERS:-1}"
+only="${KV_ONLY:-tests corpora xvfb tsan asan}"
+if [ "$sanitizers" = 0 ]; then only="$(echo " $only " | sed -e 's/ tsan / /' -e 's/ asan / /')"; fi
+runs() { case " $only " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 # Paths below the checkout are hashed relative to it and the build folder is left out of the hash,
 # so that clones in other folders can share entries.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
@@ -23,8 +28,10 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # The cases the ThreadSanitizer job runs: every suite whose cases hand work between threads (engine
-# readers, worker loads, the add-files worker, the progress window, contexts changing threads).
+# readers, worker loads, the add-files worker, the progress window, contexts changing threads, the
+# frame-cache, mixing and export threads).
 thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFiles|GpuDevice|SimpleImageCache|DocClipStress|WinEvent|EngineThread)\.|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
+thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 
 bash "$here/scripts/setup.sh"
 
@@ -76,24 +83,32 @@ run_ctest() {
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" "$@") || failed=1
 }
 
-configure "$build"
-cmake --build "$build" --parallel "$jobs"
 start_pulse
-echo "== tests"
-run_ctest "$build" --label-exclude 'corpus|xvfb' "$@"
-echo "== fuzz corpora"
-run_ctest "$build" --label-regex corpus
+if runs tests || runs corpora || runs xvfb; then
+  configure "$build"
+  cmake --build "$build" --parallel "$jobs"
+fi
+if runs tests; then
+  echo "== tests"
+  run_ctest "$build" --label-exclude 'corpus|xvfb' "$@"
+fi
+if runs corpora; then
+  echo "== fuzz corpora"
+  run_ctest "$build" --label-regex corpus
+fi
 # The few cases that need a real X server, on a virtual one of their own.
-echo "== tests under Xvfb"
-if command -v xvfb-run >/dev/null; then
-  (cd "$build" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-    ctest --output-on-failure --label-regex xvfb) || failed=1
-else
-  echo "test.sh: xvfb-run is missing; the xvfb cases did not run" >&2
-  failed=1
+if runs xvfb; then
+  echo "== tests under Xvfb"
+  if command -v xvfb-run >/dev/null; then
+    (cd "$build" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+      ctest --output-on-failure --label-regex xvfb) || failed=1
+  else
+    echo "test.sh: xvfb-run is missing; the xvfb cases did not run" >&2
+    failed=1
+  fi
 fi
 
-if [ "$sanitizers" != 0 ]; then
+if runs tsan; then
   # ThreadSanitizer: the report of a race makes the case exit non-zero (tests/tsan.supp lists what
   # of Qt's own is ignored, and why).
   tsan="$build-tsan"
@@ -104,7 +119,9 @@ if [ "$sanitizers" != 0 ]; then
   TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1" \
     run_ctest "$tsan" --label-regex 'document|engine|library|platform|storage|titles|widgets' \
     --tests-regex "$thread_cases"
+fi
 
+if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"

@@ -5,11 +5,11 @@
 #include "platform/audio/pulserecordstream.h"
 
 #include <QFile>
-#include <QMutexLocker>
 #include <QThreadPool>
 #include <QtEndian>
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -118,7 +118,7 @@ struct audiocapture::Capture
     std::unique_ptr<PulseConnection> connection;
     std::unique_ptr<PulseRecordStream> stream;
     pa_sample_spec spec = {};
-    QMutex mutex;
+    std::mutex mutex;           // the standard library's: ThreadSanitizer sees the server thread's hand-over
     std::deque<Packet> packets; // under mutex
     std::shared_ptr<WinEvent> dataEvent = WinEvent::create();
     std::shared_ptr<WinEvent> loopDone = WinEvent::create(WinEvent::Reset::Manual, true);
@@ -178,7 +178,7 @@ HRESULT audiocapture::openDevice(const QString &deviceId)
         if (data)
             packet.data = QByteArray(static_cast<const char *>(data), int(packet.frames * blockAlign));
         {
-            QMutexLocker locker(&raw->mutex);
+            std::lock_guard<std::mutex> locker(raw->mutex);
             raw->packets.push_back(std::move(packet));
         }
         raw->dataEvent->set();
@@ -244,7 +244,7 @@ void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
 {
     qint64 frames = 0;
     {
-        QMutexLocker locker(&capture->mutex);
+        std::lock_guard<std::mutex> locker(capture->mutex);
         capture->packets.clear();
     }
     const pa_sample_spec spec = capture->spec;
@@ -265,7 +265,7 @@ void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
         capture->dataEvent->wait(waitMs);
         std::deque<Packet> taken;
         {
-            QMutexLocker locker(&capture->mutex);
+            std::lock_guard<std::mutex> locker(capture->mutex);
             taken.swap(capture->packets);
         }
         bool newLevels = false;

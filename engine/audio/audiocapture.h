@@ -2,7 +2,6 @@
 
 #include "platform/base/hresult.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVector>

@@ -2,13 +2,12 @@
 
 #include "platform/audio/pulsedevicemonitor.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 // The server's thread knows the manager through this plain pointer, cleared before the manager goes.
 struct audiomanager::mmeventslistener
 {
-    QMutex mutex;
+    std::mutex mutex;
     audiomanager *owner = nullptr; // under mutex
 };
 
@@ -17,7 +16,7 @@ audiomanager::audiomanager() = default;
 audiomanager::~audiomanager()
 {
     if (m_listener) {
-        QMutexLocker locker(&m_listener->mutex);
+        std::lock_guard<std::mutex> locker(m_listener->mutex);
         m_listener->owner = nullptr;
     }
     m_enumerator.reset();
@@ -29,14 +28,14 @@ HRESULT audiomanager::init()
     auto listener = std::make_shared<mmeventslistener>();
     listener->owner = this;
     enumerator->setSinkAddedHandler([listener](const QString &sinkName) {
-        QMutexLocker locker(&listener->mutex);
+        std::lock_guard<std::mutex> locker(listener->mutex);
         if (listener->owner)
             emit listener->owner->deviceAvailable(sinkName);
     });
     // Only the output the program plays on counts: the server's default sink. A change of the
     // default source (a microphone) does not reach this handler.
     enumerator->setDefaultSinkChangedHandler([listener](const QString &) {
-        QMutexLocker locker(&listener->mutex);
+        std::lock_guard<std::mutex> locker(listener->mutex);
         if (listener->owner)
             emit listener->owner->defaultDeviceChanged();
     });

@@ -3,15 +3,11 @@
 #include "document/document.h"
 #include "engine/audio/audiomixer.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QReadLocker>
-#include <QReadWriteLock>
-#include <QWriteLocker>
-
 #include <atomic>
 #include <deque>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
@@ -30,8 +26,9 @@ struct audioprocessor::Shared
 
     const bool sixteenBitOutput;
 
-    // Settings, under settingsLock.
-    mutable QReadWriteLock settingsLock;
+    // Settings, under settingsLock. The locks are the standard library's, whose ordering
+    // ThreadSanitizer sees; Qt's lock inside libQt5Core when contended, out of its sight.
+    mutable std::shared_mutex settingsLock;
     Document *document = nullptr;
     QString soloClipUuid;
     bool soloWholeMedia = false;
@@ -41,11 +38,11 @@ struct audioprocessor::Shared
 
     // Held by the mixing thread while it reads a document; setDocument takes it once to know that the
     // thread is done with the previous one.
-    QMutex documentUse;
+    std::mutex documentUse;
 
     // The queue, under queueMutex. A restart raises the generation, so a buffer begun before it is
     // not queued after it.
-    mutable QMutex queueMutex;
+    mutable std::mutex queueMutex;
     std::deque<audiosamplePtr> queue;
     std::uint64_t generation = 0;
 
@@ -59,7 +56,7 @@ struct audioprocessor::Shared
 
     void clearQueue()
     {
-        QMutexLocker locker(&queueMutex);
+        std::lock_guard<std::mutex> locker(queueMutex);
         queue.clear();
         ++generation;
     }
@@ -80,7 +77,7 @@ audioprocessor::~audioprocessor()
 void audioprocessor::setDocument(Document *document)
 {
     {
-        QWriteLocker locker(&m_shared->settingsLock);
+        std::unique_lock<std::shared_mutex> locker(m_shared->settingsLock);
         m_shared->document = document;
     }
     // The thread compares the document before each buffer under this lock: once it is free the old
@@ -93,7 +90,7 @@ void audioprocessor::setDocument(Document *document)
 void audioprocessor::setSoloClip(const QString &clipUuid, bool wholeMedia)
 {
     {
-        QWriteLocker locker(&m_shared->settingsLock);
+        std::unique_lock<std::shared_mutex> locker(m_shared->settingsLock);
         if (clipUuid != m_shared->soloClipUuid || wholeMedia != m_shared->soloWholeMedia) {
             m_shared->soloClipUuid = clipUuid;
             m_shared->soloWholeMedia = wholeMedia;
@@ -105,7 +102,7 @@ void audioprocessor::setSoloClip(const QString &clipUuid, bool wholeMedia)
 void audioprocessor::clearSoloClip()
 {
     {
-        QWriteLocker locker(&m_shared->settingsLock);
+        std::unique_lock<std::shared_mutex> locker(m_shared->settingsLock);
         m_shared->soloClipUuid.clear();
     }
     m_shared->changed->set();
@@ -114,7 +111,7 @@ void audioprocessor::clearSoloClip()
 bool audioprocessor::setFormat(const audioformat &format)
 {
     {
-        QWriteLocker locker(&m_shared->settingsLock);
+        std::unique_lock<std::shared_mutex> locker(m_shared->settingsLock);
         m_shared->requestedFormat = format;
         m_shared->requestedFormat.sampleType = audioformat::FloatSamples;
         m_shared->formatPending = true;
@@ -125,19 +122,19 @@ bool audioprocessor::setFormat(const audioformat &format)
 
 audioformat audioprocessor::format() const
 {
-    QReadLocker locker(&m_shared->settingsLock);
+    std::shared_lock<std::shared_mutex> locker(m_shared->settingsLock);
     return m_shared->mixingFormat;
 }
 
 void audioprocessor::startThread(std::int64_t positionTicks)
 {
     {
-        QReadLocker locker(&m_shared->settingsLock);
+        std::shared_lock<std::shared_mutex> locker(m_shared->settingsLock);
         if (!m_shared->document)
             return;
     }
     {
-        QMutexLocker locker(&m_shared->queueMutex);
+        std::lock_guard<std::mutex> locker(m_shared->queueMutex);
         m_shared->queue.clear();
         ++m_shared->generation;
         m_shared->pendingSeekTicks.store(positionTicks);
@@ -154,7 +151,7 @@ void audioprocessor::startThread(std::int64_t positionTicks)
 bool audioprocessor::takeBuffer(audiosamplePtr &sample)
 {
     {
-        QMutexLocker locker(&m_shared->queueMutex);
+        std::lock_guard<std::mutex> locker(m_shared->queueMutex);
         if (m_shared->queue.empty())
             return false;
         sample = std::move(m_shared->queue.front());
@@ -167,7 +164,7 @@ bool audioprocessor::takeBuffer(audiosamplePtr &sample)
 
 bool audioprocessor::finished() const
 {
-    QReadLocker locker(&m_shared->settingsLock);
+    std::shared_lock<std::shared_mutex> locker(m_shared->settingsLock);
     if (!m_shared->document)
         return true;
     return m_shared->productionTicks.load() >= m_shared->document->graphicalDuration().ticks();
@@ -185,7 +182,7 @@ std::shared_ptr<WinEvent> audioprocessor::bufferQueuedEvent() const
 
 int audioprocessor::queuedBuffers() const
 {
-    QMutexLocker locker(&m_shared->queueMutex);
+    std::lock_guard<std::mutex> locker(m_shared->queueMutex);
     return static_cast<int>(m_shared->queue.size());
 }
 
@@ -211,7 +208,7 @@ void audioprocessor::mixThread(const std::shared_ptr<Shared> &shared, const std:
         bool soloChanged = false;
         Document *previous = document;
         {
-            QWriteLocker locker(&shared->settingsLock);
+            std::unique_lock<std::shared_mutex> locker(shared->settingsLock);
             document = shared->document;
             if (shared->soloClipUuid != soloClipUuid || shared->soloWholeMedia != soloWholeMedia) {
                 soloClipUuid = shared->soloClipUuid;
@@ -253,7 +250,7 @@ void audioprocessor::mixThread(const std::shared_ptr<Shared> &shared, const std:
         std::uint64_t generation = 0;
         bool full = false;
         {
-            QMutexLocker locker(&shared->queueMutex);
+            std::lock_guard<std::mutex> locker(shared->queueMutex);
             const std::int64_t seek = shared->pendingSeekTicks.exchange(NoSeek);
             if (seek != NoSeek) {
                 startTicks = seek;
@@ -270,12 +267,12 @@ void audioprocessor::mixThread(const std::shared_ptr<Shared> &shared, const std:
             continue;
 
         {
-            QMutexLocker use(&shared->documentUse);
+            std::lock_guard<std::mutex> use(shared->documentUse);
             if (stopEvent->isSet())
                 break;
             bool documentChanged = false;
             {
-                QReadLocker locker(&shared->settingsLock);
+                std::shared_lock<std::shared_mutex> locker(shared->settingsLock);
                 documentChanged = shared->document != document;
             }
             if (documentChanged) {
@@ -286,7 +283,7 @@ void audioprocessor::mixThread(const std::shared_ptr<Shared> &shared, const std:
                 continue; // waits for the next event
             audiosamplePtr sample = mixer.mix(document, Time(position()), soloClipUuid, soloWholeMedia);
             if (sample) {
-                QMutexLocker locker(&shared->queueMutex);
+                std::lock_guard<std::mutex> locker(shared->queueMutex);
                 if (shared->generation == generation) {
                     shared->queue.push_back(std::move(sample));
                     shared->queued->set();

@@ -6,10 +6,6 @@
 #include "platform/audio/pulseconnection.h"
 #include "platform/audio/pulseplaybackstream.h"
 
-#include <QMutexLocker>
-#include <QReadLocker>
-#include <QWriteLocker>
-
 #include <algorithm>
 
 #include <sys/resource.h>
@@ -106,7 +102,7 @@ HRESULT chooseFormat(const pa_sample_spec &sinkSpec, const pa_channel_map &sinkM
 // report, so that a second report of the same session does nothing.
 struct audiorender::sessionlistener
 {
-    QMutex mutex;
+    std::mutex mutex;
     audiorender *owner = nullptr; // under mutex
 };
 
@@ -139,8 +135,8 @@ void audiorender::stopThread()
     if (!m_thread.isRunning())
         return;
     {
-        QReadLocker session(&m_sessionLock);
-        QMutexLocker writer(&m_writerMutex);
+        std::shared_lock<std::shared_mutex> session(m_sessionLock);
+        std::lock_guard<std::mutex> writer(m_writerMutex);
         if (m_stream)
             m_stream->flushAndMark();
     }
@@ -156,8 +152,8 @@ void audiorender::shutdown()
 
 HRESULT audiorender::openSession(const AudioDevice &device, DeviceInitState &state)
 {
-    QWriteLocker session(&m_sessionLock);
-    QMutexLocker writer(&m_writerMutex);
+    std::unique_lock<std::shared_mutex> session(m_sessionLock);
+    std::lock_guard<std::mutex> writer(m_writerMutex);
     state = Init;
     releaseSessionLocked();
     m_device = device;
@@ -218,7 +214,7 @@ HRESULT audiorender::openSession(const AudioDevice &device, DeviceInitState &sta
             event->set();
     });
     stream->setLostHandler([listener](int reason) {
-        QMutexLocker locker(&listener->mutex);
+        std::lock_guard<std::mutex> locker(listener->mutex);
         audiorender *owner = listener->owner;
         if (!owner)
             return;
@@ -247,15 +243,15 @@ HRESULT audiorender::openSession(const AudioDevice &device, DeviceInitState &sta
 
 void audiorender::releaseSession()
 {
-    QWriteLocker session(&m_sessionLock);
-    QMutexLocker writer(&m_writerMutex);
+    std::unique_lock<std::shared_mutex> session(m_sessionLock);
+    std::lock_guard<std::mutex> writer(m_writerMutex);
     releaseSessionLocked();
 }
 
 void audiorender::releaseSessionLocked()
 {
     if (m_listener) {
-        QMutexLocker locker(&m_listener->mutex);
+        std::lock_guard<std::mutex> locker(m_listener->mutex);
         m_listener->owner = nullptr;
     }
     m_listener.reset();
@@ -269,19 +265,19 @@ void audiorender::releaseSessionLocked()
 
 audioformat audiorender::format() const
 {
-    QReadLocker session(&m_sessionLock);
+    std::shared_lock<std::shared_mutex> session(m_sessionLock);
     return m_format;
 }
 
 bool audiorender::isPlaying() const
 {
-    QReadLocker session(&m_sessionLock);
+    std::shared_lock<std::shared_mutex> session(m_sessionLock);
     return !m_paused;
 }
 
 QString audiorender::deviceId() const
 {
-    QReadLocker session(&m_sessionLock);
+    std::shared_lock<std::shared_mutex> session(m_sessionLock);
     return m_deviceId;
 }
 
@@ -289,7 +285,7 @@ QString audiorender::deviceId() const
 void audiorender::startPresentation()
 {
     {
-        QMutexLocker writer(&m_writerMutex);
+        std::lock_guard<std::mutex> writer(m_writerMutex);
         m_stream->flushAndMark();
         m_writtenTime = 0;
     }
@@ -301,7 +297,7 @@ void audiorender::startPresentation()
 
 void audiorender::pause()
 {
-    QWriteLocker session(&m_sessionLock);
+    std::unique_lock<std::shared_mutex> session(m_sessionLock);
     if (!m_stream) {
         tavmedia::Clock::pause();
         return;
@@ -321,7 +317,7 @@ void audiorender::pause()
 
 void audiorender::start()
 {
-    QWriteLocker session(&m_sessionLock);
+    std::unique_lock<std::shared_mutex> session(m_sessionLock);
     if (!m_stream) {
         tavmedia::Clock::start();
         return;
@@ -333,7 +329,7 @@ void audiorender::start()
 
 qint64 audiorender::time()
 {
-    QReadLocker session(&m_sessionLock);
+    std::shared_lock<std::shared_mutex> session(m_sessionLock);
     if (!m_stream)
         return tavmedia::Clock::time();
     if (m_paused)
@@ -344,7 +340,7 @@ qint64 audiorender::time()
 
 void audiorender::setTime(qint64 timeTicks)
 {
-    QWriteLocker session(&m_sessionLock);
+    std::unique_lock<std::shared_mutex> session(m_sessionLock);
     if (m_stream)
         m_baseTime = timeTicks;
     else
@@ -353,7 +349,7 @@ void audiorender::setTime(qint64 timeTicks)
 
 bool audiorender::isRunning() const
 {
-    QReadLocker session(&m_sessionLock);
+    std::shared_lock<std::shared_mutex> session(m_sessionLock);
     return !m_paused;
 }
 
@@ -384,13 +380,13 @@ void audiorender::renderThread(const std::shared_ptr<WinEvent> &stopEvent)
             continue;
         }
         {
-            QReadLocker session(&m_sessionLock);
+            std::shared_lock<std::shared_mutex> session(m_sessionLock);
             if (m_paused || !m_sampleSource)
                 continue;
         }
         bool wrote = false;
         {
-            QMutexLocker writer(&m_writerMutex);
+            std::lock_guard<std::mutex> writer(m_writerMutex);
             wrote = writeOneBuffer();
             refreshPresentationTime();
         }
@@ -423,7 +419,7 @@ void audiorender::handleDisconnect()
     const bool wasRunning = isRunning();
     m_disconnectPosition.store(position);
     {
-        QWriteLocker session(&m_sessionLock);
+        std::unique_lock<std::shared_mutex> session(m_sessionLock);
         if (!m_paused) {
             m_paused = true;
             m_baseTime = position;
@@ -432,7 +428,7 @@ void audiorender::handleDisconnect()
     releaseSession();
     // Without a session the clock stands at the position where the sound stopped.
     {
-        QWriteLocker session(&m_sessionLock);
+        std::unique_lock<std::shared_mutex> session(m_sessionLock);
         tavmedia::Clock::setTime(position);
     }
     emit sessionDisconnected(position, wasRunning, m_disconnectReason.load());

@@ -7,12 +7,12 @@
 #include "platform/audio/audiodevice.h"
 #include "platform/base/hresult.h"
 
-#include <QMutex>
 #include <QObject>
-#include <QReadWriteLock>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 class IAudioBufferSource;
 class PulseConnection;
@@ -87,8 +87,10 @@ private:
 
     std::atomic<qint64> m_lastPresentationTime{0}; // ticks
     QString m_deviceId;
-    mutable QReadWriteLock m_sessionLock;
-    QMutex m_writerMutex;
+    // The standard library's locks, whose ordering ThreadSanitizer sees (Qt's are out of its sight
+    // when contended).
+    mutable std::shared_mutex m_sessionLock;
+    std::mutex m_writerMutex;
     std::shared_ptr<sessionlistener> m_listener;
     audioformat m_format;
     IAudioBufferSource *const m_sampleSource;

@@ -2,18 +2,14 @@
 
 #include "platform/audio/pulsesessionvolume.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QReadLocker>
-#include <QWriteLocker>
-
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 // The server's thread knows the manager through this plain pointer, cleared before the manager goes.
 struct volumemanager::volumelistener
 {
-    QMutex mutex;
+    std::mutex mutex;
     volumemanager *owner = nullptr; // under mutex
 };
 
@@ -22,7 +18,7 @@ volumemanager::volumemanager() = default;
 volumemanager::~volumemanager()
 {
     if (m_listener) {
-        QMutexLocker locker(&m_listener->mutex);
+        std::lock_guard<std::mutex> locker(m_listener->mutex);
         m_listener->owner = nullptr;
     }
     m_session.reset();
@@ -41,12 +37,12 @@ HRESULT volumemanager::attachDevice(const AudioDevice &device)
     auto listener = std::make_shared<volumelistener>();
     listener->owner = this;
     session->setChangedHandler([listener](float volume, bool muted) {
-        QMutexLocker locker(&listener->mutex);
+        std::lock_guard<std::mutex> locker(listener->mutex);
         if (listener->owner)
             listener->owner->volumeMuteChanged(volume, muted);
     });
     session->setDisconnectedHandler([listener] {
-        QMutexLocker locker(&listener->mutex);
+        std::lock_guard<std::mutex> locker(listener->mutex);
         if (listener->owner)
             listener->owner->sessionDisconnect();
     });
@@ -57,7 +53,7 @@ HRESULT volumemanager::attachDevice(const AudioDevice &device)
     std::shared_ptr<volumelistener> previousListener;
     std::shared_ptr<PulseSessionVolume> previousSession;
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock<std::shared_mutex> locker(m_lock);
         previousListener = std::move(m_listener);
         previousSession = std::move(m_session);
         m_listener = listener;
@@ -67,7 +63,7 @@ HRESULT volumemanager::attachDevice(const AudioDevice &device)
         m_detached = false;
     }
     if (previousListener) {
-        QMutexLocker locker(&previousListener->mutex);
+        std::lock_guard<std::mutex> locker(previousListener->mutex);
         previousListener->owner = nullptr;
     }
     previousSession.reset();
@@ -78,13 +74,13 @@ HRESULT volumemanager::attachDevice(const AudioDevice &device)
 
 float volumemanager::volume() const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock<std::shared_mutex> locker(m_lock);
     return m_volume;
 }
 
 bool volumemanager::isMuted() const
 {
-    QReadLocker locker(&m_lock);
+    std::shared_lock<std::shared_mutex> locker(m_lock);
     return m_muted;
 }
 
@@ -92,7 +88,7 @@ void volumemanager::setVolume(float value)
 {
     std::shared_ptr<PulseSessionVolume> session;
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock<std::shared_mutex> locker(m_lock);
         if (!m_session || m_detached || fuzzyEqual(value, m_volume))
             return;
         m_volume = value;
@@ -105,7 +101,7 @@ void volumemanager::setMute(bool mute)
 {
     std::shared_ptr<PulseSessionVolume> session;
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock<std::shared_mutex> locker(m_lock);
         if (!m_session || m_detached || mute == m_muted)
             return;
         m_muted = mute;
@@ -117,7 +113,7 @@ void volumemanager::setMute(bool mute)
 void volumemanager::sessionDisconnect()
 {
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock<std::shared_mutex> locker(m_lock);
         // The session's connection is let go on the owner's thread (at the next attach or at the
         // end); here, on the server's own thread, it only stops counting as attached.
         m_detached = true;
@@ -130,7 +126,7 @@ void volumemanager::volumeMuteChanged(float newVolume, bool newMute)
     bool volumeDiffers = false;
     bool muteDiffers = false;
     {
-        QWriteLocker locker(&m_lock);
+        std::unique_lock<std::shared_mutex> locker(m_lock);
         if (!fuzzyEqual(newVolume, m_volume)) {
             m_volume = newVolume;
             volumeDiffers = true;

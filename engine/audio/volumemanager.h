@@ -4,9 +4,9 @@
 #include "platform/base/hresult.h"
 
 #include <QObject>
-#include <QReadWriteLock>
 
 #include <memory>
+#include <shared_mutex>
 
 class PulseSessionVolume;
 
@@ -45,7 +45,7 @@ private:
     struct volumelistener;
     static bool fuzzyEqual(float a, float b);
 
-    mutable QReadWriteLock m_lock;
+    mutable std::shared_mutex m_lock;
     std::shared_ptr<PulseSessionVolume> m_session; // null while no device is attached
     std::shared_ptr<volumelistener> m_listener;
     float m_volume = 1.0f;

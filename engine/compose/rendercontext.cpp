@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace PK = PropertyKeys;
 
@@ -70,7 +71,7 @@ rendercontext::~rendercontext()
     m_engine.reset();
     m_textProcessor.reset();
     {
-        QWriteLocker locker(&m_bridgeLock);
+        std::unique_lock<std::shared_mutex> locker(m_bridgeLock);
         m_videoBridge.reset();
     }
     m_device.reset();
@@ -107,7 +108,7 @@ HRESULT rendercontext::initOnDevice(const QSize &size, int mode)
         return E_FAIL;
     makeTextProcessor();
     {
-        QWriteLocker locker(&m_bridgeLock);
+        std::unique_lock<std::shared_mutex> locker(m_bridgeLock);
         m_videoBridge = std::make_shared<mfvideohelper2>(m_device, size);
     }
     // Whoever composes takes the device over; it must not stay current on the creating thread.
@@ -211,7 +212,7 @@ HRESULT rendercontext::videoDeviceManager(AVBufferRef **manager) const
 
 std::shared_ptr<mfvideohelper2> rendercontext::videoBridge() const
 {
-    QReadLocker locker(&m_bridgeLock);
+    std::shared_lock<std::shared_mutex> locker(m_bridgeLock);
     return m_videoBridge;
 }
 
@@ -225,12 +226,12 @@ dximagerender *rendercontext::imageReader()
 ClipRenderState &rendercontext::clipState(const QString &clipUuid)
 {
     {
-        QReadLocker locker(&m_clipStatesLock);
+        std::shared_lock<std::shared_mutex> locker(m_clipStatesLock);
         const auto found = m_clipStates.constFind(clipUuid);
         if (found != m_clipStates.constEnd())
             return *found.value();
     }
-    QWriteLocker locker(&m_clipStatesLock);
+    std::unique_lock<std::shared_mutex> locker(m_clipStatesLock);
     std::shared_ptr<ClipRenderState> &state = m_clipStates[clipUuid];
     if (!state)
         state = std::make_shared<ClipRenderState>();
@@ -239,19 +240,19 @@ ClipRenderState &rendercontext::clipState(const QString &clipUuid)
 
 ClipRenderState *rendercontext::findClipState(const QString &clipUuid) const
 {
-    QReadLocker locker(&m_clipStatesLock);
+    std::shared_lock<std::shared_mutex> locker(m_clipStatesLock);
     return m_clipStates.value(clipUuid).get();
 }
 
 bool rendercontext::hasClipState(const QString &clipUuid) const
 {
-    QReadLocker locker(&m_clipStatesLock);
+    std::shared_lock<std::shared_mutex> locker(m_clipStatesLock);
     return m_clipStates.contains(clipUuid);
 }
 
 int rendercontext::clipStateCount() const
 {
-    QReadLocker locker(&m_clipStatesLock);
+    std::shared_lock<std::shared_mutex> locker(m_clipStatesLock);
     return m_clipStates.size();
 }
 
@@ -260,7 +261,7 @@ void rendercontext::dropClipStates(const QSet<QString> &keep)
     // Destroyed outside the lock: a state's targets, readers and stores may take their time.
     QList<std::shared_ptr<ClipRenderState>> dropped;
     {
-        QWriteLocker locker(&m_clipStatesLock);
+        std::unique_lock<std::shared_mutex> locker(m_clipStatesLock);
         for (auto it = m_clipStates.begin(); it != m_clipStates.end();) {
             if (keep.contains(it.key())) {
                 ++it;

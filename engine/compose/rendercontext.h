@@ -9,13 +9,13 @@
 
 #include <QHash>
 #include <QImage>
-#include <QReadWriteLock>
 #include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVariantHash>
 
 #include <memory>
+#include <shared_mutex>
 
 struct AVBufferRef;
 class decoderpool;
@@ -243,7 +243,8 @@ private:
     // The table is locked while it changes; entries are shared so that one being used survives a drop.
     QHash<QString, std::shared_ptr<ClipRenderState>> m_clipStates;
     QHash<QString, int> m_photoStatus;
-    mutable QReadWriteLock m_clipStatesLock;
+    // The standard library's, not Qt's: ThreadSanitizer sees its ordering.
+    mutable std::shared_mutex m_clipStatesLock;
     QImage m_watermarkImage;
     QString m_watermarkPath;
     int m_watermarkPosition = 7;
@@ -251,7 +252,7 @@ private:
     std::unique_ptr<decoderpool> m_decoders;
     std::shared_ptr<WinEvent> m_wakeEvent;
     int m_decoderEngine = SoftwareDecoderEngine;
-    mutable QReadWriteLock m_bridgeLock;
+    mutable std::shared_mutex m_bridgeLock;
     std::shared_ptr<mfvideohelper2> m_videoBridge;
     std::shared_ptr<dximagerender> m_imageReader;
     float m_scale = 1.0f;

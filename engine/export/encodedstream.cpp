@@ -36,7 +36,7 @@ int encodedstream::open(AVDictionary **options)
     return avcodec_parameters_from_context(m_stream->codecpar, m_codec);
 }
 
-int encodedstream::write(const AVFrame *frame, QMutex *writeLock)
+int encodedstream::write(const AVFrame *frame, std::mutex *writeLock)
 {
     if (!m_open || m_drained)
         return AVERROR(EINVAL);
@@ -46,7 +46,7 @@ int encodedstream::write(const AVFrame *frame, QMutex *writeLock)
     return writeReadyPackets(writeLock);
 }
 
-int encodedstream::drain(QMutex *writeLock)
+int encodedstream::drain(std::mutex *writeLock)
 {
     if (!m_open)
         return AVERROR(EINVAL);
@@ -57,7 +57,7 @@ int encodedstream::drain(QMutex *writeLock)
     return result;
 }
 
-int encodedstream::writeReadyPackets(QMutex *writeLock)
+int encodedstream::writeReadyPackets(std::mutex *writeLock)
 {
     for (;;) {
         int result = avcodec_receive_packet(m_codec, m_packet);

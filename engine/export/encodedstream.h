@@ -7,7 +7,7 @@
 // Threads: used by the one thread that writes the file; the optional write lock serialises the
 // packet writes of several streams of one container.
 
-#include <QMutex>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,14 +35,14 @@ public:
 
     // Encodes one frame (pts in the codec time base) and writes what the encoder has ready. A
     // negative FFmpeg error when the encoder refuses the frame or a packet cannot be written.
-    int write(const AVFrame *frame, QMutex *writeLock = nullptr);
+    int write(const AVFrame *frame, std::mutex *writeLock = nullptr);
     // Tells the encoder the stream has ended and writes every packet it still holds. Once only.
-    int drain(QMutex *writeLock = nullptr);
+    int drain(std::mutex *writeLock = nullptr);
 
     void close();
 
 private:
-    int writeReadyPackets(QMutex *writeLock);
+    int writeReadyPackets(std::mutex *writeLock);
 
     AVFormatContext *m_format = nullptr;
     AVCodecContext *m_codec = nullptr;

@@ -134,7 +134,7 @@ QString exportjob::finishErrorText()
 
 template<typename Emit> void exportjob::notify(Emit emitSignal) const
 {
-    QMutexLocker lock(&m_shared->encoderLock);
+    std::lock_guard<std::mutex> lock(m_shared->encoderLock);
     if (m_shared->encoder)
         emitSignal(m_shared->encoder);
 }

@@ -4,7 +4,6 @@
 #include "engine/export/iexportsource.h"
 #include "engine/winevent.h"
 
-#include <QMutex>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -12,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class Document;
 class ThumbGenerator;
@@ -81,7 +81,7 @@ public:
         std::atomic<bool> cancel{false};
         std::shared_ptr<WinEvent> pauseEvent = WinEvent::create(WinEvent::Reset::Manual, true);
         std::shared_ptr<WinEvent> finished = WinEvent::create(WinEvent::Reset::Manual);
-        QMutex encoderLock;
+        std::mutex encoderLock; // the standard library's: ThreadSanitizer sees its ordering
         mediaencoder *encoder = nullptr;
         // Written by the export thread before it sets `finished`.
         ExportTimings timings;

@@ -5,11 +5,11 @@
 #include "engine/mediaprocessor.h"
 #include "engine/winevent.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace {
 
-QMutex factoryLock;
+std::mutex factoryLock;
 
 exportsource::ComposerFactory &registeredFactory()
 {
@@ -37,7 +37,7 @@ std::unique_ptr<IExportSource> exportsource::create(bool audioOnly)
 
 void exportsource::setComposerFactory(ComposerFactory factory)
 {
-    QMutexLocker lock(&factoryLock);
+    std::lock_guard<std::mutex> lock(factoryLock);
     registeredFactory() = std::move(factory);
 }
 
@@ -47,7 +47,7 @@ bool exportsource::createContext(const ContextSettings &settings)
         return true;
     ComposerFactory factory;
     {
-        QMutexLocker lock(&factoryLock);
+        std::lock_guard<std::mutex> lock(factoryLock);
         factory = registeredFactory();
     }
     if (factory)

@@ -1,6 +1,5 @@
 #include "engine/export/ffmpegencoder.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
 extern "C" {
@@ -271,7 +270,7 @@ bool ffmpegencoder::finish()
         ok = m_audio.drain(&m_writeLock) >= 0 && ok;
     }
     {
-        QMutexLocker locker(&m_writeLock);
+        std::lock_guard<std::mutex> locker(m_writeLock);
         if (m_format->pb) {
             ok = av_write_trailer(m_format) >= 0 && ok;
             ok = m_format->pb->error >= 0 && ok;

@@ -16,7 +16,6 @@
 #include "engine/export/videoframeconverter.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -87,7 +86,7 @@ private:
     int m_audioFrameSize = 0;
     qint64 m_lastVideoPts = -1;
     bool m_failed = false;
-    QMutex m_writeLock;
+    std::mutex m_writeLock; // the standard library's: ThreadSanitizer sees its ordering
 };
 
 // The VP8 bit rate in bit/s: m x factor x height x width x 0.05, with m the frame rate up to 30 and

@@ -32,7 +32,7 @@ mediaencoder::~mediaencoder()
         m_shared->cancel = true;
         m_shared->pauseEvent->set();
         m_thread.stop(m_timeouts.cancelWaitMs);
-        QMutexLocker lock(&m_shared->encoderLock);
+        std::lock_guard<std::mutex> lock(m_shared->encoderLock);
         m_shared->encoder = nullptr;
     }
 }
@@ -122,7 +122,7 @@ void mediaencoder::start()
     shared->encoder = this;
     shared->running = true;
     if (m_shared) {
-        QMutexLocker lock(&m_shared->encoderLock);
+        std::lock_guard<std::mutex> lock(m_shared->encoderLock);
         m_shared->encoder = nullptr;
     }
     m_shared = shared;

@@ -6,16 +6,13 @@
 #include "foundation/enums.h"
 #include "platform/gpu/gpu.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMutexLocker>
-#include <QReadLocker>
 #include <QThread>
 #include <QTransform>
-#include <QWriteLocker>
 
 #include <algorithm>
+#include <chrono>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -64,17 +61,17 @@ ThumbGenerator::~ThumbGenerator()
     // what a job still uses, is not.
     m_stopping = true;
     {
-        QMutexLocker lock(&m_stripLock);
+        std::lock_guard<std::timed_mutex> lock(m_stripLock);
         m_stripPath.clear();
     }
     {
-        QMutexLocker lock(&m_projectLock);
+        std::lock_guard<std::timed_mutex> lock(m_projectLock);
         m_projectDocument = nullptr;
         m_projectUuid.clear();
     }
     QVector<QRunnable *> taken;
     {
-        QMutexLocker lock(&m_jobsLock);
+        std::unique_lock<std::mutex> lock(m_jobsLock);
         for (auto it = m_queuedJobs.begin(); it != m_queuedJobs.end();) {
             if (it.value()->tryTake(it.key())) {
                 taken.append(it.key());
@@ -98,7 +95,7 @@ ThumbGenerator::~ThumbGenerator()
 void ThumbGenerator::queue(QThreadPool *pool, QRunnable *job, int priority)
 {
     {
-        QMutexLocker lock(&m_jobsLock);
+        std::unique_lock<std::mutex> lock(m_jobsLock);
         ++m_liveJobs;
         m_queuedJobs.insert(job, pool);
     }
@@ -107,26 +104,26 @@ void ThumbGenerator::queue(QThreadPool *pool, QRunnable *job, int priority)
 
 void ThumbGenerator::jobTaken(QRunnable *job)
 {
-    QMutexLocker lock(&m_jobsLock);
+    std::unique_lock<std::mutex> lock(m_jobsLock);
     m_queuedJobs.remove(job);
 }
 
 void ThumbGenerator::jobDone()
 {
-    QMutexLocker lock(&m_jobsLock);
+    std::unique_lock<std::mutex> lock(m_jobsLock);
     if (--m_liveJobs == 0)
-        m_jobsFinished.wakeAll();
+        m_jobsFinished.notify_all();
 }
 
 bool ThumbGenerator::waitUntilIdle(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
-    QMutexLocker lock(&m_jobsLock);
-    while (m_liveJobs > 0) {
-        if (!m_jobsFinished.wait(&m_jobsLock, deadline))
-            return m_liveJobs == 0;
+    std::unique_lock<std::mutex> lock(m_jobsLock);
+    const auto idle = [this] { return m_liveJobs == 0; };
+    if (timeoutMs < 0) {
+        m_jobsFinished.wait(lock, idle);
+        return true;
     }
-    return true;
+    return m_jobsFinished.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
 }
 
 // Per-item thumbnails ---------------------------------------------------------------------------
@@ -135,7 +132,7 @@ bool ThumbGenerator::queueItemJob(const QString &path, std::int64_t position, co
                                   int aspectMode, int kind)
 {
     {
-        QMutexLocker lock(&m_requestLock);
+        std::lock_guard<std::mutex> lock(m_requestLock);
         m_pendingRequests.insert(uuid, path);
     }
     auto *job = new thumbjob(this, path, position, size, uuid, kind, aspectMode);
@@ -162,30 +159,30 @@ bool ThumbGenerator::requestPhotoThumbnail(const QString &path, const QString &u
 
 bool ThumbGenerator::isQueued(const QString &uuid) const
 {
-    QMutexLocker lock(&m_requestLock);
+    std::lock_guard<std::mutex> lock(m_requestLock);
     return m_pendingRequests.contains(uuid);
 }
 
 QImage ThumbGenerator::image(const QString &uuid) const
 {
-    QReadLocker lock(&m_imageLock);
+    std::shared_lock<std::shared_mutex> lock(m_imageLock);
     return m_images.value(uuid);
 }
 
 void ThumbGenerator::cancel(const QString &uuid)
 {
     {
-        QWriteLocker lock(&m_imageLock);
+        std::unique_lock<std::shared_mutex> lock(m_imageLock);
         m_images.remove(uuid);
     }
-    QMutexLocker lock(&m_requestLock);
+    std::lock_guard<std::mutex> lock(m_requestLock);
     m_pendingRequests.remove(uuid);
 }
 
 void ThumbGenerator::storeImage(const QString &uuid, const QImage &image)
 {
     {
-        QWriteLocker lock(&m_imageLock);
+        std::unique_lock<std::shared_mutex> lock(m_imageLock);
         m_images.insert(uuid, image);
     }
     emit imageReady(uuid);
@@ -200,7 +197,7 @@ AVBufferRef *ThumbGenerator::deviceManager()
 {
     if (m_renderEngine != 11)
         return nullptr;
-    QMutexLocker lock(&m_bridgeLock);
+    std::lock_guard<std::mutex> lock(m_bridgeLock);
     AVBufferRef *manager = nullptr;
     if (m_videoBridge)
         m_videoBridge->dxgiDeviceManager(&manager);
@@ -285,7 +282,7 @@ void ThumbGenerator::releaseGpuResources()
 {
     if (!isIdle())
         return;
-    QMutexLocker lock(&m_bridgeLock);
+    std::lock_guard<std::mutex> lock(m_bridgeLock);
     if (m_videoBridge)
         m_videoBridge->releaseSurfaces();
 }

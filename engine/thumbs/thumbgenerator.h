@@ -29,22 +29,22 @@
 #include <QHash>
 #include <QImage>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QSet>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVector>
-#include <QWaitCondition>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 class Document;
 class IDocumentFrameSource;
@@ -184,7 +184,9 @@ private:
     double m_projectAspectRatio = 0;
     std::int64_t m_projectDurationTicks = 0;
     DocumentFrameSourceFactory m_frameSourceFactory;
-    mutable QMutex m_projectLock;
+    // The locks are the standard library's, whose ordering ThreadSanitizer sees (Qt's, when
+    // contended, lock inside libQt5Core, out of its sight). The two released by a timer are timed.
+    mutable std::timed_mutex m_projectLock;
     std::int64_t m_projectResumePosition = 0;
     QVector<QImage> m_projectFrames;
 
@@ -198,7 +200,7 @@ private:
     std::array<QMap<std::int64_t, QImage>, StripSegments> m_stripMaps;
     int m_stripSegment = 0;
     int m_stripIndex = 0;
-    mutable QMutex m_stripLock;
+    mutable std::timed_mutex m_stripLock;
     QString m_stripPath;
     bool m_stripLoaded = false;
     QString m_requestedStripPath; // generator's thread only
@@ -207,14 +209,14 @@ private:
     std::atomic<bool> m_stopping{false};
 
     // Jobs waiting in a pool, and jobs queued or running (m_jobsLock).
-    QMutex m_jobsLock;
-    QWaitCondition m_jobsFinished;
+    std::mutex m_jobsLock;
+    std::condition_variable m_jobsFinished;
     QHash<QRunnable *, QThreadPool *> m_queuedJobs;
     int m_liveJobs = 0;
 
-    mutable QReadWriteLock m_imageLock;
-    QMutex m_bridgeLock;
-    mutable QMutex m_requestLock;
+    mutable std::shared_mutex m_imageLock;
+    std::mutex m_bridgeLock;
+    mutable std::mutex m_requestLock;
     QHash<QString, QString> m_pendingRequests;
     QHash<QString, QImage> m_images;
     std::unique_ptr<mfvideohelper2> m_videoBridge;

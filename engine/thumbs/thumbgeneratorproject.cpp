@@ -12,10 +12,11 @@
 #include "engine/thumbs/thumbtask.h"
 #include "storage/documentserializer.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -47,7 +48,7 @@ QSize ThumbGenerator::documentBoxSize(double aspectRatio)
 
 void ThumbGenerator::setDocumentFrameSourceFactory(DocumentFrameSourceFactory factory)
 {
-    QMutexLocker lock(&m_projectLock);
+    std::lock_guard<std::timed_mutex> lock(m_projectLock);
     m_frameSourceFactory = std::move(factory);
 }
 
@@ -58,7 +59,7 @@ void ThumbGenerator::requestDocumentThumbnail(Document *document)
     m_projectReleaseTimer.stop();
     const QString uuid = document->uuid();
     {
-        QMutexLocker lock(&m_projectLock);
+        std::lock_guard<std::timed_mutex> lock(m_projectLock);
         m_projectCycling = true;
         m_projectCursor = 0;
         const bool same = m_projectDocument && m_projectUuid == uuid;
@@ -84,7 +85,7 @@ void ThumbGenerator::requestDocumentThumbnail(Document *document)
 
 QImage ThumbGenerator::nextDocumentFrame()
 {
-    QMutexLocker lock(&m_projectLock);
+    std::lock_guard<std::timed_mutex> lock(m_projectLock);
     if (!m_projectCycling || m_projectFrames.isEmpty())
         return QImage();
     m_projectCursor = (m_projectCursor + 1) % m_projectFrames.size();
@@ -94,7 +95,7 @@ QImage ThumbGenerator::nextDocumentFrame()
 void ThumbGenerator::releaseDocumentThumbnail()
 {
     {
-        QMutexLocker lock(&m_projectLock);
+        std::lock_guard<std::timed_mutex> lock(m_projectLock);
         m_projectCycling = false;
     }
     startReleaseTimer(m_projectReleaseTimer);
@@ -102,12 +103,15 @@ void ThumbGenerator::releaseDocumentThumbnail()
 
 void ThumbGenerator::releaseDocumentFrames()
 {
-    if (!m_projectLock.tryLock(ReleaseLockWaitMs))
+    // Until a wall-clock deadline: the sanitizer sees a timed lock only through
+    // pthread_mutex_timedlock, which is what a system_clock deadline uses.
+    std::unique_lock<std::timed_mutex> lock(m_projectLock, std::chrono::system_clock::now() +
+                                                               std::chrono::milliseconds(ReleaseLockWaitMs));
+    if (!lock.owns_lock())
         return;
     m_projectFrames.clear();
     m_projectFramesRendered = 0;
     m_projectResumePosition = 0;
-    m_projectLock.unlock();
 }
 
 void ThumbGenerator::documentThumbnailJob()
@@ -120,7 +124,7 @@ void ThumbGenerator::documentThumbnailJob()
     std::int64_t position = 0;
     DocumentFrameSourceFactory factory;
     {
-        QMutexLocker lock(&m_projectLock);
+        std::lock_guard<std::timed_mutex> lock(m_projectLock);
         document = m_projectDocument;
         uuid = m_projectUuid;
         storagePath = m_projectStoragePath;
@@ -170,7 +174,7 @@ void ThumbGenerator::renderDocumentFrames(IDocumentFrameSource &source, const QS
         }
         position += segmentStep;
         source.seek(position);
-        QMutexLocker lock(&m_projectLock);
+        std::lock_guard<std::timed_mutex> lock(m_projectLock);
         if (m_projectUuid != uuid)
             return;
         m_projectResumePosition = position;

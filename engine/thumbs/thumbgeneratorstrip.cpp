@@ -9,10 +9,11 @@
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/thumbs/thumbtask.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -37,7 +38,7 @@ void ThumbGenerator::loadFrameStrip(const QString &path)
     if (path == m_requestedStripPath)
         return;
     {
-        QMutexLocker lock(&m_stripLock);
+        std::lock_guard<std::timed_mutex> lock(m_stripLock);
         if (path != m_stripPath) {
             m_stripPath = path;
             m_stripLoaded = false;
@@ -55,7 +56,7 @@ void ThumbGenerator::loadFrameStrip(const QString &path)
 
 QImage ThumbGenerator::nextStripFrame()
 {
-    QMutexLocker lock(&m_stripLock);
+    std::lock_guard<std::timed_mutex> lock(m_stripLock);
     if (m_stripMaps[0].size() < 5)
         return QImage();
     const QMap<std::int64_t, QImage> &current = m_stripMaps[m_stripSegment];
@@ -84,13 +85,13 @@ void ThumbGenerator::releaseFrameStrip()
 
 bool ThumbGenerator::isStripLoaded() const
 {
-    QMutexLocker lock(&m_stripLock);
+    std::lock_guard<std::timed_mutex> lock(m_stripLock);
     return m_stripLoaded;
 }
 
 QVector<std::int64_t> ThumbGenerator::stripPositions(int segment) const
 {
-    QMutexLocker lock(&m_stripLock);
+    std::lock_guard<std::timed_mutex> lock(m_stripLock);
     if (segment < 0 || segment >= StripSegments)
         return {};
     return QVector<std::int64_t>::fromList(m_stripMaps[segment].keys());
@@ -98,18 +99,21 @@ QVector<std::int64_t> ThumbGenerator::stripPositions(int segment) const
 
 bool ThumbGenerator::stripPathIs(const QString &path) const
 {
-    QMutexLocker lock(&m_stripLock);
+    std::lock_guard<std::timed_mutex> lock(m_stripLock);
     return m_stripPath == path;
 }
 
 void ThumbGenerator::releaseStripFrames()
 {
-    if (!m_stripLock.tryLock(ReleaseLockWaitMs))
+    // Until a wall-clock deadline: the sanitizer sees a timed lock only through
+    // pthread_mutex_timedlock, which is what a system_clock deadline uses.
+    std::unique_lock<std::timed_mutex> lock(m_stripLock, std::chrono::system_clock::now() +
+                                                             std::chrono::milliseconds(ReleaseLockWaitMs));
+    if (!lock.owns_lock())
         return;
     for (auto &map : m_stripMaps)
         map.clear();
     m_stripLoaded = false;
-    m_stripLock.unlock();
 }
 
 void ThumbGenerator::frameStripJob(const QString &path)
@@ -117,7 +121,7 @@ void ThumbGenerator::frameStripJob(const QString &path)
     ++m_jobsRunning;
     QSet<std::int64_t> done;
     {
-        QMutexLocker lock(&m_stripLock);
+        std::lock_guard<std::timed_mutex> lock(m_stripLock);
         for (const auto &map : m_stripMaps) {
             for (auto it = map.keyBegin(); it != map.keyEnd(); ++it)
                 done.insert(*it);
@@ -136,7 +140,7 @@ void ThumbGenerator::frameStripJob(const QString &path)
             soft = true;
     }
     if (run == StripRun::Completed) {
-        QMutexLocker lock(&m_stripLock);
+        std::lock_guard<std::timed_mutex> lock(m_stripLock);
         if (m_stripPath == path)
             m_stripLoaded = true;
     }
@@ -183,7 +187,7 @@ ThumbGenerator::StripRun ThumbGenerator::decodeStrip(mfreadervideo &reader, cons
             if (rotation != 0)
                 image = rotateImage(image, int(rotation), Qt::FastTransformation);
             done.insert(key);
-            QMutexLocker lock(&m_stripLock);
+            std::lock_guard<std::timed_mutex> lock(m_stripLock);
             if (m_stripPath != path)
                 return StripRun::Stopped;
             m_stripMaps[k].insert(key, image);
