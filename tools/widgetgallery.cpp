@@ -26,6 +26,7 @@
 #include "uilib/windows/ctitlebar.h"
 #include "uilib/windows/cwindow.h"
 #include "widgetgallery_lists.h"
+#include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
 
 #include <QApplication>
@@ -490,6 +491,15 @@ int main(int argc, char **argv)
     for (double ratio : {1.0, 2.0}) {
         const QString file = QStringLiteral("%1/popups@%2x.png").arg(folder).arg(int(ratio));
         if (!gallerypopups::renderPage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    for (double ratio : {1.0, 2.0}) {
+        const QString file = QStringLiteral("%1/messages@%2x.png").arg(folder).arg(int(ratio));
+        if (!gallerymessages::renderPage(ratio).save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             ++failures;
         } else {

@@ -5,6 +5,7 @@
 #include "uilib/cicon.h"
 #include "uilib/ciconrepo.h"
 #include "uilib/csettingsstorage.h"
+#include "uilib/csystemtools.h"
 #include "uilib/hooks/qtfunctionhooks.h"
 #include "uilib/icons/canimationicon.h"
 
@@ -44,6 +45,29 @@ CApplicaiton::~CApplicaiton()
     // (update checks, default-application registration) must be written while they still exist.
     if (auto *storage = qobject_cast<CSettingsStorage *>(settings()))
         storage->store();
+    // The tools delete the main window, which must go while the application still runs.
+    delete m_systemTools.data();
+}
+
+CSystemTools *CApplicaiton::createSystemTools()
+{
+    return new CSystemTools(this);
+}
+
+CSystemTools *CApplicaiton::systemTools()
+{
+    // A worker asking first (a box from a job) must not become the tools' thread.
+    if (!m_systemTools && !isGuiThread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { systemTools(); }, Qt::BlockingQueuedConnection);
+        return m_systemTools.data();
+    }
+    if (!m_systemTools) {
+        m_systemTools = createSystemTools();
+        if (m_systemTools)
+            m_systemTools->setParent(this);
+    }
+    return m_systemTools.data();
 }
 
 QString CApplicaiton::appDataPath(const QString &subPath)
@@ -146,6 +170,8 @@ bool CApplicaiton::notify(QObject *receiver, QEvent *event)
                      incoming->source());
     copy.setTimestamp(incoming->timestamp());
     const bool result = QApplication::notify(receiver, &copy);
+    if (m_systemTools)
+        m_systemTools->feedHover(receiver, &copy);
     incoming->setAccepted(copy.isAccepted());
     return result;
 }

@@ -10,6 +10,7 @@
 
 class CSingleInstance;
 class CStartScreen;
+class CSystemTools;
 class QScreen;
 
 // The application object of the UI library: the per-user data folder, the settings object that
@@ -75,10 +76,16 @@ public:
     // The screen of index "lastScreen" in the settings, else the primary screen (null without screens).
     QScreen *lastScreen() const;
 
+    // The system tools, made by createSystemTools on first use and kept until the application goes.
+    CSystemTools *systemTools();
+
 Q_SIGNALS:
     void messageReceived(const QString &message);
 
 protected:
+    // The program makes its own tools object (with its main window) here.
+    virtual CSystemTools *createSystemTools();
+
     // Mouse moves reach windows at whole local positions (rounded down): fractional positions from
     // scaled screens would otherwise make hover tests flicker on pixel borders.
     bool notify(QObject *receiver, QEvent *event) override;
@@ -93,4 +100,5 @@ private:
     QString m_version;
     CSingleInstance *m_singleInstance = nullptr;
     QPointer<CStartScreen> m_startScreen;
+    QPointer<CSystemTools> m_systemTools;
 };

@@ -1,35 +1,49 @@
 #include "uilib/csystemtools.h"
 
 #include "uilib/app/cdaychangetimer.h"
+#include "uilib/app/cstartscreen.h"
+#include "uilib/app/hoverleaveworkaround.h"
 #include "uilib/app/notannoyingmessagetimer.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/edits/clinedit.h"
 #include "uilib/popup/cwidgetnotify.h"
+#include "uilib/style/cpalette.h"
+#include "uilib/widgets/cbutton.h"
+#include "uilib/widgets/cwidgettext.h"
+#include "uilib/windows/cdialogmessage.h"
+#include "uilib/windows/cwindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QMouseEvent>
 #include <QRegExpValidator>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
-CSystemTools &CSystemTools::instance()
-{
-    static CSystemTools tools;
-    return tools;
-}
-
 namespace {
+
+// Style types of the box's parts in the palette.
+constexpr int kButtonStyle = 20;
+constexpr int kDefaultButtonStyle = 21;
+constexpr int kCheckBoxStyle = 15;
+constexpr int kEditStyle = 29;
+constexpr int kPasswordEditStyle = 32;
+constexpr int kLinkColorRole = 18;
+// Who may parent a box when the caller names none: the active window, the main window while it is
+// visible, the main window even when hidden.
+constexpr int kParentActiveWindow = 1;
+constexpr int kParentVisibleMainWindow = 2;
+constexpr int kParentHiddenMainWindow = 4;
+constexpr int kParentPolicy = kParentActiveWindow | kParentVisibleMainWindow | kParentHiddenMainWindow;
+// The failure code reported when neither the file manager nor the desktop's opener took a file.
+constexpr int kShellFailure = 2;
 
 QStringList buttonTexts(const QString &button1, const QString &button2, const QString &button3)
 {
@@ -45,27 +59,41 @@ bool mustNotBeEmpty(CSystemTools::TextInputType type)
            type == CSystemTools::ReadOnlyTextInput;
 }
 
-// Fills a box in the library's way: the application name when the title is empty, a picture for the
-// kinds 1 to 4 only, and the buttons numbered by their place whichever texts are empty (`made` holds
-// null for those). The last button present is the default one.
-void setUpBox(QMessageBox &box, const QString &text, const QString &title, int iconKind, const QStringList &buttons,
-              QList<QAbstractButton *> &made)
+QString fileTypeQuestion(const QString &extension, const QString &programName)
 {
-    box.setText(text);
-    box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
-    box.setIcon(iconKind >= QMessageBox::Information && iconKind <= QMessageBox::Question ? QMessageBox::Icon(iconKind)
-                                                                                          : QMessageBox::NoIcon);
-    QPushButton *defaultButton = nullptr;
-    for (const QString &label : buttons) {
-        QPushButton *button = label.isEmpty() ? nullptr : box.addButton(label, QMessageBox::AcceptRole);
-        made << button;
-        if (button)
-            defaultButton = button;
-    }
-    box.setDefaultButton(defaultButton);
+    const QString type = extension.mid(1).toUpper();
+    return QStringLiteral("Программа %1 не используется по умолчанию для открытия файлов \"%2\".  Вы хотите выбрать "
+                          "его по умолчанию?")
+        .arg(programName, type);
 }
 
 } // namespace
+
+CSystemTools::CSystemTools(QObject *parent)
+    : QObject(parent)
+    , m_hover(new HoverLeaveWorkaround(this))
+{
+    m_dayChangeTimer = new CDayChangeTimer(this);
+    connect(m_dayChangeTimer, &CDayChangeTimer::currentDayChanged, this, &CSystemTools::currentDayChanged);
+}
+
+CSystemTools::~CSystemTools()
+{
+    delete m_mainWindow.data();
+}
+
+CSystemTools &CSystemTools::instance()
+{
+    if (auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance())) {
+        if (CSystemTools *tools = app->systemTools())
+            return *tools;
+    }
+    // Programs and tools that run on a plain QApplication still get boxes and dialogs.
+    static QPointer<CSystemTools> standalone;
+    if (!standalone)
+        standalone = new CSystemTools(QCoreApplication::instance());
+    return *standalone;
+}
 
 template<typename Result> Result CSystemTools::onGuiThread(const std::function<Result()> &call)
 {
@@ -85,70 +113,73 @@ int CSystemTools::messageBox(const QString &text, const QString &title, int icon
                              bool *remember, QWidget *parent)
 {
     const QStringList buttons = buttonTexts(button1, button2, button3);
-    // A worker waits while the GUI thread shows the box; the GUI thread must be running its loop.
-    bool checked = remember ? *remember : false;
+    // The pointed-to flag is read and written on the GUI thread while the caller waits.
     QPointer<QWidget> guardedParent(parent);
-    const int result = onGuiThread<int>(
-        [&] { return messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, &checked, guardedParent); });
-    if (remember)
-        *remember = checked;
-    return result;
+    return onGuiThread<int>(
+        [&] { return messageBoxOnGuiThread(text, title, iconKind, buttons, rememberText, remember, guardedParent); });
+}
+
+QWidget *CSystemTools::boxParent(QWidget *parent) const
+{
+    if (parent)
+        return parent->window();
+    QWidget *active = QApplication::activeWindow();
+    auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+    const bool activeIsSplash = app && active && active == static_cast<QWidget *>(app->startScreen());
+    if ((kParentPolicy & kParentActiveWindow) && active && !activeIsSplash)
+        return active;
+    QWidget *main = mainWindow();
+    if (main && ((kParentPolicy & kParentHiddenMainWindow) ||
+                 ((kParentPolicy & kParentVisibleMainWindow) && main->isVisible())))
+        return main;
+    return nullptr;
+}
+
+void CSystemTools::setUpBox(CDialogMessage &box, const QString &text, const QString &title, int iconKind,
+                            const QStringList &buttons)
+{
+    box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
+    box.setText(text);
+    box.setIcon(Cpalette::current()->iconPath(iconKind));
+    int defaultIndex = 0;
+    for (int index = 1; index <= buttons.size(); ++index) {
+        if (!buttons.at(index - 1).isEmpty())
+            defaultIndex = index;
+    }
+    for (int index = 1; index <= buttons.size(); ++index) {
+        const QString &label = buttons.at(index - 1);
+        if (label.isEmpty())
+            continue;
+        const bool isDefault = index == defaultIndex;
+        auto *button = new CButton(isDefault ? kDefaultButtonStyle : kButtonStyle, nullptr);
+        button->setText(label);
+        box.addButton(index, button, isDefault);
+    }
+    connect(box.textLabel(), &QLabel::linkActivated, this, &CSystemTools::openLink);
 }
 
 int CSystemTools::messageBoxOnGuiThread(const QString &text, const QString &title, int iconKind,
                                         const QStringList &buttons, const QString &rememberText, bool *remember,
                                         QWidget *parent)
 {
-    QMessageBox box(parent ? parent->window() : mainWindow());
-    QList<QAbstractButton *> made;
-    setUpBox(box, text, title, iconKind, buttons, made);
-    QCheckBox *check = nullptr;
-    if (!rememberText.isEmpty()) {
-        check = new QCheckBox(rememberText, &box);
-        check->setChecked(remember && *remember);
-        box.setCheckBox(check);
+    // On the heap: the parent window may go while the box runs and takes the box with it.
+    QPointer<CDialogMessage> box = new CDialogMessage(boxParent(parent), true);
+    QPointer<CButton> check;
+    if (remember) {
+        check = new CButton(kCheckBoxStyle, nullptr);
+        check->setObjectName(QStringLiteral("messageBoxRemember"));
+        check->setText(rememberText);
+        check->setCheckable(true);
+        check->setChecked(*remember);
+        box->addWidget(check, true);
     }
-    box.exec();
-    if (check && remember)
+    setUpBox(*box, text, title, iconKind, buttons);
+    box->applyStyle();
+    const int result = box->exec(CWindow::CenteredOnParent);
+    if (check)
         *remember = check->isChecked();
-    QAbstractButton *clicked = box.clickedButton();
-    return clicked ? made.indexOf(clicked) + 1 : 0;
-}
-
-bool CSystemTools::showInExplorer(const QString &path)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return false;
-    if (info.isDir())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
-
-    // File managers that speak the freedesktop interface select the file; others get its folder.
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
-}
-
-QWidget *CSystemTools::mainWindow() const
-{
-    return m_mainWindow.data();
-}
-
-void CSystemTools::setMainWindow(QWidget *window)
-{
-    m_mainWindow = window;
-}
-
-CWidgetNotify *CSystemTools::notifier()
-{
-    if (!m_notifier)
-        m_notifier = new CWidgetNotify(QCoreApplication::instance());
-    return m_notifier;
+    delete box.data();
+    return result;
 }
 
 int CSystemTools::textInputBox(const QString &text, const QString &title, QString &resultText, TextInputType type,
@@ -166,13 +197,11 @@ int CSystemTools::textInputBoxOnGuiThread(const QString &text, const QString &ti
                                           TextInputType type, int iconKind, const QStringList &buttons,
                                           const QString &regExp, QWidget *parent)
 {
-    QMessageBox box(parent ? parent->window() : mainWindow());
-    QList<QAbstractButton *> made;
-    setUpBox(box, text, title, iconKind, buttons, made);
-    QPushButton *defaultButton = box.defaultButton();
+    QPointer<CDialogMessage> box = new CDialogMessage(boxParent(parent), true);
+    setUpBox(*box, text, title, iconKind, buttons);
 
     const bool password = type == PasswordTextInput || type == NotEmptyPasswordTextInput;
-    auto *edit = new CLinEdit(password ? 32 : 29, &box);
+    QPointer<CLinEdit> edit = new CLinEdit(password ? kPasswordEditStyle : kEditStyle, nullptr);
     edit->setObjectName(QStringLiteral("textInputBoxEdit"));
     edit->setMaxLength(32767);
     edit->setText(resultText);
@@ -181,30 +210,172 @@ int CSystemTools::textInputBoxOnGuiThread(const QString &text, const QString &ti
         edit->setEchoMode(QLineEdit::Password);
     if (!regExp.isEmpty())
         edit->setValidator(new QRegExpValidator(QRegExp(regExp, Qt::CaseSensitive), edit));
-    // The edit goes under the message, across the text column and above the buttons.
-    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
-        const int buttonRow = grid->rowCount() - 1;
-        QLayoutItem *buttonsItem = grid->itemAtPosition(buttonRow, 0);
-        if (buttonsItem) {
-            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-            grid->getItemPosition(grid->indexOf(buttonsItem), &row, &column, &rowSpan, &columnSpan);
-            grid->removeItem(buttonsItem);
-            grid->addWidget(edit, buttonRow, 1, 1, columnSpan > 1 ? columnSpan - 1 : 1);
-            grid->addItem(buttonsItem, buttonRow + 1, column, rowSpan, columnSpan);
-        } else {
-            grid->addWidget(edit, grid->rowCount(), 0, 1, grid->columnCount());
-        }
+    const bool guarded = mustNotBeEmpty(type);
+    box->addWidget(edit, !guarded);
+    if (guarded) {
+        if (QWidget *defaultButton = box->defaultButton())
+            defaultButton->setEnabled(!edit->text().isEmpty());
     }
-    if (defaultButton && mustNotBeEmpty(type)) {
-        defaultButton->setEnabled(!edit->text().isEmpty());
-        QObject::connect(edit, &QLineEdit::textChanged, defaultButton,
-                         [defaultButton](const QString &now) { defaultButton->setEnabled(!now.isEmpty()); });
-    }
+    box->applyStyle();
     QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
-    box.exec();
-    resultText = edit->text();
-    QAbstractButton *clicked = box.clickedButton();
-    return clicked ? made.indexOf(clicked) + 1 : 0;
+    const int result = box->exec(CWindow::CenteredOnParent);
+    if (edit)
+        resultText = edit->text();
+    delete box.data();
+    return result;
+}
+
+bool CSystemTools::askFileTypeQuestion(const QString &extension, const QString &programName, bool *remember)
+{
+    return messageBox(fileTypeQuestion(extension, programName), QString(), QuestionIcon, QStringLiteral("Нет"),
+                      QStringLiteral("Да"), QString(), QStringLiteral("Проверять при каждом запуске."), remember) == 2;
+}
+
+void CSystemTools::askFileTypeQuestion3(const QString &extension, const QString &programName, const QString &link,
+                                        bool *remember)
+{
+    const int answer =
+        messageBox(fileTypeQuestion(extension, programName), QString(), DefaultIcon, QStringLiteral("Узнать больше"),
+                   QStringLiteral("Да"), QString(), QStringLiteral("Проверять при каждом запуске."), remember);
+    if (answer == 1)
+        openUrl(link);
+}
+
+void CSystemTools::openLink(const QString &link)
+{
+    openUrl(link);
+}
+
+void CSystemTools::showOpenError(const QString &target)
+{
+    messageBox(QStringLiteral("При открытии файла «%1» произошла ошибка").arg(target), QString(), ErrorIcon,
+               QStringLiteral("ОК"));
+}
+
+bool CSystemTools::openUrl(const QString &url)
+{
+    const QFileInfo local(url);
+    const QUrl target = !url.isEmpty() && local.exists() ? QUrl::fromLocalFile(local.absoluteFilePath())
+                                                         : QUrl(url, QUrl::TolerantMode);
+    // The desktop's handler (xdg-open) gets the URL as one argument: no shell ever parses it.
+    const bool opened = target.isValid() && !target.isEmpty() && QDesktopServices::openUrl(target);
+    if (!opened)
+        showOpenError(url);
+    emit linkOpened(url);
+    return opened;
+}
+
+bool CSystemTools::showInExplorer(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return false;
+    if (info.isDir())
+        return openUrl(info.absoluteFilePath());
+
+    // File managers that speak the freedesktop interface select the file; others get its folder.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    const bool shown = reply.type() == QDBusMessage::ReplyMessage ||
+                       QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    if (!shown) {
+        emit shellExecuteFailed(path, kShellFailure);
+        showOpenError(path);
+        return false;
+    }
+    emit linkOpened(path);
+    return true;
+}
+
+QString CSystemTools::linkHtml(const QString &url, const QString &text, int flags, const QColor &color)
+{
+    const QColor shown = color.isValid() ? color : Cpalette::current()->color(kLinkColorRole);
+    QString html =
+        QStringLiteral("<a href='%1' style='color: %2; %3'>%4</a>")
+            .arg(url, shown.name(), (flags & 1) ? QStringLiteral("text-decoration: none;") : QString(), text);
+    if (flags & 2)
+        html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
+    if (flags & 4)
+        html = QStringLiteral("<i>") + html + QStringLiteral("</i>");
+    return html;
+}
+
+CWindow *CSystemTools::createMainWindow()
+{
+    return nullptr;
+}
+
+void CSystemTools::ensureMainWindow()
+{
+    QMutexLocker lock(&m_mainWindowMutex);
+    if (m_mainWindow)
+        return;
+    CWindow *window = createMainWindow();
+    m_mainWindow = window;
+    if (window) {
+        auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+        // A second start of the program brings the running window back.
+        if (app) {
+            connect(app, &CApplicaiton::messageReceived, window,
+                    [window] { window->showWithStrategy(CWindow::NoChange); });
+        }
+        m_firstShow = connect(window, &CWidgetBase::showed, this, &CSystemTools::onMainWindowShowedFirstTime,
+                              Qt::QueuedConnection);
+        if (app && app->startScreen())
+            app->startScreen()->finishOn(window);
+    }
+    lock.unlock();
+    emit mainWindowCreated(window);
+}
+
+void CSystemTools::onMainWindowShowedFirstTime()
+{
+    disconnect(m_firstShow);
+    auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+    if (app && app->startScreen() && app->startScreen()->isVisible())
+        app->startScreen()->hide();
+    QSettings *settings = app ? app->settings() : nullptr;
+    auto *storage = qobject_cast<CSettingsStorage *>(settings);
+    const bool firstEver = storage ? storage->showFirstStartWizard()
+                                   : settings && settings->value(QStringLiteral("showFirstStartWizard"), true).toBool();
+    if (firstEver) {
+        if (storage)
+            storage->setShowFirstStartWizard(false);
+        else
+            settings->setValue(QStringLiteral("showFirstStartWizard"), false);
+        emit mainWindowShowedFirstTimeEver();
+    }
+    emit mainWindowShowedFirstTimeInCurrentSession();
+}
+
+QWidget *CSystemTools::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+void CSystemTools::setMainWindow(QWidget *window)
+{
+    m_mainWindow = window;
+}
+
+CWidgetNotify *CSystemTools::notifier()
+{
+    if (!m_notifier)
+        m_notifier = new CWidgetNotify(this);
+    return m_notifier;
+}
+
+QWidget *CSystemTools::widgetUnderCursor() const
+{
+    return m_hover->widgetUnderCursor();
+}
+
+void CSystemTools::feedHover(QObject *receiver, QMouseEvent *event)
+{
+    m_hover->feed(receiver, event);
 }
 
 QString CSystemTools::asciiParentheses(const QString &filter)
@@ -292,7 +463,7 @@ QString CSystemTools::getExistingDirectory(const QString &title, const QString &
 CDayChangeTimer *CSystemTools::dayChangeTimer()
 {
     if (!m_dayChangeTimer)
-        m_dayChangeTimer = new CDayChangeTimer(QCoreApplication::instance());
+        m_dayChangeTimer = new CDayChangeTimer(this);
     return m_dayChangeTimer;
 }
 
@@ -300,7 +471,7 @@ NotAnnoyingMessageTimer *CSystemTools::startNotAnnoyingMessageTimer(const QStrin
                                                                     std::function<void()> callback)
 {
     auto *timer = new NotAnnoyingMessageTimer(
-        label, intervalMs, std::move(callback), [this] { return mainWindow(); }, QCoreApplication::instance());
+        label, intervalMs, std::move(callback), [this] { return mainWindow(); }, this);
     timer->start();
     return timer;
 }

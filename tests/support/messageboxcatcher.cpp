@@ -1,5 +1,8 @@
 #include "tests/support/messageboxcatcher.h"
 
+#include "uilib/widgets/cwidgettext.h"
+#include "uilib/windows/cdialogmessage.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -15,15 +18,25 @@ void MessageBoxCatcher::answerVisibleBoxes()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        auto *box = qobject_cast<QMessageBox *>(window);
-        if (!box || !box->isVisible() || box->property("kvAnswered").toBool())
+        if (!window->isVisible() || window->property("kvAnswered").toBool())
             continue;
-        box->setProperty("kvAnswered", true);
-        m_texts << box->text();
-        const QList<QAbstractButton *> buttons = box->buttons();
-        if (buttons.isEmpty())
-            box->reject();
-        else
-            buttons.first()->click();
+        if (auto *box = qobject_cast<CDialogMessage *>(window)) {
+            box->setProperty("kvAnswered", true);
+            m_texts << box->textLabel()->text();
+            int first = 0;
+            for (int index = 3; index >= 1; --index) {
+                if (box->button(index))
+                    first = index;
+            }
+            box->done(first);
+        } else if (auto *box = qobject_cast<QMessageBox *>(window)) {
+            box->setProperty("kvAnswered", true);
+            m_texts << box->text();
+            const QList<QAbstractButton *> buttons = box->buttons();
+            if (buttons.isEmpty())
+                box->reject();
+            else
+                buttons.first()->click();
+        }
     }
 }

@@ -6,14 +6,14 @@
 #include "uilib/csettingsstorage.h"
 #include "uilib/csystemtools.h"
 #include "uilib/edits/clinedit.h"
+#include "uilib/windows/cdialogmessage.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +47,21 @@ template<typename Dialog> void onModal(std::function<void(Dialog *)> action)
         ASSERT_NE(dialog, nullptr);
         action(dialog);
     });
+}
+
+// A click as the button sees it from a user: the pointer enters, presses and lets go.
+void click(QWidget *button)
+{
+    const QPoint at = button->rect().center();
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QEnterEvent enter(at, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
 }
 
 QString makeFile(const QTemporaryDir &dir, const QString &relative)
@@ -103,15 +118,15 @@ TEST(SystemToolsDialogs, NotEmptyTextInputEnablesItsDefaultButtonOnTyping)
 {
     bool disabledAtFirst = false;
     bool enabledAfterTyping = false;
-    onModal<QMessageBox>([&](QMessageBox *box) {
+    onModal<CDialogMessage>([&](CDialogMessage *box) {
         auto *edit = box->findChild<CLinEdit *>(QStringLiteral("textInputBoxEdit"));
         ASSERT_NE(edit, nullptr);
-        QPushButton *defaultButton = box->defaultButton();
-        ASSERT_NE(defaultButton, nullptr);
+        QWidget *defaultButton = box->defaultButton();
+        ASSERT_EQ(defaultButton, box->button(2));
         disabledAtFirst = !defaultButton->isEnabled();
         QTest::keyClicks(edit, QStringLiteral("Film"));
         enabledAfterTyping = defaultButton->isEnabled();
-        defaultButton->click();
+        click(defaultButton);
     });
     QString text;
     const int answer = CSystemTools::instance().textInputBox(QStringLiteral("Имя проекта"), QString(), text,
@@ -136,12 +151,12 @@ TEST(SystemToolsDialogs, PasswordInputHidesTheTextAndAnyInputStaysEnabled)
                           Case{CSystemTools::NotEmptyPasswordTextInput, QLineEdit::Password, false}}) {
         QLineEdit::EchoMode echo = QLineEdit::NoEcho;
         bool enabled = !c.enabledWhenEmpty;
-        onModal<QMessageBox>([&](QMessageBox *box) {
+        onModal<CDialogMessage>([&](CDialogMessage *box) {
             auto *edit = box->findChild<CLinEdit *>(QStringLiteral("textInputBoxEdit"));
             ASSERT_NE(edit, nullptr);
             echo = edit->echoMode();
             enabled = box->defaultButton()->isEnabled();
-            box->reject();
+            QTest::keyClick(box, Qt::Key_Escape);
         });
         QString text;
         EXPECT_EQ(CSystemTools::instance().textInputBox(QStringLiteral("Пароль"), QString(), text, c.type), 0);

@@ -1,6 +1,11 @@
 // Showing a file in the file manager, against a fake file manager on a private session bus that the
 // test starts with dbus-daemon.
 #include "uilib/csystemtools.h"
+#include "uilib/style/cpalette.h"
+#include "uilib/widgets/cbutton.h"
+#include "uilib/widgets/cwidgeticon.h"
+#include "uilib/widgets/cwidgettext.h"
+#include "uilib/windows/cdialogmessage.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -8,12 +13,14 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
-#include <QMessageBox>
+#include <QMouseEvent>
 #include <QMutex>
+#include <QPointer>
 #include <QProcess>
-#include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -127,30 +134,40 @@ public Q_SLOTS:
 struct SeenBox
 {
     QString title;
-    QStringList buttons;
+    QString text;
+    QStringList buttons; // by place, empty where there is none
     QString defaultButton;
+    bool iconShown = false;
+    QString rememberText; // empty when there is no check box
+    bool rememberChecked = false;
 };
 
-// Waits (from the box's own event loop) for the next message box and presses the button with the text.
+// Waits (from the box's own event loop) for the next message box and answers it: a click on the
+// button with the text, or Return when the text is empty. With toggleRemember the check box is
+// clicked first.
 class BoxAnswerer : public QObject
 {
 public:
-    explicit BoxAnswerer(const QString &press)
+    explicit BoxAnswerer(const QString &press, bool toggleRemember = false)
     {
-        connect(&m_poll, &QTimer::timeout, this, [this, press] {
+        connect(&m_poll, &QTimer::timeout, this, [this, press, toggleRemember] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(widget);
+                auto *box = qobject_cast<CDialogMessage *>(widget);
                 if (!box || !box->isVisible())
                     continue;
                 m_poll.stop();
-                seen.title = box->windowTitle();
-                for (QAbstractButton *button : box->buttons())
-                    seen.buttons << button->text();
-                seen.buttons.sort();
-                seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-                for (QAbstractButton *button : box->buttons()) {
-                    if (button->text() == press)
-                        button->click();
+                read(box);
+                if (auto *remember = box->findChild<CButton *>(QStringLiteral("messageBoxRemember"));
+                    remember && toggleRemember)
+                    click(remember);
+                if (press.isEmpty()) {
+                    QTest::keyClick(box, Qt::Key_Return);
+                    return;
+                }
+                for (int index = 1; index <= 3; ++index) {
+                    auto *button = qobject_cast<CButton *>(box->button(index));
+                    if (button && button->text() == press)
+                        click(button);
                 }
                 return;
             }
@@ -160,7 +177,50 @@ public:
     SeenBox seen;
 
 private:
+    void read(CDialogMessage *box)
+    {
+        seen.title = box->windowTitle();
+        seen.text = box->textLabel()->text();
+        for (int index = 1; index <= 3; ++index) {
+            auto *button = qobject_cast<CButton *>(box->button(index));
+            seen.buttons << (button ? button->text() : QString());
+        }
+        auto *defaultButton = qobject_cast<CButton *>(box->defaultButton());
+        seen.defaultButton = defaultButton ? defaultButton->text() : QString();
+        seen.iconShown = box->iconWidget()->isVisibleTo(box);
+        if (auto *remember = box->findChild<CButton *>(QStringLiteral("messageBoxRemember"))) {
+            seen.rememberText = remember->text();
+            seen.rememberChecked = remember->isChecked();
+        }
+    }
+    // A click as the button sees it from a user: the pointer enters, presses and lets go.
+    static void click(QWidget *button)
+    {
+        const QPoint at = button->rect().center();
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        QEnterEvent enter(at, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &enter);
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+    }
+
     QTimer m_poll;
+};
+
+// Stands in for the desktop's web browser.
+class WebCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    WebCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~WebCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
 };
 
 } // namespace
@@ -168,34 +228,40 @@ private:
 TEST(SystemTools, MessageBoxWithAMessageOnlyHasOneOkButtonAndTheApplicationName)
 {
     BoxAnswerer answerer(QStringLiteral("ОК"));
-    EXPECT_EQ(CSystemTools::instance().messageBox(QStringLiteral("Готово"), QString(), 7), 1);
+    EXPECT_EQ(CSystemTools::instance().messageBox(QStringLiteral("Готово")), 1);
     EXPECT_EQ(answerer.seen.title, QCoreApplication::applicationName());
-    EXPECT_EQ(answerer.seen.buttons, QStringList{QStringLiteral("ОК")});
+    EXPECT_EQ(answerer.seen.text, QStringLiteral("Готово"));
+    EXPECT_EQ(answerer.seen.buttons, (QStringList{QStringLiteral("ОК"), QString(), QString()}));
+    EXPECT_EQ(answerer.seen.defaultButton, QStringLiteral("ОК"));
+    EXPECT_TRUE(answerer.seen.rememberText.isEmpty()) << "no check box without a remember flag";
 }
 
 TEST(SystemTools, MessageBoxButtonsKeepTheirPlaceAndTheLastIsTheDefault)
 {
     struct Case
     {
-        QString button1, button2, button3, press;
+        QString button1, button2, button3, press; // an empty press is Return
         QString expectedDefault;
         int expectedResult;
     };
     const Case cases[] = {
+        {QStringLiteral("Да"), QStringLiteral("Нет"), QString(), QString(), QStringLiteral("Нет"), 2},
         {QStringLiteral("Да"), QStringLiteral("Нет"), QString(), QStringLiteral("Да"), QStringLiteral("Нет"), 1},
-        {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена"), QStringLiteral("Отмена"),
-         QStringLiteral("Отмена"), 3},
+        {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена"), QString(), QStringLiteral("Отмена"), 3},
+        {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена"), QStringLiteral("Нет"),
+         QStringLiteral("Отмена"), 2},
         {QStringLiteral("Да"), QString(), QStringLiteral("Отмена"), QStringLiteral("Отмена"), QStringLiteral("Отмена"),
          3},
-        {QString(), QStringLiteral("Нет"), QString(), QStringLiteral("Нет"), QStringLiteral("Нет"), 2},
+        {QString(), QStringLiteral("Нет"), QString(), QString(), QStringLiteral("Нет"), 2},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.press.toStdString());
+        SCOPED_TRACE(QString(c.button1 + "|" + c.button2 + "|" + c.button3 + " press " + c.press).toStdString());
         BoxAnswerer answerer(c.press);
-        EXPECT_EQ(CSystemTools::instance().messageBox(QStringLiteral("?"), QStringLiteral("Вопрос"), 4, c.button1,
+        EXPECT_EQ(CSystemTools::instance().messageBox(QStringLiteral("?"), QStringLiteral("Вопрос"), 8, c.button1,
                                                       c.button2, c.button3),
                   c.expectedResult);
         EXPECT_EQ(answerer.seen.title, QStringLiteral("Вопрос"));
+        EXPECT_EQ(answerer.seen.buttons, (QStringList{c.button1, c.button2, c.button3}));
         EXPECT_EQ(answerer.seen.defaultButton, c.expectedDefault);
     }
 }
@@ -204,9 +270,11 @@ TEST(SystemTools, MessageBoxFromAWorkerThreadBlocksItAndReturnsTheSameIndex)
 {
     BoxAnswerer answerer(QStringLiteral("Нет"));
     int result = -1;
+    bool remember = true;
     QThread *worker = QThread::create([&] {
-        result = CSystemTools::instance().messageBox(QStringLiteral("?"), QString(), 4, QStringLiteral("Да"),
-                                                     QStringLiteral("Нет"));
+        result = CSystemTools::instance().messageBox(QStringLiteral("?"), QString(), 8, QStringLiteral("Да"),
+                                                     QStringLiteral("Нет"), QString(),
+                                                     QStringLiteral("Больше не спрашивать"), &remember);
     });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -215,6 +283,166 @@ TEST(SystemTools, MessageBoxFromAWorkerThreadBlocksItAndReturnsTheSameIndex)
     worker->wait();
     delete worker;
     EXPECT_EQ(result, 2);
+    EXPECT_TRUE(answerer.seen.rememberChecked) << "the worker's flag is shown";
+    EXPECT_TRUE(remember);
+}
+
+TEST(SystemTools, TheRememberBoxShowsTheFlagAndHandsBackItsState)
+{
+    struct Case
+    {
+        bool before;
+        bool toggle;
+        QString press;
+        int expectedResult;
+        bool expectedAfter;
+    };
+    const Case cases[] = {
+        {false, true, QStringLiteral("Да"), 1, true},
+        {true, true, QStringLiteral("Нет"), 2, false},
+        {true, false, QStringLiteral("Нет"), 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before);
+        BoxAnswerer answerer(c.press, c.toggle);
+        bool remember = c.before;
+        EXPECT_EQ(CSystemTools::instance().messageBox(QStringLiteral("Удалить?"), QString(), 8, QStringLiteral("Да"),
+                                                      QStringLiteral("Нет"), QString(),
+                                                      QStringLiteral("Больше не спрашивать"), &remember),
+                  c.expectedResult);
+        EXPECT_EQ(answerer.seen.rememberText, QStringLiteral("Больше не спрашивать"));
+        EXPECT_EQ(answerer.seen.rememberChecked, c.before);
+        EXPECT_EQ(remember, c.expectedAfter);
+    }
+}
+
+TEST(SystemTools, ABoxWhoseParentWindowGoesReturnsZero)
+{
+    QPointer<QWidget> owner = new QWidget;
+    owner->show();
+    bool remember = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<CDialogMessage *>(widget) && widget->isVisible()) {
+                poll.stop();
+                delete owner.data(); // takes the box with it
+                return;
+            }
+        }
+    });
+    poll.start(10);
+    EXPECT_EQ(CSystemTools::instance().messageBox(QStringLiteral("?"), QString(), 7, QStringLiteral("Да"),
+                                                  QStringLiteral("Нет"), QString(), QStringLiteral("Запомнить"),
+                                                  &remember, owner),
+              0);
+    EXPECT_TRUE(owner.isNull());
+    EXPECT_TRUE(remember) << "the flag keeps its value when the box is gone";
+}
+
+TEST(SystemTools, MessageBoxIconIsThePalettesIconOfItsType)
+{
+    for (int type : {4, 6, 7, 8}) {
+        SCOPED_TRACE(type);
+        BoxAnswerer answerer(QStringLiteral("ОК"));
+        CSystemTools::instance().messageBox(QStringLiteral("!"), QString(), type);
+        EXPECT_EQ(answerer.seen.iconShown, !Cpalette::current()->iconPath(type).isEmpty());
+    }
+}
+
+TEST(SystemTools, FileTypeQuestionsAskInTheProgramsWords)
+{
+    const QString question = QStringLiteral("Программа Кадр не используется по умолчанию для открытия файлов \"MP4\".  "
+                                            "Вы хотите выбрать его по умолчанию?");
+    for (const QString &press : {QStringLiteral("Да"), QStringLiteral("Нет")}) {
+        BoxAnswerer answerer(press, true);
+        bool remember = true;
+        const bool yes =
+            CSystemTools::instance().askFileTypeQuestion(QStringLiteral(".mp4"), QStringLiteral("Кадр"), &remember);
+        EXPECT_EQ(yes, press == QStringLiteral("Да"));
+        EXPECT_EQ(answerer.seen.text, question);
+        EXPECT_EQ(answerer.seen.title, QCoreApplication::applicationName());
+        EXPECT_EQ(answerer.seen.buttons, (QStringList{QStringLiteral("Нет"), QStringLiteral("Да"), QString()}));
+        EXPECT_EQ(answerer.seen.rememberText, QStringLiteral("Проверять при каждом запуске."));
+        EXPECT_FALSE(remember);
+    }
+
+    WebCatcher web;
+    {
+        BoxAnswerer answerer(QStringLiteral("Узнать больше"));
+        bool remember = false;
+        CSystemTools::instance().askFileTypeQuestion3(QStringLiteral(".mp4"), QStringLiteral("Кадр"),
+                                                      QStringLiteral("https://example.org/help"), &remember);
+        EXPECT_EQ(answerer.seen.text, question);
+        EXPECT_EQ(answerer.seen.buttons,
+                  (QStringList{QStringLiteral("Узнать больше"), QStringLiteral("Да"), QString()}));
+    }
+    {
+        BoxAnswerer answerer(QStringLiteral("Да"));
+        bool remember = false;
+        CSystemTools::instance().askFileTypeQuestion3(QStringLiteral(".mp4"), QStringLiteral("Кадр"),
+                                                      QStringLiteral("https://example.org/help"), &remember);
+    }
+    EXPECT_EQ(web.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/help"))}) << "only «Узнать больше»";
+}
+
+TEST(SystemTools, OpenUrlOpensFilesAsFilesAndReportsEveryOpening)
+{
+    UrlCatcher files;
+    WebCatcher web;
+    QSignalSpy opened(&CSystemTools::instance(), &CSystemTools::linkOpened);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("с пробелом; $(rm).mp4"));
+    QFile(file).open(QIODevice::WriteOnly);
+
+    EXPECT_TRUE(CSystemTools::instance().openUrl(file));
+    EXPECT_TRUE(CSystemTools::instance().openUrl(QStringLiteral("https://example.org/a b")));
+    EXPECT_EQ(files.opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+    EXPECT_EQ(web.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a%20b"))});
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened.at(0).at(0).toString(), file);
+}
+
+TEST(SystemTools, OpenUrlShowsAnErrorWhenNothingOpensIt)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        GTEST_SKIP() << "only the offscreen platform is known to open nothing";
+    QSignalSpy opened(&CSystemTools::instance(), &CSystemTools::linkOpened);
+    for (const QString &target : {QStringLiteral("kvnohandler:film"), QStringLiteral("/no/such/file.mp4")}) {
+        SCOPED_TRACE(target.toStdString());
+        BoxAnswerer answerer(QStringLiteral("ОК"));
+        EXPECT_FALSE(CSystemTools::instance().openUrl(target));
+        EXPECT_EQ(answerer.seen.text, QStringLiteral("При открытии файла «%1» произошла ошибка").arg(target));
+        EXPECT_EQ(answerer.seen.buttons, (QStringList{QStringLiteral("ОК"), QString(), QString()}));
+    }
+    EXPECT_EQ(opened.count(), 2) << "failures are announced too";
+}
+
+TEST(SystemTools, LinkHtmlWrapsTheLinkByItsFlags)
+{
+    const QColor red(Qt::red);
+    const QString plain = QStringLiteral("<a href='https://a.b' style='color: #ff0000; '>Справка</a>");
+    const QString bare =
+        QStringLiteral("<a href='https://a.b' style='color: #ff0000; text-decoration: none;'>Справка</a>");
+    struct Case
+    {
+        int flags;
+        QString expected;
+    };
+    const Case cases[] = {
+        {0, plain},
+        {1, bare},
+        {2, "<b>" + plain + "</b>"},
+        {6, "<i><b>" + plain + "</b></i>"},
+        {7, "<i><b>" + bare + "</b></i>"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CSystemTools::linkHtml(QStringLiteral("https://a.b"), QStringLiteral("Справка"), c.flags, red),
+                  c.expected)
+            << c.flags;
+    EXPECT_TRUE(CSystemTools::linkHtml(QStringLiteral("u"), QStringLiteral("t"))
+                    .contains(Cpalette::current()->color(18).name()))
+        << "an invalid colour takes the palette's link colour";
 }
 
 TEST(SystemTools, ShowInExplorerAsksTheFileManagerToSelectTheFile)

@@ -11,6 +11,8 @@ class CWidgetText;
 // edit added with validation keeps the default button disabled while it is empty. GUI thread only.
 class CDialogMessage : public CDialog
 {
+    Q_OBJECT
+
 public:
     explicit CDialogMessage(QWidget *parent = nullptr, bool skipStyle = false);
     ~CDialogMessage() override;
