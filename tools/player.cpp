@@ -79,14 +79,28 @@ bool makeDemoMedia(const QString &path)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc2=s=640x360:r=30:d=%1").arg(DemoSeconds), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 {QStringLiteral("-v"),
+                  QStringLiteral("error"),
+                  QStringLiteral("-y"),
+                  QStringLiteral("-f"),
+                  QStringLiteral("lavfi"),
+                  QStringLiteral("-i"),
+                  QStringLiteral("testsrc2=s=640x360:r=30:d=%1").arg(DemoSeconds),
+                  QStringLiteral("-f"),
+                  QStringLiteral("lavfi"),
+                  QStringLiteral("-i"),
                   QStringLiteral("sine=frequency=440:sample_rate=48000:d=%1").arg(DemoSeconds),
-                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                  QStringLiteral("veryfast"), QStringLiteral("-g"), QStringLiteral("30"), QStringLiteral("-pix_fmt"),
-                  QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"),
+                  QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"),
+                  QStringLiteral("-preset"),
+                  QStringLiteral("veryfast"),
+                  QStringLiteral("-g"),
+                  QStringLiteral("30"),
+                  QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"),
+                  QStringLiteral("-c:a"),
+                  QStringLiteral("aac"),
+                  QStringLiteral("-shortest"),
                   path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
@@ -172,7 +186,8 @@ int main(int argc, char **argv)
     else
         document = demoDocument(scratch.path());
     if (!document) {
-        std::fprintf(stderr, "no document to play (a project or media file that does not load, or no ffmpeg program)\n");
+        std::fprintf(stderr,
+                     "no document to play (a project or media file that does not load, or no ffmpeg program)\n");
         return 1;
     }
 
@@ -209,8 +224,8 @@ int main(int argc, char **argv)
         const double clockMs = double(player->position()) / TicksPerMs;
         const double frameMs = double(frame) / TicksPerMs;
         csv << QString::number(frameMs, 'f', 3) << ',' << QString::number(clockMs, 'f', 3) << ','
-            << QString::number(wall.nsecsElapsed() / 1e6, 'f', 3) << ','
-            << QString::number(clockMs - frameMs, 'f', 3) << '\n';
+            << QString::number(wall.nsecsElapsed() / 1e6, 'f', 3) << ',' << QString::number(clockMs - frameMs, 'f', 3)
+            << '\n';
     };
 
     const int runMs = int(parser.value(secondsOption).toDouble() * 1000);
@@ -235,7 +250,7 @@ int main(int argc, char **argv)
     widget.close();
     player.reset();
     csv.flush();
-    std::printf("%d frames presented in %.1f s, written to %s\n", frames, wall.isValid() ? wall.elapsed() / 1000.0 : 0.0,
-                qPrintable(csvFile.fileName()));
+    std::printf("%d frames presented in %.1f s, written to %s\n", frames,
+                wall.isValid() ? wall.elapsed() / 1000.0 : 0.0, qPrintable(csvFile.fileName()));
     return 0;
 }
