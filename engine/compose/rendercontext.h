@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariantHash>
 
+#include <atomic>
 #include <memory>
 #include <shared_mutex>
 
@@ -138,8 +139,10 @@ public:
     // The frame-cache thread's wake event, set by decode jobs.
     std::shared_ptr<WinEvent> wakeEvent() const { return m_wakeEvent; }
     void setWakeEvent(const std::shared_ptr<WinEvent> &event) { m_wakeEvent = event; }
-    int decoderEngine() const { return m_decoderEngine; }
-    void setDecoderEngine(int engine) { m_decoderEngine = engine; }
+    // Any thread: the player switches the engine while its thread composes; the next decoder pool
+    // takes it.
+    int decoderEngine() const { return m_decoderEngine.load(); }
+    void setDecoderEngine(int engine) { m_decoderEngine.store(engine); }
     // The hardware decoding device for the decoder engine, one reference for the caller (null with
     // S_OK for engine "9", which decodes on the CPU); E_FAIL for other engine numbers, and the
     // bridge's failure when engine "11" has no device.
@@ -251,7 +254,7 @@ private:
     double m_watermarkOpacity = 1.0;
     std::unique_ptr<decoderpool> m_decoders;
     std::shared_ptr<WinEvent> m_wakeEvent;
-    int m_decoderEngine = SoftwareDecoderEngine;
+    std::atomic<int> m_decoderEngine{SoftwareDecoderEngine};
     mutable std::shared_mutex m_bridgeLock;
     std::shared_ptr<mfvideohelper2> m_videoBridge;
     std::shared_ptr<dximagerender> m_imageReader;
