@@ -290,10 +290,7 @@ void playercore::paint(QPainter *painter, const QRect &rect)
     painter->setRenderHint(QPainter::Antialiasing, true);
     const std::shared_ptr<QImage> frame = m_mediaProcessor->frontFrame();
     if (frame && !frame->isNull()) {
-        // Composed frames come bottom-up, as the GPU keeps them: the last row is painted on top.
-        painter->translate(rect.left(), rect.top() + rect.height());
-        painter->scale(1.0, -1.0);
-        painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), *frame);
+        painter->drawImage(QRectF(rect), *frame);
     }
     m_mediaProcessor->releaseFrontFrame();
     painter->restore();

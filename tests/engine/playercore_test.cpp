@@ -47,7 +47,8 @@ constexpr qint64 TicksPerMs = 10000;
 const QString MissingSink = QStringLiteral("kv_no_such_sink");
 
 // The test video: 15 frames a second, each frame a flat grey whose level counts the frame number
-// modulo 13, so that a painted picture tells which frame it shows.
+// modulo 13, so that a painted picture tells which frame it shows, under a white band along the top
+// edge that tells which way up it is painted.
 constexpr int VideoFps = 15;
 constexpr int GreyLevels = 13;
 constexpr int VideoSeconds = 60;
@@ -57,7 +58,8 @@ bool writeCountingVideo(const QString &path, int seconds)
     return kvtest::runFfmpeg(
         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
          QStringLiteral("color=c=black:s=160x90:r=%1:d=%2").arg(VideoFps).arg(seconds), QStringLiteral("-vf"),
-         QStringLiteral("geq=lum='32+mod(N\\,%1)*14':cb=128:cr=128").arg(GreyLevels), QStringLiteral("-c:v"),
+         QStringLiteral("geq=lum='32+mod(N\\,%1)*14':cb=128:cr=128,drawbox=x=0:y=0:w=iw:h=12:color=white:t=fill")
+             .arg(GreyLevels), QStringLiteral("-c:v"),
          QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-qp"),
          QStringLiteral("0"), QStringLiteral("-g"), QString::number(VideoFps), QStringLiteral("-pix_fmt"),
          QStringLiteral("yuv420p"), path});
@@ -344,6 +346,8 @@ TEST_F(PlayerCoreTest, PlaysTheDocumentPaintingBlackThenTheFrameDueAtTheClock)
     const QImage first = paintedFrame(*player);
     EXPECT_FALSE(isBlack(first));
     EXPECT_EQ(greyIndex(first.pixel(80, 45)), 0);
+    EXPECT_GT(qGray(first.pixel(80, 2)), 230) << "the band of the video's top rows is painted at the top";
+    EXPECT_LT(qGray(first.pixel(80, 87)), 100);
 
     player->onPlay();
     ASSERT_TRUE(waitForFrameDueNow());
