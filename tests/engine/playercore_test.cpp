@@ -180,7 +180,7 @@ bool isBlack(const QImage &image)
 
 QList<NotAnnoyingMessageTimer *> quietMomentTimers()
 {
-    return QCoreApplication::instance()->findChildren<NotAnnoyingMessageTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    return CSystemTools::instance().findChildren<NotAnnoyingMessageTimer *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 // Each case has settings of its own in a temporary file, handed to the application as the editor's
@@ -378,6 +378,7 @@ TEST_F(PlayerCoreTest, PictureStaysWithinOneFrameOfTheClockOverAMinuteOfPlayback
 
     // Frame by frame through the minute, the clock stepped as the sound device would move it.
     const qint64 startMs = nowMs.load();
+    const qint64 startClock = player->position();
     const int steps = (VideoSeconds - 1) * VideoFps;
     int worstDistance = 0;
     qint64 worstLagTicks = 0;
@@ -394,7 +395,7 @@ TEST_F(PlayerCoreTest, PictureStaysWithinOneFrameOfTheClockOverAMinuteOfPlayback
         worstDistance = std::max(worstDistance, distance);
         ASSERT_LE(distance, 1) << "step " << step << " at " << clock;
     }
-    EXPECT_GE(player->position(), (VideoSeconds - 1) * TicksPerSecond - player->framePeriod());
+    EXPECT_GE(player->position() - startClock, (VideoSeconds - 1) * TicksPerSecond - player->framePeriod());
     RecordProperty("worstLagTicks", std::to_string(worstLagTicks));
 }
 
