@@ -14,6 +14,7 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/engine/passwatch.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
 #include "tests/support/privatepulseserver.h"
@@ -59,10 +60,10 @@ bool writeCountingVideo(const QString &path, int seconds)
         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
          QStringLiteral("color=c=black:s=160x90:r=%1:d=%2").arg(VideoFps).arg(seconds), QStringLiteral("-vf"),
          QStringLiteral("geq=lum='32+mod(N\\,%1)*14':cb=128:cr=128,drawbox=x=0:y=0:w=iw:h=12:color=white:t=fill")
-             .arg(GreyLevels), QStringLiteral("-c:v"),
-         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-qp"),
-         QStringLiteral("0"), QStringLiteral("-g"), QString::number(VideoFps), QStringLiteral("-pix_fmt"),
-         QStringLiteral("yuv420p"), path});
+             .arg(GreyLevels),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+         QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-g"), QString::number(VideoFps),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
 }
 
 // The frame number (modulo 13) a grey level of the counting video stands for; limited-range luma
@@ -108,40 +109,6 @@ struct VideoProject
     Document doc;
     QString clip;
     bool valid = false;
-};
-
-// Lets the test wait for a state of the frame-cache thread: the thread reports the end of each pass
-// (at least every 200 ms), and the condition is checked then.
-class PassWatch
-{
-public:
-    std::function<void()> observer()
-    {
-        return [this] {
-            std::lock_guard<std::mutex> lock(m_lock);
-            ++m_passes;
-            m_changed.notify_all();
-        };
-    }
-
-    bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
-    }
-
-    // Returns once the thread ended a few more passes, so whatever it was asked before has been seen.
-    bool waitPasses(int count)
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        const qint64 target = m_passes + count;
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_passes >= target; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    qint64 m_passes = 0;
 };
 
 // Turns the GUI thread's event loop until the condition holds or the bound passes.
@@ -241,15 +208,16 @@ protected:
     }
 
     // Waits until the clock runs and the queue holds the frame due at its time.
-    bool waitForFrameDueNow()
+    // Waits until the queue holds the frame due now, or the one due this many ticks after now.
+    bool waitForFrameDueNow(qint64 ahead = 0)
     {
         mediaprocessor *processor = player->mediaProcessor();
-        return watch.waitUntil([this, processor] {
+        return watch.waitUntil([this, processor, ahead] {
             const qint64 now = player->position();
             const qint64 first = processor->firstQueuedPosition();
             const int queued = processor->queuedFrames();
             return processor->clock()->isRunning() && queued > 0 &&
-                   first + queued * qint64(player->framePeriod()) > now;
+                   first + queued * qint64(player->framePeriod()) > now + ahead;
         });
     }
 
@@ -383,6 +351,9 @@ TEST_F(PlayerCoreTest, PictureStaysWithinOneFrameOfTheClockOverAMinuteOfPlayback
     int worstDistance = 0;
     qint64 worstLagTicks = 0;
     for (int step = 1; step <= steps; ++step) {
+        // The next frame is composed before the clock reaches it, as when playback keeps up; a
+        // starved present would pause the clock and is not what this case measures.
+        ASSERT_TRUE(waitForFrameDueNow(TicksPerSecond / VideoFps)) << "step " << step;
         nowMs.store(startMs + step * 1000 / VideoFps);
         ASSERT_TRUE(waitForFrameDueNow()) << "step " << step;
         const QImage painted = paintedFrame(*player, QSize(32, 18));
