@@ -536,4 +536,26 @@ TEST_F(PlayerCoreSoundTest, ALostDeviceOtherThanTheDefaultGoesOnSilentlyFromTheP
     EXPECT_EQ(player->position(), before + 250 * TicksPerMs) << "the silent clock runs on";
 }
 
+TEST_F(PlayerCoreSoundTest, AFormatChangeReopensTheDeviceAndPlaysOnFromThePosition)
+{
+    project = std::make_unique<VideoProject>(folder.path(), 5);
+    ASSERT_TRUE(project->valid);
+    settings.setPreviewQuality(UiEnums::Lowest);
+    settings.setAudioRenderDevice(kvtest::PrivatePulseServer::sinkName());
+    startPlayer();
+    ASSERT_EQ(player->audioRender()->deviceId(), kvtest::PrivatePulseServer::sinkName());
+    player->onDocumentChanged(&project->doc);
+    player->onAspectChanged(16.0 / 9.0);
+    player->setCurrentPosition(0);
+    ASSERT_TRUE(waitForFrontFrame(QSize(640, 360)));
+
+    const qint64 position = 2 * TicksPerSecond;
+    emit player->audioRender()->sessionDisconnected(position, true, 2);
+    ASSERT_TRUE(processEventsUntil([this] { return player->audioRender()->isPlaying(); }));
+    EXPECT_EQ(player->audioRender()->deviceId(), kvtest::PrivatePulseServer::sinkName()) << "the same device";
+    EXPECT_GE(player->position(), position);
+    EXPECT_LT(player->position(), position + 2 * TicksPerSecond);
+    player->onPause();
+}
+
 } // namespace
