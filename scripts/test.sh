@@ -33,6 +33,7 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFiles|GpuDevice|SimpleImageCache|DocClipStress|WinEvent|EngineThread)\.|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
+thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
 
 bash "$here/scripts/setup.sh"
 

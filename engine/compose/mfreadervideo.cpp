@@ -1,6 +1,7 @@
 #include "engine/compose/mfreadervideo.h"
 
 #include "engine/import/mediainputfile.h"
+#include "engine/poolhandover.h"
 
 #include <QRunnable>
 #include <QThreadPool>
@@ -81,16 +82,6 @@ AVPixelFormat pickVaapi(AVCodecContext *, const AVPixelFormat *formats)
             return *format;
     }
     return AV_PIX_FMT_NONE;
-}
-
-// Held while a job is handed to Qt's pool and taken first by the job. The pool queues its work
-// behind Qt's own futex lock, which ThreadSanitizer cannot see; this lock makes the hand-over of the
-// job (and of everything the requester did before) visible to it, at the cost of an uncontended
-// lock per job.
-std::mutex &jobHandOver()
-{
-    static std::mutex lock;
-    return lock;
 }
 
 } // namespace
@@ -803,11 +794,9 @@ int mfreadervideo::requestFrame(std::int64_t position, const std::shared_ptr<Win
         core->runJob();
         return 0;
     }
-    std::lock_guard<std::mutex> handOver(jobHandOver());
+    const auto handOver = PoolHandOver::starting();
     QThreadPool::globalInstance()->start(QRunnable::create([core] {
-        {
-            std::lock_guard<std::mutex> seen(jobHandOver());
-        }
+        PoolHandOver::arrived();
         core->runJob();
     }));
     return 0;

@@ -1,5 +1,6 @@
 #include "engine/compose/photocache.h"
 
+#include "engine/poolhandover.h"
 #include "storage/imageloading.h"
 
 #include <QRunnable>
@@ -25,15 +26,6 @@ bool sameRect(const QRectF &a, const QRectF &b)
 QImage readCropWithOrientation(const QString &path, const QRectF &crop, const QSize &maxSize)
 {
     return readImageScaled(path, maxSize.isValid() ? maxSize : QSize(), crop, Qt::KeepAspectRatio);
-}
-
-// Held while a load job is handed to Qt's pool and taken first by the job: the pool queues its
-// work behind Qt's own futex lock, which ThreadSanitizer cannot see, and this lock makes the
-// hand-over visible to it.
-std::mutex &jobHandOver()
-{
-    static std::mutex lock;
-    return lock;
 }
 
 } // namespace
@@ -207,11 +199,9 @@ void photocache::request(const QString &uid, const QRectF &crop, bool synchronou
             ++m_runningJobs;
     }
     if (!synchronous) {
-        std::lock_guard<std::mutex> handOver(jobHandOver());
+        const auto handOver = PoolHandOver::starting();
         QThreadPool::globalInstance()->start([this, uid] {
-            {
-                std::lock_guard<std::mutex> seen(jobHandOver());
-            }
+            PoolHandOver::arrived();
             load(uid);
             jobEnded();
         });

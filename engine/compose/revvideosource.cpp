@@ -1,4 +1,5 @@
 #include "engine/compose/revvideosource.h"
+#include "engine/poolhandover.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,15 +17,6 @@ constexpr int PoolExpiryMs = 2000;
 // A reader that fails this many reads in a row is given up: a broken file must not spin the producer.
 constexpr int MaxFailedReads = 100;
 const QByteArray Magic("REV0");
-
-// Held while a job is handed to the store's pool and taken first by the job: the pool queues its
-// work behind Qt's own futex lock, which ThreadSanitizer cannot see, and this lock makes the
-// hand-over visible to it.
-std::mutex &jobHandOver()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 QByteArray littleEndian64(std::int64_t value)
 {
@@ -126,11 +118,9 @@ int revvideosource::start(const QString &sourcePath, const ReaderFactory &reader
     m_progressPercent = 0;
     m_producing = true;
     ++m_pendingJobs;
-    std::lock_guard<std::mutex> handOver(jobHandOver());
+    const auto handOver = PoolHandOver::starting();
     m_pool->start([this, sourcePath, readers, from, to] {
-        {
-            std::lock_guard<std::mutex> seen(jobHandOver());
-        }
+        PoolHandOver::arrived();
         produce(sourcePath, readers, from, to);
     });
     return 0;
@@ -191,11 +181,9 @@ void revvideosource::produce(const QString &sourcePath, ReaderFactory readers, s
             }
             if (!known) {
                 ++m_pendingJobs;
-                std::lock_guard<std::mutex> handOver(jobHandOver());
+                const auto handOver = PoolHandOver::starting();
                 m_pool->start([this, frame, time] {
-                    {
-                        std::lock_guard<std::mutex> seen(jobHandOver());
-                    }
+                    PoolHandOver::arrived();
                     writeFrame(frame, time);
                 });
             }

@@ -2,6 +2,7 @@
 
 #include "engine/compose/mfreadervideo.h"
 #include "engine/compose/mfvideohelper2.h"
+#include "engine/poolhandover.h"
 #include "engine/thumbs/thumbjob.h"
 #include "foundation/enums.h"
 #include "platform/gpu/gpu.h"
@@ -99,6 +100,7 @@ void ThumbGenerator::queue(QThreadPool *pool, QRunnable *job, int priority)
         ++m_liveJobs;
         m_queuedJobs.insert(job, pool);
     }
+    const auto handOver = PoolHandOver::starting();
     pool->start(job, priority);
 }
 

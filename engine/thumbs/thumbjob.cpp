@@ -1,6 +1,7 @@
 #include "engine/thumbs/thumbjob.h"
 
 #include "engine/compose/mfreadervideo.h"
+#include "engine/poolhandover.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/thumbs/thumbsampleconverter.h"
 #include "foundation/enums.h"
@@ -23,6 +24,7 @@ thumbjob::thumbjob(ThumbGenerator *generator, const QString &path, std::int64_t 
 
 void thumbjob::run()
 {
+    PoolHandOver::arrived();
     ThumbGenerator *generator = m_generator;
     generator->jobTaken(this);
     if (!generator->stopping()) {

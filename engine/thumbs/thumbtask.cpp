@@ -1,5 +1,6 @@
 #include "engine/thumbs/thumbtask.h"
 
+#include "engine/poolhandover.h"
 #include "engine/thumbs/thumbgenerator.h"
 
 thumbtask::thumbtask(ThumbGenerator *generator, std::function<void()> work)
@@ -11,6 +12,7 @@ thumbtask::thumbtask(ThumbGenerator *generator, std::function<void()> work)
 
 void thumbtask::run()
 {
+    PoolHandOver::arrived();
     ThumbGenerator *generator = m_generator;
     generator->jobTaken(this);
     if (!generator->stopping())
