@@ -8,6 +8,8 @@
 #include "uilib/edits/clinedit.h"
 #include "uilib/windows/cdialogmessage.h"
 
+#include "tests/support/userclick.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -47,21 +49,6 @@ template<typename Dialog> void onModal(std::function<void(Dialog *)> action)
         ASSERT_NE(dialog, nullptr);
         action(dialog);
     });
-}
-
-// A click as the button sees it from a user: the pointer enters, presses and lets go.
-void click(QWidget *button)
-{
-    const QPoint at = button->rect().center();
-    button->setAttribute(Qt::WA_UnderMouse, true);
-    QEnterEvent enter(at, at, button->mapToGlobal(at));
-    QApplication::sendEvent(button, &enter);
-    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(button, &release);
 }
 
 QString makeFile(const QTemporaryDir &dir, const QString &relative)
@@ -126,7 +113,7 @@ TEST(SystemToolsDialogs, NotEmptyTextInputEnablesItsDefaultButtonOnTyping)
         disabledAtFirst = !defaultButton->isEnabled();
         QTest::keyClicks(edit, QStringLiteral("Film"));
         enabledAfterTyping = defaultButton->isEnabled();
-        click(defaultButton);
+        kvtest::userClick(defaultButton);
     });
     QString text;
     const int answer = CSystemTools::instance().textInputBox(QStringLiteral("Имя проекта"), QString(), text,

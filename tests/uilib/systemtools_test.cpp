@@ -7,6 +7,8 @@
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
 
+#include "tests/support/userclick.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -159,7 +161,7 @@ public:
                 read(box);
                 if (auto *remember = box->findChild<CButton *>(QStringLiteral("messageBoxRemember"));
                     remember && toggleRemember)
-                    click(remember);
+                    kvtest::userClick(remember);
                 if (press.isEmpty()) {
                     QTest::keyClick(box, Qt::Key_Return);
                     return;
@@ -167,7 +169,7 @@ public:
                 for (int index = 1; index <= 3; ++index) {
                     auto *button = qobject_cast<CButton *>(box->button(index));
                     if (button && button->text() == press)
-                        click(button);
+                        kvtest::userClick(button);
                 }
                 return;
             }
@@ -192,20 +194,6 @@ private:
             seen.rememberText = remember->text();
             seen.rememberChecked = remember->isChecked();
         }
-    }
-    // A click as the button sees it from a user: the pointer enters, presses and lets go.
-    static void click(QWidget *button)
-    {
-        const QPoint at = button->rect().center();
-        button->setAttribute(Qt::WA_UnderMouse, true);
-        QEnterEvent enter(at, at, button->mapToGlobal(at));
-        QApplication::sendEvent(button, &enter);
-        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(button, &release);
     }
 
     QTimer m_poll;

@@ -5,6 +5,8 @@
 #include "uilib/windows/cdialog.h"
 #include "uilib/windows/cdialogmessage.h"
 
+#include "tests/support/userclick.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -44,21 +46,6 @@ void whileRunning(std::vector<std::function<void()>> steps)
     });
 }
 
-// A click as the button sees it from a user: the pointer enters, presses and lets go.
-void click(QWidget *button)
-{
-    const QPoint at = button->rect().center();
-    button->setAttribute(Qt::WA_UnderMouse, true);
-    QEnterEvent enter(at, at, button->mapToGlobal(at));
-    QApplication::sendEvent(button, &enter);
-    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(button, &release);
-}
-
 } // namespace
 
 using WindowDialog = WindowsTest;
@@ -74,7 +61,7 @@ TEST_F(WindowDialog, ExecReturnsTheIndexOfWhatEndedIt)
     const Case cases[] = {
         {"Return takes the default", [](CDialog &d) { QTest::keyClick(&d, Qt::Key_Return); }, 3},
         {"Escape cancels", [](CDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); }, 0},
-        {"a click on button 2", [](CDialog &d) { click(d.button(2)); }, 2},
+        {"a click on button 2", [](CDialog &d) { kvtest::userClick(d.button(2)); }, 2},
         {"closing", [](CDialog &d) { d.close(); }, 0},
         {"hiding", [](CDialog &d) { d.hide(); }, 0},
         {"done", [](CDialog &d) { d.done(7); }, 7},
@@ -116,7 +103,7 @@ TEST_F(WindowDialog, ExecDeletesADeleteOnCloseDialogAfterwardsOnly)
     addThreeButtons(*dialog);
     whileRunning({[&] {
         EXPECT_FALSE(dialog->testAttribute(Qt::WA_DeleteOnClose));
-        click(dialog->button(1));
+        kvtest::userClick(dialog->button(1));
     }});
     EXPECT_EQ(dialog->exec(CWindow::NoChange), 1);
     EXPECT_TRUE(dialog.isNull());
@@ -157,7 +144,7 @@ TEST_F(WindowDialog, MinimisingADialogWithTheButtonKeepsItRunning)
     whileRunning({[&] { dialog.showMinimized(); },
                   [&] {
                       dialog.showNormal();
-                      click(dialog.button(2));
+                      kvtest::userClick(dialog.button(2));
                   }});
     EXPECT_EQ(dialog.exec(CWindow::NoChange), 2);
 }
