@@ -77,6 +77,27 @@ protected:
             ASSERT_TRUE(progress.wait(5000));
     }
 
+    // Waits until the levels show the whole tone and silence after it: the monitor hands the tone's
+    // last pieces to the recorder some time after the player has finished, later still on a busy
+    // machine, so the player's end alone does not mean that the recording holds the tone.
+    static void waitForSilenceAfterTone(QSignalSpy &levels)
+    {
+        const auto toneEnded = [&levels] {
+            if (levels.isEmpty())
+                return false;
+            const QVector<qint8> seen = levels.last().at(0).value<QVector<qint8>>();
+            bool tone = false;
+            for (qint8 level : seen) {
+                tone |= level == -15 || level == -16;
+                if (tone && level == -120)
+                    return true;
+            }
+            return false;
+        };
+        while (!toneEnded())
+            ASSERT_TRUE(levels.wait(5000));
+    }
+
     kvtest::PrivatePulseServer m_server;
     QTemporaryDir m_folder;
     QString m_wav;
@@ -98,7 +119,8 @@ TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
     capture.start(m_wav);
     ASSERT_TRUE(kvtest::waitForSignals(started, 1));
     ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("kv_voice"), tone}));
-    recordAtLeast(capture, 700);
+    ASSERT_NO_FATAL_FAILURE(recordAtLeast(capture, 700));
+    ASSERT_NO_FATAL_FAILURE(waitForSilenceAfterTone(levels));
     capture.stop();
     ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
     EXPECT_FALSE(capture.isRecording());
