@@ -60,7 +60,32 @@ colorBokeh::Block colorBokeh::discsAt(std::uint32_t timeMs, float aspect)
         disc.colour[1] = brightness * (0.9843137f - 0.7254902f * m);
         disc.colour[2] = brightness * (0.0078431f + 0.5647059f * m);
     }
+    sortIntoCells(block);
     return block;
+}
+
+void colorBokeh::sortIntoCells(Block &block)
+{
+    std::fill(std::begin(block.cells), std::end(block.cells), 0u);
+    const float aspect = block.aspect;
+    for (std::uint32_t i = 0; i < block.count; ++i) {
+        const Disc &disc = block.discs[i];
+        // The edge ends where s reaches 1; a hair more so that rounding on the GPU never cuts a
+        // disc short at a cell's border.
+        const float reach = disc.inner + 1.0f / disc.inverseFalloff + 1e-3f;
+        for (int row = 0; row < GridRows; ++row) {
+            const float top = 2.0f * float(row) / GridRows - 1.0f;
+            const float bottom = 2.0f * float(row + 1) / GridRows - 1.0f;
+            const float dy = std::max({0.0f, top - disc.centre[1], disc.centre[1] - bottom});
+            for (int column = 0; column < GridColumns; ++column) {
+                const float left = (2.0f * float(column) / GridColumns - 1.0f) * aspect;
+                const float right = (2.0f * float(column + 1) / GridColumns - 1.0f) * aspect;
+                const float dx = std::max({0.0f, left - disc.centre[0], disc.centre[0] - right});
+                if (dx * dx + dy * dy < reach * reach)
+                    block.cells[row * GridColumns + column] |= 1u << i;
+            }
+        }
+    }
 }
 
 HRESULT colorBokeh::apply(dxengine *engine, gpu::Texture *const *inputs, int inputCount, gpu::Texture *target,

@@ -14,22 +14,31 @@
 //   light += 0.2 (1 - smoothstep(s)) (1 - cos phi) k.
 // All but s depend on the time alone: class colorBokeh computes them once per frame and passes
 // each lit disc's centre, core radius, 1 / edge width and light; the pixel only measures s.
+// A disc adds nothing beyond its radius: the class also gives, for each cell of a 16 x 16 grid over
+// the picture, the set of discs reaching into it, and a pixel measures only its cell's discs.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D t0;
 layout(std140) uniform colorBokehDiscs {
-    vec4 header;     // x: aspect, y: the number of discs (as bits of an unsigned integer)
+    vec4 header;     // x: aspect, y: the number of discs (bits of an unsigned integer; the cells name them)
     vec4 discs[40];  // per disc: (centre, core radius, 1 / edge width), (light, 0)
+    uvec4 cells[64]; // 16 x 16 cells, row by row from v = 0: bit i for disc i
 };
 
 void main()
 {
     vec4 c = texture(t0, uv);
     float aspect = header.x;
-    uint count = floatBitsToUint(header.y);
     vec2 q = vec2((2.0 * uv.x - 1.0) * aspect, 2.0 * uv.y - 1.0);
+    ivec2 cell = clamp(ivec2(uv * 16.0), ivec2(0), ivec2(15));
+    int index = cell.y * 16 + cell.x;
+    uint set = cells[index >> 2][index & 3];
     vec3 sum = vec3(0.0);
-    for (uint i = 0u; i < count; ++i) {
+    while (set != 0u) {
+        // The lowest bit's index, read from the exponent of its exact float (no findLSB in 3.30).
+        uint lowest = set & (~set + 1u);
+        uint i = (floatBitsToUint(float(lowest)) >> 23u) - 127u;
+        set ^= lowest;
         vec4 disc = discs[2u * i];
         float s = clamp((length(q - disc.xy) - disc.z) * disc.w, 0.0, 1.0);
         sum += (1.0 - s * s * (3.0 - 2.0 * s)) * discs[2u * i + 1u].rgb;

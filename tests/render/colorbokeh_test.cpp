@@ -10,6 +10,8 @@
 #include "tests/render/fixtureshader.h"
 #include "tests/support/glcontext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +72,45 @@ TEST(ColorBokeh, DarkDiscsAndDiscsOutsideThePictureAreLeftOut)
         const colorBokeh::Disc &disc = block.discs[i];
         EXPECT_GT(disc.colour[0] + disc.colour[1] + disc.colour[2], 0.0f);
         EXPECT_GT(disc.inverseFalloff, 0.0f);
+    }
+}
+
+// A pixel measures only its cell's discs: every disc that lights a point must be in that point's
+// cell; and no disc that lights nothing is carried at all (it would only cost time).
+TEST(ColorBokeh, EveryLitPointFindsItsDiscsInItsCell)
+{
+    for (const float aspect : {16.0f / 9.0f, 9.0f / 16.0f, 1.0f}) {
+        for (const std::uint32_t timeMs : {2500u, 5000u, 61234u, 400000u}) {
+            const colorBokeh::Block block = colorBokeh::discsAt(timeMs, aspect);
+            std::uint32_t used = 0;
+            // Eight points a cell's side, its corners included.
+            const int steps = colorBokeh::GridColumns * 8;
+            for (int y = 0; y <= steps; ++y) {
+                for (int x = 0; x <= steps; ++x) {
+                    const float u = float(x) / steps;
+                    const float v = float(y) / steps;
+                    const int column = std::min(int(u * colorBokeh::GridColumns), colorBokeh::GridColumns - 1);
+                    const int row = std::min(int(v * colorBokeh::GridRows), colorBokeh::GridRows - 1);
+                    const std::uint32_t cell = block.cells[row * colorBokeh::GridColumns + column];
+                    const float qx = (2.0f * u - 1.0f) * aspect;
+                    const float qy = 2.0f * v - 1.0f;
+                    for (std::uint32_t i = 0; i < block.count; ++i) {
+                        const colorBokeh::Disc &disc = block.discs[i];
+                        const float distance = std::hypot(qx - disc.centre[0], qy - disc.centre[1]);
+                        if ((distance - disc.inner) * disc.inverseFalloff < 1.0f) {
+                            EXPECT_TRUE(cell & (1u << i))
+                                << "disc " << i << " at " << u << ", " << v << ", time " << timeMs;
+                            used |= 1u << i;
+                        }
+                    }
+                }
+            }
+            // Every disc the block keeps lights some point, so each is in some cell.
+            std::uint32_t inCells = 0;
+            for (const std::uint32_t cell : block.cells)
+                inCells |= cell;
+            EXPECT_EQ(inCells, used) << "time " << timeMs;
+        }
     }
 }
 
