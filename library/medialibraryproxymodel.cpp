@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <numeric>
+
 MediaLibraryProxyModel::MediaLibraryProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -159,14 +162,6 @@ bool MediaLibraryProxyModel::rowLessThan(int leftRow, int rightRow) const
     if (!m_sortKeysValid || qMax(leftRow, rightRow) >= sortKeyCount())
         ensureSortKeys();
     // Equal keys keep the source order, so the order is the same however the rows arrived.
-    if (m_sortMode == ByTitle) {
-        const TitleKey &leftKey = m_titleKeys[size_t(leftRow)];
-        const TitleKey &rightKey = m_titleKeys[size_t(rightRow)];
-        if (leftKey.prefix != rightKey.prefix)
-            return leftKey.prefix < rightKey.prefix;
-        const int order = leftKey.text.compare(rightKey.text);
-        return order != 0 ? order < 0 : leftRow < rightRow;
-    }
     // No "Duration" reads as a zero time; the unset time is the smallest value of all.
     const qint64 leftKey = m_numberKeys[size_t(leftRow)];
     const qint64 rightKey = m_numberKeys[size_t(rightRow)];
@@ -190,16 +185,34 @@ void MediaLibraryProxyModel::ensureSortKeys() const
     m_titleKeys.clear();
     if (m_sortMode == ByTitle)
         m_titleKeys.resize(size_t(rows));
-    else if (m_sortMode >= ByTimeAdded && m_sortMode <= ByClipType)
+    if (m_sortMode >= ByTimeAdded && m_sortMode <= ByClipType)
         m_numberKeys.resize(size_t(rows));
     for (int row = 0; row < rows; ++row)
         storeSortKey(row);
+    if (m_sortMode == ByTitle)
+        rankTitles();
     m_sortKeysValid = true;
+}
+
+void MediaLibraryProxyModel::rankTitles() const
+{
+    std::vector<int> order(m_titleKeys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [this](int left, int right) {
+        const TitleKey &leftKey = m_titleKeys[size_t(left)];
+        const TitleKey &rightKey = m_titleKeys[size_t(right)];
+        if (leftKey.prefix != rightKey.prefix)
+            return leftKey.prefix < rightKey.prefix;
+        const int order = leftKey.text.compare(rightKey.text);
+        return order != 0 ? order < 0 : left < right;
+    });
+    for (size_t rank = 0; rank < order.size(); ++rank)
+        m_numberKeys[size_t(order[rank])] = qint64(rank);
 }
 
 int MediaLibraryProxyModel::sortKeyCount() const
 {
-    return int(m_sortMode == ByTitle ? m_titleKeys.size() : m_numberKeys.size());
+    return int(m_numberKeys.size());
 }
 
 void MediaLibraryProxyModel::storeSortKey(int row) const
@@ -233,6 +246,18 @@ void MediaLibraryProxyModel::onSourceDataChanged(const QModelIndex &topLeft, con
         return;
     if (topLeft.row() < 0 || bottomRight.row() >= sortKeyCount()) {
         dropSortKeys();
+        return;
+    }
+    if (m_sortMode == ByTitle) {
+        // A changed title moves the ranks of the titles between its old and new place: ranked
+        // again on the next comparison. Other changes (a used mark) leave the ranks as they are.
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QString title = sourceModel()->index(row, 0).data(MediaLibraryModel::TitleRole).toString().toLower();
+            if (title != m_titleKeys[size_t(row)].text) {
+                dropSortKeys();
+                return;
+            }
+        }
         return;
     }
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
