@@ -196,18 +196,26 @@ void MediaLibraryProxyModel::ensureSortKeys() const
 
 void MediaLibraryProxyModel::rankTitles() const
 {
-    std::vector<int> order(m_titleKeys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [this](int left, int right) {
-        const TitleKey &leftKey = m_titleKeys[size_t(left)];
-        const TitleKey &rightKey = m_titleKeys[size_t(right)];
-        if (leftKey.prefix != rightKey.prefix)
-            return leftKey.prefix < rightKey.prefix;
-        const int order = leftKey.text.compare(rightKey.text);
-        return order != 0 ? order < 0 : left < right;
+    // Sorted by value, each entry carrying its prefix and a view of its text, so that the
+    // comparisons read neighbouring memory instead of following every row into its key.
+    struct Entry
+    {
+        quint64 prefix;
+        QStringView text;
+        int row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(m_titleKeys.size());
+    for (size_t row = 0; row < m_titleKeys.size(); ++row)
+        entries.push_back(Entry{m_titleKeys[row].prefix, QStringView(m_titleKeys[row].text), int(row)});
+    std::sort(entries.begin(), entries.end(), [](const Entry &left, const Entry &right) {
+        if (left.prefix != right.prefix)
+            return left.prefix < right.prefix;
+        const int order = left.text.compare(right.text);
+        return order != 0 ? order < 0 : left.row < right.row;
     });
-    for (size_t rank = 0; rank < order.size(); ++rank)
-        m_numberKeys[size_t(order[rank])] = qint64(rank);
+    for (size_t rank = 0; rank < entries.size(); ++rank)
+        m_numberKeys[size_t(entries[rank].row)] = qint64(rank);
 }
 
 int MediaLibraryProxyModel::sortKeyCount() const
