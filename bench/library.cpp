@@ -6,7 +6,8 @@
 // view again. Three sizes, so that growth faster than n log n shows. Beside them the peers:
 // LibraryPeerQtProxySort, Qt's own QSortFilterProxyModel sorting the same library by title with its
 // default comparison, and LibraryPeerStdSort, std::stable_sort of the row numbers by lower-cased
-// titles read into a vector, the bound of any sort by title.
+// titles read into a vector, the bound of any sort by title. RemoveFolder: the items of one folder
+// (every other row) removed from a library of that size, one removal signal per item.
 //
 // AddFiles: MediaLibraryModel::addFiles of 200 small files (320x180, 1 s, H.264 and AAC in MP4)
 // into a fresh library: the sorting of the paths, the probe of every file through the media
@@ -36,6 +37,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -114,6 +116,35 @@ BENCHMARK(LibraryProxySort)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 10000, 100000}})
     ->ArgNames({"mode", "items"})
     ->Unit(benchmark::kMillisecond);
+
+// Removing a folder of interleaved items (every other row) from a library of N items, one removal
+// signal per item as the model gives them; the library is rebuilt outside the timing.
+void LibraryRemoveFolder(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    QVector<MediaLibraryItem> items;
+    items.reserve(size);
+    for (int i = 0; i < size; ++i) {
+        MediaLibraryItem item;
+        item.clipType = Enums::VideoClip;
+        item.uuid = QUuid::createUuid().toString();
+        item.title = QStringLiteral("clip %1").arg(i);
+        item.folders =
+            QStringList(i % 2 ? QString(MediaItemsUuids::UsersFolder) : QString(MediaItemsUuids::HiddenFolder));
+        items.append(item);
+    }
+    std::unique_ptr<MediaLibraryModel> model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model = std::make_unique<MediaLibraryModel>();
+        model->mergeItems(items);
+        state.ResumeTiming();
+        model->removeItemsInFolder(MediaItemsUuids::UsersFolder);
+        benchmark::DoNotOptimize(model->rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * size);
+}
+BENCHMARK(LibraryRemoveFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The peers of the sorts. Qt's own proxy over the same library sorting the titles by its default
 // comparison (the title role, no filter), re-sorted by one invalidate per iteration: what the view

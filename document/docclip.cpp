@@ -38,7 +38,7 @@ QVariantHash libraryItemProperties(Enums::ClipType type, const QString &libUuid)
 } // namespace
 
 DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position,
-                 Time duration, const QString &uuid, const PropertyHash &properties)
+                 Time duration, const QString &uuid, PropertyHash properties)
     : m_type(type)
     , m_uuid(uuid.isEmpty() ? QUuid::createUuid().toString() : uuid)
     , m_libUuid(item.uuid)
@@ -73,8 +73,9 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibr
             m_properties.insert(it.key(), it.value());
     } else {
         // The given values win over the defaults. Starting from the given hash shares its key texts
-        // (a project read files them once for all clips) instead of allocating them per clip.
-        m_properties = properties;
+        // (a project read files them once for all clips) instead of allocating them per clip; a
+        // hash handed over whole (a read) takes the defaults without being copied first.
+        m_properties = std::move(properties);
         const PropertyHash defaults = defaultProperties();
         for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
             if (!m_properties.contains(it.key()))

@@ -29,7 +29,7 @@ public:
     using PropertyHash = QHash<QString, QVariant>;
 
     DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position, Time duration,
-            const QString &uuid = QString(), const PropertyHash &properties = PropertyHash());
+            const QString &uuid = QString(), PropertyHash properties = PropertyHash());
     ~DocClip() override;
 
     Enums::ClipType type() const { return m_type; }

@@ -137,6 +137,10 @@ qint64 Document::mediaSizeForExport(int mode) const
 
 void Document::onUndoIndexChanged()
 {
+    // Every step of the stack ends here (a push, a macro's end, an undo or redo, a merge): the
+    // durations of all the clips it touched are published once.
+    if (m_durationsPending)
+        publishDurations();
     const QDateTime time = now();
     if (time == m_modifiedTime)
         return;
@@ -462,11 +466,12 @@ void Document::updateDurationsOfClip(const QString &clipUuid)
         m_trackEnds.set(clipUuid, trackUuid, found->clipEnd());
     else
         m_trackEnds.remove(clipUuid);
-    publishDurations();
+    m_durationsPending = true;
 }
 
 void Document::publishDurations()
 {
+    m_durationsPending = false;
     const QString mainVideo = mainVideoTrack(false);
 
     struct TrackEnd

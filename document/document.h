@@ -200,7 +200,9 @@ private:
     // The item a new clip of the type would show; of type UndefinedClip when there is none.
     MediaLibraryItem libraryItemOfNewClip(Enums::ClipType type, const QString &libUuid) const;
     void emitTrackEvents(const QVector<TrackEvent> &events);
-    // Records the clip's new end (or its removal) and publishes the durations that follow.
+    // Records the clip's new end (or its removal); the durations that follow are published once the
+    // undo stack settles (its index changes), so a macro of many steps, and its undo and redo,
+    // announce them once instead of once per clip.
     void updateDurationsOfClip(const QString &clipUuid);
     // Derives both durations from the recorded track ends, deletes emptied voice-over and subtitle
     // tracks and announces what changed.
@@ -274,6 +276,8 @@ private:
     quint64 m_cacheEpoch = 0;
     // Where each clip ends, per track (the document's thread only).
     TrackEnds m_trackEnds;
+    // A clip's end changed since the durations were last published.
+    bool m_durationsPending = false;
     QTimer *m_thumbnailTimer = nullptr;
     mutable QReadWriteLock m_tracksLock;
     mutable QReadWriteLock m_clipsLock;

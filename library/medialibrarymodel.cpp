@@ -154,12 +154,13 @@ void MediaLibraryModel::setRepository(BaseMediaRepository *repository)
         return;
     m_folderModel->resetFolders(repository);
     // Callers use a fresh model, so no reset is announced for the items.
+    closeGap();
     repository->loadItems(m_items);
 }
 
 QModelIndex MediaLibraryModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || column != 0 || row < 0 || row >= m_items.size())
+    if (parent.isValid() || column != 0 || row < 0 || row >= rowCount())
         return QModelIndex();
     return createIndex(row, column);
 }
@@ -171,7 +172,7 @@ QModelIndex MediaLibraryModel::parent(const QModelIndex &) const
 
 int MediaLibraryModel::rowCount(const QModelIndex &) const
 {
-    return m_items.size();
+    return m_items.size() - m_gapSize;
 }
 
 int MediaLibraryModel::columnCount(const QModelIndex &) const
@@ -181,14 +182,14 @@ int MediaLibraryModel::columnCount(const QModelIndex &) const
 
 bool MediaLibraryModel::isValidRow(const QModelIndex &index) const
 {
-    return index.isValid() && index.model() == this && index.row() >= 0 && index.row() < m_items.size();
+    return index.isValid() && index.model() == this && index.row() >= 0 && index.row() < rowCount();
 }
 
 QVariant MediaLibraryModel::data(const QModelIndex &index, int role) const
 {
     if (!isValidRow(index))
         return QVariant();
-    const MediaLibraryItem &item = m_items.at(index.row());
+    const MediaLibraryItem &item = itemAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -291,7 +292,7 @@ Qt::ItemFlags MediaLibraryModel::flags(const QModelIndex &index) const
     if (!isValidRow(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags result = QAbstractItemModel::flags(index);
-    const MediaLibraryItem &item = m_items.at(index.row());
+    const MediaLibraryItem &item = itemAt(index.row());
     if (item.canRename)
         result |= Qt::ItemIsEditable;
     if (item.clipType != Enums::UndefinedClip)
@@ -325,7 +326,7 @@ bool MediaLibraryModel::setData(const QModelIndex &index, const QVariant &value,
 {
     if (!isValidRow(index))
         return false;
-    MediaLibraryItem &item = m_items[index.row()];
+    MediaLibraryItem &item = itemAtRow(index.row());
     const QString uuid = item.uuid;
     if (!writeRole(item, value, role))
         return false;
@@ -419,7 +420,7 @@ void MediaLibraryModel::dropRemovedItemIfUnused(const QString &uuid)
     const int row = rowOf(uuid);
     if (row < 0)
         return;
-    if (m_items.at(row).isUsed)
+    if (itemAt(row).isUsed)
         setItemFolder(MoveToFolder, uuid, MediaItemsUuids::RemovedFolder, false);
     else
         removeRow(row);
@@ -430,10 +431,10 @@ int MediaLibraryModel::rowOf(const QString &uuid) const
     // A project's reader looks up the item of every clip: with thousands of both, scanning each
     // time made opening a project grow with their product.
     const auto hint = m_rowHints.constFind(uuid);
-    if (hint != m_rowHints.cend() && hint.value() < m_items.size() && m_items.at(hint.value()).uuid == uuid)
+    if (hint != m_rowHints.cend() && hint.value() < rowCount() && itemAt(hint.value()).uuid == uuid)
         return hint.value();
-    for (int row = 0; row < m_items.size(); ++row) {
-        if (m_items.at(row).uuid == uuid) {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (itemAt(row).uuid == uuid) {
             rebuildRowHints();
             return row;
         }
@@ -444,21 +445,56 @@ int MediaLibraryModel::rowOf(const QString &uuid) const
 void MediaLibraryModel::rebuildRowHints() const
 {
     m_rowHints.clear();
-    m_rowHints.reserve(m_items.size());
+    m_rowHints.reserve(rowCount());
     // The first row of a uuid wins, as the scan finds it.
-    for (int row = m_items.size() - 1; row >= 0; --row)
-        m_rowHints.insert(m_items.at(row).uuid, row);
+    for (int row = rowCount() - 1; row >= 0; --row)
+        m_rowHints.insert(itemAt(row).uuid, row);
 }
 
 void MediaLibraryModel::removeRow(int row)
 {
+    closeGap();
     beginRemoveRows(QModelIndex(), row, row);
     m_items.remove(row);
     endRemoveRows();
 }
 
+void MediaLibraryModel::moveGapTo(int row)
+{
+    if (m_gapSize == 0) {
+        m_gapStart = row;
+        return;
+    }
+    for (int i = m_gapStart - 1; i >= row; --i)
+        m_items[i + m_gapSize] = std::move(m_items[i]);
+    for (int i = m_gapStart; i < row; ++i)
+        m_items[i] = std::move(m_items[i + m_gapSize]);
+    m_gapStart = row;
+}
+
+void MediaLibraryModel::dropRowIntoGap(int row)
+{
+    moveGapTo(row + 1);
+    // The slot joins the gap empty, so the item's strings and hashes go now, not at the close.
+    m_items[row] = MediaLibraryItem();
+    m_gapStart = row;
+    ++m_gapSize;
+}
+
+void MediaLibraryModel::closeGap()
+{
+    if (m_gapSize == 0)
+        return;
+    const int count = rowCount();
+    moveGapTo(count);
+    m_items.resize(count);
+    m_gapSize = 0;
+    m_gapStart = 0;
+}
+
 void MediaLibraryModel::mergeItems(const QVector<MediaLibraryItem> &incoming)
 {
+    closeGap();
     QHash<QString, int> rows;
     for (int row = 0; row < m_items.size(); ++row)
         rows.insert(m_items.at(row).uuid, row);
@@ -476,13 +512,13 @@ void MediaLibraryModel::mergeItems(const QVector<MediaLibraryItem> &incoming)
 
 MediaLibraryItem MediaLibraryModel::item(const QModelIndex &index) const
 {
-    return isValidRow(index) ? m_items.at(index.row()) : MediaLibraryItem();
+    return isValidRow(index) ? itemAt(index.row()) : MediaLibraryItem();
 }
 
 MediaLibraryItem MediaLibraryModel::itemByUuid(const QString &uuid) const
 {
     const int row = rowOf(uuid);
-    return row >= 0 ? m_items.at(row) : MediaLibraryItem();
+    return row >= 0 ? itemAt(row) : MediaLibraryItem();
 }
 
 QModelIndex MediaLibraryModel::indexByUuid(const QString &uuid) const
@@ -499,25 +535,30 @@ QVariant MediaLibraryModel::dataByUuid(const QString &uuid, int role) const
 int MediaLibraryModel::itemCountInFolder(const QString &folderUuid) const
 {
     if (folderUuid.isEmpty())
-        return m_items.size();
-    return static_cast<int>(std::count_if(m_items.cbegin(), m_items.cend(), [&](const MediaLibraryItem &item) {
-        return item.folders.contains(folderUuid);
-    }));
+        return rowCount();
+    int count = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        count += itemAt(row).folders.contains(folderUuid) ? 1 : 0;
+    return count;
 }
 
 bool MediaLibraryModel::hasColorSamples() const
 {
-    return std::any_of(m_items.cbegin(), m_items.cend(), [](const MediaLibraryItem &item) {
-        return item.folders.contains(MediaItemsUuids::ColorSamplesFolder) &&
-               !item.folders.contains(MediaItemsUuids::HiddenFolder) &&
-               !item.folders.contains(MediaItemsUuids::UsersFolder);
-    });
+    for (int row = 0; row < rowCount(); ++row) {
+        const MediaLibraryItem &item = itemAt(row);
+        if (item.folders.contains(MediaItemsUuids::ColorSamplesFolder) &&
+            !item.folders.contains(MediaItemsUuids::HiddenFolder) &&
+            !item.folders.contains(MediaItemsUuids::UsersFolder))
+            return true;
+    }
+    return false;
 }
 
 qint64 MediaLibraryModel::mediaFilesSize(bool usedOnly) const
 {
     qint64 total = 0;
-    for (const MediaLibraryItem &item : m_items) {
+    for (int row = 0; row < rowCount(); ++row) {
+        const MediaLibraryItem &item = itemAt(row);
         if (!isMediaFile(item.clipType) || (usedOnly && !item.isUsed))
             continue;
         QFileInfo file = item.file;
@@ -531,7 +572,8 @@ qint64 MediaLibraryModel::mediaFilesSize(bool usedOnly) const
 QSet<QString> MediaLibraryModel::filePathSet() const
 {
     QSet<QString> paths;
-    for (const MediaLibraryItem &item : m_items) {
+    for (int row = 0; row < rowCount(); ++row) {
+        const MediaLibraryItem &item = itemAt(row);
         if (item.file.filePath().startsWith(QLatin1Char(':')))
             continue;
         const QString path = item.file.canonicalFilePath();
@@ -548,7 +590,7 @@ void MediaLibraryModel::setItemFolder(int mode, const QString &itemUuid, const Q
     const int row = rowOf(itemUuid);
     if (row < 0)
         return;
-    MediaLibraryItem &item = m_items[row];
+    MediaLibraryItem &item = itemAtRow(row);
     bool changed = false;
     if (mode == MoveToFolder) {
         const bool keep = keepUsersFolder && item.folders.contains(MediaItemsUuids::UsersFolder);
@@ -578,7 +620,7 @@ void MediaLibraryModel::removeItem(const QString &uuid)
     const int row = rowOf(uuid);
     if (row < 0)
         return;
-    if (m_items.at(row).isUsed) {
+    if (itemAt(row).isUsed) {
         // Clips still show it: hide it in the removed-items folder until the last one is gone.
         setItemFolder(MoveToFolder, uuid, MediaItemsUuids::RemovedFolder, false);
         return;
@@ -588,20 +630,29 @@ void MediaLibraryModel::removeItem(const QString &uuid)
 
 void MediaLibraryModel::setUsedMarks(const QSet<QString> &usedUuids)
 {
+    closeGap();
     for (MediaLibraryItem &item : m_items)
         item.isUsed = usedUuids.contains(item.uuid);
 }
 
 void MediaLibraryModel::removeItemsInFolder(const QString &folderUuid)
 {
-    for (int row = m_items.size() - 1; row >= 0; --row) {
-        if (m_items.at(row).folders.contains(folderUuid))
-            removeRow(row);
+    // One removal signal per item, as a single removal gives; but the rows after each removed one
+    // are not shifted every time, which grew with the square of the library: the removed slots
+    // gather in a gap that moves down with the removals and closes once at the end.
+    for (int row = rowCount() - 1; row >= 0; --row) {
+        if (!itemAt(row).folders.contains(folderUuid))
+            continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        dropRowIntoGap(row);
+        endRemoveRows();
     }
+    closeGap();
 }
 
 void MediaLibraryModel::clearAppliedOrder()
 {
+    closeGap();
     for (MediaLibraryItem &item : m_items)
         item.appliedOrder = -1;
     if (m_items.isEmpty())
@@ -630,6 +681,7 @@ void MediaLibraryModel::addFiles(const QStringList &paths)
     QStringList toPrepare;
     QStringList errors;
 
+    closeGap();
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (!info.exists()) {
@@ -662,6 +714,7 @@ void MediaLibraryModel::addFiles(const QStringList &paths)
     errors += prepared.errors;
 
     if (!prepared.items.isEmpty()) {
+        closeGap();
         const int first = m_items.size();
         beginInsertRows(QModelIndex(), first, first + prepared.items.size() - 1);
         m_items += prepared.items;

@@ -81,7 +81,7 @@ public:
 
     MediaLibraryItem item(const QModelIndex &index) const;
     // The item of a valid row without a copy, for passes over every row; valid until the next change.
-    const MediaLibraryItem &itemAt(int row) const { return m_items.at(row); }
+    const MediaLibraryItem &itemAt(int row) const { return m_items.at(row < m_gapStart ? row : row + m_gapSize); }
     MediaLibraryItem itemByUuid(const QString &uuid) const;
     QModelIndex indexByUuid(const QString &uuid) const;
     QVariant dataByUuid(const QString &uuid, int role) const;
@@ -122,6 +122,12 @@ private:
     QString toolTip(const MediaLibraryItem &item) const;
     bool writeRole(MediaLibraryItem &item, const QVariant &value, int role);
     void removeRow(int row);
+    MediaLibraryItem &itemAtRow(int row) { return m_items[row < m_gapStart ? row : row + m_gapSize]; }
+    // The gap of a removal of many rows: emptied slots between the rows before m_gapStart and the
+    // rest; every read maps rows around it, and every other change closes it first.
+    void moveGapTo(int row);
+    void dropRowIntoGap(int row);
+    void closeGap();
     // Runs on the event loop after an item of the removed-items folder stopped being used.
     void dropRemovedItemIfUnused(const QString &uuid);
 
@@ -129,6 +135,8 @@ private:
     // Where each uuid was last seen. A hint, never trusted: a hit is checked against the row, and
     // a miss falls back to the scan, so the edits of m_items need not keep it up to date.
     mutable QHash<QString, int> m_rowHints;
+    int m_gapStart = 0;
+    int m_gapSize = 0;
     MediaFolderModel *m_folderModel = nullptr;
     bool m_audioPlacementAllowed = true;
 };

@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <numeric>
+
 MediaLibraryProxyModel::MediaLibraryProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -159,14 +162,6 @@ bool MediaLibraryProxyModel::rowLessThan(int leftRow, int rightRow) const
     if (!m_sortKeysValid || qMax(leftRow, rightRow) >= sortKeyCount())
         ensureSortKeys();
     // Equal keys keep the source order, so the order is the same however the rows arrived.
-    if (m_sortMode == ByTitle) {
-        const TitleKey &leftKey = m_titleKeys[size_t(leftRow)];
-        const TitleKey &rightKey = m_titleKeys[size_t(rightRow)];
-        if (leftKey.prefix != rightKey.prefix)
-            return leftKey.prefix < rightKey.prefix;
-        const int order = leftKey.text.compare(rightKey.text);
-        return order != 0 ? order < 0 : leftRow < rightRow;
-    }
     // No "Duration" reads as a zero time; the unset time is the smallest value of all.
     const qint64 leftKey = m_numberKeys[size_t(leftRow)];
     const qint64 rightKey = m_numberKeys[size_t(rightRow)];
@@ -190,16 +185,42 @@ void MediaLibraryProxyModel::ensureSortKeys() const
     m_titleKeys.clear();
     if (m_sortMode == ByTitle)
         m_titleKeys.resize(size_t(rows));
-    else if (m_sortMode >= ByTimeAdded && m_sortMode <= ByClipType)
+    if (m_sortMode >= ByTimeAdded && m_sortMode <= ByClipType)
         m_numberKeys.resize(size_t(rows));
     for (int row = 0; row < rows; ++row)
         storeSortKey(row);
+    if (m_sortMode == ByTitle)
+        rankTitles();
     m_sortKeysValid = true;
+}
+
+void MediaLibraryProxyModel::rankTitles() const
+{
+    // Sorted by value, each entry carrying its prefix and a view of its text, so that the
+    // comparisons read neighbouring memory instead of following every row into its key.
+    struct Entry
+    {
+        quint64 prefix;
+        QStringView text;
+        int row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(m_titleKeys.size());
+    for (size_t row = 0; row < m_titleKeys.size(); ++row)
+        entries.push_back(Entry{m_titleKeys[row].prefix, QStringView(m_titleKeys[row].text), int(row)});
+    std::sort(entries.begin(), entries.end(), [](const Entry &left, const Entry &right) {
+        if (left.prefix != right.prefix)
+            return left.prefix < right.prefix;
+        const int order = left.text.compare(right.text);
+        return order != 0 ? order < 0 : left.row < right.row;
+    });
+    for (size_t rank = 0; rank < entries.size(); ++rank)
+        m_numberKeys[size_t(entries[rank].row)] = qint64(rank);
 }
 
 int MediaLibraryProxyModel::sortKeyCount() const
 {
-    return int(m_sortMode == ByTitle ? m_titleKeys.size() : m_numberKeys.size());
+    return int(m_numberKeys.size());
 }
 
 void MediaLibraryProxyModel::storeSortKey(int row) const
@@ -233,6 +254,18 @@ void MediaLibraryProxyModel::onSourceDataChanged(const QModelIndex &topLeft, con
         return;
     if (topLeft.row() < 0 || bottomRight.row() >= sortKeyCount()) {
         dropSortKeys();
+        return;
+    }
+    if (m_sortMode == ByTitle) {
+        // A changed title moves the ranks of the titles between its old and new place: ranked
+        // again on the next comparison. Other changes (a used mark) leave the ranks as they are.
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QString title = sourceModel()->index(row, 0).data(MediaLibraryModel::TitleRole).toString().toLower();
+            if (title != m_titleKeys[size_t(row)].text) {
+                dropSortKeys();
+                return;
+            }
+        }
         return;
     }
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)

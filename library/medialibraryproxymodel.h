@@ -65,9 +65,10 @@ private:
     void refilter();
 
     // The sort key of every source row for the current mode, read once per row instead of twice
-    // per comparison, in a form that compares cheaply: times and kinds as integers, titles
-    // lower-cased with their first characters packed into one integer that settles most
-    // comparisons. Rebuilt when the source's rows change; updated in place for changed data.
+    // per comparison, as an integer: times, durations and kinds as they are, titles as their rank
+    // among the lower-cased titles, found by one sort of the titles. Qt's sort then compares
+    // integers only, instead of strings that share their first characters by the thousand.
+    // Rebuilt when the source's rows change; updated in place for changed data.
     struct TitleKey
     {
         quint64 prefix = 0;
@@ -76,6 +77,7 @@ private:
     void ensureSortKeys() const;
     void dropSortKeys();
     void storeSortKey(int row) const;
+    void rankTitles() const;
     int sortKeyCount() const;
     bool rowLessThan(int leftRow, int rightRow) const;
     void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
@@ -88,7 +90,7 @@ private:
     int m_sortMode = SourceOrder;
 
     mutable bool m_sortKeysValid = false;
-    // Times added (milliseconds since the epoch), durations (ticks) or kinds; titles apart.
+    // Times added (milliseconds since the epoch), durations (ticks), kinds or the titles' ranks.
     mutable std::vector<qint64> m_numberKeys;
     mutable std::vector<TitleKey> m_titleKeys;
     QVector<QMetaObject::Connection> m_sourceConnections;

@@ -703,7 +703,7 @@ void DocumentSerializer::applyTimeline(Document *document, Content &content)
         document->m_mainAudioTrackCache.clear();
     }
 
-    for (const TrackContent &track : qAsConst(content.tracks)) {
+    for (TrackContent &track : content.tracks) {
         auto *created = new DocTrack(track.type, track.uuid);
         created->setProperties(track.properties);
         const QString uuid = created->uuid();
@@ -757,10 +757,10 @@ void DocumentSerializer::applyTimeline(Document *document, Content &content)
     document->m_undoStack->setClean();
 }
 
-void DocumentSerializer::applyClips(Document *document, const QVector<ClipContent> &clips, const QString &trackUuid)
+void DocumentSerializer::applyClips(Document *document, QVector<ClipContent> &clips, const QString &trackUuid)
 {
     QStringList announced;
-    for (const ClipContent &clip : clips) {
+    for (ClipContent &clip : clips) {
         const MediaLibraryItem item = libraryItemForClip(document, clip.type, clip.libUuid, clip.properties);
         if (item.clipType == Enums::UndefinedClip) {
             m_skippedClips.append(clip.uuid);
@@ -786,8 +786,9 @@ void DocumentSerializer::applyClips(Document *document, const QVector<ClipConten
             m_skippedClips.append(clip.uuid);
             continue;
         }
+        // The decoded properties are handed over, not shared: the clip adds its defaults in place.
         const DocClipPtr created =
-            DocClipPtr::create(clip.type, QString(), item, Time(), Time(), uuid, clip.properties);
+            DocClipPtr::create(clip.type, QString(), item, Time(), Time(), uuid, std::move(clip.properties));
         {
             AnnotatedLocker locker(document->m_clipsLock, Access::Write);
             document->m_clips.insert(uuid, created);

@@ -99,7 +99,7 @@ private:
     // Without wholeRead only the Meta part is put in (listing projects).
     void applyContent(Document *document, Content &content, bool wholeRead);
     void applyTimeline(Document *document, Content &content);
-    void applyClips(Document *document, const QVector<ClipContent> &clips, const QString &trackUuid);
+    void applyClips(Document *document, QVector<ClipContent> &clips, const QString &trackUuid);
     static void repairTransitionPaths(Document *document);
     static void recomputeUsedMarks(Document *document);
 

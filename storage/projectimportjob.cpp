@@ -118,8 +118,10 @@ void ProjectImportJob::pruneLibrary()
             item.uuid != MediaItemsUuids::SilenceItem && !ProjectTransfer::isBuiltinPath(item.file.absoluteFilePath()))
             orphans.append(item.uuid);
     }
-    for (const QString &uuid : qAsConst(orphans))
-        model->removeItem(uuid);
+    // Last row first: a removal leaves the rows before it in place, so each look-up of the next
+    // orphan still finds it at once instead of scanning the library again.
+    for (auto it = orphans.crbegin(); it != orphans.crend(); ++it)
+        model->removeItem(*it);
 }
 
 void ProjectImportJob::markForeignPaths()

@@ -4,6 +4,7 @@
 #include "tests/document/documentfixture.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -107,6 +108,36 @@ TEST_F(IncrementalDocument, MacroOfManyCreationsEndsWithExactDurations)
     doc->undoStack()->redo();
     EXPECT_EQ(doc->graphicalDuration(), secs(500));
     EXPECT_EQ(doc->clipsOfTrackByPos(videoTrack).size(), 50);
+}
+
+// A paste of many clips, its undo and its redo each announce the durations once, with the final
+// values, as a listener redrawing the timeline on every announcement needs.
+TEST_F(IncrementalDocument, MacroAnnouncesDurationsOncePerStep)
+{
+    QSignalSpy total(doc.get(), &Document::totalDurationChanged);
+    QSignalSpy graphical(doc.get(), &Document::graphicalDurationChanged);
+    const auto expectOnce = [&](Time expected, const char *step) {
+        ASSERT_EQ(total.count(), 1) << step;
+        ASSERT_EQ(graphical.count(), 1) << step;
+        EXPECT_EQ(total.takeFirst().at(0).value<Time>(), expected) << step;
+        EXPECT_EQ(graphical.takeFirst().at(0).value<Time>(), expected) << step;
+    };
+
+    doc->beginMacro(QStringLiteral("paste"));
+    for (int i = 0; i < 20; ++i)
+        addVideo(secs(10 * i));
+    EXPECT_EQ(total.count(), 0) << "nothing is announced while the paste goes on";
+    doc->endMacro();
+    expectOnce(secs(200), "paste");
+    doc->undoStack()->undo();
+    expectOnce(Time(), "undo");
+    doc->undoStack()->redo();
+    expectOnce(secs(200), "redo");
+
+    // A single edit outside a macro is announced as soon as it is done.
+    const QString last = doc->clipsOfTrackByPos(videoTrack).last();
+    doc->setClipProperty(last, PK::ClipPos, tv(secs(195)), Enums::DontMerge);
+    expectOnce(secs(205), "move");
 }
 
 } // namespace

@@ -390,6 +390,46 @@ TEST_F(MediaLibraryModelTest, RemoveUnusedItemAndItemsInFolder)
     Q_UNUSED(b)
 }
 
+// A folder's items go one removal signal each, and whoever listens sees at every signal the
+// library exactly as the removals so far leave it: the row named is the item removed, and the
+// rows read back are the remaining items in their order.
+TEST_F(MediaLibraryModelTest, RemovingAFolderAnnouncesEachItemOverAConsistentLibrary)
+{
+    QStringList expected;
+    QStringList inFolder;
+    for (int i = 0; i < 40; ++i) {
+        // Runs of one, two and three items of the folder between the others.
+        const bool member = i % 7 == 1 || i % 7 == 3 || i % 7 == 4 || i % 5 == 0;
+        const QString uuid = add(
+            makeItem(Enums::VideoClip, QStringLiteral("item %1").arg(i), {member ? Users : QStringLiteral("{other}")}));
+        (member ? inFolder : expected).append(uuid);
+    }
+
+    QStringList remaining = uuidsOf(m_model);
+    int announced = 0;
+    QObject::connect(
+        &m_model, &QAbstractItemModel::rowsAboutToBeRemoved, &m_model, [&](const QModelIndex &, int first, int last) {
+            ASSERT_EQ(first, last);
+            EXPECT_EQ(m_model.index(first, 0).data(MediaLibraryModel::UuidRole).toString(), remaining.at(first));
+            EXPECT_TRUE(inFolder.contains(remaining.at(first)));
+            remaining.removeAt(first);
+        });
+    QObject::connect(&m_model, &QAbstractItemModel::rowsRemoved, &m_model, [&] {
+        ++announced;
+        EXPECT_EQ(uuidsOf(m_model), remaining);
+    });
+
+    m_model.removeItemsInFolder(Users);
+    EXPECT_EQ(announced, inFolder.size());
+    EXPECT_EQ(uuidsOf(m_model), expected);
+    for (const QString &uuid : qAsConst(expected))
+        EXPECT_EQ(m_model.itemByUuid(uuid).uuid, uuid);
+
+    // The library takes further changes as before.
+    const QString added = add(makeItem(Enums::AudioClip, QStringLiteral("after"), {Users}));
+    EXPECT_EQ(uuidsOf(m_model), expected + QStringList(added));
+}
+
 TEST_F(MediaLibraryModelTest, SetItemFolder)
 {
     const QString uuid = add(makeItem(Enums::ColorClip, QString(), {QStringLiteral("f")}));

@@ -241,6 +241,25 @@ TEST_F(LibraryProxy, NewRowsTakeTheirPlaceInTheOrder)
     EXPECT_EQ(shown(), QStringList({"aardvark", "Anthem", "beach", "Cat", "dawn"}));
 }
 
+// A renamed item moves to its new place among the titles; a change of anything else leaves the
+// order of the titles as it was.
+TEST_F(LibraryProxy, RenamedItemTakesItsPlaceInTheTitleOrder)
+{
+    for (const QString &title : {QStringLiteral("beach"), QStringLiteral("red")}) {
+        MediaLibraryItem item = model.itemByUuid(uuidOf(title));
+        item.canRename = true;
+        model.mergeItems({item});
+    }
+    proxy.setSortMode(Proxy::ByTitle);
+    ASSERT_EQ(shown(), QStringList({"Anthem", "beach", "Blank", "Cat", "dawn", "red"}));
+    ASSERT_TRUE(model.setData(model.indexByUuid(uuidOf("beach")), true, MediaLibraryModel::IsUsedRole));
+    EXPECT_EQ(shown(), QStringList({"Anthem", "beach", "Blank", "Cat", "dawn", "red"}));
+    ASSERT_TRUE(model.setData(model.indexByUuid(uuidOf("beach")), QStringLiteral("Coast"), Qt::EditRole));
+    EXPECT_EQ(shown(), QStringList({"Anthem", "Blank", "Cat", "Coast", "dawn", "red"}));
+    ASSERT_TRUE(model.setData(model.indexByUuid(uuidOf("red")), QStringLiteral("amber"), Qt::EditRole));
+    EXPECT_EQ(shown(), QStringList({"amber", "Anthem", "Blank", "Cat", "Coast", "dawn"}));
+}
+
 // Titles that agree in their first characters, differ only in case or length, or hold letters
 // outside Latin-1 and pairs of surrogates: the order is the lower-cased titles' order, with equal
 // titles in source order, over a seeded random library larger than the six-row one.
