@@ -126,8 +126,8 @@ HRESULT dxbaseengine::submitQuad(gpu::Texture *target, bool clear)
     // Premultiplied "over" onto a cleared target leaves exactly what the quad draws. Where the quad
     // covers every pixel, drawing without blending gives the same picture and spares the rasteriser
     // filling the target first and reading it back for the blend.
-    const bool replaces = SUCCEEDED(hr) && clear && target &&
-                          m_device->blend() == gpu::BlendMode::PremultipliedOver && quadCoversTarget(target);
+    const bool replaces = SUCCEEDED(hr) && clear && target && m_device->blend() == gpu::BlendMode::PremultipliedOver &&
+                          quadCoversTarget(target);
     if (replaces)
         m_device->setBlend(gpu::BlendMode::Opaque);
     else if (SUCCEEDED(hr) && clear)
