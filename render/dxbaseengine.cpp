@@ -110,13 +110,33 @@ HRESULT dxbaseengine::prepareQuad()
     return hr;
 }
 
+bool dxbaseengine::quadCoversTarget(const gpu::Texture *target) const
+{
+    for (int i = 0; i < 16; ++i) {
+        if (m_matrices.worldMatrix[i] != ((i % 5 == 0) ? 1.0f : 0.0f))
+            return false;
+    }
+    const QRectF viewport = m_device->viewport();
+    return viewport.isNull() || viewport.contains(QRectF(0, 0, target->width(), target->height()));
+}
+
 HRESULT dxbaseengine::submitQuad(gpu::Texture *target, bool clear)
 {
     HRESULT hr = m_device->setRenderTarget(target);
-    if (SUCCEEDED(hr) && clear)
+    // Premultiplied "over" onto a cleared target leaves exactly what the quad draws. Where the quad
+    // covers every pixel, drawing without blending gives the same picture and spares the rasteriser
+    // filling the target first and reading it back for the blend.
+    const bool replaces = SUCCEEDED(hr) && clear && target && m_device->blend() == gpu::BlendMode::PremultipliedOver &&
+                          quadCoversTarget(target);
+    if (replaces)
+        m_device->setBlend(gpu::BlendMode::Opaque);
+    else if (SUCCEEDED(hr) && clear)
         hr = m_device->clear(target, 0.0f, 0.0f, 0.0f, 0.0f);
     if (SUCCEEDED(hr))
         hr = m_device->drawIndexed(6);
+    // A draw that failed still leaves the cleared target it was asked for, never a stale picture.
+    if (FAILED(hr) && replaces)
+        m_device->clear(target, 0.0f, 0.0f, 0.0f, 0.0f);
     m_device->setRenderTarget(nullptr);
     m_device->setTexture(0, nullptr);
     m_device->setTexture(1, nullptr);

@@ -70,6 +70,8 @@ protected:
     HRESULT ensureObjects();
     HRESULT prepareQuad();
     HRESULT submitQuad(gpu::Texture *target, bool clear);
+    // True when the quad, as the vertex stage will place it, reaches every pixel of the target.
+    bool quadCoversTarget(const gpu::Texture *target) const;
 
     MatrixBuffer m_matrices;
     std::shared_ptr<gpu::Device> m_device;

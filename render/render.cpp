@@ -40,7 +40,7 @@ render::render()
     setConstantBlock(&m_params, sizeof(m_params));
 }
 
-HRESULT render::draw(dxengine *engine, gpu::Texture *input, gpu::Texture *target, bool clear, const QRect &crop,
+HRESULT render::draw(dxengine *engine, gpu::Texture *input, gpu::Texture *target, bool clear, const QRectF &crop,
                      const QRectF &destination, double opacity)
 {
     gpu::Texture *inputs[] = {input};
@@ -48,14 +48,14 @@ HRESULT render::draw(dxengine *engine, gpu::Texture *input, gpu::Texture *target
 }
 
 HRESULT render::drawWithInput(dxengine *engine, gpu::Texture *input, gpu::Texture *secondInput, gpu::Texture *target,
-                              const QRect &crop, bool clear, const QRectF &destination, double opacity)
+                              const QRectF &crop, bool clear, const QRectF &destination, double opacity)
 {
     gpu::Texture *inputs[] = {input, secondInput};
     return drawInputs(engine, inputs, 2, shaderFor(secondInput != nullptr), target, clear, crop, destination, opacity);
 }
 
 HRESULT render::drawInputs(dxengine *engine, gpu::Texture *const *inputs, int count, const QString &shaderId,
-                           gpu::Texture *target, bool clear, const QRect &crop, const QRectF &destination,
+                           gpu::Texture *target, bool clear, const QRectF &crop, const QRectF &destination,
                            double opacity)
 {
     if (!target || !inputs[0])
@@ -132,6 +132,11 @@ void render::setCrop(double marginX, double marginY)
     m_marginY = marginY;
 }
 
+void render::setFollowCropCentre(bool follow)
+{
+    m_followCropCentre = follow;
+}
+
 void render::setBrightness(int value)
 {
     m_params.brightness = float(value / 400.0);
@@ -152,13 +157,13 @@ void render::setHue(float degrees)
     m_params.hue = degrees;
 }
 
-void render::computeTransform(const QSize &targetSize, const QSize &sourceSize, const QRect &crop)
+void render::computeTransform(const QSize &targetSize, const QSize &sourceSize, const QRectF &crop)
 {
     const double wt = targetSize.width();
     const double ht = targetSize.height();
     const double ws = sourceSize.width();
     const double hs = sourceSize.height();
-    const QRectF r = crop.isNull() ? QRectF(0.0, 0.0, ws, hs) : QRectF(crop);
+    const QRectF r = crop.isNull() ? QRectF(0.0, 0.0, ws, hs) : crop;
 
     m_targetAspect = wt / ht;
     m_sourceAspect = ws / hs;
@@ -217,6 +222,13 @@ void render::computeTransform(const QSize &targetSize, const QSize &sourceSize, 
         x.m[2][0] = 0.5 - m_centerX;
         x.m[2][1] = (0.5 - m_centerY) / o;
         m.premultiply(x);
+    }
+
+    if (m_followCropCentre) {
+        // Applied last, in source units: the shader adds the third row to the point it reads, and
+        // multiplies the y part by the source aspect after.
+        m.m[2][0] += r.center().x() / ws - 0.5;
+        m.m[2][1] += (r.center().y() / hs - 0.5) / s;
     }
 
     renderParams &p = m_params;

@@ -42,11 +42,11 @@ public:
 
     // Draws input into target: clear first when asked, source crop in pixels of the input (null:
     // the whole input), destination in fractions of the target (null: the whole target).
-    HRESULT draw(dxengine *engine, gpu::Texture *input, gpu::Texture *target, bool clear, const QRect &crop,
+    HRESULT draw(dxengine *engine, gpu::Texture *input, gpu::Texture *target, bool clear, const QRectF &crop,
                  const QRectF &destination, double opacity);
     // The same, masked by the alpha of a second input read at the same source point (may be null).
     HRESULT drawWithInput(dxengine *engine, gpu::Texture *input, gpu::Texture *secondInput, gpu::Texture *target,
-                          const QRect &crop, bool clear, const QRectF &destination, double opacity);
+                          const QRectF &crop, bool clear, const QRectF &destination, double opacity);
 
     void setPlacement(bool fit, double centerX, double centerY, double scale, double angleRadians);
     void setRotation(int degrees);
@@ -55,6 +55,10 @@ public:
     void setFitToFrame(bool fit);
     void setFlip(bool horizontal, bool vertical);
     void setCrop(double marginX, double marginY);
+    // A crop anywhere in its texture (a decoder's surface holds its picture in the top-left corner)
+    // is read around its own centre. Off, the crop is taken as centred in its texture, which is how
+    // uploaded pictures are placed; their half-pixel of rounding then stays as it always was.
+    void setFollowCropCentre(bool follow);
     void setBrightness(int value);
     void setContrast(int value);
     void setSaturation(int value);
@@ -63,7 +67,7 @@ public:
     // Fills the matrix, the aspects and the margins of the block for a source of sourceSize (read
     // through the crop rectangle in source pixels; a null rectangle is the whole source) drawn into
     // a target of targetSize. Opacity is reset to 1.
-    void computeTransform(const QSize &targetSize, const QSize &sourceSize, const QRect &crop);
+    void computeTransform(const QSize &targetSize, const QSize &sourceSize, const QRectF &crop);
 
     const renderParams &params() const;
     bool hasNeutralColor() const;
@@ -77,7 +81,7 @@ public:
 
 private:
     HRESULT drawInputs(dxengine *engine, gpu::Texture *const *inputs, int count, const QString &shaderId,
-                       gpu::Texture *target, bool clear, const QRect &crop, const QRectF &destination, double opacity);
+                       gpu::Texture *target, bool clear, const QRectF &crop, const QRectF &destination, double opacity);
 
     renderParams m_params;
     double m_targetAspect = 1.0;
@@ -92,4 +96,5 @@ private:
     bool m_mirrorHorizontal = false;
     bool m_mirrorVertical = false;
     bool m_fitToFrame = true;
+    bool m_followCropCentre = false;
 };

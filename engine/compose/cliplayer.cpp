@@ -69,6 +69,33 @@ ClipRenderState *existingState(rendercontext *context, const DocClip &clip)
     return context->findClipState(clip.uuid());
 }
 
+// The picture's turn in the frame: the source's own rotation and the clip's, in quarter turns.
+int quarterTurns(rendercontext *context, const DocClip &clip)
+{
+    const ClipProperties::RotateFlipStruct rotateFlip = rotateFlipOf(clip);
+    int rotation = rotateFlip.angle;
+    const ClipRenderState *state = existingState(context, clip);
+    if (clip.type() == Enums::VideoClip && state)
+        rotation = state->rotation + (context->cropRender() ? 0 : rotateFlip.angle);
+    rotation = ((rotation % 360) + 360) % 360;
+    if (rotation != 90 && rotation != 180 && rotation != 270)
+        rotation = 0;
+    return rotation;
+}
+
+// The size a picture of pictureSize takes in a frame of frameSize, fitted after its turn.
+QSizeF fittedPicture(const QSizeF &pictureSize, int rotation, const QSizeF &frameSize)
+{
+    QSizeF picture = pictureSize;
+    if (rotation == 90 || rotation == 270)
+        picture.transpose();
+    return picture.scaled(frameSize, Qt::KeepAspectRatio);
+}
+
+// Every clip is placed 0.5 % larger than the frame, a quarter of it past each edge, so that no
+// sliver of the background shows at the edges of a picture of the frame's own aspect.
+constexpr double placementBleed = 0.0025;
+
 } // namespace
 
 QRectF cliplayer::sourceCropRect(const DocClip &clip)
@@ -148,23 +175,50 @@ bool cliplayer::sourceLayer(Time time, rendercontext *context, const DocClipPtr 
 
 bool cliplayer::videoSourceLayer(Time time, rendercontext *context, const DocClipPtr &clip, rendertarget **target)
 {
-    rendertarget *layer = nullptr;
-    if (FAILED(acquire(context, &layer, rendertarget::RenderTarget)))
-        return false;
-    rendertargetptr owned(layer);
     VideoSample sample;
     const std::shared_ptr<mfvideohelper2> bridge = context->videoBridge();
     if (!videoSample(context, clip, time, sample) || !bridge)
         return false;
-    QRectF crop = context->cropRender() || context->mode() == rendercontext::Crop ? wholeSource : sourceCropRect(*clip);
-    QRect covered(0, 0, layer->width(), layer->height());
+    const QRectF crop =
+        context->cropRender() || context->mode() == rendercontext::Crop ? wholeSource : sourceCropRect(*clip);
     const ClipRenderState *state = existingState(context, *clip);
     const QSize nativeSize = state ? state->sourceSize : QSize();
-    if (FAILED(bridge->drawSample(sample.get(), layer->renderTargetView(), covered, nativeSize, crop,
-                                  Qt::KeepAspectRatio)))
+    std::shared_ptr<gpu::Texture> view;
+    QRect used;
+    if (FAILED(bridge->copySampleToTexture(sample.get(), nativeSize, view, used)) || !view)
         return false;
-    layer->setRect(covered);
+    // The picture's crop in pixels of the bridge's texture, which may hold it in a corner.
+    const QRectF area = mfvideohelper2::cropInArea(crop, mfvideohelper2::relativeArea(used, view->size()));
+    const QRectF pixels(area.x() * view->width(), area.y() * view->height(), area.width() * view->width(),
+                        area.height() * view->height());
+    if (placesInOneDraw(context, *clip, pixels.size()))
+        return SUCCEEDED(place(context, clip, view.get(), target, pixels, SourceRows::TopDown, SourceArea::Anywhere));
+
+    rendertarget *layer = nullptr;
+    if (FAILED(acquire(context, &layer, rendertarget::RenderTarget)))
+        return false;
+    rendertargetptr owned(layer);
+    QRectF covered;
+    if (FAILED(fitIntoLayer(context, view.get(), pixels, layer, covered)))
+        return false;
+    layer->setRect(covered.toAlignedRect());
     return SUCCEEDED(place(context, clip, layer->shaderResourceView(), target, covered, SourceRows::TopDown));
+}
+
+HRESULT cliplayer::fitIntoLayer(rendercontext *context, gpu::Texture *source, const QRectF &pixels, rendertarget *layer,
+                                QRectF &covered)
+{
+    const QSizeF layerSize(layer->width(), layer->height());
+    const QSizeF fitted = pixels.size().scaled(layerSize, Qt::KeepAspectRatio);
+    covered = QRectF(QPointF((layerSize.width() - fitted.width()) / 2.0, (layerSize.height() - fitted.height()) / 2.0),
+                     fitted);
+    render fit;
+    fit.setPlacement(true, 0.5, 0.5, 1.0, 0.0);
+    fit.setSamplerMode(dxbaseengine::BorderSampler);
+    fit.setFollowCropCentre(true);
+    // Around the picture the layer stays transparent, whatever else the source texture holds.
+    fit.setCrop((1.0 - fitted.width() / layerSize.width()) / 2.0, (1.0 - fitted.height() / layerSize.height()) / 2.0);
+    return fit.draw(context->engine(), source, layer->renderTargetView(), true, pixels, QRectF(), 1.0);
 }
 
 bool cliplayer::imageSourceLayer(QImage image, bool reversed, rendercontext *context, const DocClipPtr &clip,
@@ -466,18 +520,39 @@ HRESULT cliplayer::placeSource(rendercontext *context, const DocClipPtr &clip, g
     return place(context, clip, source, target, sourceRect, SourceRows::BottomUp);
 }
 
+bool cliplayer::placesInOneDraw(rendercontext *context, const DocClip &clip, const QSizeF &pictureSize)
+{
+    // A free rotation sets margins of its own and needs the picture alone in a layer.
+    if (intProperty(clip, PK::FreeRotate) != 0 || !context->engine() || !context->engine()->targetPool())
+        return false;
+    if (!hasBlurredBars(context, clip))
+        return true;
+    // Blurred bars only show beside a picture narrower or lower than the frame: an opaque picture
+    // that covers the frame hides them, and then they are not drawn at all.
+    const rendertargetpool *pool = context->engine()->targetPool();
+    const QSizeF frame(pool->width(), pool->height());
+    const QSizeF fitted = fittedPicture(pictureSize, quarterTurns(context, clip), frame);
+    const double bleed = 1.0 + 2.0 * placementBleed;
+    return fitted.width() * bleed >= frame.width() && fitted.height() * bleed >= frame.height();
+}
+
+bool cliplayer::hasBlurredBars(rendercontext *context, const DocClip &clip)
+{
+    return boolProperty(clip, PK::BlurBackground) && !context->cropRender() && !boolProperty(clip, PK::PiP);
+}
+
 HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Texture *source, rendertarget **target,
-                         const QRect &sourceRect, SourceRows rows)
+                         const QRectF &sourceRect, SourceRows rows, SourceArea area)
 {
     if (!source)
         return E_INVALIDARG;
     if (!context || !clip || !target)
         return E_INVALIDARG;
-    QRect rect = sourceRect;
+    QRectF rect = sourceRect;
     if (rect.isEmpty()) {
         TextureDesc desc;
         viewTextureDesc(source, desc);
-        rect = QRect(0, 0, desc.width, desc.height);
+        rect = QRectF(0, 0, desc.width, desc.height);
     }
     HRESULT result = S_OK;
     if (!*target)
@@ -496,13 +571,7 @@ HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Te
         placement.setHue(float(intProperty(values, PK::Hue)));
     }
     const ClipProperties::RotateFlipStruct rotateFlip = rotateFlipOf(values);
-    int rotation = rotateFlip.angle;
-    const ClipRenderState *state = existingState(context, values);
-    if (values.type() == Enums::VideoClip && state)
-        rotation = state->rotation + (cropRender ? 0 : rotateFlip.angle);
-    rotation = ((rotation % 360) + 360) % 360;
-    if (rotation != 90 && rotation != 180 && rotation != 270)
-        rotation = 0;
+    const int rotation = quarterTurns(context, values);
     bool flipVertical = !cropRender && rotateFlip.vFlip;
     // A top-down source is read as if it were bottom-up: mirrored vertically in the source, which
     // is the vertical mirror of the frame followed by the opposite turn.
@@ -514,7 +583,8 @@ HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Te
 
     rendertarget *frame = *target;
     const QSize frameSize(frame->width(), frame->height());
-    const bool bars = boolProperty(values, PK::BlurBackground) && !cropRender && !boolProperty(values, PK::PiP);
+    // A picture read straight from the bridge's texture covers the frame (placesInOneDraw).
+    const bool bars = area == SourceArea::Centred && hasBlurredBars(context, values);
     dxengine *engine = context->engine();
     if (bars) {
         rendertarget *background = nullptr;
@@ -556,8 +626,17 @@ HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Te
             marginY = (frameSize.height() - picture.height()) / (2.0 * frameSize.height());
         placement.setCrop(marginX, marginY);
     }
-    const HRESULT drawn = placement.draw(engine, source, frame->renderTargetView(), !bars, rect,
-                                         QRectF(-0.0025, -0.0025, 1.005, 1.005), 1.0);
+    if (area == SourceArea::Anywhere) {
+        placement.setFollowCropCentre(true);
+        // The texture holds more than the picture: around the picture's fitted rectangle the frame
+        // stays transparent, as around a layer's picture.
+        const QSizeF fitted = fittedPicture(rect.size(), rotation, frameSize);
+        placement.setCrop((1.0 - fitted.width() / frameSize.width()) / 2.0,
+                          (1.0 - fitted.height() / frameSize.height()) / 2.0);
+    }
+    const HRESULT drawn = placement.draw(
+        engine, source, frame->renderTargetView(), !bars, rect,
+        QRectF(-placementBleed, -placementBleed, 1.0 + 2.0 * placementBleed, 1.0 + 2.0 * placementBleed), 1.0);
     frame->setRect(QRect(0, 0, frame->width(), frame->height()));
     if (FAILED(result))
         return result;

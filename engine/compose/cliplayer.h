@@ -74,8 +74,18 @@ private:
     // How a source texture holds its picture. Decoded frames drawn by the video bridge are top-down,
     // everything else the layer uploads is bottom-up like the frame.
     enum class SourceRows { BottomUp, TopDown };
+    // Where the picture lies in the source texture: centred (a layer or an upload, transparent
+    // around it), or anywhere (the video bridge's texture, with other content around it).
+    enum class SourceArea { Centred, Anywhere };
     static HRESULT place(rendercontext *context, const DocClipPtr &clip, gpu::Texture *source, rendertarget **target,
-                         const QRect &sourceRect, SourceRows rows);
+                         const QRectF &sourceRect, SourceRows rows, SourceArea area = SourceArea::Centred);
+    // True when the clip's placement can read its decoded picture, pictureSize pixels of the
+    // bridge's texture, straight into the frame.
+    static bool placesInOneDraw(rendercontext *context, const DocClip &clip, const QSizeF &pictureSize);
+    // The picture, pixels of source, fitted into the middle of layer (covered), transparent around.
+    static HRESULT fitIntoLayer(rendercontext *context, gpu::Texture *source, const QRectF &pixels, rendertarget *layer,
+                                QRectF &covered);
+    static bool hasBlurredBars(rendercontext *context, const DocClip &clip);
     static bool isStill(const DocClip &clip);
     static bool videoSourceLayer(Time time, rendercontext *context, const DocClipPtr &clip, rendertarget **target);
     static bool imageSourceLayer(QImage image, bool reversed, rendercontext *context, const DocClipPtr &clip,

@@ -171,28 +171,21 @@ HRESULT videoprocessor::composePendingOverlay(rendercontext &context, Time time,
     return hr;
 }
 
-// One full-frame clip: the layer it replaces survives as a snapshot for a transition.
+// One full-frame clip: the layer it replaces survives as a snapshot for a transition. The clip's
+// layer overwrites every pixel of its target, so the finished layer itself becomes the snapshot
+// and the clip draws into a fresh target: no copy of a whole frame.
 bool videoprocessor::composeFullFrame(rendercontext &context, Time time, const DocClipPtr &clip, LayerState &state)
 {
     if (state.base) {
-        rendertarget *snapshot = nullptr;
-        HRESULT hr = acquireTarget(context, &snapshot);
-        if (SUCCEEDED(hr))
-            hr = state.base->copyTo(snapshot);
-        if (FAILED(hr)) {
-            releaseTarget(snapshot);
-            state.result = hr;
-            return true;
-        }
         rendertarget *earlier = state.snapshots.take(state.baseClip);
         releaseTarget(earlier);
-        state.snapshots.insert(state.baseClip, snapshot);
-    } else {
-        const HRESULT hr = acquireTarget(context, &state.base);
-        if (FAILED(hr)) {
-            state.result = hr;
-            return true;
-        }
+        state.snapshots.insert(state.baseClip, state.base);
+        state.base = nullptr;
+    }
+    const HRESULT acquired = acquireTarget(context, &state.base);
+    if (FAILED(acquired)) {
+        state.result = acquired;
+        return true;
     }
     const HRESULT hr = cliplayer::clipLayer(clip, time, &context, &state.base);
     state.result = hr;

@@ -25,17 +25,12 @@ namespace {
 
 const QString shaderIdKey = QStringLiteral("{CAD03A6F-589E-4051-B38F-3E32BC0430C0}");
 
-// A pool target holding a copy of the snapshot; null when none can be had.
-rendertarget *copyOfSnapshot(rendercontext &context, rendertarget *snapshot)
+// The snapshot with a reference of the caller's own: the blend only reads it, so it is shared
+// rather than copied.
+rendertarget *sharedSnapshot(rendertarget *snapshot)
 {
-    rendertarget *copy = nullptr;
-    if (FAILED(context.engine()->targetPool()->acquire(&copy)) || !copy)
-        return nullptr;
-    if (FAILED(snapshot->copyTo(copy))) {
-        copy->release();
-        return nullptr;
-    }
-    return copy;
+    snapshot->addRef();
+    return snapshot;
 }
 
 DocClipPtr firstActiveTransition(const playbackscene &scene)
@@ -69,11 +64,11 @@ void videoprocessor::composeTransitionEntry(playbackscene &scene, rendercontext 
         later = state.base;
     }
     if (!later && state.snapshots.contains(second))
-        later = copyOfSnapshot(context, state.snapshots.value(second));
+        later = sharedSnapshot(state.snapshots.value(second));
     if (!earlier && state.snapshots.contains(first))
-        earlier = copyOfSnapshot(context, state.snapshots.value(first));
+        earlier = sharedSnapshot(state.snapshots.value(first));
     if (!earlier || !later) {
-        // A copy made for the one layer that was found goes back.
+        // The reference taken for the one layer that was found goes back.
         if (earlier && !earlierIsBase)
             earlier->release();
         if (later && later != state.base)

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace PK = PropertyKeys;
 
 namespace {
@@ -156,6 +158,42 @@ TEST_F(ClipLayerTest, AVideoFrameFillsTheFrameUpright)
     decode(clip, time);
     expectQuadrants(layer(clip, time), QRect(QPoint(0, 0), frameSize), 12);
     EXPECT_EQ(m_context.clipState(clip->uuid()).sourceSize, frameSize);
+}
+
+TEST_F(ClipLayerTest, ACroppedVideoShowsItsCropWhereverItLiesAndBarsOnlyBesideANarrowerPicture)
+{
+    ASSERT_TRUE(s_videoMade);
+    struct Case
+    {
+        QRectF crop;
+        bool bars;
+        QRgb top;      // at the middle of the upper half of the frame
+        QRgb bottom;   // at the middle of the lower half
+        int sideAlpha; // at the left edge, half-way down: the bars, or the transparent margin
+    };
+    const Case cases[] = {
+        {QRectF(0.5, 0.0, 0.5, 0.5), true, blue, blue, 255},    // the frame's aspect: fills the frame
+        {QRectF(0.0, 0.5, 0.5, 0.5), false, green, green, 255}, // likewise, away from the texture's corner
+        {QRectF(0.0, 0.0, 0.5, 1.0), false, red, green, 0},     // narrower: transparent beside it
+        {QRectF(0.0, 0.0, 0.5, 1.0), true, red, green, 255},    // narrower: blurred bars beside it
+    };
+    const Time time = Time::fromMsecs(500);
+    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2,
+                                                {{PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop)}});
+    decode(clip, time);
+    for (int caseIndex = 0; caseIndex < int(std::size(cases)); ++caseIndex) {
+        const Case &test = cases[caseIndex];
+        clip->setProperty(PK::CropRect, test.crop);
+        clip->setProperty(PK::BlurBackground, test.bars);
+        const QImage picture = layer(clip, time);
+        ASSERT_FALSE(picture.isNull());
+        const int w = frameSize.width();
+        const int h = frameSize.height();
+        EXPECT_LE(kvtest::colorDistance(kvtest::meanColor(picture, around(w / 2, h / 4)), test.top), 12) << caseIndex;
+        EXPECT_LE(kvtest::colorDistance(kvtest::meanColor(picture, around(w / 2, 3 * h / 4)), test.bottom), 12)
+            << caseIndex;
+        EXPECT_EQ(qAlpha(picture.pixel(2, h / 2)), test.sideAlpha) << caseIndex;
+    }
 }
 
 TEST_F(ClipLayerTest, AVideoWithoutItsFrameFailsTheLayer)

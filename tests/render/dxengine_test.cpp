@@ -124,6 +124,39 @@ TEST(DxEngine, BlendsPremultipliedOverOntoTransparentBlack)
     EXPECT_NEAR(qAlpha(result), 64 + 128 * keep, 1.0);
 }
 
+TEST(DxEngine, ClearingDrawOverTheWholeTargetLeavesOnlyWhatItDraws)
+{
+    kvtest::GlContext gl(QSize(2, 1));
+    ASSERT_TRUE(gl.isValid());
+    std::shared_ptr<gpu::Shader> shader;
+    ASSERT_EQ(gl.engine()->shaderCache()->shader(copyShader, shader), S_OK);
+    auto target = gl.createTarget(QSize(2, 1));
+    const auto draw = [&](const QImage &picture, const QRectF &destination) {
+        auto input = gl.upload(picture);
+        gl.engine()->setPixelShader(shader.get());
+        gpu::Texture *inputs[] = {input.get()};
+        gl.engine()->setPixelResources(inputs, 1);
+        return gl.engine()->draw(target.get(), true, destination);
+    };
+    QImage picture(2, 1, QImage::Format_ARGB32_Premultiplied);
+    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    picture.setPixel(1, 0, qRgba(30, 60, 10, 128));
+    // Over an opaque red frame, a clearing draw whose quad covers the target (exactly, or past its
+    // edges) leaves the picture itself: nothing of the red, the transparent pixel included.
+    for (const QRectF &destination : {QRectF(), QRectF(-0.25, -0.5, 1.5, 2.0)}) {
+        ASSERT_EQ(draw(kvtest::solidImage(QSize(2, 1), 0xffff0000), QRectF()), S_OK);
+        ASSERT_EQ(draw(picture, destination), S_OK);
+        const QImage out = gl.readBack(target.get());
+        if (destination.isNull()) {
+            EXPECT_EQ(out.pixel(0, 0), qRgba(0, 0, 0, 0));
+            EXPECT_EQ(out.pixel(1, 0), qRgba(30, 60, 10, 128));
+        } else {
+            for (int x = 0; x < 2; ++x)
+                EXPECT_LE(qRed(out.pixel(x, 0)), qGreen(out.pixel(x, 0))) << x;
+        }
+    }
+}
+
 TEST(DxEngine, DrawWithoutTargetFailsAndWithoutPixelShaderStillClears)
 {
     kvtest::GlContext gl(QSize(2, 2));

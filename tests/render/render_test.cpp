@@ -106,6 +106,29 @@ TEST(render, SourceCropRectangleZoomsIn)
     expectPoint(sourcePoint(r.params(), 1.0, 1.0), 0.75, 0.75);
 }
 
+TEST(render, ACropAnywhereInItsTextureIsReadAroundItsOwnCentre)
+{
+    // A 960x540 picture in the top-left corner of a 1920x1088 texture, its right half cropped away:
+    // the frame shows the crop and nothing of the texture around it, upright or turned over.
+    const QRectF crop(0.0, 0.0, 480.0, 540.0);
+    for (const bool flipped : {false, true}) {
+        render r;
+        r.setFitToFrame(true);
+        r.setFlip(false, flipped);
+        r.setFollowCropCentre(true);
+        r.computeTransform(QSize(480, 540), QSize(1920, 1088), crop);
+        const double top = flipped ? 540.0 / 1088.0 : 0.0;
+        const double bottom = flipped ? 0.0 : 540.0 / 1088.0;
+        expectPoint(sourcePoint(r.params(), 0.5, 0.5), 240.0 / 1920.0, 270.0 / 1088.0);
+        expectPoint(sourcePoint(r.params(), 0.0, 0.0), 0.0, top);
+        expectPoint(sourcePoint(r.params(), 1.0, 1.0), 480.0 / 1920.0, bottom);
+    }
+    // Without it the crop is taken as centred in its texture, as uploads place their pictures.
+    render centred;
+    centred.computeTransform(QSize(480, 540), QSize(1920, 1088), crop);
+    expectPoint(sourcePoint(centred.params(), 0.5, 0.5), 0.5, 0.5);
+}
+
 TEST(render, MirrorCentreScaleAndMargins)
 {
     render mirrored;
