@@ -33,7 +33,10 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace PK = PropertyKeys;
 
@@ -56,9 +59,9 @@ constexpr int MaxTrackIndex = 1 << 20;
 // A reading worker asks the GUI thread about cancel at most this often, and never waits for the
 // answer except before it changes the document.
 constexpr qint64 CancelQueryIntervalMs = 50;
-// How long that last question may go unanswered: a GUI thread that processes no events for this
-// long (one waiting for its worker pools at exit) cannot have seen a press of cancel either.
-constexpr int LastCancelAnswerWaitMs = 2000;
+// While it waits for that last answer the worker looks this often whether the application is
+// going away; how long the GUI thread takes to answer does not decide the outcome.
+constexpr std::chrono::milliseconds ApplicationCheckInterval{50};
 
 const QLatin1String MetaKey("Meta");
 const QLatin1String LibraryKey("Library");
@@ -77,6 +80,12 @@ bool isOnGuiThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+bool livesOnGuiThread(const QObject *object)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && object->thread() == app->thread();
 }
 
 // Qt hands a queued call to the other thread through its event queue inside libQt5Core, whose
@@ -260,6 +269,8 @@ struct DocumentSerializer::CancelProbe
     std::atomic<int> answer{NoAnswer};
     std::atomic<bool> pending{false};
     enum { NoAnswer = -1, GoOn = 0, Cancelled = 1 };
+    std::mutex answered;
+    std::condition_variable answerArrived;
 
     void ask(const std::shared_ptr<CancelProbe> &self)
     {
@@ -272,19 +283,26 @@ struct DocumentSerializer::CancelProbe
             app,
             [self] {
                 takeOver(self.get());
-                self->answer = progressDialogCancelled() ? Cancelled : GoOn;
+                const int reply = progressDialogCancelled() ? Cancelled : GoOn;
+                std::lock_guard<std::mutex> lock(self->answered);
+                self->answer = reply;
                 self->pending = false;
+                self->answerArrived.notify_all();
             },
             Qt::QueuedConnection);
     }
 
-    void waitForAnswer() const
+    // Waits for the answer however long the GUI thread is busy: a slow GUI thread must not lose a
+    // press of cancel. Only an application that is being torn down (its destructor waits for the
+    // pool this read runs on) never answers, and it has no dialog left to press.
+    void waitForAnswer()
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (pending && waited.elapsed() < LastCancelAnswerWaitMs)
-            QThread::msleep(1);
+        std::unique_lock<std::mutex> lock(answered);
+        while (pending && !applicationGoing())
+            answerArrived.wait_for(lock, ApplicationCheckInterval);
     }
+
+    static bool applicationGoing() { return !QCoreApplication::instance() || QCoreApplication::closingDown(); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -463,7 +481,10 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
     if (!timelineLoaded && top.contains(TimelineKey) && !decodeTimeline(top.value(TimelineKey).toObject(), content))
         return false;
     // A cancel pressed while the last part was decoded still counts; nothing has been changed yet.
-    if (cancelled(true))
+    // The answer is awaited only for a document of the GUI thread, which has to take part in
+    // putting it in anyway; a worker's own document never waits on a GUI thread that may be busy
+    // (waiting for that worker's pool at exit).
+    if (cancelled(livesOnGuiThread(document)))
         return false;
 
     runOnThreadOf(document, [&] {

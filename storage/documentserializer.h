@@ -27,8 +27,9 @@ class QObject;
 // document's child objects and the views connected to its signals belong there. That thread must
 // therefore keep processing events while another thread reads into its document. A worker asks the
 // GUI thread whether the shown progress dialog was cancelled without waiting for the answer, except
-// once just before the document changes (for at most two seconds); a cancelled or failed read leaves
-// the document as it was. The writer and unload run on the document's thread.
+// once just before a document of the GUI thread changes (as long as the GUI thread takes to answer,
+// since a busy GUI thread must not lose a press of cancel); a cancelled or failed read leaves the
+// document as it was. The writer and unload run on the document's thread.
 class DocumentSerializer
 {
 public:

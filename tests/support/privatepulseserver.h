@@ -15,7 +15,12 @@ bool soundServerExpected();
 
 // Waits until the spy holds at least `count` signals: those that came while the test was busy (a
 // blocking pactl call) count too, which QSignalSpy::wait alone would miss.
-bool waitForSignals(QSignalSpy &spy, int count, int timeoutMs = 5000);
+// How long a sound case waits for an event of the server or of a sound thread before it fails.
+// Generous on purpose: each wait ends as soon as the event comes, and under ThreadSanitizer on a
+// loaded machine the sound threads run many times slower than real time.
+constexpr int SoundEventWaitMs = 60000;
+
+bool waitForSignals(QSignalSpy &spy, int count, int timeoutMs = SoundEventWaitMs);
 
 // A PulseAudio daemon of one test case, on its own socket in a temporary folder, with one null sink,
 // so that a case that adds or kills sinks, or listens to a sink's monitor, disturbs no other case.

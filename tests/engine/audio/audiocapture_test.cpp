@@ -74,7 +74,7 @@ protected:
     {
         QSignalSpy progress(&capture, &audiocapture::currentDurationChanged);
         while (progress.isEmpty() || progress.last().at(0).toLongLong() < ms * TicksPerMs)
-            ASSERT_TRUE(progress.wait(5000));
+            ASSERT_TRUE(progress.wait(kvtest::SoundEventWaitMs));
     }
 
     // Waits until the levels show the whole tone and silence after it: the monitor hands the tone's
@@ -95,7 +95,7 @@ protected:
             return false;
         };
         while (!toneEnded())
-            ASSERT_TRUE(levels.wait(5000));
+            ASSERT_TRUE(levels.wait(kvtest::SoundEventWaitMs));
     }
 
     kvtest::PrivatePulseServer m_server;

@@ -52,7 +52,7 @@ private:
 bool waitForBuffers(const kvtest::ToneSource &source, int count)
 {
     while (source.taken() < count)
-        if (!source.takenEvent()->wait(5000))
+        if (!source.takenEvent()->wait(kvtest::SoundEventWaitMs))
             return false;
     return true;
 }
@@ -148,7 +148,7 @@ TEST_F(AudioRenderWithServer, StartPauseStartContinuesAndRestampsFromZero)
     EXPECT_GT(source.handedOut().at(1)->sampleTime(), 0);
     // Waits until the sink has played something: the clock moves only with what is heard.
     while (render.time() == 2000 * Ms)
-        ASSERT_TRUE(source.takenEvent()->wait(5000));
+        ASSERT_TRUE(source.takenEvent()->wait(kvtest::SoundEventWaitMs));
     render.pause();
     const qint64 paused = render.time();
     EXPECT_GT(paused, 2000 * Ms);
@@ -182,9 +182,9 @@ TEST_F(AudioRenderWithServer, PlaysTheMixAndTheClockFollowsWhatIsHeard)
                 {QStringLiteral("-d"), kvtest::PrivatePulseServer::sinkName() + QStringLiteral(".monitor"),
                  QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(format.sampleRate),
                  QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=5"), QStringLiteral("--raw")});
-    ASSERT_TRUE(parec.waitForStarted(5000));
+    ASSERT_TRUE(parec.waitForStarted(kvtest::SoundEventWaitMs));
     // The monitor delivers silence as soon as parec records; playing starts after that.
-    ASSERT_TRUE(parec.waitForReadyRead(5000));
+    ASSERT_TRUE(parec.waitForReadyRead(kvtest::SoundEventWaitMs));
 
     QByteArray recorded = parec.readAllStandardOutput();
     qint64 onsetFrame = -1;
@@ -252,7 +252,7 @@ TEST_F(AudioRenderWithServer, ServerGoneReportsPositionAndPlayingStateOnce)
     render.setTime(500 * Ms);
     render.start();
     while (render.time() == 500 * Ms)
-        ASSERT_TRUE(source.takenEvent()->wait(5000));
+        ASSERT_TRUE(source.takenEvent()->wait(kvtest::SoundEventWaitMs));
     const qint64 before = render.time();
 
     m_server.kill();
