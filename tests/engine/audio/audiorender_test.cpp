@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -191,7 +193,8 @@ TEST_F(AudioRenderWithServer, PlaysTheMixAndTheClockFollowsWhatIsHeard)
     qint64 scanned = recorded.size() / 8;
     qint64 zeroRun = 0;
     qint64 heardFrames = 0;
-    double worstMs = 0;
+    // Clock minus heard time at each delivery of parec's recording.
+    std::vector<double> clockAheadMs;
     double sumSquares = 0;
     const qint64 wantedFrames = format.sampleRate * 6 / 10; // 600 ms heard
     render.startThread();
@@ -223,11 +226,11 @@ TEST_F(AudioRenderWithServer, PlaysTheMixAndTheClockFollowsWhatIsHeard)
         if (onsetFrame < 0)
             return;
         const double heardMs = double(heardFrames) * 1000.0 / format.sampleRate;
-        worstMs = std::max(worstMs, std::abs(double(clockMs) - heardMs));
+        clockAheadMs.push_back(double(clockMs) - heardMs);
         if (heardFrames >= wantedFrames)
             loop.quit();
     });
-    guard.start(10000);
+    guard.start(kvtest::SoundEventWaitMs);
     loop.exec();
     parec.kill();
     parec.waitForFinished();
@@ -237,7 +240,12 @@ TEST_F(AudioRenderWithServer, PlaysTheMixAndTheClockFollowsWhatIsHeard)
     ASSERT_GE(heardFrames, wantedFrames) << "less than 600 ms was heard";
     // A sine at half scale: RMS 0.5 / sqrt(2).
     EXPECT_NEAR(std::sqrt(sumSquares / heardFrames), kvtest::ToneSource::Amplitude / std::sqrt(2.0), 0.01);
-    EXPECT_LT(worstMs, 40.0);
+    // Everything parec delivered was heard before the clock was read, so the clock may never be
+    // behind it. It may look ahead of it by however late parec's delivery came, which grows with the
+    // machine's load: the typical delivery is held to the tolerance, not the latest one.
+    EXPECT_GT(*std::min_element(clockAheadMs.begin(), clockAheadMs.end()), -40.0);
+    std::nth_element(clockAheadMs.begin(), clockAheadMs.begin() + clockAheadMs.size() / 2, clockAheadMs.end());
+    EXPECT_LT(clockAheadMs[clockAheadMs.size() / 2], 40.0);
 }
 
 TEST_F(AudioRenderWithServer, ServerGoneReportsPositionAndPlayingStateOnce)
