@@ -17,12 +17,19 @@ bool soundServerExpected()
 // must stay under about a hundred bytes.
 bool waitForSignals(QSignalSpy &spy, int count, int timeoutMs)
 {
+    return waitForSpy(
+        spy, [&spy, count] { return spy.count() >= count; }, timeoutMs);
+}
+
+bool waitForSpy(QSignalSpy &spy, const std::function<bool()> &done, int timeoutMs)
+{
     QElapsedTimer timer;
     timer.start();
-    while (spy.count() < count) {
+    while (!done()) {
         const qint64 left = timeoutMs - timer.elapsed();
-        if (left <= 0 || (!spy.wait(int(left)) && spy.count() < count))
+        if (left <= 0)
             return false;
+        spy.wait(int(left));
     }
     return true;
 }

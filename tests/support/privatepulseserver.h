@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QProcess>
 #include <QSignalSpy>
 #include <QString>
@@ -21,6 +23,10 @@ bool soundServerExpected();
 constexpr int SoundEventWaitMs = 60000;
 
 bool waitForSignals(QSignalSpy &spy, int count, int timeoutMs = SoundEventWaitMs);
+// Waits on the spy until `done` holds, at most timeoutMs. A spy on a signal emitted from another
+// thread can wake with nothing new (Qt queues its wake-up, and a second emission during one wait
+// leaves a stale wake-up for the next), so only the condition and the deadline end the wait.
+bool waitForSpy(QSignalSpy &spy, const std::function<bool()> &done, int timeoutMs = SoundEventWaitMs);
 
 // A PulseAudio daemon of one test case, on its own socket in a temporary folder, with one null sink,
 // so that a case that adds or kills sinks, or listens to a sink's monitor, disturbs no other case.

@@ -8,6 +8,8 @@
 #include "tests/support/mediafiles.h"
 #include "tests/support/privatepulseserver.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,9 +17,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -69,35 +74,56 @@ protected:
                process.exitCode() == 0;
     }
 
-    // Records until at least `ms` were captured (waiting on the recorder's progress signal).
-    void recordAtLeast(audiocapture &capture, qint64 ms)
+    // The recorder emits its progress and levels on its recording thread; the case takes them on its
+    // own thread through queued calls, so that nothing the recording thread writes is read here
+    // unordered, and so that a wait ends only on what it waits for.
+    void follow(audiocapture &capture)
     {
-        QSignalSpy progress(&capture, &audiocapture::currentDurationChanged);
-        while (progress.isEmpty() || progress.last().at(0).toLongLong() < ms * TicksPerMs)
-            ASSERT_TRUE(progress.wait(kvtest::SoundEventWaitMs));
+        QObject::connect(
+            &capture, &audiocapture::currentDurationChanged, &m_relay,
+            [this](qlonglong duration) { m_duration = duration; }, Qt::QueuedConnection);
+        QObject::connect(
+            &capture, &audiocapture::levelsChanged, &m_relay,
+            [this](const QVector<qint8> &levels) { m_levels = levels; }, Qt::QueuedConnection);
     }
 
-    // Waits until the levels show the whole tone and silence after it: the monitor hands the tone's
-    // last pieces to the recorder some time after the player has finished, later still on a busy
-    // machine, so the player's end alone does not mean that the recording holds the tone.
-    static void waitForSilenceAfterTone(QSignalSpy &levels)
+    // Processes events until `done` holds, at most for the sound cases' bound.
+    static bool waitUntil(const std::function<bool()> &done)
     {
-        const auto toneEnded = [&levels] {
-            if (levels.isEmpty())
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.start(kvtest::SoundEventWaitMs);
+        while (!done()) {
+            if (!deadline.isActive())
                 return false;
-            const QVector<qint8> seen = levels.last().at(0).value<QVector<qint8>>();
-            bool tone = false;
-            for (qint8 level : seen) {
-                tone |= level == -15 || level == -16;
-                if (tone && level == -120)
-                    return true;
-            }
-            return false;
-        };
-        while (!toneEnded())
-            ASSERT_TRUE(levels.wait(kvtest::SoundEventWaitMs));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
     }
 
+    // Records until at least `ms` were captured.
+    bool recordedAtLeast(qint64 ms)
+    {
+        return waitUntil([this, ms] { return m_duration >= ms * TicksPerMs; });
+    }
+
+    // The levels show the whole tone and silence after it: the monitor hands the tone's last pieces
+    // to the recorder some time after the player has finished, later still on a busy machine, so
+    // the player's end alone does not mean that the recording holds the tone.
+    bool toneEnded() const
+    {
+        bool tone = false;
+        for (qint8 level : m_levels) {
+            tone |= level == -15 || level == -16;
+            if (tone && level == -120)
+                return true;
+        }
+        return false;
+    }
+
+    QObject m_relay;
+    qint64 m_duration = 0;
+    QVector<qint8> m_levels;
     kvtest::PrivatePulseServer m_server;
     QTemporaryDir m_folder;
     QString m_wav;
@@ -112,15 +138,15 @@ TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
                      QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
                      QStringLiteral("0.5")}));
     audiocapture capture;
+    follow(capture);
     ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
     QSignalSpy started(&capture, &audiocapture::started);
     QSignalSpy finished(&capture, &audiocapture::finished);
-    QSignalSpy levels(&capture, &audiocapture::levelsChanged);
     capture.start(m_wav);
     ASSERT_TRUE(kvtest::waitForSignals(started, 1));
     ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("kv_voice"), tone}));
-    ASSERT_NO_FATAL_FAILURE(recordAtLeast(capture, 700));
-    ASSERT_NO_FATAL_FAILURE(waitForSilenceAfterTone(levels));
+    ASSERT_TRUE(recordedAtLeast(700));
+    ASSERT_TRUE(waitUntil([this] { return toneEnded(); }));
     capture.stop();
     ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
     EXPECT_FALSE(capture.isRecording());
@@ -147,7 +173,8 @@ TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
     // 100 levels a second: one per 480 frames, the last window partial.
     const QByteArray peaks = readAll(audiocapture::peakFileName(m_wav));
     EXPECT_EQ(peaks.size(), (frames + 479) / 480);
-    EXPECT_EQ(levels.last().at(0).value<QVector<qint8>>().size(), peaks.size());
+    // The last levels came before the end was announced.
+    EXPECT_EQ(m_levels.size(), peaks.size());
     // The tone: a sine at half scale gives a mean positive part of 0.5 / pi of full scale, about
     // -16 dB; before and after it the monitor is silent.
     int toneWindows = 0;
@@ -207,10 +234,11 @@ TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
 TEST_F(AudioCaptureWithServer, SilenceIsMinus120AndAStopWithALengthCutsTheFile)
 {
     audiocapture capture;
+    follow(capture);
     ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
     QSignalSpy finished(&capture, &audiocapture::finished);
     capture.start(m_wav);
-    recordAtLeast(capture, 300);
+    ASSERT_TRUE(recordedAtLeast(300));
     capture.stop(100 * TicksPerMs);
     ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
 
@@ -238,10 +266,11 @@ TEST_F(AudioCaptureWithServer, SilenceIsMinus120AndAStopWithALengthCutsTheFile)
 TEST_F(AudioCaptureWithServer, ServerGoneEndsTheRecordingKeepingWhatWasCaptured)
 {
     audiocapture capture;
+    follow(capture);
     ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
     QSignalSpy finished(&capture, &audiocapture::finished);
     capture.start(m_wav);
-    recordAtLeast(capture, 200);
+    ASSERT_TRUE(recordedAtLeast(200));
     m_server.kill();
     ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
     EXPECT_FALSE(capture.isRecording());
