@@ -34,7 +34,7 @@ thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFi
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^(ExportThroughTheEngine|PlayerCoreTest)\.'
+thread_cases+='|^ExportThroughTheEngine\.'
 
 bash "$here/scripts/setup.sh"
 
