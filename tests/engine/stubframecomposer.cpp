@@ -43,7 +43,13 @@ void StubFrameComposer::setBusyReverseProgress(const QVector<int> &progress)
 QVector<StubFrameComposer::ReverseRequest> StubFrameComposer::reverseRequests() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_reverseRequests;
+    // An unshared copy: a shared one would let the composing thread's next append test the shared
+    // count with a relaxed load, which orders nothing with the reader's use of the copy.
+    QVector<ReverseRequest> copy;
+    copy.reserve(m_reverseRequests.size());
+    for (const ReverseRequest &request : m_reverseRequests)
+        copy.append(request);
+    return copy;
 }
 
 void StubFrameComposer::setWakeEvent(const std::shared_ptr<WinEvent> &wakeEvent)
