@@ -17,15 +17,12 @@ bool soundServerExpected()
 // must stay under about a hundred bytes.
 bool waitForSignals(QSignalSpy &spy, int count, int timeoutMs)
 {
-    return waitForSpy(
-        spy, [&spy, count] { return spy.count() >= count; }, timeoutMs);
-}
-
-bool waitForSpy(QSignalSpy &spy, const std::function<bool()> &done, int timeoutMs)
-{
+    // A spy on a signal emitted from another thread can wake with nothing new (Qt queues its
+    // wake-up, and a second emission during one wait leaves a stale wake-up for the next), so only
+    // the count and the deadline end the wait.
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
+    while (spy.count() < count) {
         const qint64 left = timeoutMs - timer.elapsed();
         if (left <= 0)
             return false;

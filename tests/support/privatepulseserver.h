@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QProcess>
 #include <QSignalSpy>
 #include <QString>
@@ -15,18 +13,14 @@ namespace kvtest {
 // test must then fail, not skip, when no server answers.
 bool soundServerExpected();
 
-// Waits until the spy holds at least `count` signals: those that came while the test was busy (a
-// blocking pactl call) count too, which QSignalSpy::wait alone would miss.
 // How long a sound case waits for an event of the server or of a sound thread before it fails.
 // Generous on purpose: each wait ends as soon as the event comes, and under ThreadSanitizer on a
 // loaded machine the sound threads run many times slower than real time.
 constexpr int SoundEventWaitMs = 60000;
 
+// Waits until the spy holds at least `count` signals: those that came while the test was busy (a
+// blocking pactl call) count too, which QSignalSpy::wait alone would miss.
 bool waitForSignals(QSignalSpy &spy, int count, int timeoutMs = SoundEventWaitMs);
-// Waits on the spy until `done` holds, at most timeoutMs. A spy on a signal emitted from another
-// thread can wake with nothing new (Qt queues its wake-up, and a second emission during one wait
-// leaves a stale wake-up for the next), so only the condition and the deadline end the wait.
-bool waitForSpy(QSignalSpy &spy, const std::function<bool()> &done, int timeoutMs = SoundEventWaitMs);
 
 // A PulseAudio daemon of one test case, on its own socket in a temporary folder, with one null sink,
 // so that a case that adds or kills sinks, or listens to a sink's monitor, disturbs no other case.
