@@ -19,8 +19,6 @@ public:
         : dxeffect(QStringLiteral("cross zoom mix"), QLatin1String(kDissolveShader))
     {
         setConstantBlock(block, sizeof(*block));
-        // The mix reads each picture at the pixel it writes.
-        setSamplerMode(dxbaseengine::ClampSamplers);
     }
 };
 
@@ -30,10 +28,6 @@ crossZoom::crossZoom()
     : dxeffect(QStringLiteral("cross zoom"), shaderId())
 {
     setConstantBlock(&m_block, sizeof(m_block));
-    // Every tap lies between its pixel's centre and the picture's centre: no read ever reaches past
-    // the outermost pixel centres, so clamping gives the picture the border sampler gave, and
-    // llvmpipe samples 8-bit pictures with it on its fixed-point path, several times cheaper.
-    setSamplerMode(dxbaseengine::ClampSamplers);
     m_mix = std::make_unique<mixPass>(&m_mixBlock);
 }
 
@@ -81,12 +75,13 @@ HRESULT crossZoom::apply(dxengine *engine, gpu::Texture *const *inputs, int inpu
         if (!acquired)
             return E_FAIL;
         m_mixBlock.progress = dissolve;
-        m_mix->setBottomUp(m_bottomUp);
         // The mix writes every pixel of its target: nothing to clear.
         hr = m_mix->apply(engine, inputs, 2, mixed->renderTargetView(), false);
         if (FAILED(hr))
             return hr;
         picture = mixed->shaderResourceView();
     }
+    // The taps lie between a pixel and the centre, never outside the picture, so the address mode
+    // does not matter to the result.
     return dxeffect::apply(engine, &picture, 1, target, clear, destination);
 }

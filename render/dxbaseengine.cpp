@@ -78,16 +78,12 @@ HRESULT dxbaseengine::init()
     auto border = gpu::Sampler::create(m_device, gpu::AddressMode::Border, &hr);
     if (FAILED(hr))
         return hr;
-    auto clamp = gpu::Sampler::create(m_device, gpu::AddressMode::Clamp, &hr);
-    if (FAILED(hr))
-        return hr;
 
     m_indexBuffer = std::move(indexBuffer);
     m_matrixBuffer = std::move(matrixBuffer);
     m_vertexShader = std::move(vertexShader);
     m_mirrorSampler = std::move(mirror);
     m_borderSampler = std::move(border);
-    m_clampSampler = std::move(clamp);
     // Last, because its presence is what tells draw() that init succeeded.
     m_vertexBuffer = std::move(vertexBuffer);
     return S_OK;
@@ -199,10 +195,6 @@ void dxbaseengine::setSamplers(int mode)
     case BorderAndMirrorSamplers:
         m_device->setSampler(0, m_borderSampler.get());
         m_device->setSampler(1, m_mirrorSampler.get());
-        break;
-    case ClampSamplers:
-        m_device->setSampler(0, m_clampSampler.get());
-        m_device->setSampler(1, m_clampSampler.get());
         break;
     default:
         break;

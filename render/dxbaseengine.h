@@ -33,9 +33,7 @@ static_assert(sizeof(MatrixBuffer) == 208, "MatrixBuffer must keep the 208-byte 
 class dxbaseengine
 {
 public:
-    // ClampSamplers: edge-clamping samplers in slots 0 and 1, for shaders that never read outside
-    // their pictures (llvmpipe samples far faster with them).
-    enum SamplerMode { BorderSampler = 0, MirrorSampler = 1, BorderAndMirrorSamplers = 2, ClampSamplers = 3 };
+    enum SamplerMode { BorderSampler = 0, MirrorSampler = 1, BorderAndMirrorSamplers = 2 };
 
     explicit dxbaseengine(const std::shared_ptr<gpu::Device> &device);
     virtual ~dxbaseengine();
@@ -83,6 +81,5 @@ protected:
     std::shared_ptr<gpu::Shader> m_vertexShader;
     std::shared_ptr<gpu::Sampler> m_mirrorSampler;
     std::shared_ptr<gpu::Sampler> m_borderSampler;
-    std::shared_ptr<gpu::Sampler> m_clampSampler;
     gpu::BlendMode m_savedBlend = gpu::BlendMode::Opaque;
 };

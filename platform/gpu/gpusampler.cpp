@@ -21,9 +21,7 @@ std::shared_ptr<Sampler> Sampler::create(const std::shared_ptr<Device> &device, 
     // Every texture has a single level, so linear filtering within it is the whole filter.
     glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLint wrap = mode == AddressMode::Mirror  ? GL_MIRRORED_REPEAT
-                       : mode == AddressMode::Clamp ? GL_CLAMP_TO_EDGE
-                                                    : GL_CLAMP_TO_BORDER;
+    const GLint wrap = mode == AddressMode::Mirror ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_BORDER;
     glSamplerParameteri(name, GL_TEXTURE_WRAP_S, wrap);
     glSamplerParameteri(name, GL_TEXTURE_WRAP_T, wrap);
     glSamplerParameteri(name, GL_TEXTURE_WRAP_R, wrap);

@@ -8,11 +8,8 @@ namespace gpu {
 
 class Device;
 
-// Border: transparent black outside [0, 1]. Mirror: the picture mirrored at each edge. Clamp: the
-// edge pixels repeated; for a shader that never reads outside the picture it gives what the others
-// do, and a software rasteriser (Mesa's llvmpipe) samples 8-bit pictures with it on a much cheaper
-// path than with the other two.
-enum class AddressMode { Border, Mirror, Clamp };
+// Border: transparent black outside [0, 1]. Mirror: the picture mirrored at each edge.
+enum class AddressMode { Border, Mirror };
 
 // Linear filtering, one address mode on all axes.
 class Sampler : public std::enable_shared_from_this<Sampler>
