@@ -33,10 +33,13 @@
 #include <QUuid>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace PK = PropertyKeys;
 
@@ -310,8 +313,10 @@ struct DocumentSerializer::CancelProbe
 
 QJsonObject DocumentSerializer::readJsonFile(const QString &path)
 {
+    // Declared first: the bytes may lie in the mapping.
+    std::shared_ptr<const void> mapping;
     QByteArray bytes;
-    if (!readFileBytes(path, bytes))
+    if (!readFileBytes(path, bytes, mapping))
         return QJsonObject();
     QJsonObject top;
     if (!parseTopObject(bytes, top)) {
@@ -321,8 +326,9 @@ QJsonObject DocumentSerializer::readJsonFile(const QString &path)
     return top;
 }
 
-bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
+bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes, std::shared_ptr<const void> &mapping)
 {
+    mapping.reset();
     if (!QFileInfo::exists(path)) {
         m_errorText = QStringLiteral("File not found");
         return false;
@@ -330,10 +336,50 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
     // A pipe, a device or a link in the project folder is not a project file: opening a pipe the
     // ordinary way would wait for a writer for ever.
     QString reason;
-    if (!ProjectFileAccess::readRegularFile(path, MaxProjectFileBytes, bytes, reason)) {
+    QFile file;
+    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason)) {
         m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
         return false;
     }
+    // The text is parsed where it lies in the page cache. Copying tens of megabytes into fresh
+    // memory first costs as much as the parse on a virtual machine, where every new page is a
+    // fault. Saves replace the file by renaming a new one over it, so the mapped text never
+    // changes under the reader.
+    const qint64 size = file.size();
+    if (size > 0) {
+        void *mapped = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
+        if (mapped != MAP_FAILED) {
+            mapping.reset(mapped, [size](const void *address) { munmap(const_cast<void *>(address), size_t(size)); });
+            bytes = QByteArray::fromRawData(static_cast<const char *>(mapped), int(size));
+            return true;
+        }
+    }
+    // A file system that cannot map: one buffer of the file's size filled by plain reads.
+    bytes = QByteArray(int(size), Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // The file grew since it was measured: read on in blocks, within the same limit.
+            if (bytes.size() >= MaxProjectFileBytes) {
+                m_errorText = QStringLiteral("Can't open file for reading: File too large");
+                bytes.clear();
+                return false;
+            }
+            bytes.resize(int(qMin<qint64>(bytes.size() + (qint64(1) << 16), MaxProjectFileBytes)));
+        }
+        const ssize_t got = ::read(file.handle(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_errorText = QStringLiteral("Can't open file for reading: ") + ProjectFileAccess::systemErrorText(errno);
+            bytes.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(int(filled));
     return true;
 }
 
@@ -428,8 +474,10 @@ bool DocumentSerializer::load(Document *document, const QString &path)
     m_uuidMap.clear();
     if (!document)
         return false;
+    // Declared first: the bytes may lie in the mapping.
+    std::shared_ptr<const void> mapping;
     QByteArray bytes;
-    if (!readFileBytes(path, bytes))
+    if (!readFileBytes(path, bytes, mapping))
         return false;
     startCancelQuestions();
     if (cancelled())
