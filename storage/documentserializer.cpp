@@ -38,7 +38,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace PK = PropertyKeys;
@@ -313,10 +312,8 @@ struct DocumentSerializer::CancelProbe
 
 QJsonObject DocumentSerializer::readJsonFile(const QString &path)
 {
-    // Declared first: the bytes may lie in the mapping.
-    std::shared_ptr<const void> mapping;
     QByteArray bytes;
-    if (!readFileBytes(path, bytes, mapping))
+    if (!readFileBytes(path, bytes))
         return QJsonObject();
     QJsonObject top;
     if (!parseTopObject(bytes, top)) {
@@ -326,9 +323,8 @@ QJsonObject DocumentSerializer::readJsonFile(const QString &path)
     return top;
 }
 
-bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes, std::shared_ptr<const void> &mapping)
+bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
 {
-    mapping.reset();
     if (!QFileInfo::exists(path)) {
         m_errorText = QStringLiteral("File not found");
         return false;
@@ -341,20 +337,10 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes, s
         m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
         return false;
     }
-    // The text is parsed where it lies in the page cache. Copying tens of megabytes into fresh
-    // memory first costs as much as the parse on a virtual machine, where every new page is a
-    // fault. Saves replace the file by renaming a new one over it, so the mapped text never
-    // changes under the reader.
+    // One buffer of the file's size filled by plain reads, not QFile's growing reads. The file is
+    // not mapped: a program that truncated it during the read would then kill the editor with a
+    // bus error instead of giving a short read.
     const qint64 size = file.size();
-    if (size > 0) {
-        void *mapped = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
-        if (mapped != MAP_FAILED) {
-            mapping.reset(mapped, [size](const void *address) { munmap(const_cast<void *>(address), size_t(size)); });
-            bytes = QByteArray::fromRawData(static_cast<const char *>(mapped), int(size));
-            return true;
-        }
-    }
-    // A file system that cannot map: one buffer of the file's size filled by plain reads.
     bytes = QByteArray(int(size), Qt::Uninitialized);
     qint64 filled = 0;
     for (;;) {
@@ -474,10 +460,8 @@ bool DocumentSerializer::load(Document *document, const QString &path)
     m_uuidMap.clear();
     if (!document)
         return false;
-    // Declared first: the bytes may lie in the mapping.
-    std::shared_ptr<const void> mapping;
     QByteArray bytes;
-    if (!readFileBytes(path, bytes, mapping))
+    if (!readFileBytes(path, bytes))
         return false;
     startCancelQuestions();
     if (cancelled())

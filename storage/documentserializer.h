@@ -72,8 +72,7 @@ private:
     struct CancelProbe;
 
     // Reading, on the calling thread.
-    // The file's bytes; they may be a read-only map of the file, valid while mapping is held.
-    bool readFileBytes(const QString &path, QByteArray &bytes, std::shared_ptr<const void> &mapping);
+    bool readFileBytes(const QString &path, QByteArray &bytes);
     bool readMetaPart(const QString &path, QJsonObject &meta);
     bool parseTopObject(const QByteArray &bytes, QJsonObject &top) const;
     bool checkMeta(const QJsonObject &meta);

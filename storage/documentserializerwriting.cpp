@@ -283,11 +283,9 @@ void DocumentSerializer::rememberStoredFile(Document *document, const QString &p
 bool DocumentSerializer::saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled)
 {
     handled = false;
-    // Declared first: the text may lie in the mapping.
-    std::shared_ptr<const void> mapping;
     QByteArray text;
     QVector<JsonTopLevelMember> members;
-    if (!readFileBytes(path, text, mapping) || !scanJsonTopLevel(text, members))
+    if (!readFileBytes(path, text) || !scanJsonTopLevel(text, members))
         return false;
     handled = true;
 
