@@ -7,6 +7,7 @@
 #include "engine/compose/revvideosource.h"
 #include "engine/compose/videoprocessor.h"
 #include "engine/playbackscene.h"
+#include "platform/gpu/gputexture.h"
 #include "render/dxengine.h"
 #include "render/dximagerender.h"
 #include "render/rendertarget.h"
@@ -134,6 +135,12 @@ bool contextcomposer::framesReady(playbackscene &scene, bool exact)
     return videoprocessor::framesReady(scene, *m_context, !exact);
 }
 
+void contextcomposer::prepareAhead(playbackscene &scene, Time next)
+{
+    syncScrubbing();
+    videoprocessor::prepareAhead(scene, *m_context, next);
+}
+
 bool contextcomposer::isValid() const
 {
     return m_context->isValid();
@@ -141,6 +148,11 @@ bool contextcomposer::isValid() const
 
 bool contextcomposer::readBack(rendertarget *composed, QImage &target)
 {
+    // A picture of the frame's size is read straight from its texture, rows turned over on the
+    // way: no copy draw, no staging copy.
+    gpu::Texture *texture = composed->texture();
+    if (texture && texture->size() == target.size() && target.depth() == 32)
+        return SUCCEEDED(texture->readPixelsFlipped(target.rect(), target.bits(), int(target.bytesPerLine())));
     if (!m_readBack)
         m_readBack = std::make_unique<dximagerender>(m_context->device());
     // The composed texture holds the picture bottom-up; the frame queue's rows run top to bottom, so

@@ -502,6 +502,10 @@ int framecache::preRender()
     composer.prepare(m_scene);
     if (!composer.framesReady(m_scene, false))
         return WaitMs;
+    // An export takes every frame in order: the next frames decode while this one composes, so
+    // the next pass seldom waits for a decoder.
+    if (m_exporting)
+        composer.prepareAhead(m_scene, m_scene.position() + Time(m_framePeriod.load()));
 
     const QSize size = composer.frameSize();
     FrameBuffer buffer;

@@ -58,6 +58,14 @@ public:
     // exact: wait for every active video clip's own frame (render-now); otherwise clips whose media
     // cannot be decoded are not waited for.
     virtual bool framesReady(playbackscene &scene, bool exact) = 0;
+    // Export, once the scene's frames are ready and before they are composed: keeps those frames
+    // for compose() and starts decoding the frames at next, so that the decoders work while this
+    // thread composes. Composers without decoders of their own need not do anything.
+    virtual void prepareAhead(playbackscene &scene, Time next)
+    {
+        (void)scene;
+        (void)next;
+    }
     // False when the context cannot compose at all (no device).
     virtual bool isValid() const = 0;
     // Composes the scene and reads the picture back into target (frameSize, premultiplied ARGB32).

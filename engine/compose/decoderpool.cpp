@@ -39,6 +39,22 @@ bool decoderpool::update(const QHash<QString, DocClipPtr> &clips, Time position)
     return allStarted;
 }
 
+void decoderpool::holdFrames(const QHash<QString, DocClipPtr> &clips, Time position)
+{
+    m_held.clear();
+    for (auto it = clips.constBegin(); it != clips.constEnd(); ++it) {
+        if (!it.value())
+            continue;
+        const Time mediaTime = it.value()->mediaTimeAt(position);
+        HeldFrame held;
+        int status = NoFrame;
+        if (frame(it.key(), mediaTime, &held.sample, &status, &held.nativeSize, &held.rotation) && held.sample) {
+            held.time = mediaTime.ticks();
+            m_held.insert(it.key(), held);
+        }
+    }
+}
+
 void decoderpool::releaseInactive(const QSet<QString> &activeClips)
 {
     for (auto it = m_byClip.begin(); it != m_byClip.end();) {
@@ -85,6 +101,18 @@ bool decoderpool::frame(const QString &clipUuid, Time time, VideoSample *sample,
 {
     if (sample)
         sample->reset();
+    const auto held = m_held.constFind(clipUuid);
+    if (held != m_held.constEnd() && held->time == time.ticks()) {
+        if (status)
+            *status = FrameReady;
+        if (sample)
+            *sample = held->sample;
+        if (nativeSize)
+            *nativeSize = held->nativeSize;
+        if (rotation)
+            *rotation = held->rotation;
+        return true;
+    }
     const auto slot = m_byClip.constFind(clipUuid);
     if (slot == m_byClip.constEnd())
         return false;

@@ -44,6 +44,11 @@ public:
     bool frame(const QString &clipUuid, Time time, VideoSample *sample, int *status, QSize *nativeSize = nullptr,
                int *rotation = nullptr);
 
+    // Keeps the frame of every clip that answers its media time at position exactly, so that the
+    // readers can go on to the next position (or be released) while that position is composed:
+    // frame() gives a held frame for the time it answered. The next hold replaces them.
+    void holdFrames(const QHash<QString, DocClipPtr> &clips, Time position);
+
     // Moves the readers of the clips not in the set aside by file path, for the clips of this pass.
     void releaseInactive(const QSet<QString> &activeClips);
     // Releases the readers no clip took over.
@@ -59,7 +64,16 @@ public:
 private:
     bool prepareClip(const DocClipPtr &clip, Time mediaTime);
 
+    struct HeldFrame
+    {
+        VideoSample sample;
+        std::int64_t time = 0;
+        QSize nativeSize;
+        int rotation = 0;
+    };
+
     std::shared_ptr<WinEvent> m_wakeEvent;
+    QHash<QString, HeldFrame> m_held;
     // A null reader is the slot of a clip whose file did not exist when the slot was made.
     QHash<QString, std::shared_ptr<mfreadervideo>> m_byClip;
     QHash<QString, std::shared_ptr<mfreadervideo>> m_spare;

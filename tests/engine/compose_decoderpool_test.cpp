@@ -100,6 +100,43 @@ TEST_F(DecoderPoolTest, TheSecondSceneOfASplitFileTakesOverTheFirstScenesReader)
     EXPECT_EQ(m_pool.slotCount(), 1);
 }
 
+// An export composes one position while the readers already decode the next: the held frame
+// still answers its own time after its reader went on to another clip.
+TEST_F(DecoderPoolTest, AHeldFrameAnswersItsTimeAfterItsReaderMovedOn)
+{
+    const DocClipPtr first = half(0);
+    const DocClipPtr second_ = half(1);
+    const Time now = Time::fromMsecs(900);
+    const Time next = Time::fromMsecs(1100);
+    m_pool.update(table({first}), now);
+    ASSERT_TRUE(m_wake->wait(20000));
+    VideoSample current;
+    int status = -1;
+    ASSERT_TRUE(m_pool.frame(first->uuid(), first->mediaTimeAt(now), &current, &status));
+
+    m_pool.holdFrames(table({first}), now);
+    m_pool.update(table({second_}), next);
+    ASSERT_TRUE(m_wake->wait(20000));
+    EXPECT_FALSE(m_pool.hasSlot(first->uuid()));
+
+    VideoSample held;
+    QSize nativeSize;
+    status = -1;
+    EXPECT_TRUE(m_pool.frame(first->uuid(), first->mediaTimeAt(now), &held, &status, &nativeSize));
+    EXPECT_EQ(held, current);
+    EXPECT_EQ(status, decoderpool::FrameReady);
+    EXPECT_EQ(nativeSize, QSize(320, 180));
+    // Only for the time it answered.
+    status = -1;
+    EXPECT_FALSE(m_pool.frame(first->uuid(), first->mediaTimeAt(next), &held, &status));
+    EXPECT_EQ(status, -1);
+
+    VideoSample following;
+    EXPECT_TRUE(m_pool.frame(second_->uuid(), second_->mediaTimeAt(next), &following, &status));
+    EXPECT_TRUE(following);
+    EXPECT_NE(following, current);
+}
+
 TEST_F(DecoderPoolTest, AMissingFileReportsItsStatusAndIsNeverOpened)
 {
     const DocClipPtr clip =
