@@ -46,6 +46,11 @@ void TimingComposer::prepare(playbackscene &scene)
     m_inner->prepare(scene);
 }
 
+void TimingComposer::prepareAhead(const QVector<QPair<DocClipPtr, Time>> &entries)
+{
+    m_inner->prepareAhead(entries);
+}
+
 bool TimingComposer::framesReady(playbackscene &scene, bool exact)
 {
     const bool ready = m_inner->framesReady(scene, exact);

@@ -48,6 +48,7 @@ public:
     void setRenderNow(bool renderNow) override;
     void dropClipStates() override;
     void prepare(playbackscene &scene) override;
+    void prepareAhead(const QVector<QPair<DocClipPtr, Time>> &entries) override;
     bool framesReady(playbackscene &scene, bool exact) override;
     bool isValid() const override;
     bool compose(playbackscene &scene, QImage &target) override;
