@@ -129,6 +129,17 @@ void contextcomposer::prepare(playbackscene &scene)
     videoprocessor::prepare(scene, *m_context);
 }
 
+void contextcomposer::prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries)
+{
+    decoderpool *pool = m_context->decoders();
+    if (!pool)
+        return;
+    QHash<QString, QPair<DocClipPtr, Time>> upcoming;
+    for (const QPair<DocClipPtr, Time> &entry : entries)
+        upcoming.insert(entry.first->uuid(), qMakePair(entry.first, entry.first->mediaTimeAt(entry.second)));
+    pool->preroll(upcoming);
+}
+
 bool contextcomposer::framesReady(playbackscene &scene, bool exact)
 {
     syncScrubbing();

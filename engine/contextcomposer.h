@@ -48,6 +48,7 @@ public:
     void setRenderNow(bool renderNow) override;
     void dropClipStates() override;
     void prepare(playbackscene &scene) override;
+    void prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries) override;
     bool framesReady(playbackscene &scene, bool exact) override;
     void prepareAhead(playbackscene &scene, Time next) override;
     bool isValid() const override;

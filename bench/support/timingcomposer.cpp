@@ -45,6 +45,11 @@ void TimingComposer::prepare(playbackscene &scene)
     m_inner->prepare(scene);
 }
 
+void TimingComposer::prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries)
+{
+    m_inner->prepareEntering(entries);
+}
+
 bool TimingComposer::framesReady(playbackscene &scene, bool exact)
 {
     const bool ready = m_inner->framesReady(scene, exact);

@@ -85,6 +85,40 @@ TEST_F(DecoderPoolTest, TheRequestedFrameArrivesThroughTheWakeEvent)
     EXPECT_TRUE(sample);
 }
 
+TEST_F(DecoderPoolTest, AClipRolledAheadEntersWithItsReaderOpenAndItsFirstFrameDecoded)
+{
+    const DocClipPtr clip = half(1);
+    const Time entry = Time::fromMsecs(1000);
+    m_pool.preroll({{clip->uuid(), qMakePair(clip, clip->mediaTimeAt(entry))}});
+    EXPECT_TRUE(m_pool.isPrerolling(clip->uuid()));
+    EXPECT_FALSE(m_pool.hasSlot(clip->uuid()));
+    ASSERT_TRUE(m_wake->wait(20000));
+
+    // The entering pass starts no decode job: the frame asked for is there already.
+    EXPECT_FALSE(m_pool.update(table({clip}), entry));
+    VideoSample sample;
+    int status = decoderpool::NoFrame;
+    EXPECT_TRUE(m_pool.frame(clip->uuid(), clip->mediaTimeAt(entry), &sample, &status));
+    EXPECT_EQ(status, decoderpool::FrameReady);
+    EXPECT_TRUE(sample);
+    EXPECT_EQ(m_pool.openedReaders(), 1);
+    EXPECT_FALSE(m_pool.isPrerolling(clip->uuid()));
+}
+
+TEST_F(DecoderPoolTest, AClipNoLongerAboutToEnterLetsGoOfItsRolledReader)
+{
+    const DocClipPtr clip = half(1);
+    m_pool.preroll({{clip->uuid(), qMakePair(clip, clip->mediaTimeAt(second))}});
+    ASSERT_TRUE(m_pool.isPrerolling(clip->uuid()));
+    m_pool.preroll({});
+    EXPECT_FALSE(m_pool.isPrerolling(clip->uuid()));
+
+    // Entering later opens a reader of its own.
+    m_pool.update(table({clip}), second);
+    EXPECT_TRUE(m_pool.reader(clip->uuid()));
+    EXPECT_EQ(m_pool.openedReaders(), 2);
+}
+
 TEST_F(DecoderPoolTest, TheSecondSceneOfASplitFileTakesOverTheFirstScenesReader)
 {
     const DocClipPtr first = half(0);
