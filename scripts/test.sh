@@ -37,7 +37,7 @@ thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootTh
 thread_cases+='|^ExportThroughTheEngine\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
-thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer)\.'
+thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'
 
 bash "$here/scripts/setup.sh"
 
