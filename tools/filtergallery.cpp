@@ -151,8 +151,8 @@ DocClipPtr titleClip(const MediaLibraryItem &preset)
     properties.insert(PropertyKeys::TextPreset, preset.uuid);
     properties.insert(PropertyKeys::ClipDuration, QVariant::fromValue(Time::fromMsecs(10000)));
     properties.insert(PropertyKeys::TextDuration, QVariant::fromValue(Time::fromMsecs(4000)));
-    return DocClipPtr::create(Enums::TextClip, QStringLiteral("{9a11e4e7-0000-4000-8000-0000000000f1}"), preset, Time(),
-                              Time::fromMsecs(10000), QString(), properties);
+    return DocClipPtr::create(Enums::TextClip, QString(), preset, Time(), Time::fromMsecs(10000),
+                              QStringLiteral("{9a11e4e7-0000-4000-8000-0000000000f1}"), properties);
 }
 
 bool save(dxengine *engine, gpu::Texture *target, const QString &path);
