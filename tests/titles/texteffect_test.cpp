@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct PresetCase
@@ -291,6 +293,9 @@ TEST(EarthquakeComposed, EachMomentLooksTheSameInEveryRenderer)
     for (int frame = 0; frame < moments.size(); ++frame)
         EXPECT_TRUE(played.value(moments.at(frame).ticks()) == sought.value(moments.at(frame).ticks()))
             << "frame " << frame;
+    // And the title does shake over that second, so both did not merely draw one frame throughout.
+    const auto differsFromTheFirst = [&](const QImage &picture) { return picture != played.first(); };
+    EXPECT_TRUE(std::any_of(played.cbegin(), played.cend(), differsFromTheFirst));
 }
 
 TEST(EarthquakeTest, TheRandomValueChoosesDirectionAndStrength)
