@@ -129,9 +129,15 @@ if runs tsan; then
     run_ctest "$tsan" --label-regex "$tsan_labels" --tests-regex "$thread_cases"
   # A case whose file the selection missed would silently not run: the main build lists them all.
   if runs tests; then
-    count_cases() { (cd "$1" && ctest -N --label-regex "$tsan_labels" --tests-regex "$thread_cases" | sed -n 's/^Total Tests: //p'); }
-    main_count="$(count_cases "$build")"
-    tsan_count="$(count_cases "$tsan")"
+    # The main build runs a suite per process, so its cases are counted from the programs' lists.
+    main_count=0
+    for label in ${tsan_labels//|/ }; do
+      cases="$(cd "$build" && "tests/test_$label" --gtest_list_tests | awk '/^[^ ]/{s=$1} /^  /{print s $1}' |
+        grep -cE "$thread_cases" || true)"
+      main_count=$((main_count + cases))
+    done
+    tsan_count="$(cd "$tsan" && ctest -N --label-regex "$tsan_labels" --tests-regex "$thread_cases" |
+      sed -n 's/^Total Tests: //p')"
     if [ "$main_count" != "$tsan_count" ]; then
       echo "test.sh: the ThreadSanitizer build has $tsan_count of the $main_count thread cases" >&2
       failed=1
