@@ -3,7 +3,8 @@
 # which costs more than most cases; a crash still hides only the rest of its own suite.
 # Run by CTest before the tests (a directory's TEST_INCLUDE_FILES), so the list follows the program.
 #
-# Expects: KV_SUITE_PROGRAM, KV_SUITE_LABELS, KV_SUITE_CASE_TIMEOUT, KV_SUITE_ENVIRONMENT.
+# Expects: KV_SUITE_PROGRAM, KV_SUITE_LABELS, KV_SUITE_CASE_TIMEOUT, KV_SUITE_ENVIRONMENT, and
+# KV_SUITE_CASE_PER_PROCESS: the suites whose every case needs a process of its own.
 if(NOT EXISTS "${KV_SUITE_PROGRAM}")
   add_test("${KV_SUITE_LABELS}_NOT_BUILT" "${KV_SUITE_PROGRAM}")
   return()
@@ -26,12 +27,23 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     list(APPEND suites "${suite}")
     set(cases_${suite} 0)
-  elseif(line MATCHES "^  [^ ]" AND DEFINED suite)
+  elseif(line MATCHES "^  ([^ ]+)" AND DEFINED suite)
     math(EXPR cases_${suite} "${cases_${suite}} + 1")
+    list(APPEND names_${suite} "${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
 foreach(suite IN LISTS suites)
+  # list(FIND), not IN_LIST: CTest reads this file without the project's policies.
+  list(FIND KV_SUITE_CASE_PER_PROCESS "${suite}" per_case)
+  if(per_case GREATER -1)
+    foreach(name IN LISTS names_${suite})
+      add_test("${name}" "${KV_SUITE_PROGRAM}" "--gtest_filter=${name}")
+      set_tests_properties("${name}" PROPERTIES LABELS "${KV_SUITE_LABELS}" TIMEOUT "${KV_SUITE_CASE_TIMEOUT}"
+                           ENVIRONMENT "${KV_SUITE_ENVIRONMENT}")
+    endforeach()
+    continue()
+  endif()
   # The case limit for the first case, and half of it for each further one: a suite past that is
   # hung, not slow.
   math(EXPR timeout "${KV_SUITE_CASE_TIMEOUT} + (${cases_${suite}} - 1) * ${KV_SUITE_CASE_TIMEOUT} / 2")
