@@ -513,8 +513,9 @@ TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTi
         const kvtest::FrameDifference difference = kvtest::frameDifference(presented, expected, 24);
         EXPECT_LE(difference.mean, 1.0);
         EXPECT_LE(difference.farShare, 0.005);
-        if (!previous.isNull())
+        if (!previous.isNull()) {
             EXPECT_GT(kvtest::frameDifference(presented, previous, 24).mean, 5.0);
+        }
         previous = presented;
     }
     processor.shutdown();
