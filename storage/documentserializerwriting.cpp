@@ -144,6 +144,25 @@ QByteArray indentedMember(const QString &key, const QJsonValue &value)
     return text.mid(2, text.size() - 5);
 }
 
+// The timeline member of the top-level object, its text written by `timelineText`.
+QByteArrayList timelineMember(QByteArray timelineText)
+{
+    return {QByteArray("    \"Timeline\": "), std::move(timelineText)};
+}
+
+// The top-level object from its members' texts, given in the order of their keys.
+template<typename Key> QByteArrayList topLevelText(const QMap<Key, QByteArrayList> &members)
+{
+    QByteArrayList text{QByteArray("{\n")};
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (it != members.cbegin())
+            text.append(QByteArray(",\n"));
+        text += it.value();
+    }
+    text.append(QByteArray("\n}\n"));
+    return text;
+}
+
 QString creatorVersion()
 {
     const auto *application = qobject_cast<const CApplicaiton *>(QCoreApplication::instance());
@@ -317,20 +336,13 @@ bool DocumentSerializer::save(Document *document, const QString &path)
     QMap<QString, QByteArrayList> parts;
     if (writeTimeline) {
         top.remove(TimelineKey);
-        parts.insert(TimelineKey, {QByteArray("    \"Timeline\": "), timelineText(document)});
+        parts.insert(TimelineKey, timelineMember(timelineText(document)));
     }
     top.insert(QStringLiteral("CreatorVersion"), creatorVersion());
     for (auto it = top.constBegin(); it != top.constEnd(); ++it)
         parts.insert(it.key(), {indentedMember(it.key(), it.value())});
     document->m_storagePath = path;
-    QByteArrayList written{QByteArray("{\n")};
-    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
-        if (it != parts.cbegin())
-            written.append(QByteArray(",\n"));
-        written += it.value();
-    }
-    written.append(QByteArray("\n}\n"));
-    if (!writeTextFile(path, written))
+    if (!writeTextFile(path, topLevelText(parts)))
         return false;
     markSaved(document, path, writeMeta, writeLibrary, writeTimeline, true);
     return true;
@@ -400,21 +412,12 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
     if (writeLibrary)
         parts.insert("Library", {indentedMember(LibraryKey, libraryToJson(document))});
     if (writeTimeline)
-        parts.insert("Timeline", {QByteArray("    \"Timeline\": "), timelineText(document)});
+        parts.insert("Timeline", timelineMember(timelineText(document)));
     parts.insert("CreatorVersion", {indentedMember(QStringLiteral("CreatorVersion"), creatorVersion())});
     if (!metaOnly)
         document->m_storagePath = path;
 
-    QByteArrayList written{QByteArray("{\n")};
-    bool first = true;
-    for (const QByteArrayList &part : qAsConst(parts)) {
-        if (!first)
-            written.append(QByteArray(",\n"));
-        written += part;
-        first = false;
-    }
-    written.append(QByteArray("\n}\n"));
-    if (!writeTextFile(path, written))
+    if (!writeTextFile(path, topLevelText(parts)))
         return false;
     markSaved(document, path, writeMeta, writeLibrary, writeTimeline, !metaOnly);
     return true;
