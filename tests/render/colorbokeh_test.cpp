@@ -53,8 +53,9 @@ TEST_P(ColorBokehPicture, MatchesThePerPixelShader)
     // The discs' terms in the CPU's single precision instead of the GPU's: a hair at a disc's edge.
     const PictureDifference difference = compare(actual, expected, 2);
     EXPECT_LE(difference.overTolerance, 0.001) << "largest difference " << difference.maxDifference;
-    if (c.timeMs > 0) // the discs are there at all
+    if (c.timeMs > 0) { // the discs are there at all
         EXPECT_GT(kvtest::maxChannelDifference(expected, picture), 40);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndTimes, ColorBokehPicture,
