@@ -19,10 +19,13 @@ target_link_libraries(kv_common INTERFACE
 add_library(kv_whole_tree INTERFACE)
 target_include_directories(kv_whole_tree INTERFACE ${CMAKE_SOURCE_DIR})
 
-# One precompiled header shared by every library and test.
+# One precompiled header shared by every library and test. It is named by an include folder, not by
+# its path: CMake writes the name into the wrapper every file is compiled with, and a checkout's
+# absolute path there would make each clone miss the compiler cache.
+target_include_directories(kv_common INTERFACE ${CMAKE_SOURCE_DIR}/cmake/pch)
 add_library(kv_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(kv_pch PUBLIC kv_common)
-target_precompile_headers(kv_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+target_precompile_headers(kv_pch PRIVATE <pch.h>)
 set_target_properties(kv_pch PROPERTIES AUTOMOC OFF)
 
 # The same header precompiled with the sanitizers' options, for the targets instrumented alone.
@@ -30,7 +33,7 @@ if(KV_ASAN AND KV_ASAN_FOLDERS)
   add_library(kv_pch_asan STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
   target_link_libraries(kv_pch_asan PUBLIC kv_common)
   target_compile_options(kv_pch_asan PRIVATE ${KV_ASAN_COMPILE_OPTIONS})
-  target_precompile_headers(kv_pch_asan PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+  target_precompile_headers(kv_pch_asan PRIVATE <pch.h>)
   set_target_properties(kv_pch_asan PROPERTIES AUTOMOC OFF)
 endif()
 

@@ -83,6 +83,9 @@ start_pulse() {
   fi
 }
 
+# A test program's --gtest_list_tests as one full case name a line ("Suite.Case").
+list_cases() { awk '/^[^ ]/{s=$1} /^  /{print s $1}'; }
+
 failed=0
 run_ctest() {
   local dir="$1"
@@ -125,22 +128,30 @@ if runs tsan; then
   cmake --build "$tsan" --parallel "$jobs" --target \
     test_document test_engine test_library test_platform test_storage test_titles test_widgets
   echo "== thread tests under ThreadSanitizer"
+  # Each suite's selected cases run in one process; the test names are the suites', so the labels
+  # choose the programs and the build itself has registered only the selected cases.
   TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1" \
-    run_ctest "$tsan" --label-regex "$tsan_labels" --tests-regex "$thread_cases"
+    run_ctest "$tsan" --label-regex "$tsan_labels"
   # A case whose file the selection missed would silently not run: the main build lists them all.
   if runs tests; then
-    # The main build runs a suite per process, so its cases are counted from the programs' lists.
     main_count=0
     for label in ${tsan_labels//|/ }; do
-      cases="$(cd "$build" && "tests/test_$label" --gtest_list_tests | awk '/^[^ ]/{s=$1} /^  /{print s $1}' |
-        grep -cE "$thread_cases" || true)"
+      cases="$(cd "$build" && "tests/test_$label" --gtest_list_tests | list_cases | grep -cE "$thread_cases" || true)"
       main_count=$((main_count + cases))
     done
-    tsan_count="$(cd "$tsan" && ctest -N --label-regex "$tsan_labels" --tests-regex "$thread_cases" |
-      sed -n 's/^Total Tests: //p')"
+    # The cases the ThreadSanitizer run's filters select: each registered test's own command, asked
+    # for its list instead of its run.
+    tsan_count=0
+    while read -r program filter; do
+      cases="$("$program" "$filter" --gtest_list_tests | list_cases | wc -l)"
+      tsan_count=$((tsan_count + cases))
+    done < <(cd "$tsan" && ctest -N -V --label-regex "$tsan_labels" |
+      sed -n 's/^[0-9]*: Test command: \([^ ]*\) "\(--gtest_filter=[^"]*\)"$/\1 \2/p')
     if [ "$main_count" != "$tsan_count" ]; then
       echo "test.sh: the ThreadSanitizer build has $tsan_count of the $main_count thread cases" >&2
       failed=1
+    else
+      echo "test.sh: the ThreadSanitizer run selected all $tsan_count thread cases"
     fi
   fi
 fi

@@ -9,6 +9,7 @@
 
 #include "engine/compose/mfreadervideo.h"
 #include "engine/compose/mfvideohelper2.h"
+#include "engine/poolhandover.h"
 #include "tests/support/glcontext.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/videoframes.h"
@@ -71,7 +72,11 @@ public:
         QThreadPool *pool = QThreadPool::globalInstance();
         m_count = pool->maxThreadCount();
         for (int i = 0; i < m_count; ++i) {
+            // The pool's threads outlive a case: the hand-over, not the thread's start, orders what
+            // the job reads.
+            const auto handOver = PoolHandOver::starting();
             pool->start(QRunnable::create([gate = m_gate, started = &m_started] {
+                PoolHandOver::arrived();
                 started->release();
                 gate->wait(-1);
             }));

@@ -7,6 +7,7 @@
 // go; every wait is on the generator's own job count, nothing sleeps.
 
 #include "engine/core.h"
+#include "engine/poolhandover.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/winevent.h"
 #include "tests/support/glcontext.h"
@@ -129,7 +130,11 @@ public:
         : m_gate(WinEvent::create(WinEvent::Reset::Manual))
     {
         for (int i = 0; i < pool->maxThreadCount(); ++i) {
+            // The pool's threads outlive a case: the hand-over, not the thread's start, orders what
+            // the job reads.
+            const auto handOver = PoolHandOver::starting();
             pool->start(QRunnable::create([gate = m_gate, started = &m_started] {
+                PoolHandOver::arrived();
                 started->release();
                 gate->wait(-1);
             }));
