@@ -27,8 +27,9 @@ struct MatrixBuffer
 };
 static_assert(sizeof(MatrixBuffer) == 208, "MatrixBuffer must keep the 208-byte GPU layout");
 
-// Draws one full-screen quad at a time with the fixed vertex shader and whatever pixel shader,
-// resources and pixel constant block the caller bound, blending premultiplied "over".
+// Draws one full-screen quad at a time with the fixed vertex shader (or, for one draw, the one an
+// effect names: setNextVertexShader) and whatever pixel shader, resources and pixel constant block
+// the caller bound, blending premultiplied "over".
 // Used on the thread its device is current on (see platform/gpu/gpu.h).
 class dxbaseengine
 {
