@@ -4,15 +4,24 @@
 // fresh engine (shader compilation, texture and framebuffer allocation) is timed on its own, and the
 // steady state only after one round trip has warmed everything up; the upload and the read-back are
 // also timed alone, each against the memcpy.
+//
+// The draws alone: the placement of a 1080p BGRA picture into a 1080p frame as the export places a
+// decoded frame (scale 1.005 from the bleed, read bottom-up, border sampler), beside the plain copy
+// that is the least a draw can do. llvmpipe shades on threads of its own, so the counter
+// "cpu_ms" is the whole process's CPU time per draw (getrusage), which stays comparable when the
+// machine is loaded, where the wall time does not.
 
 #include "platform/gpu/gpu.h"
 #include "render/dxeffect.h"
 #include "render/dxengine.h"
+#include "render/render.h"
 #include "render/rendertargetpool.h"
 #include "render/texturehelpers.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstring>
 #include <memory>
@@ -37,6 +46,14 @@ void setFramesPerSecond(benchmark::State &state)
 {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(int64_t(state.iterations()) * frameSize.width() * frameSize.height() * 4);
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct RoundTrip
@@ -90,6 +107,56 @@ struct RoundTrip
         readBack();
     }
 };
+
+// The bleed the export's placement draws with: the quad overhangs the frame by a quarter percent on
+// each side.
+constexpr double placementBleed = 0.0025;
+
+template<typename Draw> void timeDraws(benchmark::State &state, RoundTrip &trip, Draw draw)
+{
+    trip.uploadFrame();
+    draw();
+    trip.device->finish();
+    const double cpuBefore = processCpuSeconds();
+    for (auto _ : state) {
+        draw();
+        trip.device->finish();
+    }
+    const double cpu = processCpuSeconds() - cpuBefore;
+    state.counters["cpu_ms"] = benchmark::Counter(1000.0 * cpu / double(state.iterations()));
+    setFramesPerSecond(state);
+}
+
+void PlacementDraw1080p(benchmark::State &state)
+{
+    RoundTrip trip;
+    if (!trip.open()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    render placement;
+    placement.setPlacement(true, 0.5, 0.5, 1.0, 0.0);
+    placement.setSamplerMode(dxbaseengine::BorderSampler);
+    placement.setFollowCropCentre(true);
+    // A decoded frame is read bottom-up: mirrored vertically, as the clip layer places it.
+    placement.setFlip(false, true);
+    const QRectF whole(0, 0, frameSize.width(), frameSize.height());
+    const QRectF destination(-placementBleed, -placementBleed, 1.0 + 2.0 * placementBleed, 1.0 + 2.0 * placementBleed);
+    timeDraws(state, trip, [&] {
+        placement.draw(trip.engine.get(), trip.upload->shaderResourceView(), trip.output->renderTargetView(), true,
+                       whole, destination, 1.0);
+    });
+}
+
+void CopyDraw1080p(benchmark::State &state)
+{
+    RoundTrip trip;
+    if (!trip.open()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    timeDraws(state, trip, [&] { trip.pass(); });
+}
 
 void UploadPassReadback1080p(benchmark::State &state)
 {
@@ -169,4 +236,6 @@ BENCHMARK(UploadPassReadback1080p)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(FirstRoundTrip1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(Upload1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Readback1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlacementDraw1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CopyDraw1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -102,7 +102,7 @@ HRESULT dxbaseengine::prepareQuad()
     m_device->setVertexInput(m_vertexBuffer.get(), sizeof(QuadVertex),
                              {{0, 3, offsetof(QuadVertex, position)}, {1, 2, offsetof(QuadVertex, texcoord)}},
                              m_indexBuffer.get());
-    m_device->setVertexShader(m_vertexShader.get());
+    m_device->setVertexShader(m_nextVertexShader ? m_nextVertexShader.get() : m_vertexShader.get());
     const HRESULT hr = m_matrixBuffer->update(&m_matrices, sizeof m_matrices);
     m_device->setUniformBuffer(gpu::UniformSlot::Vertex, m_matrixBuffer.get());
     m_savedBlend = m_device->blend();
@@ -112,6 +112,8 @@ HRESULT dxbaseengine::prepareQuad()
 
 bool dxbaseengine::quadCoversTarget(const gpu::Texture *target) const
 {
+    if (m_nextQuadInset)
+        return false;
     for (int i = 0; i < 16; ++i) {
         if (m_matrices.worldMatrix[i] != ((i % 5 == 0) ? 1.0f : 0.0f))
             return false;
@@ -141,6 +143,8 @@ HRESULT dxbaseengine::submitQuad(gpu::Texture *target, bool clear)
     m_device->setTexture(0, nullptr);
     m_device->setTexture(1, nullptr);
     m_device->setBlend(m_savedBlend);
+    m_nextVertexShader.reset();
+    m_nextQuadInset = false;
     return hr;
 }
 
@@ -149,11 +153,14 @@ HRESULT dxbaseengine::draw(gpu::Texture *target, bool clear, const QRectF &desti
     if (!m_device)
         return E_POINTER;
     HRESULT hr = prepareQuad();
-    if (!m_vertexBuffer)
+    if (!m_vertexBuffer) {
+        setNextVertexShader(nullptr, false);
         return hr;
+    }
     setSamplers(samplerMode);
     if (!target) {
         m_device->setBlend(m_savedBlend);
+        setNextVertexShader(nullptr, false);
         return E_INVALIDARG;
     }
     const double width = target->width();
@@ -172,8 +179,10 @@ HRESULT dxbaseengine::drawQuad(gpu::Texture *target, bool clear)
     if (!m_device)
         return E_POINTER;
     HRESULT hr = prepareQuad();
-    if (!m_vertexBuffer)
+    if (!m_vertexBuffer) {
+        setNextVertexShader(nullptr, false);
         return hr;
+    }
     const HRESULT drawn = submitQuad(target, clear);
     return FAILED(hr) ? hr : drawn;
 }
@@ -204,6 +213,12 @@ void dxbaseengine::setSamplers(int mode)
 void dxbaseengine::setViewport(const QRectF &pixels)
 {
     m_device->setViewport(pixels);
+}
+
+void dxbaseengine::setNextVertexShader(gpu::Shader *shader, bool insetQuad)
+{
+    m_nextVertexShader = shader ? shader->shared_from_this() : nullptr;
+    m_nextQuadInset = shader && insetQuad;
 }
 
 void dxbaseengine::setPixelShader(gpu::Shader *shader)

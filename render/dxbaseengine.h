@@ -27,8 +27,9 @@ struct MatrixBuffer
 };
 static_assert(sizeof(MatrixBuffer) == 208, "MatrixBuffer must keep the 208-byte GPU layout");
 
-// Draws one full-screen quad at a time with the fixed vertex shader and whatever pixel shader,
-// resources and pixel constant block the caller bound, blending premultiplied "over".
+// Draws one full-screen quad at a time with the fixed vertex shader (or, for one draw, the one an
+// effect names: setNextVertexShader) and whatever pixel shader, resources and pixel constant block
+// the caller bound, blending premultiplied "over".
 // Used on the thread its device is current on (see platform/gpu/gpu.h).
 class dxbaseengine
 {
@@ -54,6 +55,10 @@ public:
     // In pixels of the target.
     void setViewport(const QRectF &pixels);
     void setPixelShader(gpu::Shader *shader);
+    // The vertex stage of the next draw only, instead of the engine's own (null: the engine's own).
+    // insetQuad: the stage may draw less than the quad (margins), so the draw cannot stand in for
+    // the clear it was asked for.
+    void setNextVertexShader(gpu::Shader *shader, bool insetQuad);
     void setPixelResources(gpu::Texture *const *views, int count, int firstSlot = 0);
     void setPixelConstantBuffers(gpu::Buffer *const *buffers, int count, int firstSlot = 0);
     // Creates the buffer when null, then replaces its content with sizeBytes of bytes.
@@ -79,6 +84,8 @@ protected:
     std::shared_ptr<gpu::Buffer> m_vertexBuffer;
     std::shared_ptr<gpu::Buffer> m_matrixBuffer;
     std::shared_ptr<gpu::Shader> m_vertexShader;
+    std::shared_ptr<gpu::Shader> m_nextVertexShader;
+    bool m_nextQuadInset = false;
     std::shared_ptr<gpu::Sampler> m_mirrorSampler;
     std::shared_ptr<gpu::Sampler> m_borderSampler;
     gpu::BlendMode m_savedBlend = gpu::BlendMode::Opaque;

@@ -1,6 +1,8 @@
 #include "render/render.h"
 
 #include "platform/gpu/gputexture.h"
+#include "render/dxengine.h"
+#include "render/shadercache.h"
 
 #include <QSizeF>
 
@@ -64,10 +66,23 @@ HRESULT render::drawInputs(dxengine *engine, gpu::Texture *const *inputs, int co
     m_params.dummy3 = float(opacity);
 
     const QString ownShader = m_id;
-    m_id = shaderId;
+    m_id = drawsAsPlacedTexture(engine, shaderId) ? placedPixelPath() : shaderId;
     const HRESULT hr = apply(engine, inputs, count, target, clear, destination);
     m_id = ownShader;
     return hr;
+}
+
+bool render::drawsAsPlacedTexture(dxengine *engine, const QString &shaderId) const
+{
+    // Margins of half the frame or more leave nothing to draw, which the corners cannot express.
+    const bool plain = shaderId == plainShaderId() && !bottomUp() && m_params.cropx < 0.5f && m_params.cropy < 0.5f;
+    if (!plain || !engine)
+        return false;
+    std::shared_ptr<gpu::Shader> vertex;
+    if (FAILED(engine->shaderCache()->vertexShader(placedVertexPath(), vertex)))
+        return false;
+    engine->setNextVertexShader(vertex.get(), m_params.cropx > 0.0f || m_params.cropy > 0.0f);
+    return true;
 }
 
 QString render::ownId()
@@ -78,6 +93,16 @@ QString render::ownId()
 QString render::plainShaderId()
 {
     return QStringLiteral("4BE968C5B8B24E2DA46BAD794F8F3DBF");
+}
+
+QString render::placedPixelPath()
+{
+    return QStringLiteral(":/PlacedTexture.frag");
+}
+
+QString render::placedVertexPath()
+{
+    return QStringLiteral(":/PlacedVertex.vert");
 }
 
 QString render::maskedShaderId()

@@ -77,11 +77,18 @@ public:
     static QString ownId();
     static QString plainShaderId();
     static QString maskedShaderId();
+    // The plain placement's cheaper form: the source point computed by a vertex stage of its own
+    // and interpolated, the pixel stage a single read (see the shaders' comments).
+    static QString placedVertexPath();
+    static QString placedPixelPath();
     static QString maskedColorShaderId();
 
 private:
     HRESULT drawInputs(dxengine *engine, gpu::Texture *const *inputs, int count, const QString &shaderId,
                        gpu::Texture *target, bool clear, const QRectF &crop, const QRectF &destination, double opacity);
+    // True when the draw of shaderId can be made by the placed texture's pair of stages; then the
+    // engine's next draw has the placement's vertex stage.
+    bool drawsAsPlacedTexture(dxengine *engine, const QString &shaderId) const;
 
     renderParams m_params;
     double m_targetAspect = 1.0;

@@ -46,6 +46,8 @@ shadercache::~shadercache() = default;
 
 QString shadercache::resourceName(const QString &id)
 {
+    if (id.startsWith(QLatin1String(":/")))
+        return id;
     QString bare = id;
     bare.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('-'));
     return QStringLiteral(":/") + bare + QStringLiteral(".shader");
@@ -98,6 +100,23 @@ HRESULT shadercache::shader(const QString &id, std::shared_ptr<gpu::Shader> &sha
         if (SUCCEEDED(hr))
             hr = createPixelShaderFromSource(m_device, resourceName(id), turned, loaded);
     }
+    if (FAILED(hr))
+        return hr;
+    m_shaders.insert(key, loaded);
+    shader = std::move(loaded);
+    return S_OK;
+}
+
+HRESULT shadercache::vertexShader(const QString &path, std::shared_ptr<gpu::Shader> &shader)
+{
+    const QString key = path + QStringLiteral("#vertex");
+    const auto cached = m_shaders.constFind(key);
+    if (cached != m_shaders.constEnd()) {
+        shader = cached.value();
+        return S_OK;
+    }
+    std::shared_ptr<gpu::Shader> loaded;
+    const HRESULT hr = createVertexShaderFromResource(m_device, path, loaded);
     if (FAILED(hr))
         return hr;
     m_shaders.insert(key, loaded);

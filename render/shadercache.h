@@ -33,7 +33,11 @@ public:
     shadercache &operator=(const shadercache &) = delete;
 
     HRESULT shader(const QString &id, std::shared_ptr<gpu::Shader> &shader, Variant variant = Variant::AsWritten);
-    // ":/" + the id without "{", "}" and "-" + ".shader"; letter case is kept.
+    // A vertex stage of its own for an effect (":/PlacedVertex.vert"), by resource path, kept the
+    // same way.
+    HRESULT vertexShader(const QString &path, std::shared_ptr<gpu::Shader> &shader);
+    // ":/" + the id without "{", "}" and "-" + ".shader"; letter case is kept. An id that is already
+    // a resource path (":/PlacedTexture.frag", a stage outside the shader index) is that path.
     static QString resourceName(const QString &id);
     // The bottom-up variant's source. E_NOTIMPL for a shader that reaches pixels other than through
     // its interpolated "uv" and texture(): window positions, texel fetches and screen derivatives

@@ -287,6 +287,38 @@ TEST(render, DrawsPlacementsAsTheirMatrixSays)
     }
 }
 
+// A placement whose quad overhangs the frame (as the export's does) and has margins is asked to
+// clear: the margins come out transparent, never the target's earlier picture, and inside them the
+// picture is what the matrix says, the same as drawn onto a fresh target.
+TEST(render, MarginsOfAnOverhangingPlacementClearWhatWasThere)
+{
+    const QSize size(40, 20);
+    const QImage picture = gradientPicture(QSize(32, 18));
+    const CpuPicture cpu(picture);
+    kvtest::GlContext gl(size);
+    ASSERT_TRUE(gl.isValid());
+    auto input = gl.upload(picture);
+    auto target = gl.createTarget(size);
+    const QRectF overhanging(-0.0025, -0.0025, 1.005, 1.005);
+    render earlier;
+    earlier.setFitToFrame(false);
+    ASSERT_EQ(earlier.draw(gl.engine(), input.get(), target.get(), true, QRect(), overhanging, 1.0), S_OK);
+
+    render r;
+    r.setPlacement(true, 0.45, 0.55, 0.9, 0.0);
+    r.setCrop(0.2, 0.25);
+    ASSERT_EQ(r.draw(gl.engine(), input.get(), target.get(), true, QRect(), overhanging, 1.0), S_OK);
+    const QImage out = gl.readBack(target.get());
+    for (const QPoint margin : {QPoint(0, 0), QPoint(7, 10), QPoint(39, 19), QPoint(20, 4), QPoint(20, 15)})
+        EXPECT_EQ(out.pixel(margin), 0u) << margin.x() << "," << margin.y();
+    // The quad's own coordinates of the target's pixel centres, through the overhang.
+    const QImage expected = evaluate(size, [&](float u, float v) {
+        return expectedRender(r.params(), cpu, nullptr, false, float((u + 0.0025) / 1.005),
+                              float((v + 0.0025) / 1.005));
+    });
+    EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
+}
+
 TEST(render, ColourAdjustmentAndMask)
 {
     const QSize size(32, 18);
