@@ -496,25 +496,29 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
     m_errorText.clear();
     m_skippedClips.clear();
 
-    QJsonObject top;
-    if (!parseTopObject(bytes, top) || top.isEmpty())
-        return false;
-    if (!top.contains(MetaKey)) {
-        m_errorText = QStringLiteral("Invalid json: no doc meta");
-        return false;
-    }
-
     Content content;
-    content.meta = top.value(MetaKey).toObject();
-    if (!checkMeta(content.meta))
-        return false;
-    // Only this serializer sets the loaded flags, on the document's thread, and nothing reads into
-    // or unloads the same document meanwhile.
-    const bool libraryLoaded = document->m_libraryLoaded;
-    const bool timelineLoaded = document->m_timelineLoaded;
-    if (!libraryLoaded && top.contains(LibraryKey) && !decodeLibrary(top.value(LibraryKey).toObject(), content))
-        return false;
-    if (!timelineLoaded && top.contains(TimelineKey) && !decodeTimeline(top.value(TimelineKey).toObject(), content))
+    // The parsed tree goes as soon as it is decoded, before the document is filled: the clips then
+    // reuse its memory instead of touching fresh pages, and a large read peaks lower.
+    const bool decoded = [&] {
+        QJsonObject top;
+        if (!parseTopObject(bytes, top) || top.isEmpty())
+            return false;
+        if (!top.contains(MetaKey)) {
+            m_errorText = QStringLiteral("Invalid json: no doc meta");
+            return false;
+        }
+        content.meta = top.value(MetaKey).toObject();
+        if (!checkMeta(content.meta))
+            return false;
+        // Only this serializer sets the loaded flags, on the document's thread, and nothing reads
+        // into or unloads the same document meanwhile.
+        if (!document->m_libraryLoaded && top.contains(LibraryKey) &&
+            !decodeLibrary(top.value(LibraryKey).toObject(), content))
+            return false;
+        return document->m_timelineLoaded || !top.contains(TimelineKey) ||
+               decodeTimeline(top.value(TimelineKey).toObject(), content);
+    }();
+    if (!decoded)
         return false;
     // A cancel pressed while the last part was decoded still counts; nothing has been changed yet.
     // The answer is awaited only for a document of the GUI thread, which has to take part in

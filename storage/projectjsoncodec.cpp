@@ -609,7 +609,9 @@ ClipPropertyStore ProjectJsonCodec::clipPropertyStoreFromJson(const QJsonValue &
 {
     const QJsonObject object = value.toObject();
     ClipPropertyStore result;
-    result.reserve(object.size());
+    // Room for the lists the writer leaves out when they are empty, which the clip adds back as
+    // its defaults: the array is then allocated once.
+    result.reserve(object.size() + clipListKeys().size());
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
         // Known keys are filed under the table's shared text; unknown ones keep no value.
