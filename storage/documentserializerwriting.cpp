@@ -97,7 +97,7 @@ void appendClip(QByteArray &out, const DocClip &clip, int depth)
 {
     namespace W = JsonIndentedWriter;
     QVector<QPair<QString, QJsonValue>> members;
-    members.reserve(32);
+    members.reserve(32); // a clip has twenty-odd properties
     clip.forEachProperty([&members](const QString &key, const QVariant &value) {
         QJsonValue json = key == PropertyKeys::EffectProperties
                               ? QJsonValue(ProjectJsonCodec::effectPropertiesToJson(value.toHash()))
