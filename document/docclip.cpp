@@ -17,7 +17,9 @@
 #include <QRectF>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +41,12 @@ QVariantHash libraryItemProperties(Enums::ClipType type, const QString &libUuid)
 
 DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position,
                  Time duration, const QString &uuid, PropertyHash properties)
+    : DocClip(type, trackUuid, item, position, duration, uuid, ClipPropertyStore(properties))
+{
+}
+
+DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position,
+                 Time duration, const QString &uuid, ClipPropertyStore properties)
     : m_type(type)
     , m_uuid(uuid.isEmpty() ? QUuid::createUuid().toString() : uuid)
     , m_libUuid(item.uuid)
@@ -68,22 +76,14 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibr
         }
         if (m_type == Enums::ColorClip)
             m_properties.insert(PropertyKeys::Brush, QVariant::fromValue(item.brush));
-        const PropertyHash defaults = defaultProperties();
-        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-            m_properties.insert(it.key(), it.value());
+        addDefaults();
     } else {
-        // The given values win over the defaults. Starting from the given hash shares its key texts
-        // (a project read files them once for all clips) instead of allocating them per clip; a
-        // hash handed over whole (a read) takes the defaults without being copied first.
+        // The given values win over the defaults. Properties handed over whole (a read) take the
+        // defaults in place, sharing the defaults' values, without being copied first.
         m_properties = std::move(properties);
-        const PropertyHash defaults = defaultProperties();
-        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
-            if (!m_properties.contains(it.key()))
-                m_properties.insert(it.key(), it.value());
-        }
+        addDefaults();
         m_reverse = m_properties.value(PropertyKeys::Reverse).toBool();
-        const auto pos = m_properties.constFind(PropertyKeys::ClipPos);
-        if (pos != m_properties.cend()) {
+        if (const QVariant *pos = m_properties.find(PropertyKeys::ClipPos)) {
             m_clipPos = pos->value<Time>();
         } else {
             m_clipPos = position;
@@ -117,9 +117,9 @@ void DocClip::checkAnimatedImage()
 namespace {
 
 // The defaults that depend on the clip's kind alone, made once per kind and shared by every clip.
-DocClip::PropertyHash kindDefaults(Enums::ClipType type)
+ClipPropertyStore kindDefaults(Enums::ClipType type)
 {
-    DocClip::PropertyHash defaults;
+    ClipPropertyStore defaults;
     const bool video = type == Enums::VideoClip;
     const bool audio = type == Enums::AudioClip;
     const bool photo = type == Enums::PhotoClip;
@@ -164,38 +164,42 @@ DocClip::PropertyHash kindDefaults(Enums::ClipType type)
     return defaults;
 }
 
-const DocClip::PropertyHash &sharedKindDefaults(Enums::ClipType type)
+const ClipPropertyStore &sharedKindDefaults(Enums::ClipType type)
 {
     // Made on first use from whichever thread makes a clip first; read-only afterwards.
-    static const QHash<int, DocClip::PropertyHash> byKind = [] {
-        QHash<int, DocClip::PropertyHash> table;
+    static const QHash<int, ClipPropertyStore> byKind = [] {
+        QHash<int, ClipPropertyStore> table;
         for (const Enums::ClipType type :
              {Enums::VideoClip, Enums::AudioClip, Enums::PhotoClip, Enums::ColorClip, Enums::TextClip})
             table.insert(int(type), kindDefaults(type));
         return table;
     }();
-    static const DocClip::PropertyHash none;
+    static const ClipPropertyStore none;
     const auto found = byKind.constFind(int(type));
     return found != byKind.cend() ? *found : none;
 }
 
 } // namespace
 
-DocClip::PropertyHash DocClip::defaultProperties() const
+void DocClip::addDefaults()
 {
-    PropertyHash defaults = sharedKindDefaults(m_type);
+    m_properties.addMissing(sharedKindDefaults(m_type));
     // Effects, transitions and titles start from their library item's or preset's values.
-    if (m_type == Enums::EffectClip || m_type == Enums::TransitionClip)
-        defaults.insert(PropertyKeys::EffectProperties, libraryItemProperties(m_type, m_libUuid));
+    if ((m_type == Enums::EffectClip || m_type == Enums::TransitionClip) &&
+        !m_properties.contains(PropertyKeys::EffectProperties))
+        m_properties.insert(PropertyKeys::EffectProperties, libraryItemProperties(m_type, m_libUuid));
     if (m_type == Enums::TextClip) {
         const QVariantHash preset = libraryItemProperties(m_type, m_libUuid);
-        defaults.insert(PropertyKeys::TextColor, preset.value(PropertyKeys::TextColor, QColor()));
-        defaults.insert(PropertyKeys::BackColor, preset.value(PropertyKeys::BackColor, QColor()));
-        defaults.insert(PropertyKeys::TextSize, preset.value(PropertyKeys::TextSize, 1.0));
-        defaults.insert(PropertyKeys::TextPosition,
-                        preset.value(PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)));
+        const auto addMissing = [this](const QString &key, const QVariant &value) {
+            if (!m_properties.contains(key))
+                m_properties.insert(key, value);
+        };
+        addMissing(PropertyKeys::TextColor, preset.value(PropertyKeys::TextColor, QColor()));
+        addMissing(PropertyKeys::BackColor, preset.value(PropertyKeys::BackColor, QColor()));
+        addMissing(PropertyKeys::TextSize, preset.value(PropertyKeys::TextSize, 1.0));
+        addMissing(PropertyKeys::TextPosition,
+                   preset.value(PropertyKeys::TextPosition, QVariant::fromValue(ClipProperties::Position_Center)));
     }
-    return defaults;
 }
 
 bool DocClip::isVisual() const
@@ -338,10 +342,24 @@ QVariant DocClip::property(const QString &key) const
     return propertyLocked(key);
 }
 
+QVariant DocClip::property(QLatin1String key) const
+{
+    // The keys read from the mirrors or built from several values take the general path.
+    static const int mirrored[] = {
+        ClipPropertyStore::slotOf(PropertyKeys::Reverse),       ClipPropertyStore::slotOf(PropertyKeys::ClipPos),
+        ClipPropertyStore::slotOf(PropertyKeys::ClipDuration),  ClipPropertyStore::slotOf(PropertyKeys::LeftTrimSize),
+        ClipPropertyStore::slotOf(PropertyKeys::RightTrimSize), ClipPropertyStore::slotOf(PropertyKeys::Speed)};
+    const int slot = ClipPropertyStore::slotOf(key);
+    if (slot < 0 || std::find(std::begin(mirrored), std::end(mirrored), slot) != std::end(mirrored))
+        return property(QString(key));
+    AnnotatedLocker locker(m_lock, Read);
+    return m_properties.valueOfSlot(slot);
+}
+
 DocClip::PropertyHash DocClip::properties() const
 {
     AnnotatedLocker locker(m_lock, Read);
-    return m_properties;
+    return m_properties.toHash();
 }
 
 bool DocClip::hasProperty(const QString &key) const

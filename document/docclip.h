@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/annotatedlocker.h"
+#include "document/clippropertystore.h"
 #include "foundation/enums.h"
 #include "foundation/time.h"
 
@@ -30,6 +32,9 @@ public:
 
     DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position, Time duration,
             const QString &uuid = QString(), PropertyHash properties = PropertyHash());
+    // As above, with the properties a project read decoded, handed over whole.
+    DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position, Time duration,
+            const QString &uuid, ClipPropertyStore properties);
     ~DocClip() override;
 
     Enums::ClipType type() const { return m_type; }
@@ -70,7 +75,16 @@ public:
     float textAnimationSpeed() const;
 
     QVariant property(const QString &key) const;
+    // The same for the key constants, found without making a QString of the key.
+    QVariant property(QLatin1String key) const;
     PropertyHash properties() const;
+    // Calls visit(key, value) for every property under the clip's read lock, in no particular
+    // order, without building a hash of them.
+    template<typename Visit> void forEachProperty(Visit visit) const
+    {
+        AnnotatedLocker locker(m_lock, AnnotatedLocker::Access::Read);
+        m_properties.forEach(visit);
+    }
     bool hasProperty(const QString &key) const;
     // Only the document's own operations, driven by its undo commands, may call this.
     void setProperty(const QString &key, const QVariant &value);
@@ -79,8 +93,9 @@ public:
     void setTempProperty(const QString &key, const QVariant &value);
 
 private:
-    // The value of every property a clip of this kind always has before anything is set.
-    PropertyHash defaultProperties() const;
+    // Adds the value of every property a clip of this kind always has before anything is set,
+    // where the clip has none yet. Only the constructor calls it.
+    void addDefaults();
     void checkAnimatedImage();
     // Callers hold m_lock.
     Time lengthLocked() const;
@@ -104,7 +119,7 @@ private:
     double m_speed = 1.0;
     bool m_reverse = false;
     mutable QReadWriteLock m_lock;
-    PropertyHash m_properties;
+    ClipPropertyStore m_properties;
     mutable QMutex m_tempLock;
     PropertyHash m_tempProperties;
     bool m_hasAudioSubtrack = false;

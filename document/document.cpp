@@ -731,12 +731,25 @@ void Document::loadWaveformPeaks(const QString &clipUuid)
 
 bool Document::fixupEffectClipTimes()
 {
+    // Most clips list no effects: those that do are picked out in one pass over the clips, so the
+    // walk in track order below looks only them up.
+    QHash<QString, DocClipPtr> listing;
+    {
+        AnnotatedLocker locker(m_clipsLock, Access::Read);
+        for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it) {
+            const DocClip &candidate = *it.value();
+            if (!candidate.property(PK::MotionEffects).toStringList().isEmpty() ||
+                !candidate.property(PK::TextEffects).toStringList().isEmpty() ||
+                !candidate.property(PK::VideoEffects).toStringList().isEmpty())
+                listing.insert(it.key(), it.value());
+        }
+    }
     bool changed = false;
-    const QStringList tracks = trackUuids();
+    const QStringList tracks = listing.isEmpty() ? QStringList() : trackUuids();
     for (const QString &trackUuid : tracks) {
         const QStringList owners = clipsOfTrack(trackUuid);
         for (const QString &ownerUuid : owners) {
-            const DocClipPtr owner = clip(ownerUuid);
+            const DocClipPtr owner = listing.value(ownerUuid);
             if (!owner)
                 continue;
             QStringList listed = owner->property(PK::MotionEffects).toStringList();

@@ -191,7 +191,7 @@ void applyThumbnail(ThumbnailParams &params, const QJsonObject &thumbnail)
 
 // The library item a clip of the file shows; an item of type UndefinedClip when there is none.
 MediaLibraryItem libraryItemForClip(Document *document, Enums::ClipType type, const QString &libUuid,
-                                    const QHash<QString, QVariant> &properties)
+                                    const ClipPropertyStore &properties)
 {
     const IDocumentHost *application = IDocumentHost::instance();
     switch (type) {
@@ -204,8 +204,8 @@ MediaLibraryItem libraryItemForClip(Document *document, Enums::ClipType type, co
         const MediaLibraryModel *presets = application ? application->modelByClipType(type) : nullptr;
         if (!presets)
             return MediaLibraryItem();
-        const auto preset = properties.constFind(PK::TextPreset);
-        MediaLibraryItem item = presets->itemByUuid(preset != properties.cend() ? preset->toString() : libUuid);
+        const QVariant *preset = properties.find(PK::TextPreset);
+        MediaLibraryItem item = presets->itemByUuid(preset ? preset->toString() : libUuid);
         if (item.clipType == Enums::UndefinedClip)
             item = presets->itemByUuid(FallbackTextPreset);
         return item;
@@ -230,7 +230,7 @@ struct DocumentSerializer::ClipContent
     QString uuid;
     QString libUuid;
     Enums::ClipType type = Enums::UndefinedClip;
-    QHash<QString, QVariant> properties;
+    ClipPropertyStore properties;
 };
 
 struct DocumentSerializer::TrackContent
@@ -496,25 +496,29 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
     m_errorText.clear();
     m_skippedClips.clear();
 
-    QJsonObject top;
-    if (!parseTopObject(bytes, top) || top.isEmpty())
-        return false;
-    if (!top.contains(MetaKey)) {
-        m_errorText = QStringLiteral("Invalid json: no doc meta");
-        return false;
-    }
-
     Content content;
-    content.meta = top.value(MetaKey).toObject();
-    if (!checkMeta(content.meta))
-        return false;
-    // Only this serializer sets the loaded flags, on the document's thread, and nothing reads into
-    // or unloads the same document meanwhile.
-    const bool libraryLoaded = document->m_libraryLoaded;
-    const bool timelineLoaded = document->m_timelineLoaded;
-    if (!libraryLoaded && top.contains(LibraryKey) && !decodeLibrary(top.value(LibraryKey).toObject(), content))
-        return false;
-    if (!timelineLoaded && top.contains(TimelineKey) && !decodeTimeline(top.value(TimelineKey).toObject(), content))
+    // The parsed tree goes as soon as it is decoded, before the document is filled: the clips then
+    // reuse its memory instead of touching fresh pages, and a large read peaks lower.
+    const bool decoded = [&] {
+        QJsonObject top;
+        if (!parseTopObject(bytes, top) || top.isEmpty())
+            return false;
+        if (!top.contains(MetaKey)) {
+            m_errorText = QStringLiteral("Invalid json: no doc meta");
+            return false;
+        }
+        content.meta = top.value(MetaKey).toObject();
+        if (!checkMeta(content.meta))
+            return false;
+        // Only this serializer sets the loaded flags, on the document's thread, and nothing reads
+        // into or unloads the same document meanwhile.
+        if (!document->m_libraryLoaded && top.contains(LibraryKey) &&
+            !decodeLibrary(top.value(LibraryKey).toObject(), content))
+            return false;
+        return document->m_timelineLoaded || !top.contains(TimelineKey) ||
+               decodeTimeline(top.value(TimelineKey).toObject(), content);
+    }();
+    if (!decoded)
         return false;
     // A cancel pressed while the last part was decoded still counts; nothing has been changed yet.
     // The answer is awaited only for a document of the GUI thread, which has to take part in
@@ -602,7 +606,7 @@ bool DocumentSerializer::decodeTimeline(const QJsonObject &timeline, Content &co
         }
         if (!content.hasClipTracks && object.contains(ClipsKey) && !decodeClips(object.value(ClipsKey), track.clips))
             return false;
-        content.tracks.append(track);
+        content.tracks.append(std::move(track));
     }
     if (cancelled())
         return false;
@@ -626,30 +630,29 @@ bool DocumentSerializer::decodeClips(const QJsonValue &array, QVector<ClipConten
         if (m_renewUuids)
             clip.uuid = renewedUuid(clip.uuid);
         if (object.contains(PropertiesKey)) {
-            clip.properties = ProjectJsonCodec::clipPropertiesFromJson(object.value(PropertiesKey));
+            clip.properties = ProjectJsonCodec::clipPropertyStoreFromJson(object.value(PropertiesKey));
             if (m_renewUuids) {
-                for (auto it = clip.properties.begin(); it != clip.properties.end(); ++it) {
-                    const QString &key = it.key();
+                clip.properties.forEachMutable([this](const QString &key, QVariant &value) {
                     if (key == PK::LinkedClips || key == PK::TextEffects || key == PK::VideoEffects ||
                         key == PK::MotionEffects) {
-                        QStringList list = it->toStringList();
+                        QStringList list = value.toStringList();
                         for (QString &uuid : list)
                             uuid = renewedUuid(uuid);
-                        *it = list;
+                        value = list;
                     } else if (key == PK::TransitionPath) {
-                        const QStringList parts = it->toString().split(QLatin1Char('_'));
+                        const QStringList parts = value.toString().split(QLatin1Char('_'));
                         if (parts.size() == 2)
-                            *it = QString(renewedUuid(parts.at(0)) + QLatin1Char('_') + renewedUuid(parts.at(1)));
+                            value = QString(renewedUuid(parts.at(0)) + QLatin1Char('_') + renewedUuid(parts.at(1)));
                     } else if (key == PK::LeftTransition || key == PK::RightTransition) {
-                        TransitionInfo info = it->value<TransitionInfo>();
+                        TransitionInfo info = value.value<TransitionInfo>();
                         info.libUuid = renewedUuid(info.libUuid);
                         info.overlappedClip = renewedUuid(info.overlappedClip);
-                        *it = QVariant::fromValue(info);
+                        value = QVariant::fromValue(info);
                     }
-                }
+                });
             }
         }
-        clips.append(clip);
+        clips.append(std::move(clip));
         if (cancelled())
             return false;
     }

@@ -96,18 +96,17 @@ QJsonObject thumbnailToJson(const ThumbnailParams &params)
 void appendClip(QByteArray &out, const DocClip &clip, int depth)
 {
     namespace W = JsonIndentedWriter;
-    const QHash<QString, QVariant> properties = clip.properties();
     QVector<QPair<QString, QJsonValue>> members;
-    members.reserve(properties.size());
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-        QJsonValue json = it.key() == PropertyKeys::EffectProperties
-                              ? QJsonValue(ProjectJsonCodec::effectPropertiesToJson(it.value().toHash()))
-                              : ProjectJsonCodec::valueToJson(it.value());
+    members.reserve(32); // a clip has twenty-odd properties
+    clip.forEachProperty([&members](const QString &key, const QVariant &value) {
+        QJsonValue json = key == PropertyKeys::EffectProperties
+                              ? QJsonValue(ProjectJsonCodec::effectPropertiesToJson(value.toHash()))
+                              : ProjectJsonCodec::valueToJson(value);
         // An object member set to undefined is no member at all.
         if (json.isUndefined() || (json.isArray() && json.toArray().isEmpty()))
-            continue;
-        members.append({it.key(), std::move(json)});
-    }
+            return;
+        members.append({key, std::move(json)});
+    });
     std::sort(
         members.begin(), members.end(),
         [](const QPair<QString, QJsonValue> &a, const QPair<QString, QJsonValue> &b) { return a.first < b.first; });

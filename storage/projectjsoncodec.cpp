@@ -474,6 +474,8 @@ struct ClipKeyDecoding
     // The key's text, shared by every clip read, so that a read keeps no copy of it per clip.
     QString key;
     ClipDecoding decoding;
+    // Where a clip keeps the key's value; -1 for a key the clip files by its text.
+    int slot;
 };
 
 // Every clip property key the reader keeps a value for; any other key keeps no value.
@@ -485,7 +487,7 @@ const QHash<QString, ClipKeyDecoding> &clipKeyDecodings()
         const auto add = [&table](const QSet<QString> &keys, ClipDecoding decoding) {
             for (const QString &key : keys) {
                 if (!table.contains(key))
-                    table.insert(key, ClipKeyDecoding{key, decoding});
+                    table.insert(key, ClipKeyDecoding{key, decoding, ClipPropertyStore::slotOf(key)});
             }
         };
         add(clipStringKeys(), ClipDecoding::String);
@@ -508,6 +510,28 @@ const QHash<QString, ClipKeyDecoding> &clipKeyDecodings()
     return decodings;
 }
 
+// A QVariant keeps these types out of line: the values almost every clip has (no turn, no crop)
+// are made once and shared by every clip read instead of allocated per clip.
+QVariant rotateFlipValue(const ClipProperties::RotateFlipStruct &rotateFlip)
+{
+    static const QVariant none = QVariant::fromValue(ClipProperties::RotateFlipStruct());
+    return rotateFlip == ClipProperties::RotateFlipStruct() ? none : QVariant::fromValue(rotateFlip);
+}
+
+// Exactly +0.0: QRectF's comparison is fuzzy, and a stored -0 or tiny value must come back as it was.
+bool isPositiveZero(double value)
+{
+    return value == 0.0 && !std::signbit(value);
+}
+
+QVariant rectValue(const QRectF &rect)
+{
+    static const QVariant empty = QRectF(0, 0, 0, 0);
+    const bool isEmpty = isPositiveZero(rect.x()) && isPositiveZero(rect.y()) && isPositiveZero(rect.width()) &&
+                         isPositiveZero(rect.height());
+    return isEmpty ? empty : QVariant(rect);
+}
+
 QVariant decodeClipValue(ClipDecoding decoding, const QJsonValue &value)
 {
     switch (decoding) {
@@ -526,11 +550,11 @@ QVariant decodeClipValue(ClipDecoding decoding, const QJsonValue &value)
     case ClipDecoding::Color:
         return ProjectJsonCodec::colorFromJson(value);
     case ClipDecoding::RotateFlip:
-        return QVariant::fromValue(ProjectJsonCodec::rotateFlipFromJson(value));
+        return rotateFlipValue(ProjectJsonCodec::rotateFlipFromJson(value));
     case ClipDecoding::PiPGeometry:
         return QVariant::fromValue(ProjectJsonCodec::pipGeometryFromJson(value));
     case ClipDecoding::Rect:
-        return ProjectJsonCodec::rectFromJson(value);
+        return rectValue(ProjectJsonCodec::rectFromJson(value));
     case ClipDecoding::Double:
         return ProjectJsonCodec::doubleFromJson(value);
     case ClipDecoding::EffectProperties:
@@ -578,15 +602,24 @@ QVariant ProjectJsonCodec::libraryPropertyFromJson(const QString &key, const QJs
 
 QHash<QString, QVariant> ProjectJsonCodec::clipPropertiesFromJson(const QJsonValue &value)
 {
+    return clipPropertyStoreFromJson(value).toHash();
+}
+
+ClipPropertyStore ProjectJsonCodec::clipPropertyStoreFromJson(const QJsonValue &value)
+{
     const QJsonObject object = value.toObject();
-    QHash<QString, QVariant> result;
-    result.reserve(object.size());
+    ClipPropertyStore result;
+    // Room for the lists the writer leaves out when they are empty, which the clip adds back as
+    // its defaults: the array is then allocated once.
+    result.reserve(object.size() + clipListKeys().size());
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
         // Known keys are filed under the table's shared text; unknown ones keep no value.
         const auto known = clipKeyDecodings().constFind(key);
         if (known == clipKeyDecodings().cend())
             result.insert(key, QVariant());
+        else if (known->slot >= 0) // an object's keys are unique: the slot is still free
+            result.appendSlot(known->slot, decodeClipValue(known->decoding, it.value()));
         else
             result.insert(known->key, decodeClipValue(known->decoding, it.value()));
     }

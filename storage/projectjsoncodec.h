@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/clipproperties.h"
+#include "document/clippropertystore.h"
 #include "document/transitioninfo.h"
 #include "foundation/enums.h"
 #include "foundation/time.h"
@@ -93,6 +94,8 @@ public:
     static QVariant libraryPropertyFromJson(const QString &key, const QJsonValue &value);
     // Each member decoded by its key; every key is kept, also one that decodes to no value.
     static QHash<QString, QVariant> clipPropertiesFromJson(const QJsonValue &value);
+    // The same properties in the form a clip keeps them.
+    static ClipPropertyStore clipPropertyStoreFromJson(const QJsonValue &value);
     static QHash<QString, QVariant> trackPropertiesFromJson(const QJsonValue &value);
 
     static QJsonObject libraryItemToJson(const MediaLibraryItem &item);

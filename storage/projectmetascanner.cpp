@@ -4,6 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr qint64 BlockBytes = 64 * 1024;
@@ -20,6 +24,54 @@ QByteArray decodedKey(const QByteArray &raw)
         return raw;
     const QJsonDocument document = QJsonDocument::fromJson("[\"" + raw + "\"]");
     return document.isArray() ? document.array().at(0).toString().toUtf8() : raw;
+}
+
+// The first byte at or after i that can end a string's text (a quote or an escape); count when
+// none. Sixteen bytes at a time: almost all of a project file is string text and brackets.
+qint64 findStringStop(const char *bytes, qint64 i, qint64 count)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= count; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+        if (hits != 0)
+            return i + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    while (i < count && bytes[i] != '"' && bytes[i] != '\\')
+        ++i;
+    return i;
+}
+
+bool isStructural(char byte)
+{
+    return byte == '"' || byte == '{' || byte == '[' || byte == '}' || byte == ']';
+}
+
+// The first quote or bracket at or after i; count when none.
+qint64 findStructural(const char *bytes, qint64 i, qint64 count)
+{
+#if defined(__SSE2__)
+    // '[' and ']' differ from '{' and '}' only in the 0x20 bit, which no other byte shares with them.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    for (; i + 16 <= count; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i folded = _mm_or_si128(block, caseBit);
+        const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(brackets, _mm_cmpeq_epi8(block, quote)));
+        if (hits != 0)
+            return i + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    while (i < count && !isStructural(bytes[i]))
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -105,21 +157,9 @@ qint64 ProjectMetaScanner::skipInsideValue(const char *bytes, qint64 from, qint6
     // Nearly all of a project file lies inside the library's and the timeline's values, where
     // only string ends, escapes and brackets matter: the bytes between them are passed over here
     // without the state machine. The byte returned is handled by it.
-    qint64 i = from;
-    if (m_inString) {
-        if (m_escaped || m_readingKey)
-            return i;
-        while (i < count && bytes[i] != '"' && bytes[i] != '\\')
-            ++i;
-        return i;
-    }
-    while (i < count) {
-        const char byte = bytes[i];
-        if (byte == '"' || byte == '{' || byte == '[' || byte == '}' || byte == ']')
-            break;
-        ++i;
-    }
-    return i;
+    if (m_inString)
+        return m_escaped || m_readingKey ? from : findStringStop(bytes, from, count);
+    return findStructural(bytes, from, count);
 }
 
 bool ProjectMetaScanner::consumeTopLevel(char byte)

@@ -430,3 +430,35 @@ TEST_F(DocClipAnimatedImage, OnlyPicturesWithSeveralFramesAnimate)
     // Other formats keep the item's flag as it is.
     EXPECT_TRUE(animated(m_dir.filePath(QStringLiteral("movie.png")), true));
 }
+
+TEST(DocClip, AKeyConstantReadsAsItsText)
+{
+    namespace PK = PropertyKeys;
+    const QLatin1String keys[] = {PK::ClipPos,
+                                  PK::ClipDuration,
+                                  PK::PosDurationPair,
+                                  PK::Speed,
+                                  PK::LeftTrimSize,
+                                  PK::RightTrimSize,
+                                  PK::LeftRightTrimSize,
+                                  PK::PosTrimTriple,
+                                  PK::Reverse,
+                                  PK::Volume,
+                                  PK::RotateFlip,
+                                  PK::CropRect,
+                                  PK::TextEffects,
+                                  PK::Html,
+                                  PK::Voiceover,
+                                  PK::SplitHelper,
+                                  QLatin1String("NoSuchKey")};
+    const DocClipPtr trimmed = video(seconds(30), seconds(2));
+    trimmed->setProperty(PK::LeftTrimSize, QVariant::fromValue(seconds(1)));
+    trimmed->setProperty(PK::Reverse, true);
+    trimmed->setProperty(PK::Volume, 40);
+    trimmed->setProperty(QStringLiteral("NoSuchKey"), 7);
+    const DocClipPtr photo = newClip(Enums::PhotoClip, mediaItem(Enums::PhotoClip), seconds(4), seconds(3));
+    for (const DocClipPtr &clip : {trimmed, photo}) {
+        for (const QLatin1String key : keys)
+            EXPECT_EQ(clip->property(key), clip->property(QString(key))) << key.data();
+    }
+}

@@ -1,8 +1,12 @@
 #include "storage/projectmetascanner.h"
 
 #include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -75,6 +79,57 @@ TEST(ProjectMetaScanner, AMemberAcrossTwoBlocks)
         const ScanResult result = scanned(file);
         EXPECT_TRUE(result.whole);
         EXPECT_EQ(result.text, R"({"Uuid": "{x}"})");
+    }
+}
+
+// A value of random strings (with quotes, escapes and brackets inside them, of every length around
+// the scanner's 16-byte steps), numbers and nesting.
+QByteArray randomValue(std::mt19937 &random, int depth)
+{
+    static const char alphabet[] = "ab{}[]\"\\ :,x";
+    const int kind = depth > 3 ? 0 : int(random() % 3);
+    if (kind == 0) {
+        QByteArray text = "\"";
+        const int length = int(random() % 40);
+        for (int i = 0; i < length; ++i) {
+            const char byte = alphabet[random() % (sizeof(alphabet) - 1)];
+            if (byte == '"' || byte == '\\')
+                text += '\\';
+            text += byte;
+        }
+        return text + '"';
+    }
+    const bool object = kind == 1;
+    QByteArray text = object ? "{" : "[";
+    const int members = int(random() % 5);
+    for (int i = 0; i < members; ++i) {
+        if (i > 0)
+            text += ", ";
+        if (object)
+            text += "\"k" + QByteArray::number(i) + "\": ";
+        text += random() % 4 == 0 ? QByteArray::number(int(random() % 1000)) : randomValue(random, depth + 1);
+    }
+    return text + (object ? "}" : "]");
+}
+
+TEST(ProjectMetaScanner, FindsTheMemberAfterRandomValuesAsTheParserDoes)
+{
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray meta = randomValue(random, 2);
+        const QByteArray file = "{\"Library\": " + randomValue(random, 0) + ", \"Meta\": " + meta +
+                                ", \"Timeline\": " + randomValue(random, 0) + "}";
+        QJsonParseError error{};
+        const QJsonObject top = QJsonDocument::fromJson(file, &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << file.constData();
+        const ScanResult result = scanned(file);
+        EXPECT_TRUE(result.whole);
+        EXPECT_TRUE(result.found);
+        EXPECT_EQ(result.text, meta);
+        // Cut anywhere inside, the object is not whole.
+        const int cut = int(random() % file.size());
+        EXPECT_FALSE(scanned(file.left(cut)).whole) << cut;
     }
 }
 

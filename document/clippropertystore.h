@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+// The property values of one clip. A project holds tens of thousands of clips with twenty-odd
+// properties each; a hash would allocate a node per property and free them one by one when the
+// project closes. Every clip key the project file knows has a fixed slot number instead, and a clip
+// keeps its values in one array of (slot, value) pairs; a key outside that table (a newer file's)
+// goes to a small hash of its own. It behaves as a QHash<QString, QVariant>: a key is present or
+// not, and a present key may hold an invalid value.
+class ClipPropertyStore
+{
+public:
+    using PropertyHash = QHash<QString, QVariant>;
+
+    ClipPropertyStore() = default;
+    explicit ClipPropertyStore(const PropertyHash &hash);
+
+    // At most this many known keys, one bit each in a mask.
+    static constexpr int MaxSlots = 64;
+    // The slot of a known clip key, -1 for any other key.
+    static int slotOf(const QString &key);
+    static int slotOf(QLatin1String key);
+    // The text of a slot's key, one string shared by every clip.
+    static const QString &keyOfSlot(int slot);
+
+    void reserve(int count) { m_known.reserve(size_t(count)); }
+    int size() const { return int(m_known.size()) + m_others.size(); }
+    bool isEmpty() const { return size() == 0; }
+
+    // The QLatin1String forms look the known keys up without making a QString of them.
+    bool contains(const QString &key) const { return find(key) != nullptr; }
+    bool contains(QLatin1String key) const { return find(key) != nullptr; }
+    bool containsSlot(int slot) const { return (m_present & bitOf(slot)) != 0; }
+    // The value held under the key; an invalid value when there is none.
+    QVariant value(const QString &key) const;
+    QVariant value(QLatin1String key) const;
+    QVariant valueOfSlot(int slot) const;
+    // Null when the key is not present.
+    const QVariant *find(const QString &key) const;
+    const QVariant *find(QLatin1String key) const;
+
+    void insert(const QString &key, const QVariant &value);
+    // For a slot that is not present yet (a reader filling a fresh store).
+    void appendSlot(int slot, QVariant value)
+    {
+        m_known.push_back(Entry{slot, std::move(value)});
+        m_present |= bitOf(slot);
+    }
+    void remove(const QString &key);
+    // Adds every property of the other store that this one does not hold.
+    void addMissing(const ClipPropertyStore &other);
+
+    PropertyHash toHash() const;
+
+    // Calls visit(key, value) for every property, in no particular order.
+    template<typename Visit> void forEach(Visit visit) const
+    {
+        for (const Entry &entry : m_known)
+            visit(keyOfSlot(entry.slot), entry.value);
+        for (auto it = m_others.cbegin(); it != m_others.cend(); ++it)
+            visit(it.key(), it.value());
+    }
+    // As forEach, with the values open to change.
+    template<typename Visit> void forEachMutable(Visit visit)
+    {
+        for (Entry &entry : m_known)
+            visit(keyOfSlot(entry.slot), entry.value);
+        for (auto it = m_others.begin(); it != m_others.end(); ++it)
+            visit(it.key(), it.value());
+    }
+
+private:
+    struct Entry
+    {
+        int slot;
+        QVariant value;
+    };
+
+    static quint64 bitOf(int slot) { return quint64(1) << slot; }
+    const QVariant *findSlot(int slot) const;
+    QVariant *findSlot(int slot);
+
+    std::vector<Entry> m_known;
+    // One bit per slot held in m_known, so that a missing key is known without a search.
+    quint64 m_present = 0;
+    PropertyHash m_others;
+};
