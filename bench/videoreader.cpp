@@ -7,6 +7,10 @@
 // * bridge: the same with every frame converted into a texture by the decoded-video bridge (colour
 //   conversion and upload) while the job decodes the next one, as the composing thread does;
 // * inline: the conversion done before asking for the next frame, to show what the overlap saves;
+// * converted: the reader told the size the frames are drawn at (setDrawBound), so that it delivers
+//   them converted (the frame after the answer converted on the reader's own thread while the
+//   next decodes) and the bridge only uploads them; the bridge's time on the composing thread is
+//   counted apart for the bridge and converted ways (bridge_ms, converted_ms: per frame).
 // * ffmpeg: the ffmpeg program decoding the same file to nothing (`ffmpeg -i clip -f null -`), as a
 //   whole process and by its own decoding time.
 // * randomSeeks: requests for random positions (seeded) of a long-GOP clip (one key frame per
@@ -73,16 +77,32 @@ bool request(mfreadervideo &reader, int index, const std::shared_ptr<WinEvent> &
     return true;
 }
 
-// Decodes the whole clip through the reader, frame by frame as the composing thread asks for them;
-// with a bridge every frame is converted into a texture, after asking for the next frame when
-// overlapped (as the composing thread does) or before. Seconds taken, negative on failure.
-double decodeThroughReader(const QString &path, mfvideohelper2 *bridge, bool overlapped)
+enum class Way { Reader, Bridge, Inline, Converted };
+constexpr int WayCount = 4;
+
+struct Pass
 {
+    double seconds = -1;      // the whole pass, negative on failure
+    double bridgeSeconds = 0; // of it, in the bridge on the composing thread
+};
+
+// Decodes the whole clip through the reader, frame by frame as the composing thread asks for them;
+// with a bridge every frame is made into a texture, after asking for the next frame when
+// overlapped (as the composing thread does) or before.
+Pass decodeThroughReader(const QString &path, mfvideohelper2 *bridge, Way way)
+{
+    const bool overlapped = way != Way::Inline;
+    if (way == Way::Reader)
+        bridge = nullptr;
+    Pass pass;
     QElapsedTimer timer;
     timer.start();
     mfreadervideo reader(path);
     if (FAILED(reader.open()))
-        return -1;
+        return pass;
+    if (way == Way::Converted && bridge)
+        reader.setDrawBound(bridge->surfaceSize());
+    qint64 inBridge = 0;
     const auto done = WinEvent::create();
     bool ok = request(reader, 0, done);
     for (int i = 0; ok && i < FrameCount; ++i) {
@@ -94,12 +114,18 @@ double decodeThroughReader(const QString &path, mfvideohelper2 *bridge, bool ove
         if (ok && bridge) {
             std::shared_ptr<gpu::Texture> view;
             QRect used;
-            ok = SUCCEEDED(bridge->copySampleToTexture(sample.get(), QSize(), view, used));
+            const qint64 before = timer.nsecsElapsed();
+            ok = SUCCEEDED(bridge->copySampleToTexture(sample.get(), reader.nativeSize(), view, used));
+            inBridge += timer.nsecsElapsed() - before;
             if (ok && more && !overlapped)
                 ok = request(reader, i + 1, done);
         }
     }
-    return ok ? double(timer.nsecsElapsed()) / 1e9 : -1;
+    if (ok) {
+        pass.seconds = double(timer.nsecsElapsed()) / 1e9;
+        pass.bridgeSeconds = double(inBridge) / 1e9;
+    }
+    return pass;
 }
 
 // The ffmpeg program on the same file: the whole process, and its own decoding time without the
@@ -132,8 +158,9 @@ void decodeSideBySide(benchmark::State &state)
         return;
     }
     mfvideohelper2 bridge(device, sizeOf(lines));
-    // Seconds of the reader alone, with the bridge overlapped, with the bridge in line.
-    double seconds[3] = {0, 0, 0};
+    // Seconds of each way, and of them in the bridge on the composing thread.
+    double seconds[WayCount] = {0, 0, 0, 0};
+    double bridgeSeconds[WayCount] = {0, 0, 0, 0};
     double ffmpegWhole = 0, ffmpegDecoding = 0;
     int iteration = 0;
     for (auto _ : state) {
@@ -141,14 +168,15 @@ void decodeSideBySide(benchmark::State &state)
         // The first pass after the ffmpeg process runs markedly slower on a loaded machine
         // whichever way it decodes; it is left out, and the order of the three ways turns with
         // every iteration so that none always runs first.
-        decodeThroughReader(path, nullptr, false);
+        decodeThroughReader(path, nullptr, Way::Reader);
         bool ok = whole >= 0;
-        for (int step = 0; step < 3 && ok; ++step) {
-            const int way = (iteration + step) % 3;
-            const double taken = decodeThroughReader(path, way == 0 ? nullptr : &bridge, way == 1);
+        for (int step = 0; step < WayCount && ok; ++step) {
+            const int way = (iteration + step) % WayCount;
+            const Pass pass = decodeThroughReader(path, &bridge, Way(way));
             device->finish();
-            ok = taken >= 0;
-            seconds[way] += taken;
+            ok = pass.seconds >= 0;
+            seconds[way] += pass.seconds;
+            bridgeSeconds[way] += pass.bridgeSeconds;
         }
         if (!ok) {
             state.SkipWithError("a frame did not come or did not convert, or ffmpeg failed");
@@ -158,11 +186,18 @@ void decodeSideBySide(benchmark::State &state)
         ffmpegDecoding += decoding;
         ++iteration;
     }
-    const double reader = seconds[0], overlapped = seconds[1], inLine = seconds[2];
+    const double reader = seconds[0], overlapped = seconds[1], inLine = seconds[2], converted = seconds[3];
     const double frames = double(FrameCount) * double(state.iterations());
     state.counters["reader_fps"] = frames / reader;
     state.counters["bridge_fps"] = frames / overlapped;
     state.counters["inline_fps"] = frames / inLine;
+    state.counters["converted_fps"] = frames / converted;
+    state.counters["bridge_ms"] = bridgeSeconds[1] * 1000.0 / frames;
+    state.counters["converted_ms"] = bridgeSeconds[3] * 1000.0 / frames;
+    // The bridge's time on the composing thread beside a frame's time through the bare reader.
+    state.counters["bridge_share"] = bridgeSeconds[1] / reader;
+    state.counters["converted_share"] = bridgeSeconds[3] / reader;
+    state.counters["converted_cost"] = converted / reader - 1.0;
     state.counters["ffmpeg_fps"] = frames / ffmpegWhole;
     if (ffmpegDecoding > 0)
         state.counters["ffmpeg_decode_fps"] = frames / ffmpegDecoding;

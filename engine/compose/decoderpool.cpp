@@ -77,6 +77,7 @@ bool decoderpool::prepareClip(const DocClipPtr &clip, Time mediaTime)
     }
     if (!slot.value())
         return false;
+    slot.value()->setDrawBound(m_drawBound);
     return slot.value()->requestFrame(mediaTime.ticks(), m_wakeEvent, true) == 0;
 }
 

@@ -44,6 +44,11 @@ public:
     bool frame(const QString &clipUuid, Time time, VideoSample *sample, int *status, QSize *nativeSize = nullptr,
                int *rotation = nullptr);
 
+    // The size the composer draws decoded pictures into (its video bridge's surface): the readers
+    // deliver their frames converted to fit it. Empty: frames go out as decoded.
+    void setDrawBound(const QSize &bound) { m_drawBound = bound; }
+    QSize drawBound() const { return m_drawBound; }
+
     // Moves the readers of the clips not in the set aside by file path, for the clips of this pass.
     void releaseInactive(const QSet<QString> &activeClips);
     // Releases the readers no clip took over.
@@ -65,5 +70,6 @@ private:
     QHash<QString, std::shared_ptr<mfreadervideo>> m_spare;
     AVBufferRef *m_deviceManager = nullptr;
     bool m_softwareDecoding = false;
+    QSize m_drawBound;
     int m_openedReaders = 0;
 };
