@@ -7,7 +7,7 @@
 //   formats, ...) are converted to premultiplied B8G8R8A8 and scaled, keeping their aspect ratio,
 //   into the top-left corner of a private texture of the fixed surface size (the surface
 //   transfer). The used area is what the frame covers there; its duration goes into the engine
-//   root's timing table under key 9. Frames a decode job already converted (frameconverter) at
+//   root's timing table under key 9. Frames a video reader already converted (frameconverter) at
 //   the size they are drawn are uploaded as they are, at their own size: the composing thread then
 //   only copies them into the texture.
 // * VA-API frames (decoder engine "11") are transferred to memory and converted at their own size
