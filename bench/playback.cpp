@@ -13,12 +13,19 @@
 //                      found the queue empty; shown: frames presented; late: frames skipped.
 //   Playback/split     the same with a composer that times its steps: per frame, in milliseconds,
 //                      the wait for decoded frames, the composition and the read-back.
+//   Both runs also say what the frame-cache thread was doing whenever a present found the queue
+//   empty (starvedPreparing: opening readers and posting decode requests, starvedWaiting: waiting
+//   for decoded frames, starvedComposing, starvedIdle: waiting on its events) and how often the
+//   clock was paused for a refill (clockPauses). KV_PLAYBACK_TRACE=1 prints, per run, every starved
+//   present (document time, queue depth before it, the smoothed depth, the thread's phase and for
+//   how long), every start and pause of the clock, and every step of the thread slower than a frame.
 //   Peer/ffmpeg        the ffmpeg program decoding, dissolving, filtering and titling the same 30 s
 //                      at 960x540 into the null muxer as fast as it can: fps, and the headroom over
 //                      real time (x_realTime).
 //
 // Thread counts are per process: bench/playback.sh runs this under taskset on 2 and on 8 cores,
 // with llvmpipe's threads (LP_NUM_THREADS) to match.
+#include "bench/support/phasecomposer.h"
 #include "bench/support/referenceedit.h"
 #include "bench/support/timingcomposer.h"
 #include "engine/audio/clock.h"
@@ -32,6 +39,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -67,18 +77,41 @@ bool mediaReady()
 
 // The elapsed-time clock shared by the frame-cache thread (start, pause, setTime) and the painter
 // (time): the audio renderer guards its clock the same way.
+// It also keeps a line for every start and pause, with the queue depth at that moment.
 class LockedClock : public tavmedia::Clock
 {
 public:
+    void setQueueDepth(std::function<int()> depth)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_depth = std::move(depth);
+        m_wall.start();
+    }
     void pause() override
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (Clock::isRunning()) {
+            ++m_pauses;
+            note("pause");
+        }
         Clock::pause();
     }
     void start() override
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (!Clock::isRunning())
+            note("start");
         Clock::start();
+    }
+    int pauses() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_pauses;
+    }
+    QStringList events() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_events;
     }
     qint64 time() override
     {
@@ -97,7 +130,22 @@ public:
     }
 
 private:
+    void note(const char *what)
+    {
+        if (!m_depth)
+            return;
+        m_events << QStringLiteral("  clock %1 at %2 s, %3 queued (wall %4 s)")
+                        .arg(QLatin1String(what))
+                        .arg(double(Clock::time()) / 1e7, 0, 'f', 3)
+                        .arg(m_depth())
+                        .arg(double(m_wall.nsecsElapsed()) / 1e9, 0, 'f', 3);
+    }
+
     mutable std::mutex m_lock;
+    std::function<int()> m_depth;
+    QElapsedTimer m_wall;
+    int m_pauses = 0;
+    QStringList m_events;
 };
 
 struct PlaybackFigures
@@ -107,11 +155,19 @@ struct PlaybackFigures
     int shown = 0;
     int late = 0;
     double wallSeconds = 0.0;
+    std::array<int, kvbench::PhaseComposer::PhaseCount> starvedIn{};
+    QStringList starvedLines;
 };
+
+bool tracing()
+{
+    return qEnvironmentVariableIntValue("KV_PLAYBACK_TRACE") != 0;
+}
 
 // Plays the document from 0 to its end through the processor, presenting by the clock like the
 // painter; the first presented frame starts the gap measurement.
-PlaybackFigures play(mediaprocessor &processor, const std::shared_ptr<LockedClock> &clock, double seconds)
+PlaybackFigures play(mediaprocessor &processor, const std::shared_ptr<LockedClock> &clock,
+                     const kvbench::PhaseComposer &phases, double seconds)
 {
     PlaybackFigures figures;
     processor.setCurrentPosition(0);
@@ -124,7 +180,22 @@ PlaybackFigures play(mediaprocessor &processor, const std::shared_ptr<LockedCloc
     // Bounded: three times the document's length, whatever happens.
     while (wall.elapsed() < qint64(seconds * 3000)) {
         QThread::msleep(PresentIntervalMs);
+        const int queuedBefore = processor.queuedFrames();
+        const int starvedBefore = processor.starvedPresents();
         processor.presentByClock();
+        if (processor.starvedPresents() != starvedBefore) {
+            const kvbench::PhaseComposer::Snapshot thread = phases.snapshot();
+            ++figures.starvedIn[thread.phase];
+            figures.starvedLines << QStringLiteral("  starved at %1 s (wall %2 s): %3 queued before, depth %4 %%, "
+                                                   "thread %5 for %6 ms at %7 s")
+                                        .arg(double(clock->time()) / 1e7, 0, 'f', 3)
+                                        .arg(double(wall.nsecsElapsed()) / 1e9, 0, 'f', 3)
+                                        .arg(queuedBefore)
+                                        .arg(processor.cacheDepth())
+                                        .arg(QLatin1String(kvbench::PhaseComposer::phaseName(thread.phase)))
+                                        .arg(thread.msInPhase, 0, 'f', 1)
+                                        .arg(thread.position, 0, 'f', 3);
+        }
         const qint64 position = processor.presentedPosition();
         if (position == lastPosition || position < 0)
             continue;
@@ -142,7 +213,6 @@ PlaybackFigures play(mediaprocessor &processor, const std::shared_ptr<LockedCloc
     figures.starved = processor.starvedPresents();
     figures.wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     processor.pause();
-    (void)clock;
     return figures;
 }
 
@@ -154,6 +224,22 @@ void report(benchmark::State &state, const PlaybackFigures &figures)
     state.counters["shown"] = figures.shown;
     state.counters["late"] = figures.late;
     state.counters["threads"] = QThread::idealThreadCount();
+    state.counters["starvedPreparing"] = figures.starvedIn[kvbench::PhaseComposer::Preparing];
+    state.counters["starvedWaiting"] = figures.starvedIn[kvbench::PhaseComposer::WaitingForFrames];
+    state.counters["starvedComposing"] = figures.starvedIn[kvbench::PhaseComposer::Composing];
+    state.counters["starvedIdle"] = figures.starvedIn[kvbench::PhaseComposer::Idle];
+}
+
+void printTrace(const char *run, const PlaybackFigures &figures, const LockedClock &clock,
+                const kvbench::PhaseComposer &phases)
+{
+    if (!tracing())
+        return;
+    std::fprintf(stderr, "== %s\n", run);
+    for (const QStringList &lines : {clock.events(), figures.starvedLines, phases.slowSteps()}) {
+        for (const QString &line : lines)
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+    }
 }
 
 void playback(benchmark::State &state, bool split)
@@ -176,18 +262,22 @@ void playback(benchmark::State &state, bool split)
         mediaprocessor processor(nullptr, mediaprocessor::PreviewAudio);
         processor.setClock(clock);
         std::shared_ptr<kvbench::TimingComposer> timing;
+        std::shared_ptr<IFrameComposer> inner = std::make_shared<contextcomposer>(context);
         if (split) {
             timing = std::make_shared<kvbench::TimingComposer>(std::make_shared<contextcomposer>(context));
-            processor.initialize(std::shared_ptr<IFrameComposer>(timing), PreviewSize, QueueLimit, false);
-        } else {
-            processor.initialize(context, PreviewSize, QueueLimit, false);
+            inner = timing;
         }
+        const auto phases = std::make_shared<kvbench::PhaseComposer>(inner);
+        processor.initialize(std::shared_ptr<IFrameComposer>(phases), PreviewSize, QueueLimit, false);
+        clock->setQueueDepth([&processor] { return processor.queuedFrames(); });
         processor.setFramePeriod(Period);
         processor.setFrameSize(PreviewSize);
         processor.setDocument(&edit.document());
-        const PlaybackFigures figures = play(processor, clock, edit.seconds());
+        const PlaybackFigures figures = play(processor, clock, *phases, edit.seconds());
         processor.shutdown();
         report(state, figures);
+        state.counters["clockPauses"] = clock->pauses();
+        printTrace(split ? "Playback/split" : "Playback/realTime", figures, *clock, *phases);
         if (timing) {
             const kvbench::TimingComposer::Totals totals = timing->totals();
             const auto perFrame = [&totals](qint64 ns) {

@@ -7,6 +7,7 @@
 #include "engine/compose/revvideosource.h"
 #include "engine/compose/videoprocessor.h"
 #include "engine/playbackscene.h"
+#include "platform/gpu/gputexture.h"
 #include "render/dxengine.h"
 #include "render/dximagerender.h"
 #include "render/rendertarget.h"
@@ -128,10 +129,27 @@ void contextcomposer::prepare(playbackscene &scene)
     videoprocessor::prepare(scene, *m_context);
 }
 
+void contextcomposer::prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries)
+{
+    decoderpool *pool = m_context->decoders();
+    if (!pool)
+        return;
+    QHash<QString, QPair<DocClipPtr, Time>> upcoming;
+    for (const QPair<DocClipPtr, Time> &entry : entries)
+        upcoming.insert(entry.first->uuid(), qMakePair(entry.first, entry.first->mediaTimeAt(entry.second)));
+    pool->preroll(upcoming);
+}
+
 bool contextcomposer::framesReady(playbackscene &scene, bool exact)
 {
     syncScrubbing();
     return videoprocessor::framesReady(scene, *m_context, !exact);
+}
+
+void contextcomposer::prepareAhead(playbackscene &scene, Time next)
+{
+    syncScrubbing();
+    videoprocessor::prepareAhead(scene, *m_context, next);
 }
 
 bool contextcomposer::isValid() const
@@ -141,6 +159,11 @@ bool contextcomposer::isValid() const
 
 bool contextcomposer::readBack(rendertarget *composed, QImage &target)
 {
+    // A picture of the frame's size is read straight from its texture, rows turned over on the
+    // way: no copy draw, no staging copy.
+    gpu::Texture *texture = composed->texture();
+    if (texture && texture->size() == target.size() && target.depth() == 32)
+        return SUCCEEDED(texture->readPixelsFlipped(target.rect(), target.bits(), int(target.bytesPerLine())));
     if (!m_readBack)
         m_readBack = std::make_unique<dximagerender>(m_context->device());
     // The composed texture holds the picture bottom-up; the frame queue's rows run top to bottom, so

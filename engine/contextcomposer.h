@@ -48,7 +48,9 @@ public:
     void setRenderNow(bool renderNow) override;
     void dropClipStates() override;
     void prepare(playbackscene &scene) override;
+    void prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries) override;
     bool framesReady(playbackscene &scene, bool exact) override;
+    void prepareAhead(playbackscene &scene, Time next) override;
     bool isValid() const override;
     bool compose(playbackscene &scene, QImage &target) override;
     bool composeCropSource(playbackscene &scene, QImage &target) override;
@@ -61,11 +63,13 @@ public:
     void setClipPixmap(const QString &clipUuid, const QPixmap &pixmap) override;
     QImage photoSourcePicture(const DocClipPtr &clip, int *rotationDegrees) override;
 
+    // Brings the composed picture into target, top row first.
+    bool readBack(rendertarget *composed, QImage &target);
+
 private:
     // The scrubbing flag crosses from the GUI thread here; the context's own copy belongs to the
     // composing thread and is brought up to date before each step that reads it.
     void syncScrubbing();
-    bool readBack(rendertarget *composed, QImage &target);
 
     const std::shared_ptr<rendercontext> m_context;
     std::unique_ptr<dximagerender> m_readBack; // frame-cache thread

@@ -500,8 +500,13 @@ int framecache::preRender()
 
     m_scene.rebuild();
     composer.prepare(m_scene);
+    composer.prepareEntering(upcomingEntries());
     if (!composer.framesReady(m_scene, false))
         return WaitMs;
+    // An export takes every frame in order: the next frames decode while this one composes, so
+    // the next pass seldom waits for a decoder.
+    if (m_exporting)
+        composer.prepareAhead(m_scene, m_scene.position() + Time(m_framePeriod.load()));
 
     const QSize size = composer.frameSize();
     FrameBuffer buffer;
@@ -518,6 +523,29 @@ int framecache::preRender()
     m_scene.setPosition(m_scene.position() + Time(m_framePeriod.load()));
     m_workEvent->set();
     return WaitMs;
+}
+
+QVector<QPair<DocClipPtr, Time>> framecache::upcomingEntries() const
+{
+    const qint64 period = std::max<qint64>(1, m_framePeriod.load());
+    const qint64 position = m_scene.position().ticks();
+    playbackscene ahead = m_scene;
+    QList<DocClipPtr> seen = m_scene.activeVideoClips();
+    QVector<QPair<DocClipPtr, Time>> entries;
+    for (qint64 offset = PrerollStepTicks; offset <= PrerollHorizonTicks; offset += PrerollStepTicks) {
+        ahead.setPosition(Time(position + offset));
+        for (const DocClipPtr &clip : ahead.activeVideoClips()) {
+            // Reversed clips play from their stores, which are prepared apart.
+            if (seen.contains(clip) || clip->isReversed())
+                continue;
+            seen.append(clip);
+            // The first position of this thread's steps inside the clip: its frame is asked for first.
+            const qint64 start = clip->clipPos().ticks();
+            const qint64 steps = start > position ? (start - position + period - 1) / period : 0;
+            entries.append(qMakePair(clip, Time(position + steps * period)));
+        }
+    }
+    return entries;
 }
 
 // --- the queue ------------------------------------------------------------------------------------
@@ -602,19 +630,24 @@ void framecache::updateCacheState()
     const cachestatemeter::Change change = m_meter.addFill(queuedFrames(), m_queueLimit);
     m_cacheDepth.store(m_meter.depth());
     if (change == cachestatemeter::Change::BecameLow) {
-        if (m_playing.load()) {
-            if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
-                clock->pause();
-                const qint64 presented = m_presentedPosition.load();
-                if (presented != NoPosition)
-                    clock->setTime(presented);
-                restartAudioAtClock(clock);
-            }
-        }
+        if (m_playing.load())
+            holdClockAtPresented();
         notifyCacheState(ZEPCore::Low);
     } else if (change == cachestatemeter::Change::BecameNormal) {
         notifyCacheState(ZEPCore::Normal);
     }
+}
+
+void framecache::holdClockAtPresented()
+{
+    const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+    if (!clock)
+        return;
+    clock->pause();
+    const qint64 presented = m_presentedPosition.load();
+    if (presented != NoPosition)
+        clock->setTime(presented);
+    restartAudioAtClock(clock);
 }
 
 void framecache::restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock)
@@ -660,6 +693,13 @@ void framecache::presentAt(qint64 time)
         if (m_queue.empty()) {
             queueLock.unlock();
             m_starvedPresents.fetch_add(1);
+            // The fill history only learns of a stall when the next frame is queued, too late: a
+            // clock left running here would have the frames composed meanwhile dropped as late
+            // and the sound run on under a still picture. Picture and sound wait together
+            // instead, and the thread starts the clock again once the queue is two-thirds full.
+            const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+            if (clock && clock->isRunning())
+                holdClockAtPresented();
             m_workEvent->set();
             return;
         }

@@ -67,6 +67,11 @@ public:
     static constexpr qint64 NoPosition = std::numeric_limits<qint64>::min();
     static constexpr int WaitMs = 200;
     static constexpr int RenderNowHoldMs = 200;
+    // How far ahead of the composed position the readers of entering clips are opened, looked at in
+    // steps of a second: opening a file and decoding its first frame takes from a few hundred
+    // milliseconds to two seconds on a loaded machine, more than the queue holds.
+    static constexpr qint64 PrerollHorizonTicks = 40000000;
+    static constexpr qint64 PrerollStepTicks = 10000000;
 
     framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio, const QSize &frameSize,
                int queueLimit, bool exporting, MillisecondSource now);
@@ -143,6 +148,7 @@ private:
     bool renderNow(bool invalidated, bool seekTaken);
     bool composeNow();
     int preRender();
+    QVector<QPair<DocClipPtr, Time>> upcomingEntries() const;
     bool seekFromQueue(qint64 position);
     void emptyQueue();
     void moveQueueToFreePoolLocked();
@@ -150,6 +156,8 @@ private:
     void appendFrame(FrameBuffer buffer, bool good);
     void updateCacheState();
     void releaseGpuResources();
+    // Pauses the clock at the picture on screen and the sound with it, until the queue is refilled.
+    void holdClockAtPresented();
     void restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock);
     void restartSinceRenderNow() { m_sinceRenderNowMs.store(m_now()); }
     bool checkReversedClips();

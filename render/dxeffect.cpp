@@ -29,7 +29,8 @@ HRESULT dxeffect::apply(dxengine *engine, gpu::Texture *const *inputs, int input
     if (!engine)
         return E_POINTER;
     std::shared_ptr<gpu::Shader> shader;
-    HRESULT hr = engine->shaderCache()->shader(id(), shader);
+    HRESULT hr = engine->shaderCache()->shader(
+        id(), shader, m_bottomUp ? shadercache::Variant::BottomUp : shadercache::Variant::AsWritten);
     if (SUCCEEDED(hr)) {
         engine->setPixelShader(shader.get());
         engine->setPixelResources(inputs, inputCount, 0);

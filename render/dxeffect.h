@@ -42,6 +42,10 @@ public:
     void setProgress(float progress);
     float progress() const { return m_progress; }
     int samplerMode() const { return m_samplerMode; }
+    // Draws with the shader's bottom-up variant (see shadercache): the inputs and the target hold
+    // their pictures bottom-up, as composed frames do, and the shader still sees them upright.
+    void setBottomUp(bool bottomUp) { m_bottomUp = bottomUp; }
+    bool bottomUp() const { return m_bottomUp; }
     void setSamplerMode(int mode) { m_samplerMode = mode; }
 
 protected:
@@ -49,6 +53,7 @@ protected:
     void setConstantBlock(const void *block, int sizeBytes);
 
     int m_samplerMode = 2;
+    bool m_bottomUp = false;
     float m_progress = 0.0f;
     const void *m_constants = nullptr;
     int m_constantsSize = 0;

@@ -83,6 +83,7 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
             m_blurTargetSize = target->size();
             m_blurEngine = engine;
         }
+        m_blur->setBottomUp(m_bottomUp);
         return m_blur->apply(engine, inputs, inputCount, target, clear, destination);
     }
 
@@ -90,6 +91,7 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
         if (!m_snowflakes)
             m_snowflakes = std::make_shared<snowflakes>();
         m_snowflakes->setTimeMs(m_block.dummy3);
+        m_snowflakes->setBottomUp(m_bottomUp);
         return m_snowflakes->apply(engine, inputs, inputCount, target, clear, destination);
     }
 
@@ -97,6 +99,7 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
         if (!m_oldMovie)
             m_oldMovie = std::make_shared<oldMovie>();
         m_oldMovie->setFrameProgress(m_block.progress);
+        m_oldMovie->setBottomUp(m_bottomUp);
         return m_oldMovie->apply(engine, inputs, inputCount, target, clear, destination);
     }
 
@@ -104,6 +107,7 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
         if (!m_crossZoom)
             m_crossZoom = std::make_shared<crossZoom>();
         m_crossZoom->setTransitionProgress(m_block.progress);
+        m_crossZoom->setBottomUp(m_bottomUp);
         return m_crossZoom->apply(engine, inputs, inputCount, target, clear, destination);
     }
 
@@ -111,6 +115,7 @@ HRESULT effectBuilder::apply(dxengine *engine, gpu::Texture *const *inputs, int 
         if (!m_colorBokeh)
             m_colorBokeh = std::make_shared<colorBokeh>();
         m_colorBokeh->setTimeMs(m_block.dummy3);
+        m_colorBokeh->setBottomUp(m_bottomUp);
         return m_colorBokeh->apply(engine, inputs, inputCount, target, clear, destination);
     }
 

@@ -6,13 +6,10 @@
 #include <QFile>
 
 namespace {
-HRESULT createShaderFromResource(const std::shared_ptr<gpu::Device> &device, const QString &path,
-                                 gpu::ShaderStage stage, std::shared_ptr<gpu::Shader> &shader)
+HRESULT createShader(const std::shared_ptr<gpu::Device> &device, const QString &path, const QByteArray &source,
+                     gpu::ShaderStage stage, std::shared_ptr<gpu::Shader> &shader)
 {
-    QByteArray source;
-    HRESULT hr = loadShaderBlob(path, source);
-    if (FAILED(hr))
-        return hr;
+    HRESULT hr = S_OK;
     QString log;
     auto created = gpu::Shader::create(device, stage, source, &hr, &log);
     if (FAILED(hr)) {
@@ -22,6 +19,16 @@ HRESULT createShaderFromResource(const std::shared_ptr<gpu::Device> &device, con
     }
     shader = std::move(created);
     return S_OK;
+}
+
+HRESULT createShaderFromResource(const std::shared_ptr<gpu::Device> &device, const QString &path,
+                                 gpu::ShaderStage stage, std::shared_ptr<gpu::Shader> &shader)
+{
+    QByteArray source;
+    const HRESULT hr = loadShaderBlob(path, source);
+    if (FAILED(hr))
+        return hr;
+    return createShader(device, path, source, stage, shader);
 }
 } // namespace
 
@@ -38,6 +45,12 @@ HRESULT createPixelShaderFromResource(const std::shared_ptr<gpu::Device> &device
                                       std::shared_ptr<gpu::Shader> &shader)
 {
     return createShaderFromResource(device, path, gpu::ShaderStage::Pixel, shader);
+}
+
+HRESULT createPixelShaderFromSource(const std::shared_ptr<gpu::Device> &device, const QString &path,
+                                    const QByteArray &source, std::shared_ptr<gpu::Shader> &shader)
+{
+    return createShader(device, path, source, gpu::ShaderStage::Pixel, shader);
 }
 
 HRESULT createVertexShaderFromResource(const std::shared_ptr<gpu::Device> &device, const QString &path,

@@ -20,5 +20,8 @@ HRESULT loadShaderBlob(const QString &path, QByteArray &blob);
 // rejects gives E_INVALIDARG and its compiler log as a warning, for whoever writes the shader.
 HRESULT createPixelShaderFromResource(const std::shared_ptr<gpu::Device> &device, const QString &path,
                                       std::shared_ptr<gpu::Shader> &shader);
+// The same for a source already in memory (path names it in the compiler's warning).
+HRESULT createPixelShaderFromSource(const std::shared_ptr<gpu::Device> &device, const QString &path,
+                                    const QByteArray &source, std::shared_ptr<gpu::Shader> &shader);
 HRESULT createVertexShaderFromResource(const std::shared_ptr<gpu::Device> &device, const QString &path,
                                        std::shared_ptr<gpu::Shader> &shader);

@@ -33,10 +33,12 @@
 #include <QUuid>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace PK = PropertyKeys;
 
@@ -330,10 +332,40 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
     // A pipe, a device or a link in the project folder is not a project file: opening a pipe the
     // ordinary way would wait for a writer for ever.
     QString reason;
-    if (!ProjectFileAccess::readRegularFile(path, MaxProjectFileBytes, bytes, reason)) {
+    QFile file;
+    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason)) {
         m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
         return false;
     }
+    // One buffer of the file's size filled by plain reads, not QFile's growing reads. The file is
+    // not mapped: a program that truncated it during the read would then kill the editor with a
+    // bus error instead of giving a short read.
+    const qint64 size = file.size();
+    bytes = QByteArray(int(size), Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // The file grew since it was measured: read on in blocks, within the same limit.
+            if (bytes.size() >= MaxProjectFileBytes) {
+                m_errorText = QStringLiteral("Can't open file for reading: File too large");
+                bytes.clear();
+                return false;
+            }
+            bytes.resize(int(qMin<qint64>(bytes.size() + (qint64(1) << 16), MaxProjectFileBytes)));
+        }
+        const ssize_t got = ::read(file.handle(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_errorText = QStringLiteral("Can't open file for reading: ") + ProjectFileAccess::systemErrorText(errno);
+            bytes.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(int(filled));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
@@ -89,6 +90,8 @@ private:
     // handled unset when the file's top level cannot be scanned (the caller parses it instead).
     bool saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled);
     bool writeTextFile(const QString &path, const QByteArray &text);
+    // The file's text as the pieces in order.
+    bool writeTextFile(const QString &path, const QByteArrayList &pieces);
     QString renewedUuid(const QString &uuid);
     // True when the user cancelled through the shown progress dialog; sets the error text. On a
     // worker the question is answered by the GUI thread later; only the check before the document

@@ -289,11 +289,14 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
         return false;
     handled = true;
 
-    // The members by key, as the writer orders them; each as its text in the file.
-    QMap<QByteArray, QByteArray> parts;
+    // The members by key, as the writer orders them; each as its text in the file. A kept value is
+    // written from the file's own text, not copied: at tens of megabytes the copies cost more than
+    // the write.
+    QMap<QByteArray, QByteArrayList> parts;
     for (const JsonTopLevelMember &member : qAsConst(members)) {
-        parts.insert(member.key, QByteArray("    \"") + member.key + QByteArray("\": ") +
-                                     text.mid(member.valueBegin, member.valueEnd - member.valueBegin));
+        parts.insert(member.key, {QByteArray("    \"") + member.key + QByteArray("\": "),
+                                  QByteArray::fromRawData(text.constData() + member.valueBegin,
+                                                          member.valueEnd - member.valueBegin)});
     }
     const bool hasMeta = parts.contains("Meta");
     const bool hasLibrary = parts.contains("Library");
@@ -308,24 +311,24 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
         return true;
 
     if (writeMeta)
-        parts.insert("Meta", indentedMember(MetaKey, metaToJson(document)));
+        parts.insert("Meta", {indentedMember(MetaKey, metaToJson(document))});
     if (writeLibrary)
-        parts.insert("Library", indentedMember(LibraryKey, libraryToJson(document)));
+        parts.insert("Library", {indentedMember(LibraryKey, libraryToJson(document))});
     if (writeTimeline)
-        parts.insert("Timeline", indentedMember(TimelineKey, timelineToJson(document)));
-    parts.insert("CreatorVersion", indentedMember(QStringLiteral("CreatorVersion"), creatorVersion()));
+        parts.insert("Timeline", {indentedMember(TimelineKey, timelineToJson(document))});
+    parts.insert("CreatorVersion", {indentedMember(QStringLiteral("CreatorVersion"), creatorVersion())});
     if (!metaOnly)
         document->m_storagePath = path;
 
-    QByteArray written("{\n");
+    QByteArrayList written{QByteArray("{\n")};
     bool first = true;
-    for (const QByteArray &part : qAsConst(parts)) {
+    for (const QByteArrayList &part : qAsConst(parts)) {
         if (!first)
-            written += ",\n";
+            written.append(QByteArray(",\n"));
         written += part;
         first = false;
     }
-    written += "\n}\n";
+    written.append(QByteArray("\n}\n"));
     if (!writeTextFile(path, written))
         return false;
     markSaved(document, path, writeMeta, writeLibrary, writeTimeline, !metaOnly);
@@ -389,6 +392,11 @@ bool DocumentSerializer::writeJsonFile(const QString &path, QJsonObject object)
 
 bool DocumentSerializer::writeTextFile(const QString &path, const QByteArray &text)
 {
+    return writeTextFile(path, QByteArrayList{text});
+}
+
+bool DocumentSerializer::writeTextFile(const QString &path, const QByteArrayList &pieces)
+{
     // The old file stays whole until the new one is completely on disk, so a full disk, a size limit
     // or a crash midway can never leave a truncated project behind.
     // A link would carry the write to wherever it points (QSaveFile follows it), and a pipe or a
@@ -405,10 +413,12 @@ bool DocumentSerializer::writeTextFile(const QString &path, const QByteArray &te
     // Written past QSaveFile's buffer: when the disk fills midway its short write loses the system's
     // reason and reports "Unknown error".
     QString reason;
-    if (!ProjectFileAccess::writeAll(file.handle(), text, reason)) {
-        m_errorText = QStringLiteral("Can't write target file: ") + reason;
-        file.cancelWriting();
-        return false;
+    for (const QByteArray &piece : pieces) {
+        if (!ProjectFileAccess::writeAll(file.handle(), piece, reason)) {
+            m_errorText = QStringLiteral("Can't write target file: ") + reason;
+            file.cancelWriting();
+            return false;
+        }
     }
     if (!file.commit()) {
         m_errorText = QStringLiteral("Can't replace target file: ") + file.errorString();

@@ -57,6 +57,10 @@ bool ProjectMetaScanner::scan(QIODevice &device)
 bool ProjectMetaScanner::consume(const char *bytes, qint64 count)
 {
     for (qint64 i = 0; i < count; ++i) {
+        if (!m_capturing && m_depth > 1)
+            i = skipInsideValue(bytes, i, count);
+        if (i == count)
+            break;
         const char byte = bytes[i];
         if (m_capturing)
             m_captured.append(byte);
@@ -94,6 +98,28 @@ bool ProjectMetaScanner::consume(const char *bytes, qint64 count)
             --m_depth;
     }
     return true;
+}
+
+qint64 ProjectMetaScanner::skipInsideValue(const char *bytes, qint64 from, qint64 count) const
+{
+    // Nearly all of a project file lies inside the library's and the timeline's values, where
+    // only string ends, escapes and brackets matter: the bytes between them are passed over here
+    // without the state machine. The byte returned is handled by it.
+    qint64 i = from;
+    if (m_inString) {
+        if (m_escaped || m_readingKey)
+            return i;
+        while (i < count && bytes[i] != '"' && bytes[i] != '\\')
+            ++i;
+        return i;
+    }
+    while (i < count) {
+        const char byte = bytes[i];
+        if (byte == '"' || byte == '{' || byte == '[' || byte == '}' || byte == ']')
+            break;
+        ++i;
+    }
+    return i;
 }
 
 bool ProjectMetaScanner::consumeTopLevel(char byte)

@@ -28,6 +28,8 @@ private:
 
     bool consume(const char *bytes, qint64 count);
     bool consumeTopLevel(char byte);
+    // The index of the next byte at or after from that the state machine must see.
+    qint64 skipInsideValue(const char *bytes, qint64 from, qint64 count) const;
     void finishKey();
     void finishMember();
 

@@ -149,6 +149,8 @@ struct TextProcessor::ChainContext
     float progress = 0.0f;
     bool inPhase = true;
     qint64 timeMs = 0;
+    // The chain's pictures are kept bottom-up: its shaders draw through their bottom-up variants.
+    bool bottomUp = false;
 };
 
 TextProcessor::TextProcessor()
@@ -397,10 +399,11 @@ HRESULT TextProcessor::layerTexture(const ChainContext &chain, const PresetLayer
 
     const bool backgroundOrOverlay = chain.kind != Chain::Text;
     // The uploaded pictures behind and over the text are kept per clip, so later frames copy them on
-    // the GPU instead of uploading again.
+    // the GPU instead of uploading again; a bottom-up chain keeps its own, turned, copy.
     const bool keep = backgroundOrOverlay && chain.context->keepLayerTextures();
+    const QString storedName = chain.bottomUp ? path + QStringLiteral("#bottom-up") : path;
     ClipRecord &record = *chain.record;
-    rendertarget *stored = keep ? record.texture(path) : nullptr;
+    rendertarget *stored = keep ? record.texture(storedName) : nullptr;
 
     rendertargetptr target;
     if (keep && unchanged && stored) {
@@ -408,19 +411,23 @@ HRESULT TextProcessor::layerTexture(const ChainContext &chain, const PresetLayer
         if (FAILED(hr))
             return hr;
     } else {
-        const HRESULT hr = uploadAndDraw(chain.engine, chain.pool, picture, target,
-                                         [backgroundOrOverlay](::render &basic, const QRect &filled, rendertarget *t) {
-                                             basic.setFlip(false, true);
-                                             // Behind and over the text the picture covers the whole
-                                             // frame; on the text it keeps its shape.
-                                             if (backgroundOrOverlay && !filled.isEmpty())
-                                                 basic.setScale(std::max(double(t->width()) / filled.width(),
-                                                                         double(t->height()) / filled.height()));
-                                         });
+        const HRESULT hr =
+            uploadAndDraw(chain.engine, chain.pool, picture, target,
+                          [backgroundOrOverlay, &chain](::render &basic, const QRect &filled, rendertarget *t) {
+                              // Layer pictures go under upright chains turned upside
+                              // down; a bottom-up chain sees them as upright chains
+                              // do once it turns them back.
+                              basic.setFlip(false, !chain.bottomUp);
+                              // Behind and over the text the picture covers the whole
+                              // frame; on the text it keeps its shape.
+                              if (backgroundOrOverlay && !filled.isEmpty())
+                                  basic.setScale(std::max(double(t->width()) / filled.width(),
+                                                          double(t->height()) / filled.height()));
+                          });
         if (FAILED(hr))
             return hr;
         if (keep)
-            storeCopy(chain.pool, record, path, target.get());
+            storeCopy(chain.pool, record, storedName, target.get());
     }
 
     rendertarget *drawn = target.release();
@@ -449,6 +456,7 @@ HRESULT TextProcessor::drawChildren(const ChainContext &chain, const PresetLayer
         if (FAILED(hr))
             return hr;
         m_builder.setShaderAndProperties(child.effectId, table, 0, progress);
+        m_builder.setBottomUp(chain.bottomUp);
         gpu::Texture *inputs[] = {current->shaderResourceView()};
         hr = m_builder.apply(chain.engine, inputs, 1, next->renderTargetView(), true);
         if (FAILED(hr))
@@ -494,6 +502,7 @@ HRESULT TextProcessor::runChain(const ChainContext &chain, const QList<PresetLay
                 break;
         }
         m_builder.setShaderAndProperties(layer.effectId, table, 0, progress);
+        m_builder.setBottomUp(chain.bottomUp);
         gpu::Texture *inputs[] = {previousView, second ? second->shaderResourceView() : nullptr};
         hr = m_builder.apply(chain.engine, inputs, second ? 2 : 1, spare->renderTargetView(), true);
         if (FAILED(hr))
@@ -519,18 +528,10 @@ HRESULT TextProcessor::runChain(const ChainContext &chain, const QList<PresetLay
     return hr;
 }
 
-bool TextProcessor::drawsOverBottomUpFrames(const DocClip &clip)
-{
-    const QSharedPointer<PresetLayerSet> layers = presetLayers(clip.property(PK::TextPreset).toString());
-    return layers->backgroundLayers.isEmpty() && layers->overlayLayers.isEmpty();
-}
-
 HRESULT TextProcessor::render(const DocClipPtr &clip, ITextLayerHost *context, gpu::Texture *frame, rendertarget **out,
                               Time t, Time clipStart, Time animationStart, Time animationLength, bool bottomUpFrame)
 {
     if (!clip || !context || !context->engine() || !frame || !out)
-        return E_INVALIDARG;
-    if (bottomUpFrame && !drawsOverBottomUpFrames(*clip))
         return E_INVALIDARG;
     const Timing timing = timingAt(*clip, t, clipStart, animationStart, animationLength);
     if (!timing.visible)
@@ -556,7 +557,9 @@ HRESULT TextProcessor::render(const DocClipPtr &clip, ITextLayerHost *context, g
     if (timing.drawsText() && !image.isNull()) {
         rendertarget *texture = nullptr;
         if (SUCCEEDED(textTexture(chain, key, image, &texture))) {
+            // The text is laid out top-down; it is turned the frame's way when it goes over it.
             chain.kind = Chain::Text;
+            chain.bottomUp = false;
             chain.area = textArea(rect, image.size());
             chain.progress = timing.textProgress;
             rendertarget *drawn = nullptr;
@@ -568,6 +571,7 @@ HRESULT TextProcessor::render(const DocClipPtr &clip, ITextLayerHost *context, g
     chain.area = bandArea;
     chain.progress = timing.layerProgress;
     chain.kind = Chain::Background;
+    chain.bottomUp = bottomUpFrame;
     rendertarget *background = nullptr;
     runChain(chain, layers->backgroundLayers, frame, nullptr, &background);
     rendertargetptr composed(background);
@@ -604,6 +608,7 @@ HRESULT TextProcessor::render(const DocClipPtr &clip, ITextLayerHost *context, g
         }
         m_builder.setShaderAndProperties(QString::fromLatin1(kDissolveEffect), clip->properties(), 0,
                                          timing.textProgress);
+        m_builder.setBottomUp(bottomUpFrame);
         gpu::Texture *inputs[] = {frame, finished->shaderResourceView()};
         if (SUCCEEDED(m_builder.apply(chain.engine, inputs, 2, dissolved->renderTargetView(), true)))
             finished = std::move(dissolved);

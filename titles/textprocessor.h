@@ -86,15 +86,13 @@ public:
     // failed. A negative clipStart or animationStart, or an animationLength below one tick, is
     // replaced by the clip's own position, visible start or duration.
     //
-    // The text is drawn top-down. A frame kept bottom-up (as composed frames are) can be given as it
-    // is when drawsOverBottomUpFrames() holds for the clip: the text picture then goes over it turned
-    // the frame's way in the same draw. Otherwise the frame must be upright (E_INVALIDARG if not),
-    // since the background and overlay layers place their bands and directions top-down.
+    // The text is laid out top-down. A frame kept bottom-up (as composed frames are) is given as it
+    // is with bottomUpFrame set, and the result is bottom-up too: the background and overlay layers
+    // draw through their shaders' bottom-up variants, which place their bands and directions as on
+    // the upright frame, and the text goes over it turned the frame's way in the same draw. So no
+    // upright copy of the frame is made, nor a copy of the result turned back.
     HRESULT render(const DocClipPtr &clip, ITextLayerHost *context, gpu::Texture *frame, rendertarget **out, Time t,
                    Time clipStart, Time animationStart, Time animationLength, bool bottomUpFrame = false);
-    // Whether the clip's preset works on the frame only through the text: no background or overlay
-    // layers.
-    bool drawsOverBottomUpFrames(const DocClip &clip);
 
     // Text pictures are made for this size; a new size forgets them (textures and layers stay).
     void setFrameSize(const QSize &size);

@@ -5,7 +5,6 @@
 #include "engine/contextcomposer.h"
 #include "platform/gpu/gpudevice.h"
 #include "render/dxengine.h"
-#include "render/dximagerender.h"
 #include "render/rendertarget.h"
 
 #include <chrono>
@@ -46,6 +45,11 @@ void TimingComposer::prepare(playbackscene &scene)
     m_inner->prepare(scene);
 }
 
+void TimingComposer::prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries)
+{
+    m_inner->prepareEntering(entries);
+}
+
 bool TimingComposer::framesReady(playbackscene &scene, bool exact)
 {
     const bool ready = m_inner->framesReady(scene, exact);
@@ -64,12 +68,8 @@ bool TimingComposer::compose(playbackscene &scene, QImage &target)
     const HRESULT hr = videoprocessor::render(scene, context, &composed);
     context.device()->finish();
     const qint64 composedNs = nowNs();
-    bool good = SUCCEEDED(hr) && composed;
-    if (good) {
-        if (!m_readBack)
-            m_readBack = std::make_unique<dximagerender>(context.device());
-        good = SUCCEEDED(m_readBack->renderToImage(context.engine()->targetPool(), composed->texture(), target, true));
-    }
+    // The product's own read-back, timed apart from the composition.
+    const bool good = SUCCEEDED(hr) && composed && m_inner->readBack(composed, target);
     if (composed)
         composed->release();
     m_composeNs += composedNs - startNs;
@@ -81,8 +81,12 @@ bool TimingComposer::compose(playbackscene &scene, QImage &target)
 
 void TimingComposer::releaseGpuResources()
 {
-    m_readBack.reset();
     m_inner->releaseGpuResources();
+}
+
+void TimingComposer::prepareAhead(playbackscene &scene, Time next)
+{
+    m_inner->prepareAhead(scene, next);
 }
 
 // The rest is the product's own composer.

@@ -6,7 +6,6 @@
 #include <memory>
 
 class contextcomposer;
-class dximagerender;
 
 namespace kvbench {
 
@@ -48,7 +47,9 @@ public:
     void setRenderNow(bool renderNow) override;
     void dropClipStates() override;
     void prepare(playbackscene &scene) override;
+    void prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries) override;
     bool framesReady(playbackscene &scene, bool exact) override;
+    void prepareAhead(playbackscene &scene, Time next) override;
     bool isValid() const override;
     bool compose(playbackscene &scene, QImage &target) override;
     bool composeCropSource(playbackscene &scene, QImage &target) override;
@@ -63,8 +64,7 @@ public:
 
 private:
     const std::shared_ptr<contextcomposer> m_inner;
-    std::unique_ptr<dximagerender> m_readBack; // frame-cache thread
-    qint64 m_waitStartNs = -1;                 // frame-cache thread
+    qint64 m_waitStartNs = -1; // frame-cache thread
     std::atomic<qint64> m_frames{0};
     std::atomic<qint64> m_decodeWaitNs{0};
     std::atomic<qint64> m_composeNs{0};

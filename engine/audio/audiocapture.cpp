@@ -1,5 +1,6 @@
 #include "engine/audio/audiocapture.h"
 
+#include "engine/poolhandover.h"
 #include "engine/winevent.h"
 #include "platform/audio/pulseconnection.h"
 #include "platform/audio/pulserecordstream.h"
@@ -212,7 +213,11 @@ void audiocapture::start()
     m_keepTicks = 0;
     m_capture->loopDone->reset();
     std::shared_ptr<Capture> capture = m_capture;
-    QThreadPool::globalInstance()->start([this, capture] { captureLoop(capture); });
+    const auto handOver = PoolHandOver::starting();
+    QThreadPool::globalInstance()->start([this, capture] {
+        PoolHandOver::arrived();
+        captureLoop(capture);
+    });
 }
 
 void audiocapture::cancel()

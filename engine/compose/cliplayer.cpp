@@ -240,7 +240,14 @@ bool cliplayer::imageSourceLayer(QImage image, bool reversed, rendercontext *con
         return false;
     context->countLayerUpload();
     upload->setRect(covered);
-    return SUCCEEDED(placeSource(context, clip, upload->shaderResourceView(), target, covered));
+    // Like a decoded frame drawn from the bridge, an opaque upload (photo, colour, stored reversed
+    // frame) that covers the frame hides its bars: drawing them would cost a background draw and
+    // the blur passes for nothing.
+    const SourceArea area =
+        hasBlurredBars(context, *clip) && placesInOneDraw(context, *clip, covered.size()) && isOpaque(image)
+            ? SourceArea::CentredCovering
+            : SourceArea::Centred;
+    return SUCCEEDED(place(context, clip, upload->shaderResourceView(), target, covered, SourceRows::BottomUp, area));
 }
 
 bool cliplayer::videoSample(rendercontext *context, const DocClipPtr &clip, Time time, VideoSample &sample)
@@ -541,6 +548,23 @@ bool cliplayer::hasBlurredBars(rendercontext *context, const DocClip &clip)
     return boolProperty(clip, PK::BlurBackground) && !context->cropRender() && !boolProperty(clip, PK::PiP);
 }
 
+bool cliplayer::isOpaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    // Other layouts are not looked into: their bars stay.
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
 HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Texture *source, rendertarget **target,
                          const QRectF &sourceRect, SourceRows rows, SourceArea area)
 {
@@ -583,7 +607,8 @@ HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Te
 
     rendertarget *frame = *target;
     const QSize frameSize(frame->width(), frame->height());
-    // A picture read straight from the bridge's texture covers the frame (placesInOneDraw).
+    // A picture read straight from the bridge's texture, or an opaque upload, covers the frame
+    // (placesInOneDraw).
     const bool bars = area == SourceArea::Centred && hasBlurredBars(context, values);
     dxengine *engine = context->engine();
     if (bars) {

@@ -75,8 +75,9 @@ private:
     // everything else the layer uploads is bottom-up like the frame.
     enum class SourceRows { BottomUp, TopDown };
     // Where the picture lies in the source texture: centred (a layer or an upload, transparent
-    // around it), or anywhere (the video bridge's texture, with other content around it).
-    enum class SourceArea { Centred, Anywhere };
+    // around it), centred and hiding the whole frame (an opaque picture that covers it: no bars
+    // behind it), or anywhere (the video bridge's texture, with other content around it).
+    enum class SourceArea { Centred, CentredCovering, Anywhere };
     static HRESULT place(rendercontext *context, const DocClipPtr &clip, gpu::Texture *source, rendertarget **target,
                          const QRectF &sourceRect, SourceRows rows, SourceArea area = SourceArea::Centred);
     // True when the clip's placement can read its decoded picture, pictureSize pixels of the
@@ -86,6 +87,8 @@ private:
     static HRESULT fitIntoLayer(rendercontext *context, gpu::Texture *source, const QRectF &pixels, rendertarget *layer,
                                 QRectF &covered);
     static bool hasBlurredBars(rendercontext *context, const DocClip &clip);
+    // Every pixel of the picture is opaque, so nothing drawn behind it can show.
+    static bool isOpaque(const QImage &image);
     static bool isStill(const DocClip &clip);
     static bool videoSourceLayer(Time time, rendercontext *context, const DocClipPtr &clip, rendertarget **target);
     static bool imageSourceLayer(QImage image, bool reversed, rendercontext *context, const DocClipPtr &clip,

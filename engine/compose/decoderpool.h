@@ -6,6 +6,7 @@
 #include "foundation/time.h"
 
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -49,6 +50,19 @@ public:
     void setDrawBound(const QSize &bound) { m_drawBound = bound; }
     QSize drawBound() const { return m_drawBound; }
 
+    // Keeps the frame of every clip that answers its media time at position exactly, so that the
+    // readers can go on to the next position (or be released) while that position is composed:
+    // frame() gives a held frame for the time it answered. The next hold replaces them.
+    void holdFrames(const QHash<QString, DocClipPtr> &clips, Time position);
+
+    // Clips about to enter (by clip uuid) and the media time each will first be composed at: their
+    // readers are opened and that frame decoded on the global pool, so that a cut or a transition
+    // neither opens a file nor waits for a first frame on the composing thread. A clip's reader moves
+    // into its slot when the clip enters; pre-rolled readers of clips that are no longer upcoming nor
+    // entered are dropped.
+    void preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcoming);
+    bool isPrerolling(const QString &clipUuid) const { return m_prerolls.contains(clipUuid); }
+
     // Moves the readers of the clips not in the set aside by file path, for the clips of this pass.
     void releaseInactive(const QSet<QString> &activeClips);
     // Releases the readers no clip took over.
@@ -61,13 +75,34 @@ public:
     // How many readers the pool has opened since it was made.
     int openedReaders() const { return m_openedReaders; }
 
+    // How long an entering clip waits for the pre-roll of its reader before it opens one itself.
+    static constexpr int PrerollWaitMs = 10000;
+
 private:
+    // A reader opened ahead on the global pool; finished is set once the job let go of it.
+    struct Preroll
+    {
+        std::shared_ptr<mfreadervideo> reader;
+        std::shared_ptr<WinEvent> finished;
+    };
+
     bool prepareClip(const DocClipPtr &clip, Time mediaTime);
+    std::shared_ptr<mfreadervideo> takePrerolled(const QString &clipUuid);
+
+    struct HeldFrame
+    {
+        VideoSample sample;
+        std::int64_t time = 0;
+        QSize nativeSize;
+        int rotation = 0;
+    };
 
     std::shared_ptr<WinEvent> m_wakeEvent;
+    QHash<QString, HeldFrame> m_held;
     // A null reader is the slot of a clip whose file did not exist when the slot was made.
     QHash<QString, std::shared_ptr<mfreadervideo>> m_byClip;
     QHash<QString, std::shared_ptr<mfreadervideo>> m_spare;
+    QHash<QString, Preroll> m_prerolls;
     AVBufferRef *m_deviceManager = nullptr;
     bool m_softwareDecoding = false;
     QSize m_drawBound;

@@ -420,58 +420,15 @@ HRESULT rendercontext::drawQtText(const DocClipPtr &clip, Time frameTime, render
         animationStart -= fade;
         animationLength += fade * 2;
     }
-    // Titles are laid out top-down, while composed frames are kept bottom-up. A title that reaches
-    // the frame only through its text is turned as it is drawn over the frame; one with background
-    // or overlay layers (whose bands and directions are top-down) is drawn over an upright copy of
-    // the frame, and its result is turned back.
-    if (m_textProcessor->drawsOverBottomUpFrames(*clip)) {
-        rendertarget *out = nullptr;
-        const HRESULT hr = m_textProcessor->render(clip, this, (*frame)->shaderResourceView(), &out, frameTime,
-                                                   clipStart, animationStart, animationLength, true);
-        if (out) {
-            (*frame)->release();
-            *frame = out;
-        }
-        return hr;
-    }
-    rendertarget *upright = nullptr;
-    HRESULT hr = flippedCopy(*frame, &upright);
-    if (FAILED(hr))
-        return hr;
-    rendertargetptr uprightFrame(upright);
+    // Composed frames are kept bottom-up; the text processor draws titles over them as they are.
     rendertarget *out = nullptr;
-    hr = m_textProcessor->render(clip, this, uprightFrame->shaderResourceView(), &out, frameTime, clipStart,
-                                 animationStart, animationLength);
-    if (!out)
-        return hr;
-    rendertargetptr titled(out);
-    rendertarget *turnedBack = nullptr;
-    const HRESULT flipped = flippedCopy(titled.get(), &turnedBack);
-    if (FAILED(flipped))
-        return flipped;
-    (*frame)->release();
-    *frame = turnedBack;
+    const HRESULT hr = m_textProcessor->render(clip, this, (*frame)->shaderResourceView(), &out, frameTime, clipStart,
+                                               animationStart, animationLength, true);
+    if (out) {
+        (*frame)->release();
+        *frame = out;
+    }
     return hr;
-}
-
-HRESULT rendercontext::flippedCopy(rendertarget *source, rendertarget **out)
-{
-    *out = nullptr;
-    rendertarget *acquired = nullptr;
-    HRESULT hr = m_engine->targetPool()->acquire(&acquired);
-    if (FAILED(hr))
-        return hr;
-    if (!acquired)
-        return E_FAIL;
-    rendertargetptr target(acquired);
-    render basic;
-    basic.setFlip(false, true);
-    hr = basic.draw(m_engine.get(), source->shaderResourceView(), target->renderTargetView(), true, QRect(), QRectF(),
-                    1.0);
-    if (FAILED(hr))
-        return hr;
-    *out = target.release();
-    return S_OK;
 }
 
 HRESULT rendercontext::drawTextEffect(texteffect *effect, const TextClip &clip, Time frameTime, rendertarget *frame)

@@ -220,8 +220,6 @@ public:
 private:
     HRESULT drawTextEffect(texteffect *effect, const TextClip &clip, Time frameTime, rendertarget *frame);
     HRESULT drawQtText(const DocClipPtr &clip, Time frameTime, rendertarget **frame);
-    // A new pool target holding the picture turned upside down.
-    HRESULT flippedCopy(rendertarget *source, rendertarget **out);
 
     HRESULT initOnDevice(const QSize &size, int mode);
     // The document's folder of reverse stores, made when missing; empty when it cannot be.

@@ -75,6 +75,22 @@ bool videoprocessor::framesReady(playbackscene &scene, rendercontext &context, b
     return true;
 }
 
+void videoprocessor::prepareAhead(const playbackscene &scene, rendercontext &context, Time next)
+{
+    decoderpool *pool = context.decoders();
+    if (!pool)
+        return;
+    QHash<QString, DocClipPtr> clips;
+    for (const DocClipPtr &clip : scene.activeVideoClips()) {
+        if (!clip->isReversed() || context.renderNow())
+            clips.insert(clip->uuid(), clip);
+    }
+    pool->holdFrames(clips, scene.position());
+    playbackscene ahead = scene;
+    ahead.setPosition(next);
+    prepare(ahead, context);
+}
+
 HRESULT videoprocessor::render(playbackscene &scene, rendercontext &context, rendertarget **target)
 {
     if (target)

@@ -46,6 +46,9 @@ public:
     // True when the frame at the scene's position is there for every active video clip; relaxed:
     // a clip whose reader can never deliver counts as ready.
     static bool framesReady(playbackscene &scene, rendercontext &context, bool relaxed);
+    // Holds the decoded frames of the scene's position for render() and asks for the frames at
+    // next: the decoders work while the scene is composed.
+    static void prepareAhead(const playbackscene &scene, rendercontext &context, Time next);
     // Composes the frame of the scene's position. On success *target is the frame and the caller
     // owns one reference to it; on failure it is null or a partly composed target that the caller
     // gives back to the pool. In an export with a watermark file, the file is read before the

@@ -1,10 +1,9 @@
 #include "platform/audio/audiosessions.h"
 
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -16,9 +15,11 @@ struct Session
     bool muted = false;
 };
 
-QMutex &sessionsMutex()
+// The standard library's: the server's loop thread reads the table that the owners' threads change,
+// and the thread checker follows this lock, not a QMutex.
+std::mutex &sessionsMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -32,13 +33,13 @@ QHash<QString, Session> &sessions()
 
 void AudioSessions::addStream(const QString &sinkName, const AudioSessionStream &stream)
 {
-    QMutexLocker locker(&sessionsMutex());
+    std::lock_guard<std::mutex> locker(sessionsMutex());
     sessions()[sinkName].streams.append(stream);
 }
 
 void AudioSessions::removeStream(const QString &sinkName, quint32 index)
 {
-    QMutexLocker locker(&sessionsMutex());
+    std::lock_guard<std::mutex> locker(sessionsMutex());
     auto it = sessions().find(sinkName);
     if (it == sessions().end())
         return;
@@ -50,13 +51,13 @@ void AudioSessions::removeStream(const QString &sinkName, quint32 index)
 
 QVector<AudioSessionStream> AudioSessions::streams(const QString &sinkName)
 {
-    QMutexLocker locker(&sessionsMutex());
+    std::lock_guard<std::mutex> locker(sessionsMutex());
     return sessions().value(sinkName).streams;
 }
 
 bool AudioSessions::ownsStream(const QString &sinkName, quint32 index)
 {
-    QMutexLocker locker(&sessionsMutex());
+    std::lock_guard<std::mutex> locker(sessionsMutex());
     const auto it = sessions().constFind(sinkName);
     if (it == sessions().cend())
         return false;
@@ -66,7 +67,7 @@ bool AudioSessions::ownsStream(const QString &sinkName, quint32 index)
 
 bool AudioSessions::programVolume(const QString &sinkName, float &volume, bool &muted)
 {
-    QMutexLocker locker(&sessionsMutex());
+    std::lock_guard<std::mutex> locker(sessionsMutex());
     const auto it = sessions().constFind(sinkName);
     if (it == sessions().cend() || !it->volumeSet)
         return false;
@@ -77,7 +78,7 @@ bool AudioSessions::programVolume(const QString &sinkName, float &volume, bool &
 
 void AudioSessions::setProgramVolume(const QString &sinkName, float volume)
 {
-    QMutexLocker locker(&sessionsMutex());
+    std::lock_guard<std::mutex> locker(sessionsMutex());
     Session &session = sessions()[sinkName];
     session.volumeSet = true;
     session.volume = volume;
@@ -85,7 +86,7 @@ void AudioSessions::setProgramVolume(const QString &sinkName, float volume)
 
 void AudioSessions::setProgramMute(const QString &sinkName, bool muted)
 {
-    QMutexLocker locker(&sessionsMutex());
+    std::lock_guard<std::mutex> locker(sessionsMutex());
     Session &session = sessions()[sinkName];
     session.volumeSet = true;
     session.muted = muted;

@@ -15,32 +15,25 @@ struct PulseConnection::Shared
 
 namespace {
 
-void signalLoop(pa_threaded_mainloop *loop)
-{
-    pa_threaded_mainloop_signal(loop, 0);
-}
-
-struct TimerFlag
-{
-    pa_threaded_mainloop *loop = nullptr;
-    bool fired = false;
-};
-
+// Only wakes the waiter, who reads the clock itself: the handler writes nothing a waiter reads.
 void onTimer(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
 {
-    auto *flag = static_cast<TimerFlag *>(userdata);
-    flag->fired = true;
-    signalLoop(flag->loop);
+    static_cast<const PulseConnection *>(userdata)->signalWaiters();
 }
 
 void onOperationState(pa_operation *, void *userdata)
 {
-    signalLoop(static_cast<pa_threaded_mainloop *>(userdata));
+    static_cast<const PulseConnection *>(userdata)->signalWaiters();
 }
 
+// What a query's handler found, read by the caller once the operation is done.
 template<typename Info> struct Answer
 {
-    pa_threaded_mainloop *loop = nullptr;
+    explicit Answer(const PulseConnection &c)
+        : connection(&c)
+    {
+    }
+    const PulseConnection *connection;
     bool found = false;
     Info value;
 };
@@ -66,14 +59,17 @@ PulseConnection::PulseConnection(const QString &clientName)
 PulseConnection::~PulseConnection()
 {
     if (m_started) {
-        pa_threaded_mainloop_lock(m_loop);
-        m_shared->closing = true;
-        if (m_context) {
-            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-            pa_context_disconnect(m_context);
+        {
+            Lock lock(*this);
+            m_shared->closing = true;
+            if (m_context) {
+                pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+                pa_context_disconnect(m_context);
+            }
         }
-        pa_threaded_mainloop_unlock(m_loop);
         pa_threaded_mainloop_stop(m_loop);
+        // The loop thread has ended: all it wrote comes before what follows here.
+        PulseLoopHandOver::taken(m_context);
     }
     if (m_context) {
         pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -108,15 +104,18 @@ bool PulseConnection::isConnected() const
 PulseConnection::Lock::Lock(const PulseConnection &connection)
 {
     if (connection.m_loop && connection.m_started && !pa_threaded_mainloop_in_thread(connection.m_loop)) {
-        m_loop = connection.m_loop;
-        pa_threaded_mainloop_lock(m_loop);
+        m_connection = &connection;
+        pa_threaded_mainloop_lock(connection.m_loop);
+        PulseLoopHandOver::taken(connection.m_context);
     }
 }
 
 PulseConnection::Lock::~Lock()
 {
-    if (m_loop)
-        pa_threaded_mainloop_unlock(m_loop);
+    if (!m_connection)
+        return;
+    PulseLoopHandOver::givingUp(m_connection->m_context);
+    pa_threaded_mainloop_unlock(m_connection->m_loop);
 }
 
 bool PulseConnection::waitUntil(const std::function<bool()> &condition, int timeoutMs)
@@ -125,16 +124,16 @@ bool PulseConnection::waitUntil(const std::function<bool()> &condition, int time
         return true;
     if (!m_started || pa_threaded_mainloop_in_thread(m_loop))
         return false;
-    TimerFlag timer;
-    timer.loop = m_loop;
-    pa_time_event *event =
-        pa_context_rttime_new(m_context, pa_rtclock_now() + pa_usec_t(timeoutMs) * PA_USEC_PER_MSEC, onTimer, &timer);
+    const pa_usec_t deadline = pa_rtclock_now() + pa_usec_t(timeoutMs) * PA_USEC_PER_MSEC;
+    pa_time_event *event = pa_context_rttime_new(m_context, deadline, onTimer, this);
     bool holds = false;
     for (;;) {
         holds = condition();
-        if (holds || timer.fired || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+        if (holds || pa_rtclock_now() >= deadline || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
             break;
+        PulseLoopHandOver::givingUp(m_context);
         pa_threaded_mainloop_wait(m_loop);
+        PulseLoopHandOver::taken(m_context);
     }
     if (event)
         pa_threaded_mainloop_get_api(m_loop)->time_free(event);
@@ -145,7 +144,7 @@ bool PulseConnection::waitFor(pa_operation *operation, int timeoutMs)
 {
     if (!operation)
         return false;
-    pa_operation_set_state_callback(operation, onOperationState, m_loop);
+    pa_operation_set_state_callback(operation, onOperationState, this);
     const bool done =
         waitUntil([operation] { return pa_operation_get_state(operation) == PA_OPERATION_DONE; }, timeoutMs);
     if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
@@ -158,7 +157,7 @@ bool PulseConnection::waitFor(pa_operation *operation, int timeoutMs)
 void PulseConnection::signalWaiters() const
 {
     if (m_loop)
-        signalLoop(m_loop);
+        pa_threaded_mainloop_signal(m_loop, 0);
 }
 
 void PulseConnection::setLostHandler(std::function<void()> handler)
@@ -180,6 +179,7 @@ void PulseConnection::subscribe(pa_subscription_mask_t mask,
 
 void PulseConnection::onContextState(pa_context *context, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(context);
     auto *self = static_cast<PulseConnection *>(userdata);
     const pa_context_state_t state = pa_context_get_state(context);
     Shared &shared = *self->m_shared;
@@ -190,11 +190,13 @@ void PulseConnection::onContextState(pa_context *context, void *userdata)
         if (shared.lostHandler)
             shared.lostHandler();
     }
-    signalLoop(self->m_loop);
+    self->signalWaiters();
 }
 
-void PulseConnection::onSubscription(pa_context *, pa_subscription_event_type_t type, quint32 index, void *userdata)
+void PulseConnection::onSubscription(pa_context *context, pa_subscription_event_type_t type, quint32 index,
+                                     void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(context);
     auto *self = static_cast<PulseConnection *>(userdata);
     if (self->m_shared->eventHandler && !self->m_shared->closing)
         self->m_shared->eventHandler(type, index);
@@ -215,26 +217,27 @@ template<typename DeviceInfo> void copyDeviceInfo(const DeviceInfo &device, Puls
 
 bool PulseConnection::defaultDeviceName(bool sink, QString &name)
 {
-    Answer<QString> answer;
-    answer.loop = m_loop;
+    Answer<QString> answer(*this);
     Lock lock(*this);
     if (!m_started)
         return false;
-    auto onSinkInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+    auto onSinkInfo = [](pa_context *context, const pa_server_info *info, void *userdata) {
+        PulseLoopHandOver::InHandler handler(context);
         auto *a = static_cast<Answer<QString> *>(userdata);
         if (info) {
             a->found = true;
             a->value = QString::fromUtf8(info->default_sink_name ? info->default_sink_name : "");
         }
-        signalLoop(a->loop);
+        a->connection->signalWaiters();
     };
-    auto onSourceInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+    auto onSourceInfo = [](pa_context *context, const pa_server_info *info, void *userdata) {
+        PulseLoopHandOver::InHandler handler(context);
         auto *a = static_cast<Answer<QString> *>(userdata);
         if (info) {
             a->found = true;
             a->value = QString::fromUtf8(info->default_source_name ? info->default_source_name : "");
         }
-        signalLoop(a->loop);
+        a->connection->signalWaiters();
     };
     if (!waitFor(pa_context_get_server_info(m_context, sink ? +onSinkInfo : +onSourceInfo, &answer)) || !answer.found)
         return false;
@@ -254,18 +257,18 @@ bool PulseConnection::defaultSourceName(QString &name)
 
 bool PulseConnection::sinkByName(const QString &name, PulseSinkInfo &info)
 {
-    Answer<PulseSinkInfo> answer;
-    answer.loop = m_loop;
+    Answer<PulseSinkInfo> answer(*this);
     Lock lock(*this);
     if (!m_started)
         return false;
-    auto onInfo = [](pa_context *, const pa_sink_info *sink, int eol, void *userdata) {
+    auto onInfo = [](pa_context *context, const pa_sink_info *sink, int eol, void *userdata) {
+        PulseLoopHandOver::InHandler handler(context);
         auto *a = static_cast<Answer<PulseSinkInfo> *>(userdata);
         if (sink && !eol) {
             a->found = true;
             copyDeviceInfo(*sink, a->value);
         }
-        signalLoop(a->loop);
+        a->connection->signalWaiters();
     };
     const QByteArray utf8 = name.toUtf8();
     if (!waitFor(pa_context_get_sink_info_by_name(m_context, utf8.constData(), onInfo, &answer)) || !answer.found)
@@ -276,18 +279,18 @@ bool PulseConnection::sinkByName(const QString &name, PulseSinkInfo &info)
 
 bool PulseConnection::sourceByName(const QString &name, PulseSinkInfo &info)
 {
-    Answer<PulseSinkInfo> answer;
-    answer.loop = m_loop;
+    Answer<PulseSinkInfo> answer(*this);
     Lock lock(*this);
     if (!m_started)
         return false;
-    auto onInfo = [](pa_context *, const pa_source_info *source, int eol, void *userdata) {
+    auto onInfo = [](pa_context *context, const pa_source_info *source, int eol, void *userdata) {
+        PulseLoopHandOver::InHandler handler(context);
         auto *a = static_cast<Answer<PulseSinkInfo> *>(userdata);
         if (source && !eol) {
             a->found = true;
             copyDeviceInfo(*source, a->value);
         }
-        signalLoop(a->loop);
+        a->connection->signalWaiters();
     };
     const QByteArray utf8 = name.toUtf8();
     if (!waitFor(pa_context_get_source_info_by_name(m_context, utf8.constData(), onInfo, &answer)) || !answer.found)
@@ -298,12 +301,12 @@ bool PulseConnection::sourceByName(const QString &name, PulseSinkInfo &info)
 
 bool PulseConnection::sinkInputVolume(quint32 index, PulseVolume &volume)
 {
-    Answer<PulseVolume> answer;
-    answer.loop = m_loop;
+    Answer<PulseVolume> answer(*this);
     Lock lock(*this);
     if (!m_started)
         return false;
-    auto onInfo = [](pa_context *, const pa_sink_input_info *input, int eol, void *userdata) {
+    auto onInfo = [](pa_context *context, const pa_sink_input_info *input, int eol, void *userdata) {
+        PulseLoopHandOver::InHandler handler(context);
         auto *a = static_cast<Answer<PulseVolume> *>(userdata);
         if (input && !eol) {
             a->found = true;
@@ -311,7 +314,7 @@ bool PulseConnection::sinkInputVolume(quint32 index, PulseVolume &volume)
             a->value.muted = input->mute != 0;
             a->value.channels = input->volume.channels;
         }
-        signalLoop(a->loop);
+        a->connection->signalWaiters();
     };
     if (!waitFor(pa_context_get_sink_input_info(m_context, index, onInfo, &answer)) || !answer.found)
         return false;
@@ -322,14 +325,15 @@ bool PulseConnection::sinkInputVolume(quint32 index, PulseVolume &volume)
 namespace {
 struct Success
 {
-    pa_threaded_mainloop *loop = nullptr;
+    const PulseConnection *connection = nullptr;
     bool ok = false;
 };
-void onSuccess(pa_context *, int success, void *userdata)
+void onSuccess(pa_context *context, int success, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(context);
     auto *s = static_cast<Success *>(userdata);
     s->ok = success != 0;
-    signalLoop(s->loop);
+    s->connection->signalWaiters();
 }
 } // namespace
 
@@ -340,7 +344,7 @@ bool PulseConnection::setSinkInputVolume(quint32 index, int channels, float volu
     pa_cvolume levels;
     pa_cvolume_set(&levels, unsigned(channels), toServerVolume(volume));
     Success success;
-    success.loop = m_loop;
+    success.connection = this;
     Lock lock(*this);
     if (!m_started)
         return false;
@@ -350,7 +354,7 @@ bool PulseConnection::setSinkInputVolume(quint32 index, int channels, float volu
 bool PulseConnection::setSinkInputMute(quint32 index, bool muted)
 {
     Success success;
-    success.loop = m_loop;
+    success.connection = this;
     Lock lock(*this);
     if (!m_started)
         return false;

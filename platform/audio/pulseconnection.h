@@ -9,6 +9,8 @@
 // Nothing here depends on a feature of one particular server: the calls are those that both the
 // PulseAudio daemon and PipeWire's pulse server answer.
 
+#include "platform/audio/pulseloophandover.h"
+
 #include <QString>
 
 #include <pulse/pulseaudio.h>
@@ -57,7 +59,7 @@ public:
         Lock &operator=(const Lock &) = delete;
 
     private:
-        pa_threaded_mainloop *m_loop = nullptr;
+        const PulseConnection *m_connection = nullptr; // null when nothing was locked
     };
 
     pa_context *context() const { return m_context; }

@@ -18,8 +18,9 @@ struct Pending
     StatePtr state;
 };
 
-void onNewSink(pa_context *, const pa_sink_info *info, int eol, void *userdata)
+void onNewSink(pa_context *context, const pa_sink_info *info, int eol, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(context);
     auto *pending = static_cast<Pending *>(userdata);
     if (eol) {
         delete pending;
@@ -29,8 +30,9 @@ void onNewSink(pa_context *, const pa_sink_info *info, int eol, void *userdata)
         pending->state->sinkAdded(QString::fromUtf8(info->name));
 }
 
-void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
+void onServerInfo(pa_context *context, const pa_server_info *info, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(context);
     std::unique_ptr<Pending> pending(static_cast<Pending *>(userdata));
     if (!info)
         return;

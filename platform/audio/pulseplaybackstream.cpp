@@ -179,6 +179,7 @@ void PulsePlaybackStream::reportLost(int reason)
 
 void PulsePlaybackStream::onState(pa_stream *stream, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(stream);
     auto *self = static_cast<PulsePlaybackStream *>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
@@ -188,8 +189,9 @@ void PulsePlaybackStream::onState(pa_stream *stream, void *userdata)
     self->m_connection.signalWaiters();
 }
 
-void PulsePlaybackStream::onWriteRequest(pa_stream *, size_t, void *userdata)
+void PulsePlaybackStream::onWriteRequest(pa_stream *stream, size_t, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(stream);
     auto *self = static_cast<PulsePlaybackStream *>(userdata);
     if (self->m_writeRequest)
         self->m_writeRequest();
@@ -197,6 +199,7 @@ void PulsePlaybackStream::onWriteRequest(pa_stream *, size_t, void *userdata)
 
 void PulsePlaybackStream::onMoved(pa_stream *stream, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(stream);
     auto *self = static_cast<PulsePlaybackStream *>(userdata);
     const char *device = pa_stream_get_device_name(stream);
     if (!device || QString::fromUtf8(device) != self->m_sinkName)

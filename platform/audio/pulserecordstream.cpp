@@ -86,6 +86,7 @@ void PulseRecordStream::setLostHandler(std::function<void()> handler)
 
 void PulseRecordStream::onState(pa_stream *stream, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(stream);
     auto *self = static_cast<PulseRecordStream *>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && !self->m_lostReported) {
@@ -98,6 +99,7 @@ void PulseRecordStream::onState(pa_stream *stream, void *userdata)
 
 void PulseRecordStream::onRead(pa_stream *stream, size_t, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(stream);
     auto *self = static_cast<PulseRecordStream *>(userdata);
     const void *data = nullptr;
     size_t bytes = 0;

@@ -37,8 +37,9 @@ struct PendingRead
     quint64 changesMadeBefore = 0;
 };
 
-void onStreamInfo(pa_context *, const pa_sink_input_info *info, int eol, void *userdata)
+void onStreamInfo(pa_context *context, const pa_sink_input_info *info, int eol, void *userdata)
 {
+    PulseLoopHandOver::InHandler handler(context);
     auto *read = static_cast<PendingRead *>(userdata);
     if (eol || !info) {
         if (eol)

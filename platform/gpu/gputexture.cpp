@@ -4,7 +4,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gpu {
 
@@ -187,6 +189,37 @@ HRESULT Texture::readPixels(const QRect &rect, void *pixels, int strideBytes)
     glPixelStorei(GL_PACK_ROW_LENGTH, strideBytes / BytesPerPixel);
     glReadPixels(rect.x(), rect.y(), rect.width(), rect.height(), GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
+}
+
+HRESULT Texture::readPixelsFlipped(const QRect &rect, void *pixels, int strideBytes)
+{
+    if (!pixels || !contains(rect) || !validStride(strideBytes, rect.width()))
+        return E_INVALIDARG;
+    auto *target = static_cast<unsigned char *>(pixels);
+    const size_t rowBytes = size_t(rect.width()) * BytesPerPixel;
+    const auto flippedRow = [&](int row) { return target + size_t(rect.height() - 1 - row) * strideBytes; };
+    if (m_kind == TextureKind::Staging) {
+        for (int row = 0; row < rect.height(); ++row)
+            std::memcpy(flippedRow(row), &m_memory[(size_t(rect.y() + row) * m_width + rect.x()) * BytesPerPixel],
+                        rowBytes);
+        return S_OK;
+    }
+    const GLuint source = framebuffer();
+    if (!source)
+        return E_FAIL;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // OpenGL has no negative row pitch: bands small enough to stay in the cache are read and
+    // their rows put in place, so the pixels cross memory once on their way to the caller.
+    constexpr int BandRows = 32;
+    std::vector<unsigned char> band(rowBytes * BandRows);
+    for (int first = 0; first < rect.height(); first += BandRows) {
+        const int rows = std::min(BandRows, rect.height() - first);
+        glReadPixels(rect.x(), rect.y() + first, rect.width(), rows, GL_BGRA, GL_UNSIGNED_BYTE, band.data());
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(flippedRow(first + row), band.data() + size_t(row) * rowBytes, rowBytes);
+    }
     return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
 }
 

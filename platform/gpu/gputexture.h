@@ -54,6 +54,9 @@ public:
     // black. One copy of the pixels, where a map of a Dynamic texture makes two.
     HRESULT replace(const QRect &rect, const void *pixels, int strideBytes);
     HRESULT readPixels(const QRect &rect, void *pixels, int strideBytes);
+    // The same with the rows in the opposite order: the first row in memory is the rectangle's
+    // last. Frames kept bottom-up in textures come out top-down in one copy, without a draw.
+    HRESULT readPixelsFlipped(const QRect &rect, void *pixels, int strideBytes);
     // Copies sourceRect of source to destination in this texture; any pair of kinds of one device
     // (or of devices sharing objects).
     HRESULT copyFrom(Texture &source, const QRect &sourceRect, const QPoint &destination);

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 
 namespace PK = PropertyKeys;
@@ -429,6 +430,65 @@ TEST_F(ClipLayerTest, BlurredBarsFillTheSidesOfAnUprightPicture)
 
     const QImage inset = layer(photo(path, {{PK::BlurBackground, true}, {PK::PiP, true}}), Time());
     EXPECT_EQ(kvtest::meanColor(inset, around(20, 20)), transparent);
+}
+
+TEST_F(ClipLayerTest, AnOpaqueStillThatCoversTheFrameHidesItsBarsAndDrawsNone)
+{
+    // The frame's own aspect, opaque but for a transparent middle where bars would show.
+    QImage holed = kvtest::quadrants(frameSize).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 70; y < 110; ++y)
+        for (int x = 140; x < 180; ++x)
+            holed.setPixel(x, y, transparent);
+    const QString holedPath = s_dir->filePath(QStringLiteral("holed.png"));
+    ASSERT_TRUE(holed.save(holedPath));
+    m_context.setMode(rendercontext::Encoding);
+    rendertargetpool *pool = m_context.engine()->targetPool();
+
+    struct Case
+    {
+        const char *name;
+        std::function<DocClipPtr(bool bars)> clip;
+        bool barsShow; // at the middle of the frame
+    };
+    const auto colour = [](QColor color) {
+        return [color](bool bars) {
+            return kvtest::composeClip(Enums::ColorClip, QString(), Time(), second,
+                                       {{PK::Brush, QBrush(color)}, {PK::BlurBackground, bars}});
+        };
+    };
+    const Case cases[] = {
+        {"opaque photo",
+         [](bool bars) {
+             return photo(s_quadrantPhoto, {{PK::BlurBackground, bars}});
+         },
+         false},
+        {"photo with a transparent middle",
+         [&](bool bars) {
+             return photo(holedPath, {{PK::BlurBackground, bars}});
+         },
+         true},
+        {"opaque colour", colour(QColor(30, 120, 200)), false},
+        {"translucent colour", colour(QColor(30, 120, 200, 128)), true},
+    };
+    for (const Case &test : cases) {
+        pool->clear();
+        const QImage plain = layer(test.clip(false), Time());
+        const int plainTargets = pool->liveCount() + pool->freeCount();
+        pool->clear();
+        const QImage barred = layer(test.clip(true), Time());
+        const int barredTargets = pool->liveCount() + pool->freeCount();
+        ASSERT_FALSE(plain.isNull()) << test.name;
+        ASSERT_FALSE(barred.isNull()) << test.name;
+        const QPoint middle(frameSize.width() / 2, frameSize.height() / 2);
+        if (test.barsShow) {
+            // The bars fill in behind what lets them through, drawn in targets of their own.
+            EXPECT_GT(qAlpha(barred.pixel(middle)), qAlpha(plain.pixel(middle))) << test.name;
+            EXPECT_GT(barredTargets, plainTargets) << test.name;
+        } else {
+            EXPECT_EQ(kvtest::maxChannelDifference(barred, plain), 0) << test.name;
+            EXPECT_EQ(barredTargets, plainTargets) << test.name;
+        }
+    }
 }
 
 TEST_F(ClipLayerTest, FreeRotationZoomsSoThatNoCornerIsEmpty)

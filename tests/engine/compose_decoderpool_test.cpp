@@ -85,6 +85,40 @@ TEST_F(DecoderPoolTest, TheRequestedFrameArrivesThroughTheWakeEvent)
     EXPECT_TRUE(sample);
 }
 
+TEST_F(DecoderPoolTest, AClipRolledAheadEntersWithItsReaderOpenAndItsFirstFrameDecoded)
+{
+    const DocClipPtr clip = half(1);
+    const Time entry = Time::fromMsecs(1000);
+    m_pool.preroll({{clip->uuid(), qMakePair(clip, clip->mediaTimeAt(entry))}});
+    EXPECT_TRUE(m_pool.isPrerolling(clip->uuid()));
+    EXPECT_FALSE(m_pool.hasSlot(clip->uuid()));
+    ASSERT_TRUE(m_wake->wait(20000));
+
+    // The entering pass starts no decode job: the frame asked for is there already.
+    EXPECT_FALSE(m_pool.update(table({clip}), entry));
+    VideoSample sample;
+    int status = decoderpool::NoFrame;
+    EXPECT_TRUE(m_pool.frame(clip->uuid(), clip->mediaTimeAt(entry), &sample, &status));
+    EXPECT_EQ(status, decoderpool::FrameReady);
+    EXPECT_TRUE(sample);
+    EXPECT_EQ(m_pool.openedReaders(), 1);
+    EXPECT_FALSE(m_pool.isPrerolling(clip->uuid()));
+}
+
+TEST_F(DecoderPoolTest, AClipNoLongerAboutToEnterLetsGoOfItsRolledReader)
+{
+    const DocClipPtr clip = half(1);
+    m_pool.preroll({{clip->uuid(), qMakePair(clip, clip->mediaTimeAt(second))}});
+    ASSERT_TRUE(m_pool.isPrerolling(clip->uuid()));
+    m_pool.preroll({});
+    EXPECT_FALSE(m_pool.isPrerolling(clip->uuid()));
+
+    // Entering later opens a reader of its own.
+    m_pool.update(table({clip}), second);
+    EXPECT_TRUE(m_pool.reader(clip->uuid()));
+    EXPECT_EQ(m_pool.openedReaders(), 2);
+}
+
 TEST_F(DecoderPoolTest, TheSecondSceneOfASplitFileTakesOverTheFirstScenesReader)
 {
     const DocClipPtr first = half(0);
@@ -98,6 +132,43 @@ TEST_F(DecoderPoolTest, TheSecondSceneOfASplitFileTakesOverTheFirstScenesReader)
     EXPECT_FALSE(m_pool.hasSlot(first->uuid()));
     EXPECT_EQ(m_pool.openedReaders(), 1);
     EXPECT_EQ(m_pool.slotCount(), 1);
+}
+
+// An export composes one position while the readers already decode the next: the held frame
+// still answers its own time after its reader went on to another clip.
+TEST_F(DecoderPoolTest, AHeldFrameAnswersItsTimeAfterItsReaderMovedOn)
+{
+    const DocClipPtr first = half(0);
+    const DocClipPtr second_ = half(1);
+    const Time now = Time::fromMsecs(900);
+    const Time next = Time::fromMsecs(1100);
+    m_pool.update(table({first}), now);
+    ASSERT_TRUE(m_wake->wait(20000));
+    VideoSample current;
+    int status = -1;
+    ASSERT_TRUE(m_pool.frame(first->uuid(), first->mediaTimeAt(now), &current, &status));
+
+    m_pool.holdFrames(table({first}), now);
+    m_pool.update(table({second_}), next);
+    ASSERT_TRUE(m_wake->wait(20000));
+    EXPECT_FALSE(m_pool.hasSlot(first->uuid()));
+
+    VideoSample held;
+    QSize nativeSize;
+    status = -1;
+    EXPECT_TRUE(m_pool.frame(first->uuid(), first->mediaTimeAt(now), &held, &status, &nativeSize));
+    EXPECT_EQ(held, current);
+    EXPECT_EQ(status, decoderpool::FrameReady);
+    EXPECT_EQ(nativeSize, QSize(320, 180));
+    // Only for the time it answered.
+    status = -1;
+    EXPECT_FALSE(m_pool.frame(first->uuid(), first->mediaTimeAt(next), &held, &status));
+    EXPECT_EQ(status, -1);
+
+    VideoSample following;
+    EXPECT_TRUE(m_pool.frame(second_->uuid(), second_->mediaTimeAt(next), &following, &status));
+    EXPECT_TRUE(following);
+    EXPECT_NE(following, current);
 }
 
 TEST_F(DecoderPoolTest, AMissingFileReportsItsStatusAndIsNeverOpened)

@@ -250,6 +250,46 @@ TEST_F(MediaProcessorTest, PresentingBeyondTheQueueEmptiesItAndKeepsThePreviousP
     EXPECT_EQ(processor.presentedPosition(), 2 * Period);
 }
 
+TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnScreen)
+{
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    ASSERT_TRUE(clock->isRunning());
+    composer->setPreRenderBudget(0); // the thread stalls, as on a file that takes long to open
+
+    clock->advanceMs(msOfFrame(14) + 1);
+    processor.presentByClock();
+    ASSERT_EQ(frontMs(), msOfFrame(14)); // the last queued frame
+    clock->advanceMs(msOfFrame(1) + 1);
+    processor.presentByClock();
+    EXPECT_EQ(processor.starvedPresents(), 1);
+    EXPECT_FALSE(clock->isRunning());
+    EXPECT_EQ(clock->time(), 14 * Period);
+
+    // However long the stall lasts, the frames composed after it are shown in order, none skipped.
+    clock->advanceMs(1000);
+    composer->setPreRenderBudget(-1);
+    ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
+    processor.presentByClock();
+    EXPECT_EQ(frontMs(), msOfFrame(15));
+    EXPECT_EQ(processor.presentedPosition(), 15 * Period);
+}
+
+TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirstComposedPosition)
+{
+    project.addClip(0);
+    project.addClip(10);                            // beyond the horizon of every queued position
+    const QString upper = project.addClip(2, true); // 2 s falls between two steps of the thread
+    start(&project.doc);
+    playUntilFull();
+
+    const QVector<QPair<QString, qint64>> entries = composer->aheadEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].first, upper);
+    EXPECT_EQ(entries[0].second, 61 * Period);
+}
+
 TEST_F(MediaProcessorTest, FramesFollowTheClockWithAtMostOneBufferBeyondTheLimit)
 {
     project.addClip(0);

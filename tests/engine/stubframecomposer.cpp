@@ -101,6 +101,25 @@ void StubFrameComposer::setFocus(const QString &clipUuid, int previewMode, int m
     m_modeFlags = modeFlags;
 }
 
+void StubFrameComposer::prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries)
+{
+    QVector<QPair<QString, qint64>> copy;
+    for (const QPair<DocClipPtr, Time> &entry : entries)
+        copy.append(qMakePair(entry.first->uuid(), entry.second.ticks()));
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_aheadEntries = copy;
+}
+
+QVector<QPair<QString, qint64>> StubFrameComposer::aheadEntries() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    // A deep copy: the thread's next announcement must not write into a block the test reads.
+    QVector<QPair<QString, qint64>> copy;
+    for (const QPair<QString, qint64> &entry : m_aheadEntries)
+        copy.append(qMakePair(QString(entry.first.constData(), entry.first.size()), entry.second));
+    return copy;
+}
+
 bool StubFrameComposer::framesReady(playbackscene &, bool exact)
 {
     if (exact)

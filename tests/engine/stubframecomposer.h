@@ -40,6 +40,8 @@ public:
         qint64 to = 0;
     };
     QVector<ReverseRequest> reverseRequests() const;
+    // The clips last announced as entering soon, by uuid, with the position each enters at.
+    QVector<QPair<QString, qint64>> aheadEntries() const;
 
     // IFrameComposer
     void setExporting(bool exporting) override { m_exporting = exporting; }
@@ -58,6 +60,7 @@ public:
     void setRenderNow(bool renderNow) override { m_renderNow.store(renderNow); }
     void dropClipStates() override {}
     void prepare(playbackscene &) override {}
+    void prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries) override;
     bool framesReady(playbackscene &scene, bool exact) override;
     bool isValid() const override { return true; }
     bool compose(playbackscene &scene, QImage &target) override;
@@ -90,4 +93,5 @@ private:
     int m_modeFlags = 0;
     QVector<int> m_busy;
     QVector<ReverseRequest> m_reverseRequests;
+    QVector<QPair<QString, qint64>> m_aheadEntries;
 };

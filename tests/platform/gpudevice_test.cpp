@@ -166,3 +166,28 @@ TEST(GpuDevice, ReplaceWritesTheRectangleAndClearsTheRest)
         EXPECT_EQ(texture->replace(QRect(5, 0, 4, 1), picture.constBits(), int(picture.bytesPerLine())), E_INVALIDARG);
     }
 }
+
+// A flipped read gives the rectangle's rows last to first, across bands of rows and with a wider
+// row pitch, for a render target as for a staging texture; a rectangle outside is refused.
+TEST(GpuDevice, FlippedReadTurnsTheRowsOver)
+{
+    auto device = gpu::Device::create();
+    ASSERT_NE(device, nullptr);
+    const QSize size(9, 75);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgba(20 * x, 3 * y, 255 - 3 * y, 255));
+    const QRect rect(1, 2, 7, 70);
+    const QImage expected = picture.copy(rect).mirrored(false, true);
+    for (gpu::TextureKind kind : {gpu::TextureKind::RenderTarget, gpu::TextureKind::Staging}) {
+        auto texture = gpu::Texture::create(device, size.width(), size.height(), kind);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->upload(picture.rect(), picture.constBits(), int(picture.bytesPerLine())), S_OK);
+        QImage read(rect.width() + 3, rect.height(), QImage::Format_ARGB32_Premultiplied);
+        read.fill(0);
+        ASSERT_EQ(texture->readPixelsFlipped(rect, read.bits(), int(read.bytesPerLine())), S_OK) << int(kind);
+        EXPECT_EQ(read.copy(QRect(QPoint(0, 0), rect.size())), expected) << int(kind);
+        EXPECT_EQ(texture->readPixelsFlipped(QRect(0, 70, 9, 6), read.bits(), int(read.bytesPerLine())), E_INVALIDARG);
+    }
+}

@@ -20,6 +20,7 @@
 #include "titles/simpleimagecache.h"
 #include "titles/textpresetids.h"
 #include "titles/textpresetlayers.h"
+#include "titles/textpresetlook.h"
 #include "titles/transformranges.h"
 
 #include <QCryptographicHash>
@@ -389,8 +390,9 @@ TEST_F(TextProcessorTest, ComposedFramesFollowTheTiming)
     }
 }
 
-// A frame kept bottom-up gets, in one draw, the title that an upright copy of it would get, turned
-// the frame's way: for every preset without background or overlay layers, in each phase.
+// A frame kept bottom-up gets, in one pass over it, the title that an upright copy of it would
+// get, turned the frame's way: for every Qt-drawn preset (those whose background and overlay
+// layers place bands, gradients, textures and directions top-down among them), in each phase.
 TEST_F(TextProcessorTest, ABottomUpFrameGetsTheUprightTitleTurned)
 {
     QImage picture(kFrameSize, QImage::Format_ARGB32_Premultiplied);
@@ -398,10 +400,13 @@ TEST_F(TextProcessorTest, ABottomUpFrameGetsTheUprightTitleTurned)
         for (int x = 0; x < kFrameSize.width(); ++x)
             picture.setPixel(x, y, qRgb(x * 255 / kFrameSize.width(), y * 255 / kFrameSize.height(), 60));
     const QImage bottomUp = picture.mirrored(false, true);
-    for (const char *preset : {TextPresetIds::NoPreset, TextPresetIds::Massacre}) {
-        const DocClipPtr clip = textClip(QString::fromLatin1(preset));
+    QStringList presets;
+    for (const TextPresetLook &look : TextPresetLook::all())
+        presets << look.id;
+    ASSERT_TRUE(presets.contains(QString::fromLatin1(TextPresetIds::Classic)));
+    for (const QString &preset : qAsConst(presets)) {
+        const DocClipPtr clip = textClip(preset);
         clip->setProperty(PK::TextColor, QColor(Qt::white));
-        ASSERT_TRUE(m_processor->drawsOverBottomUpFrames(*clip)) << preset;
         for (const qint64 ms : {2500, 5000, 6500}) {
             const Time t = Time::fromMsecs(ms);
             setFrame(picture);
@@ -409,25 +414,17 @@ TEST_F(TextProcessorTest, ABottomUpFrameGetsTheUprightTitleTurned)
             setFrame(bottomUp);
             const Composed turned = compose(clip, t, clip->clipPos(), clip->startAfterLeftTransition(),
                                             clip->durationBetweenTransitions(), true);
-            ASSERT_EQ(turned.result, upright.result) << preset << " at " << ms;
-            ASSERT_FALSE(upright.image.isNull()) << preset << " at " << ms;
-            ASSERT_FALSE(turned.image.isNull()) << preset << " at " << ms;
+            ASSERT_EQ(turned.result, upright.result) << preset.toStdString() << " at " << ms;
+            ASSERT_FALSE(upright.image.isNull()) << preset.toStdString() << " at " << ms;
+            ASSERT_FALSE(turned.image.isNull()) << preset.toStdString() << " at " << ms;
             // The title is there at all.
-            EXPECT_GT(kvtest::maxChannelDifference(upright.image, picture), 20) << preset << " at " << ms;
-            EXPECT_LE(kvtest::maxChannelDifference(turned.image.mirrored(false, true), upright.image), 1)
-                << preset << " at " << ms;
+            EXPECT_GT(kvtest::maxChannelDifference(upright.image, picture), 20) << preset.toStdString() << " at " << ms;
+            // Two levels: a layer picture turned by a free angle (Wild West's) is resampled, where the
+            // last bit of a turned coordinate can move a bilinear weight by a level.
+            EXPECT_LE(kvtest::maxChannelDifference(turned.image.mirrored(false, true), upright.image), 2)
+                << preset.toStdString() << " at " << ms;
         }
     }
-}
-
-TEST_F(TextProcessorTest, APresetWithBackgroundLayersRefusesABottomUpFrame)
-{
-    const DocClipPtr clip = textClip(QString::fromLatin1(TextPresetIds::Book));
-    EXPECT_FALSE(m_processor->drawsOverBottomUpFrames(*clip));
-    const Composed composed = compose(clip, Time::fromMsecs(5000), clip->clipPos(), clip->startAfterLeftTransition(),
-                                      clip->durationBetweenTransitions(), true);
-    EXPECT_EQ(composed.result, E_INVALIDARG);
-    EXPECT_TRUE(composed.image.isNull());
 }
 
 TEST_F(TextProcessorTest, UnderALeftTransitionOnlyTheBackgroundRuns)

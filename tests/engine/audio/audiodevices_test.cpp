@@ -5,10 +5,9 @@
 #include "engine/audio/audiorender.h"
 #include "engine/audio/volumemanager.h"
 #include "platform/audio/pulseconnection.h"
+#include "tests/engine/audio/queuedspy.h"
 #include "tests/engine/audio/tonesource.h"
 #include "tests/support/privatepulseserver.h"
-
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -52,12 +51,12 @@ TEST_F(AudioDevicesWithServer, FindsDevicesAndFollowsAddedSinksAndTheDefault)
     EXPECT_EQ(byId, device);
     EXPECT_EQ(manager.deviceById(QStringLiteral("kv_no_such_sink"), byId), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
 
-    QSignalSpy available(&manager, &audiomanager::deviceAvailable);
-    QSignalSpy defaultChanged(&manager, &audiomanager::defaultDeviceChanged);
+    kvtest::QueuedSpy available(&manager, &audiomanager::deviceAvailable);
+    kvtest::QueuedSpy defaultChanged(&manager, &audiomanager::defaultDeviceChanged);
     ASSERT_FALSE(
         pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=kv_added")})
             .isNull());
-    ASSERT_TRUE(kvtest::waitForSignals(available, 1));
+    ASSERT_TRUE(available.waitForCount(1));
     EXPECT_EQ(available.last().at(0).toString(), QStringLiteral("kv_added"));
 
     // Whether a new sink becomes the default is the server's choice; the test moves the default to
@@ -68,14 +67,14 @@ TEST_F(AudioDevicesWithServer, FindsDevicesAndFollowsAddedSinksAndTheDefault)
         first == QLatin1String("kv_added") ? kvtest::PrivatePulseServer::sinkName() : QStringLiteral("kv_added");
     defaultChanged.clear();
     ASSERT_FALSE(pactl({QStringLiteral("set-default-sink"), second}).isNull());
-    ASSERT_TRUE(kvtest::waitForSignals(defaultChanged, 1));
+    ASSERT_TRUE(defaultChanged.waitForCount(1));
     ASSERT_EQ(manager.defaultDevice(device), S_OK);
     EXPECT_EQ(device.id(), second);
     // A change of the default input is not a change of the output.
     const int before = defaultChanged.count();
     ASSERT_FALSE(pactl({QStringLiteral("set-default-source"), QStringLiteral("kv_added.monitor")}).isNull());
     ASSERT_FALSE(pactl({QStringLiteral("set-default-sink"), first}).isNull());
-    ASSERT_TRUE(kvtest::waitForSignals(defaultChanged, before + 1));
+    ASSERT_TRUE(defaultChanged.waitForCount(before + 1));
     EXPECT_EQ(defaultChanged.count(), before + 1);
 }
 
@@ -90,9 +89,11 @@ TEST_F(AudioDevicesWithServer, SessionVolumeFollowsTheMixerAndNotItself)
     volumemanager volume;
     volume.setVolume(0.2f); // nothing attached: nothing changes
     EXPECT_FLOAT_EQ(volume.volume(), 1.0f);
-    QSignalSpy volumeChanged(&volume, &volumemanager::volumeChanged);
-    QSignalSpy muteChanged(&volume, &volumemanager::muteChanged);
+    kvtest::QueuedSpy volumeChanged(&volume, &volumemanager::volumeChanged);
+    kvtest::QueuedSpy muteChanged(&volume, &volumemanager::muteChanged);
     ASSERT_EQ(volume.attachDevice(device), S_OK);
+    ASSERT_TRUE(volumeChanged.waitForCount(1));
+    ASSERT_TRUE(muteChanged.waitForCount(1));
     EXPECT_EQ(volumeChanged.count(), 1);
     EXPECT_EQ(muteChanged.count(), 1);
     volumeChanged.clear();
@@ -115,11 +116,11 @@ TEST_F(AudioDevicesWithServer, SessionVolumeFollowsTheMixerAndNotItself)
     // own two changes went first over the same connection; had they been echoed, the echo would be
     // here before the mixer's.
     ASSERT_FALSE(pactl({QStringLiteral("set-sink-input-volume"), index, QStringLiteral("30%")}).isNull());
-    ASSERT_TRUE(kvtest::waitForSignals(volumeChanged, 1));
+    ASSERT_TRUE(volumeChanged.waitForCount(1));
     EXPECT_NEAR(volume.volume(), 0.3f, 1e-4);
     EXPECT_EQ(muteChanged.count(), 0);
     ASSERT_FALSE(pactl({QStringLiteral("set-sink-input-mute"), index, QStringLiteral("0")}).isNull());
-    ASSERT_TRUE(kvtest::waitForSignals(muteChanged, 1));
+    ASSERT_TRUE(muteChanged.waitForCount(1));
     EXPECT_FALSE(volume.isMuted());
     EXPECT_EQ(volumeChanged.count(), 1);
     EXPECT_EQ(muteChanged.count(), 1);
@@ -141,10 +142,10 @@ TEST_F(AudioDevicesWithServer, SinkGoneDisconnectsTheVolume)
     ASSERT_FALSE(module.isEmpty());
     volumemanager volume;
     ASSERT_EQ(volume.attachDevice(AudioDevice(QStringLiteral("kv_removable"))), S_OK);
-    QSignalSpy disconnected(&volume, &volumemanager::deviceDisconnected);
+    kvtest::QueuedSpy disconnected(&volume, &volumemanager::deviceDisconnected);
     ASSERT_FALSE(pactl({QStringLiteral("unload-module"), QString::fromLatin1(module)}).isNull());
-    ASSERT_TRUE(kvtest::waitForSignals(disconnected, 1));
-    QSignalSpy volumeChanged(&volume, &volumemanager::volumeChanged);
+    ASSERT_TRUE(disconnected.waitForCount(1));
+    kvtest::QueuedSpy volumeChanged(&volume, &volumemanager::volumeChanged);
     volume.setVolume(0.4f); // detached: kept as it was
     EXPECT_FLOAT_EQ(volume.volume(), 1.0f);
 }

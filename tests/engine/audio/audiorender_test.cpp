@@ -3,12 +3,12 @@
 
 #include "engine/audio/audiorender.h"
 #include "engine/icomponentstates.h"
+#include "tests/engine/audio/queuedspy.h"
 #include "tests/engine/audio/tonesource.h"
 #include "tests/support/privatepulseserver.h"
 
 #include <QEventLoop>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -255,7 +255,7 @@ TEST_F(AudioRenderWithServer, ServerGoneReportsPositionAndPlayingStateOnce)
     audiorender::DeviceInitState state = audiorender::Init;
     ASSERT_EQ(render.openSession(AudioDevice(kvtest::PrivatePulseServer::sinkName()), state), S_OK);
     source.setFormat(render.format());
-    QSignalSpy lost(&render, &audiorender::sessionDisconnected);
+    kvtest::QueuedSpy lost(&render, &audiorender::sessionDisconnected);
     render.startThread();
     render.setTime(500 * Ms);
     render.start();
@@ -264,7 +264,7 @@ TEST_F(AudioRenderWithServer, ServerGoneReportsPositionAndPlayingStateOnce)
     const qint64 before = render.time();
 
     m_server.kill();
-    ASSERT_TRUE(kvtest::waitForSignals(lost, 1));
+    ASSERT_TRUE(lost.waitForCount(1));
     const QList<QVariant> report = lost.takeFirst();
     EXPECT_GE(report.at(0).toLongLong(), before);
     EXPECT_LT(report.at(0).toLongLong(), before + 500 * Ms);
@@ -273,7 +273,7 @@ TEST_F(AudioRenderWithServer, ServerGoneReportsPositionAndPlayingStateOnce)
     EXPECT_FALSE(render.isRunning());
     EXPECT_TRUE(render.deviceId().isEmpty());
     EXPECT_EQ(render.time(), report.at(0).toLongLong());
-    EXPECT_FALSE(lost.wait(100));
+    EXPECT_FALSE(lost.waitForCount(1, 100));
     render.shutdown();
 }
 
@@ -288,10 +288,10 @@ TEST_F(AudioRenderWithServer, SinkRemovedReportsTheDeviceLost)
     audiorender render(&source);
     audiorender::DeviceInitState state = audiorender::Init;
     ASSERT_EQ(render.openSession(AudioDevice(QStringLiteral("kv_removable")), state), S_OK);
-    QSignalSpy lost(&render, &audiorender::sessionDisconnected);
+    kvtest::QueuedSpy lost(&render, &audiorender::sessionDisconnected);
     render.startThread();
     ASSERT_FALSE(m_server.pactl({QStringLiteral("unload-module"), QString::fromLatin1(module)}).isNull());
-    ASSERT_TRUE(kvtest::waitForSignals(lost, 1));
+    ASSERT_TRUE(lost.waitForCount(1));
     EXPECT_FALSE(lost.first().at(1).toBool()); // it was paused
     EXPECT_EQ(lost.first().at(2).toInt(), 0);  // the device went away
 }

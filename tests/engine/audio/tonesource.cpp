@@ -1,7 +1,5 @@
 #include "tests/engine/audio/tonesource.h"
 
-#include <QMutexLocker>
-
 #include <cmath>
 
 namespace kvtest {
@@ -13,14 +11,14 @@ ToneSource::ToneSource(const audioformat &format)
 
 void ToneSource::setFormat(const audioformat &format)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_format = format;
 }
 
 bool ToneSource::takeBuffer(audiosamplePtr &sample)
 {
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         const int channels = std::max(1, m_format.channels);
         const qint64 duration = qint64(FramesPerBuffer) * 10000000 / std::max(1, m_format.sampleRate);
         sample = audiosample::create(-1, duration, size_t(FramesPerBuffer) * channels * sizeof(float));
@@ -41,13 +39,13 @@ bool ToneSource::takeBuffer(audiosamplePtr &sample)
 
 int ToneSource::taken() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_handedOut.size();
 }
 
 QVector<audiosamplePtr> ToneSource::handedOut() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_handedOut;
 }
 

@@ -4,10 +4,10 @@
 #include "engine/audio/iaudiobuffersource.h"
 #include "engine/winevent.h"
 
-#include <QMutex>
 #include <QVector>
 
 #include <memory>
+#include <mutex>
 
 namespace kvtest {
 
@@ -30,7 +30,9 @@ public:
     static constexpr double Amplitude = 0.5;
 
 private:
-    mutable QMutex m_mutex;
+    // The standard library's, not QMutex: the thread checker follows its ordering between the
+    // renderer's thread that takes buffers and the test that reads them.
+    mutable std::mutex m_mutex;
     audioformat m_format;
     qint64 m_frame = 0;
     QVector<audiosamplePtr> m_handedOut;
