@@ -10,6 +10,7 @@
 #include "engine/compose/frameconverter.h"
 #include "engine/compose/mfreadervideo.h"
 #include "engine/compose/mfvideohelper2.h"
+#include "engine/poolhandover.h"
 #include "tests/support/glcontext.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/videoframes.h"
@@ -20,7 +21,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRunnable>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -28,7 +28,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 extern "C" {
@@ -74,12 +76,16 @@ public:
         QThreadPool *pool = QThreadPool::globalInstance();
         m_count = pool->maxThreadCount();
         for (int i = 0; i < m_count; ++i) {
-            pool->start(QRunnable::create([gate = m_gate, started = &m_started] {
-                started->release();
+            // Handed over as the product hands its jobs over, so that the thread checker sees what
+            // the holding jobs were given; the count of started ones is told under a std::mutex.
+            const auto handOver = PoolHandOver::starting();
+            pool->start(QRunnable::create([gate = m_gate, started = m_started] {
+                PoolHandOver::arrived();
+                started->arrive();
                 gate->wait(-1);
             }));
         }
-        m_holding = m_started.tryAcquire(m_count, WaitMs);
+        m_holding = m_started->waitFor(m_count, std::chrono::milliseconds(WaitMs));
     }
     ~PoolGate() { release(); }
     void release() { m_gate->set(); }
@@ -87,8 +93,30 @@ public:
     bool isHolding() const { return m_holding; }
 
 private:
+    struct Started
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int count = 0;
+
+        void arrive()
+        {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ++count;
+            }
+            changed.notify_all();
+        }
+        bool waitFor(int expected, std::chrono::milliseconds bound)
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            return changed.wait_for(guard, bound, [&] { return count >= expected; });
+        }
+    };
+
     std::shared_ptr<WinEvent> m_gate;
-    QSemaphore m_started;
+    // Shared with the holding jobs, which may still be finishing after the gate is gone.
+    std::shared_ptr<Started> m_started = std::make_shared<Started>();
     int m_count = 0;
     bool m_holding = false;
 };
