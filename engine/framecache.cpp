@@ -287,15 +287,7 @@ void framecache::pause()
     int expected = 1;
     if (!m_playing.compare_exchange_strong(expected, 0))
         return;
-    const std::shared_ptr<tavmedia::Clock> clock = this->clock();
-    if (!clock)
-        return;
-    clock->pause();
-    const qint64 presented = m_presentedPosition.load();
-    if (presented != NoPosition)
-        clock->setTime(presented);
-    if (m_audio)
-        m_audio->startThread(clock->time());
+    holdClockAtPresented();
 }
 
 void framecache::beginScrubbing()

@@ -203,7 +203,7 @@ bool save(dxengine *engine, gpu::Texture *target, const QString &path)
     if (FAILED(target->readPixels(image.rect(), image.bits(), int(image.bytesPerLine()))))
         return false;
     engine->flush();
-    return image.save(path);
+    return image.mirrored().save(path);
 }
 
 } // namespace
@@ -234,9 +234,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const QImage picture = testPicture(size);
+    // Textures hold pictures bottom-up, as the composer's frames do: a title or a directional
+    // effect drawn into a top-down upload would come out upside down.
+    const QImage bottomUp = picture.mirrored();
     auto input = gpu::Texture::create(device, size.width(), size.height(), gpu::TextureKind::RenderTarget);
     auto target = gpu::Texture::create(device, size.width(), size.height(), gpu::TextureKind::RenderTarget);
-    if (!input || !target || FAILED(input->upload(picture.rect(), picture.constBits(), int(picture.bytesPerLine())))) {
+    if (!input || !target ||
+        FAILED(input->upload(bottomUp.rect(), bottomUp.constBits(), int(bottomUp.bytesPerLine())))) {
         std::fprintf(stderr, "cannot create the textures\n");
         return 1;
     }
@@ -277,7 +281,7 @@ int main(int argc, char **argv)
             write(QStringLiteral("motion_") + QString::fromLatin1(m.name) + suffix);
         }
     }
-    failed += writeTitles(device, picture, [&](gpu::Texture *frame, const QString &name) {
+    failed += writeTitles(device, bottomUp, [&](gpu::Texture *frame, const QString &name) {
         if (!save(engine.get(), frame, folder.filePath(name)))
             return false;
         ++written;

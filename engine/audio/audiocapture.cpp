@@ -142,7 +142,9 @@ audiocapture::audiocapture(QObject *parent)
 
 audiocapture::~audiocapture()
 {
-    if (m_capture && m_recording) {
+    // Waited for even once the loop has cleared m_recording: its last steps (the finished call on
+    // this object, the event) still run on its thread. The event is set while no loop runs.
+    if (m_capture) {
         m_stopRequest = true;
         m_capture->dataEvent->set();
         m_capture->loopDone->wait(5000);

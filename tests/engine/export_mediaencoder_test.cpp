@@ -566,7 +566,14 @@ TEST_F(ExportJob, BreadcrumbsFollowTheSteps)
 // until cancelled; the FFmpeg writer reports and ends. Neither ever completes.
 TEST_F(ExportJob, WriteFailuresAreReportedNeverCompleted)
 {
-    auto made = project(2.0, 2.0);
+    // FFmpeg buffers file writes 256 KiB at a time, so the disk refuses nothing before that much is
+    // written. Ten seconds at this bit rate write several times that before the end, whatever the
+    // timing: the failure comes mid-export and must pause it. The pause is answered by a cancel, so
+    // the length costs nothing past the failure.
+    auto made = project(10.0, 2.0);
+    // The other writer ends on a failed write rather than pausing, so a short project does: its
+    // failure comes at a write or at the end, one error either way.
+    auto shortProject = project(2.0, 2.0);
     exporttest::FileSizeLimit limit(40 * 1024);
     {
         Recorder recorder(m_encoder);
@@ -579,24 +586,29 @@ TEST_F(ExportJob, WriteFailuresAreReportedNeverCompleted)
             &m_encoder, &mediaencoder::error, &context, [&](const QString &) { pausedEvent->set(); },
             Qt::DirectConnection);
         m_encoder.start();
-        ASSERT_TRUE(pausedEvent->wait(EndWaitMs));
-        EXPECT_TRUE(m_encoder.isRunning());
-        EXPECT_TRUE(m_encoder.isPaused());
+        // What the export went through, for every failure message below.
+        auto heard = [&recorder] {
+            return QString("states: " + recorder.states().join(',') + "; errors: " + recorder.errors().join(" | "))
+                .toStdString();
+        };
+        ASSERT_TRUE(pausedEvent->wait(EndWaitMs)) << heard();
+        EXPECT_TRUE(m_encoder.isRunning()) << heard();
+        EXPECT_TRUE(m_encoder.isPaused()) << heard();
         m_encoder.start();
         m_encoder.cancel();
-        ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+        ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs)) << heard();
         const QStringList states = recorder.states();
-        ASSERT_GE(states.size(), 4);
-        EXPECT_EQ(states.mid(0, 3), QStringList({"started", "paused", "error"}));
-        EXPECT_EQ(states.last(), "canceled");
-        EXPECT_FALSE(states.contains("completed"));
+        ASSERT_GE(states.size(), 4) << heard();
+        EXPECT_EQ(states.mid(0, 3), QStringList({"started", "paused", "error"})) << heard();
+        EXPECT_EQ(states.last(), "canceled") << heard();
+        EXPECT_FALSE(states.contains("completed")) << heard();
+        ASSERT_FALSE(recorder.errors().isEmpty()) << heard();
         const QString text = recorder.errors().first();
-        EXPECT_TRUE(text == exportjob::videoWriteErrorText() || text == exportjob::audioWriteErrorText())
-            << text.toStdString();
+        EXPECT_TRUE(text == exportjob::videoWriteErrorText() || text == exportjob::audioWriteErrorText()) << heard();
     }
     {
         Recorder recorder(m_encoder);
-        exportTo(made->document(), path("full.webm"));
+        exportTo(shortProject->document(), path("full.webm"));
         EXPECT_EQ(recorder.errors().size(), 1);
         EXPECT_FALSE(recorder.states().contains("completed"));
         EXPECT_FALSE(m_encoder.isRunning());
