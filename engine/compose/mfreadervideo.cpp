@@ -201,7 +201,7 @@ struct mfreadervideo::ReaderCore
     QSize requestedBound();
     // With lock held: makes frame the answer to request, converted for the requester's drawing.
     void deliverLocked(const TimedFrame &frame, std::int64_t request);
-    // With lock held: has the look-ahead frame converted while the next one decodes.
+    // With lock held: queues the look-ahead frame's conversion behind the answer's.
     void convertAheadLocked();
 
     // The job: runs on the pool (or the caller's thread) and owns a share of the core.
@@ -725,8 +725,10 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
             }
             if (next.frame) {
                 if (target < next.time) {
-                    deliverLocked(candidate, request);
+                    // Queued first, so that the converter goes on to it straight from the answer's
+                    // conversion, which the delivery may still wait for.
                     convertAheadLocked();
+                    deliverLocked(candidate, request);
                     return {Found, request};
                 }
                 if (target - next.time >= WalkLimitTicks && !sought) {
@@ -751,6 +753,9 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
         std::int64_t seekPosition = target;
         bool landed = false;
         std::lock_guard<std::mutex> guard(lock);
+        // Frames converted ahead belong where the decoder was.
+        if (ahead)
+            ahead->clear();
         while (retries > 0 && !landed) {
             --retries;
             if (FAILED(seekLocked(seekPosition)))
