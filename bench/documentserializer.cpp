@@ -12,12 +12,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -43,13 +43,14 @@ struct ProjectFile
 };
 
 // Written once per size by the serializer itself, so every figure measures the text it produces.
+// Owned by the map so that the folders (up to 130 MB each) go when the program ends.
 const ProjectFile &projectFile(int clipCount)
 {
-    static QMap<int, ProjectFile *> files;
-    ProjectFile *&file = files[clipCount];
+    static std::map<int, std::unique_ptr<ProjectFile>> files;
+    std::unique_ptr<ProjectFile> &file = files[clipCount];
     if (!file) {
         registerMetaTypes();
-        auto *made = new ProjectFile;
+        auto made = std::make_unique<ProjectFile>();
         const QString source = made->dir.filePath("source.json");
         QFile out(source);
         out.open(QIODevice::WriteOnly);
@@ -63,7 +64,7 @@ const ProjectFile &projectFile(int clipCount)
         QFile in(made->path);
         in.open(QIODevice::ReadOnly);
         made->bytes = in.readAll();
-        file = made;
+        file = std::move(made);
     }
     return *file;
 }

@@ -16,9 +16,13 @@
 //   Both runs also say what the frame-cache thread was doing whenever a present found the queue
 //   empty (starvedPreparing: opening readers and posting decode requests, starvedWaiting: waiting
 //   for decoded frames, starvedComposing, starvedIdle: waiting on its events) and how often the
-//   clock was paused for a refill (clockPauses). KV_PLAYBACK_TRACE=1 prints, per run, every starved
-//   present (document time, queue depth before it, the smoothed depth, the thread's phase and for
-//   how long), every start and pause of the clock, and every step of the thread slower than a frame.
+//   clock was paused for a refill (clockPauses). KV_PLAYBACK_TRACE=1 prints, per run, every start
+//   and pause of the clock (queue depth, smoothed depth, whether a starved present or the low fill
+//   held it, and per frame composed since the line before: prepare, look-ahead, wait for decoded
+//   frames, compose, with the slowest step), every starved present (document time, queue depth
+//   before it, the smoothed depth, the thread's phase and for how long), and every step of the
+//   thread slower than a frame (a composition that is the first with a clip or compiled shaders
+//   says so).
 //   Peer/ffmpeg        the ffmpeg program decoding, dissolving, filtering and titling the same 30 s
 //                      at 960x540 into the null muxer as fast as it can: fps, and the headroom over
 //                      real time (x_realTime).
@@ -32,6 +36,8 @@
 #include "engine/compose/rendercontext.h"
 #include "engine/contextcomposer.h"
 #include "engine/mediaprocessor.h"
+#include "render/dxengine.h"
+#include "render/shadercache.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -43,6 +49,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -77,22 +84,35 @@ bool mediaReady()
 
 // The elapsed-time clock shared by the frame-cache thread (start, pause, setTime) and the painter
 // (time): the audio renderer guards its clock the same way.
-// It also keeps a line for every start and pause, with the queue depth at that moment.
+// It also keeps a line for every start and pause: the queue depth at that moment, who held the
+// clock (the painter finding the queue empty, or the frame-cache thread seeing the smoothed fill
+// drop below a quarter) and where the thread's time went since the previous line.
 class LockedClock : public tavmedia::Clock
 {
 public:
-    void setQueueDepth(std::function<int()> depth)
+    struct Watch
+    {
+        std::function<int()> queued;
+        std::function<int()> depth;
+        std::function<QString()> window;
+    };
+
+    // The painter's thread: a pause from it is a present that found the queue empty.
+    void watch(const Watch &watch)
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_depth = std::move(depth);
+        m_watch = watch;
+        m_painter = std::this_thread::get_id();
         m_wall.start();
     }
     void pause() override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (Clock::isRunning()) {
-            ++m_pauses;
-            note("pause");
+            m_pauses += m_ended ? 0 : 1;
+            note(m_ended                                   ? "pause (end of the run)"
+                 : std::this_thread::get_id() == m_painter ? "pause (starved present)"
+                                                           : "pause (low fill)");
         }
         Clock::pause();
     }
@@ -103,6 +123,12 @@ public:
             note("start");
         Clock::start();
     }
+    void markEnd()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ended = true;
+    }
+    // Holds that the playback caused; the end of the run is not one.
     int pauses() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -132,19 +158,23 @@ public:
 private:
     void note(const char *what)
     {
-        if (!m_depth)
+        if (!m_watch.queued)
             return;
-        m_events << QStringLiteral("  clock %1 at %2 s, %3 queued (wall %4 s)")
+        m_events << QStringLiteral("  clock %1 at %2 s, %3 queued, depth %4 % (wall %5 s)\n    since the last line: %6")
                         .arg(QLatin1String(what))
                         .arg(double(Clock::time()) / 1e7, 0, 'f', 3)
-                        .arg(m_depth())
-                        .arg(double(m_wall.nsecsElapsed()) / 1e9, 0, 'f', 3);
+                        .arg(m_watch.queued())
+                        .arg(m_watch.depth())
+                        .arg(double(m_wall.nsecsElapsed()) / 1e9, 0, 'f', 3)
+                        .arg(m_watch.window());
     }
 
     mutable std::mutex m_lock;
-    std::function<int()> m_depth;
+    Watch m_watch;
+    std::thread::id m_painter;
     QElapsedTimer m_wall;
     int m_pauses = 0;
+    bool m_ended = false;
     QStringList m_events;
 };
 
@@ -186,7 +216,7 @@ PlaybackFigures play(mediaprocessor &processor, const std::shared_ptr<LockedCloc
         if (processor.starvedPresents() != starvedBefore) {
             const kvbench::PhaseComposer::Snapshot thread = phases.snapshot();
             ++figures.starvedIn[thread.phase];
-            figures.starvedLines << QStringLiteral("  starved at %1 s (wall %2 s): %3 queued before, depth %4 %%, "
+            figures.starvedLines << QStringLiteral("  starved at %1 s (wall %2 s): %3 queued before, depth %4 %, "
                                                    "thread %5 for %6 ms at %7 s")
                                         .arg(double(clock->time()) / 1e7, 0, 'f', 3)
                                         .arg(double(wall.nsecsElapsed()) / 1e9, 0, 'f', 3)
@@ -212,6 +242,7 @@ PlaybackFigures play(mediaprocessor &processor, const std::shared_ptr<LockedCloc
     }
     figures.starved = processor.starvedPresents();
     figures.wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+    clock->markEnd();
     processor.pause();
     return figures;
 }
@@ -267,9 +298,11 @@ void playback(benchmark::State &state, bool split)
             timing = std::make_shared<kvbench::TimingComposer>(std::make_shared<contextcomposer>(context));
             inner = timing;
         }
-        const auto phases = std::make_shared<kvbench::PhaseComposer>(inner);
+        const auto phases = std::make_shared<kvbench::PhaseComposer>(
+            inner, [context] { return context->engine() ? context->engine()->shaderCache()->size() : 0; });
         processor.initialize(std::shared_ptr<IFrameComposer>(phases), PreviewSize, QueueLimit, false);
-        clock->setQueueDepth([&processor] { return processor.queuedFrames(); });
+        clock->watch({[&processor] { return processor.queuedFrames(); },
+                      [&processor] { return processor.cacheDepth(); }, [phases] { return phases->window(); }});
         processor.setFramePeriod(Period);
         processor.setFrameSize(PreviewSize);
         processor.setDocument(&edit.document());

@@ -25,6 +25,26 @@ target_link_libraries(kv_pch PUBLIC kv_common)
 target_precompile_headers(kv_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 set_target_properties(kv_pch PROPERTIES AUTOMOC OFF)
 
+# The same header precompiled with the sanitizers' options, for the targets instrumented alone.
+if(KV_ASAN AND KV_ASAN_FOLDERS)
+  add_library(kv_pch_asan STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+  target_link_libraries(kv_pch_asan PUBLIC kv_common)
+  target_compile_options(kv_pch_asan PRIVATE ${KV_ASAN_COMPILE_OPTIONS})
+  target_precompile_headers(kv_pch_asan PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+  set_target_properties(kv_pch_asan PROPERTIES AUTOMOC OFF)
+endif()
+
+# Shares the precompiled header; a target instrumented alone (KV_ASAN_FOLDERS) gets the sanitizers'
+# options and the header precompiled with them.
+function(kv_use_pch target instrumented)
+  if(instrumented AND KV_ASAN AND KV_ASAN_FOLDERS)
+    target_compile_options(${target} PRIVATE ${KV_ASAN_COMPILE_OPTIONS})
+    target_precompile_headers(${target} REUSE_FROM kv_pch_asan)
+  else()
+    target_precompile_headers(${target} REUSE_FROM kv_pch)
+  endif()
+endfunction()
+
 set(KV_SUBSYSTEM_LIBS "" CACHE INTERNAL "")
 
 # kv_add_layers(<layer> [<layer> ...]) with each layer a "|"-joined list of sibling folders, lowest
@@ -79,7 +99,11 @@ function(kv_add_subsystem folder reachable_folders below_libs out_lib)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PRIVATE ${include_root})
   target_link_libraries(${name} PUBLIC kv_common ${below_libs})
-  target_precompile_headers(${name} REUSE_FROM kv_pch)
+  set(instrumented OFF)
+  if(folder IN_LIST KV_ASAN_FOLDERS)
+    set(instrumented ON)
+  endif()
+  kv_use_pch(${name} ${instrumented})
   set(KV_SUBSYSTEM_LIBS ${KV_SUBSYSTEM_LIBS} ${name} CACHE INTERNAL "")
   set(${out_lib} ${name} PARENT_SCOPE)
 endfunction()
@@ -90,6 +114,14 @@ function(kv_link_everything target)
   # register the resources.
   target_link_libraries(${target} PRIVATE kv_common kv_whole_tree "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>"
     ${KV_SUBSYSTEM_LIBS})
+endfunction()
+
+# Links one subsystem library with the layers below it (which it brings along), the resources and
+# the shared dependencies: for programs that need only the lower layers, so that building them does
+# not compile the layers above.
+function(kv_link_up_to target top_library)
+  target_link_libraries(${target} PRIVATE kv_common kv_whole_tree "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>"
+    ${top_library})
 endfunction()
 
 # resources/ becomes one Qt resource file. Paths keep their folder (":/builtin/x.json"), except the

@@ -413,6 +413,8 @@ bool framecache::renderNow(bool invalidated, bool seekTaken)
     if (!composer.isScrubbing())
         emptyQueue();
     if (invalidated || seekTaken) {
+        // An edit may have moved the clips about to enter, and a seek them all.
+        m_lookAheadAt = NoPosition;
         m_scene.setPosition(Time(m_lastSeek));
         m_scene.reset();
         m_scene.rebuild();
@@ -492,7 +494,10 @@ int framecache::preRender()
 
     m_scene.rebuild();
     composer.prepare(m_scene);
-    composer.prepareEntering(upcomingEntries());
+    if (lookAheadDue()) {
+        composer.prepareEntering(upcomingEntries());
+        m_lookAheadAt = m_scene.position().ticks();
+    }
     if (!composer.framesReady(m_scene, false))
         return WaitMs;
     // An export takes every frame in order: the next frames decode while this one composes, so
@@ -515,6 +520,15 @@ int framecache::preRender()
     m_scene.setPosition(m_scene.position() + Time(m_framePeriod.load()));
     m_workEvent->set();
     return WaitMs;
+}
+
+// The entering clips change only as the composed position moves on by whole seconds: looking at the
+// scene four seconds ahead on every frame would cost this thread a copy of the scene and four
+// look-ups of the document's clips per frame for the same answer.
+bool framecache::lookAheadDue() const
+{
+    const qint64 position = m_scene.position().ticks();
+    return m_lookAheadAt == NoPosition || position < m_lookAheadAt || position - m_lookAheadAt >= PrerollStepTicks;
 }
 
 QVector<QPair<DocClipPtr, Time>> framecache::upcomingEntries() const

@@ -38,7 +38,7 @@ class Clock;
 // uses; the last share frees them.
 //
 // Threads:
-// - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek,
+// - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek, m_lookAheadAt,
 //   m_reversePreparing, m_lastReverseProgress, m_stopRequested, the calls of the composer (apart
 //   from the few its interface marks GUI or any thread), the queue's tail.
 // - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
@@ -68,8 +68,9 @@ public:
     static constexpr int WaitMs = 200;
     static constexpr int RenderNowHoldMs = 200;
     // How far ahead of the composed position the readers of entering clips are opened, looked at in
-    // steps of a second: opening a file and decoding its first frame takes from a few hundred
-    // milliseconds to two seconds on a loaded machine, more than the queue holds.
+    // steps of a second, once per second of composed document time: opening a file and decoding its
+    // first frame takes from a few hundred milliseconds to two seconds on a loaded machine, more
+    // than the queue holds.
     static constexpr qint64 PrerollHorizonTicks = 40000000;
     static constexpr qint64 PrerollStepTicks = 10000000;
 
@@ -148,6 +149,7 @@ private:
     bool renderNow(bool invalidated, bool seekTaken);
     bool composeNow();
     int preRender();
+    bool lookAheadDue() const;
     QVector<QPair<DocClipPtr, Time>> upcomingEntries() const;
     bool seekFromQueue(qint64 position);
     void emptyQueue();
@@ -182,6 +184,8 @@ private:
     // Frame-cache thread.
     bool m_retry = false;
     qint64 m_lastSeek = 0;
+    // The composed position the clips about to enter were last looked for at.
+    qint64 m_lookAheadAt = NoPosition;
     bool m_reversePreparing = false;
     int m_lastReverseProgress = -1;
     bool m_stopRequested = false;

@@ -44,7 +44,8 @@ bash "$here/scripts/setup.sh"
 configure() {
   local dir="$1"
   shift
-  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_BUILD_TESTS=ON "$@" >/dev/null
+  # Line tables only (-g1): reports keep their files and lines, and the builds compile faster.
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_BUILD_TESTS=ON -DKV_DEBUG_INFO=-g1 "$@" >/dev/null
 }
 
 # Nothing a test does may reach the real user's folders or sound server.
@@ -117,21 +118,39 @@ fi
 if runs tsan; then
   # ThreadSanitizer: the report of a race makes the case exit non-zero (tests/tsan.supp lists what
   # of Qt's own is ignored, and why).
+  # Only the test files that define these cases are compiled there.
   tsan="$build-tsan"
-  configure "$tsan" -DKV_TSAN=ON
+  tsan_labels='document|engine|library|platform|storage|titles|widgets'
+  configure "$tsan" -DKV_TSAN=ON -DKV_TSAN_CASES="$thread_cases"
   cmake --build "$tsan" --parallel "$jobs" --target \
     test_document test_engine test_library test_platform test_storage test_titles test_widgets
   echo "== thread tests under ThreadSanitizer"
   TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1" \
-    run_ctest "$tsan" --label-regex 'document|engine|library|platform|storage|titles|widgets' \
-    --tests-regex "$thread_cases"
+    run_ctest "$tsan" --label-regex "$tsan_labels" --tests-regex "$thread_cases"
+  # A case whose file the selection missed would silently not run: the main build lists them all.
+  if runs tests; then
+    # The main build runs a suite per process, so its cases are counted from the programs' lists.
+    main_count=0
+    for label in ${tsan_labels//|/ }; do
+      cases="$(cd "$build" && "tests/test_$label" --gtest_list_tests | awk '/^[^ ]/{s=$1} /^  /{print s $1}' |
+        grep -cE "$thread_cases" || true)"
+      main_count=$((main_count + cases))
+    done
+    tsan_count="$(cd "$tsan" && ctest -N --label-regex "$tsan_labels" --tests-regex "$thread_cases" |
+      sed -n 's/^Total Tests: //p')"
+    if [ "$main_count" != "$tsan_count" ]; then
+      echo "test.sh: the ThreadSanitizer build has $tsan_count of the $main_count thread cases" >&2
+      failed=1
+    fi
+  fi
 fi
 
 if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
-  configure "$asan" -DKV_ASAN=ON
+  # Instrumented: the layers the readers run through; the rest compiles as in the main build.
+  configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
   cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \

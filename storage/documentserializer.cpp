@@ -15,6 +15,7 @@
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
 #include "storage/imageloading.h"
+#include "storage/jsonbuffermemory.h"
 #include "storage/projectfileaccess.h"
 #include "storage/projectjsoncodec.h"
 #include "storage/projectmetascanner.h"
@@ -337,11 +338,14 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
         m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
         return false;
     }
-    // One buffer of the file's size filled by plain reads, not QFile's growing reads. The file is
-    // not mapped: a program that truncated it during the read would then kill the editor with a
-    // bus error instead of giving a short read.
+    // One buffer filled by plain reads, not QFile's growing reads. The file is not mapped: a program
+    // that truncated it during the read would then kill the editor with a bus error instead of
+    // giving a short read. The buffer has one byte more than the file: the end of the file is then a
+    // read of nothing while there is still room, instead of growing (reallocating) a buffer of the
+    // whole file only to learn that nothing follows.
     const qint64 size = file.size();
-    bytes = QByteArray(int(size), Qt::Uninitialized);
+    bytes = QByteArray(int(size + 1), Qt::Uninitialized);
+    adviseHugePages(bytes.data(), bytes.size());
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

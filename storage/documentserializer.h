@@ -110,7 +110,8 @@ private:
     // Writing, on the document's thread.
     static QJsonObject metaToJson(Document *document);
     static QJsonObject libraryToJson(Document *document);
-    static QJsonObject timelineToJson(Document *document);
+    // The value of the file's "Timeline" member as the indented writer lays it out one level deep.
+    static QByteArray timelineText(Document *document);
 
     bool m_renewUuids = false;
     QHash<QString, QString> m_uuidMap;

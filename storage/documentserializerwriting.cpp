@@ -13,6 +13,8 @@
 #include "library/mediafilerepository.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
+#include "storage/jsonbuffermemory.h"
+#include "storage/jsonindentedwriter.h"
 #include "storage/jsontoplevel.h"
 #include "storage/projectfileaccess.h"
 #include "storage/projectjsoncodec.h"
@@ -30,6 +32,10 @@
 namespace {
 
 using Access = AnnotatedLocker::Access;
+
+// About the text of one clip with the properties the editor gives it (1.7 KB), so that the buffer of
+// a large timeline is allocated once rather than grown through a chain of copies.
+constexpr int ExpectedClipTextBytes = 1800;
 
 const QLatin1String MetaKey("Meta");
 const QLatin1String LibraryKey("Library");
@@ -84,24 +90,49 @@ QJsonObject thumbnailToJson(const ThumbnailParams &params)
                        {QStringLiteral("Title"), params.title}};
 }
 
-QJsonObject clipToJson(const DocClip &clip)
+// A clip as an element of its track's "Clips" array at the given depth, as Qt's indented writer
+// would lay out the object {Type, Uuid, LibUuid, Properties}: its members and the properties' in the
+// order of their keys, empty arrays left out.
+void appendClip(QByteArray &out, const DocClip &clip, int depth)
 {
+    namespace W = JsonIndentedWriter;
     const QHash<QString, QVariant> properties = clip.properties();
-    QJsonObject object;
+    QVector<QPair<QString, QJsonValue>> members;
+    members.reserve(properties.size());
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-        if (it.key() == PropertyKeys::EffectProperties) {
-            object.insert(it.key(), ProjectJsonCodec::effectPropertiesToJson(it.value().toHash()));
+        QJsonValue json = it.key() == PropertyKeys::EffectProperties
+                              ? QJsonValue(ProjectJsonCodec::effectPropertiesToJson(it.value().toHash()))
+                              : ProjectJsonCodec::valueToJson(it.value());
+        // An object member set to undefined is no member at all.
+        if (json.isUndefined() || (json.isArray() && json.toArray().isEmpty()))
             continue;
-        }
-        const QJsonValue json = ProjectJsonCodec::valueToJson(it.value());
-        if (json.isArray() && json.toArray().isEmpty())
-            continue;
-        object.insert(it.key(), json);
+        members.append({it.key(), std::move(json)});
     }
-    return QJsonObject{{QStringLiteral("Type"), clipTypeToString(clip.type())},
-                       {QStringLiteral("Uuid"), clip.uuid()},
-                       {QStringLiteral("LibUuid"), clip.libUuid()},
-                       {QStringLiteral("Properties"), object}};
+    std::sort(
+        members.begin(), members.end(),
+        [](const QPair<QString, QJsonValue> &a, const QPair<QString, QJsonValue> &b) { return a.first < b.first; });
+
+    out += "{\n";
+    W::appendKey(out, QStringLiteral("LibUuid"), depth + 1);
+    W::appendValue(out, clip.libUuid(), depth + 1);
+    out += ",\n";
+    W::appendKey(out, QStringLiteral("Properties"), depth + 1);
+    out += "{\n";
+    for (int i = 0; i < members.size(); ++i) {
+        W::appendKey(out, members.at(i).first, depth + 2);
+        W::appendValue(out, members.at(i).second, depth + 2);
+        out += i + 1 < members.size() ? ",\n" : "\n";
+    }
+    W::appendIndent(out, depth + 1);
+    out += "},\n";
+    W::appendKey(out, QStringLiteral("Type"), depth + 1);
+    W::appendValue(out, clipTypeToString(clip.type()), depth + 1);
+    out += ",\n";
+    W::appendKey(out, QStringLiteral("Uuid"), depth + 1);
+    W::appendValue(out, clip.uuid(), depth + 1);
+    out += "\n";
+    W::appendIndent(out, depth);
+    out += '}';
 }
 
 // One member of the top-level object as the indented writer puts it: four spaces, the key, the value
@@ -111,6 +142,25 @@ QByteArray indentedMember(const QString &key, const QJsonValue &value)
     const QByteArray text = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Indented);
     // "{\n" + member + "\n}\n"
     return text.mid(2, text.size() - 5);
+}
+
+// The timeline member of the top-level object, its text written by `timelineText`.
+QByteArrayList timelineMember(QByteArray timelineText)
+{
+    return {QByteArray("    \"Timeline\": "), std::move(timelineText)};
+}
+
+// The top-level object from its members' texts, given in the order of their keys.
+template<typename Key> QByteArrayList topLevelText(const QMap<Key, QByteArrayList> &members)
+{
+    QByteArrayList text{QByteArray("{\n")};
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (it != members.cbegin())
+            text.append(QByteArray(",\n"));
+        text += it.value();
+    }
+    text.append(QByteArray("\n}\n"));
+    return text;
 }
 
 QString creatorVersion()
@@ -157,44 +207,83 @@ QJsonObject DocumentSerializer::libraryToJson(Document *document)
     return QJsonObject{{QStringLiteral("Clips"), items}};
 }
 
-QJsonObject DocumentSerializer::timelineToJson(Document *document)
+QByteArray DocumentSerializer::timelineText(Document *document)
 {
+    namespace W = JsonIndentedWriter;
     // Only the GUI thread changes these; the copies keep the locks short for the engine's readers.
     QHash<QString, QStringList> clipsOfTrack;
     QMap<int, QString> order;
     QHash<QString, QPointer<DocTrack>> tracks;
+    int clipCount = 0;
     {
         AnnotatedLocker locker(document->m_tracksLock, Access::Read);
         for (auto it = document->m_clipTracks.cbegin(); it != document->m_clipTracks.cend(); ++it)
             clipsOfTrack[it.value()].append(it.key());
+        clipCount = document->m_clipTracks.size();
         order = document->m_trackOrder;
         tracks = document->m_tracks;
     }
 
-    QJsonArray trackArray;
+    // The object {"NativeOrder": true, "Tracks": [...]} at depth 1, each track {Clips, Index,
+    // Properties, Type, Uuid} at depth 3; a track without clips is left out.
+    QByteArray out;
+    out.reserve(clipCount * ExpectedClipTextBytes + 4096);
+    adviseHugePages(out.data(), out.capacity());
+    out += "{\n";
+    W::appendKey(out, QStringLiteral("NativeOrder"), 2);
+    out += "true,\n";
+    W::appendKey(out, QStringLiteral("Tracks"), 2);
+    out += "[\n";
     int written = 0;
     for (auto it = order.cbegin(); it != order.cend(); ++it) {
         const DocTrack *track = tracks.value(it.value()).data();
         const QStringList clipUuids = clipsOfTrack.value(it.value());
         if (!track || clipUuids.isEmpty())
             continue;
-        QJsonArray clipArray;
+        QVector<DocClipPtr> clips;
+        clips.reserve(clipUuids.size());
         for (const QString &clipUuid : clipUuids) {
-            const DocClipPtr clip = document->clip(clipUuid);
-            if (clip)
-                clipArray.append(clipToJson(*clip));
+            if (DocClipPtr clip = document->clip(clipUuid))
+                clips.append(std::move(clip));
         }
-        QJsonObject object{
-            {QStringLiteral("Index"), written},
-            {QStringLiteral("Uuid"), track->uuid()},
-            {QStringLiteral("Type"), trackTypeToString(track->type())},
-            {QStringLiteral("Properties"), ProjectJsonCodec::propertiesToJson(track->properties(), false)}};
-        if (!clipArray.isEmpty())
-            object.insert(QStringLiteral("Clips"), clipArray);
-        trackArray.append(object);
+        if (written > 0)
+            out += ",\n";
+        W::appendIndent(out, 3);
+        out += "{\n";
+        if (!clips.isEmpty()) {
+            W::appendKey(out, QStringLiteral("Clips"), 4);
+            out += "[\n";
+            for (int i = 0; i < clips.size(); ++i) {
+                W::appendIndent(out, 5);
+                appendClip(out, *clips.at(i), 5);
+                out += i + 1 < clips.size() ? ",\n" : "\n";
+            }
+            W::appendIndent(out, 4);
+            out += "],\n";
+        }
+        W::appendKey(out, QStringLiteral("Index"), 4);
+        out += QByteArray::number(written);
+        out += ",\n";
+        W::appendKey(out, QStringLiteral("Properties"), 4);
+        W::appendValue(out, ProjectJsonCodec::propertiesToJson(track->properties(), false), 4);
+        out += ",\n";
+        W::appendKey(out, QStringLiteral("Type"), 4);
+        W::appendValue(out, trackTypeToString(track->type()), 4);
+        out += ",\n";
+        W::appendKey(out, QStringLiteral("Uuid"), 4);
+        W::appendValue(out, track->uuid(), 4);
+        out += "\n";
+        W::appendIndent(out, 3);
+        out += '}';
         ++written;
     }
-    return QJsonObject{{QStringLiteral("Tracks"), trackArray}, {QStringLiteral("NativeOrder"), true}};
+    if (written > 0)
+        out += '\n';
+    W::appendIndent(out, 2);
+    out += "]\n";
+    W::appendIndent(out, 1);
+    out += '}';
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -242,10 +331,18 @@ bool DocumentSerializer::save(Document *document, const QString &path)
         top.insert(MetaKey, metaToJson(document));
     if (writeLibrary)
         top.insert(LibraryKey, libraryToJson(document));
-    if (writeTimeline)
-        top.insert(TimelineKey, timelineToJson(document));
+    // The timeline, the bulk of a large project, is written as text straight from the document; the
+    // other members go through Qt's writer, in the order of their keys, the timeline among them.
+    QMap<QString, QByteArrayList> parts;
+    if (writeTimeline) {
+        top.remove(TimelineKey);
+        parts.insert(TimelineKey, timelineMember(timelineText(document)));
+    }
+    top.insert(QStringLiteral("CreatorVersion"), creatorVersion());
+    for (auto it = top.constBegin(); it != top.constEnd(); ++it)
+        parts.insert(it.key(), {indentedMember(it.key(), it.value())});
     document->m_storagePath = path;
-    if (!writeJsonFile(path, top))
+    if (!writeTextFile(path, topLevelText(parts)))
         return false;
     markSaved(document, path, writeMeta, writeLibrary, writeTimeline, true);
     return true;
@@ -315,21 +412,12 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
     if (writeLibrary)
         parts.insert("Library", {indentedMember(LibraryKey, libraryToJson(document))});
     if (writeTimeline)
-        parts.insert("Timeline", {indentedMember(TimelineKey, timelineToJson(document))});
+        parts.insert("Timeline", timelineMember(timelineText(document)));
     parts.insert("CreatorVersion", {indentedMember(QStringLiteral("CreatorVersion"), creatorVersion())});
     if (!metaOnly)
         document->m_storagePath = path;
 
-    QByteArrayList written{QByteArray("{\n")};
-    bool first = true;
-    for (const QByteArrayList &part : qAsConst(parts)) {
-        if (!first)
-            written.append(QByteArray(",\n"));
-        written += part;
-        first = false;
-    }
-    written.append(QByteArray("\n}\n"));
-    if (!writeTextFile(path, written))
+    if (!writeTextFile(path, topLevelText(parts)))
         return false;
     markSaved(document, path, writeMeta, writeLibrary, writeTimeline, !metaOnly);
     return true;

@@ -8,6 +8,9 @@
 #include "titles/textdevicecontext.h"
 #include "titles/texteffecttracks.h"
 
+#include <algorithm>
+#include <limits>
+
 using namespace texteffecttracks;
 
 earthquake::earthquake()
@@ -25,13 +28,13 @@ void earthquake::buildTimeline()
         addAnimation(wholeTextRecord(animation));
 }
 
-int earthquake::advanceFrame()
+earthquake::ShakeFrame earthquake::shakeFrameAt(Time sinceStart)
 {
-    if (m_frameCounter % 5 == 0) {
-        m_frameCounter = 0;
-        m_randomValue = groupValue(randomSeed(), m_group++);
-    }
-    return m_frameCounter++;
+    const qint64 frame = std::max<qint64>(0, sinceStart.ticks()) / ShakeFrameTicks;
+    ShakeFrame result;
+    result.group = int(std::min<qint64>(frame / 5, std::numeric_limits<int>::max()));
+    result.k = int(frame % 5);
+    return result;
 }
 
 double earthquake::groupValue(quint32 seed, int group)
@@ -62,8 +65,8 @@ HRESULT earthquake::draw(textdevicecontext *context, gpu::Texture *view, float p
 {
     if (!context)
         return E_POINTER;
-    const int k = advanceFrame();
-    const QVector<BlurPass> passes = blurPasses(m_randomValue, k);
+    const ShakeFrame frame = shakeFrameAt(animationTime());
+    const QVector<BlurPass> passes = blurPasses(groupValue(randomSeed(), frame.group), frame.k);
     if (passes.isEmpty())
         return texteffect::draw(context, view, progress, clear);
     if (!context->engine())

@@ -6,8 +6,9 @@
 
 // The "Earthquake" title: the text shakes with a directional blur whose direction and strength
 // change at random every 5 frames (and vary within those frames), and fades out over the last 5 %.
-// The random values come from the effect's seed and the number of the group of 5 frames, so the
-// same clip shakes the same way in every render.
+// The frames are counted on the clock, not by the draws: a preview at its own rate, a preview
+// after a seek and an export must show the same shake at the same moment. The random value of a
+// group of 5 frames comes from the effect's seed and the group's number alone.
 class earthquake : public texteffect
 {
 public:
@@ -28,13 +29,19 @@ public:
     HRESULT draw(textdevicecontext *context, gpu::Texture *view, float progress, bool clear) override;
     void buildTimeline() override;
 
-    // Advances the frame counter, drawing a new random value every 5 frames; returns the index of
-    // the frame within its group of 5.
-    int advanceFrame();
+    // One frame of the shake lasts one frame of a 30 fps export, whatever rate the frames are
+    // drawn at.
+    static constexpr qint64 ShakeFrameTicks = Time::TicksPerSecond / 30;
+
+    struct ShakeFrame
+    {
+        int group = 0; // which group of 5 frames, and so which random value
+        int k = 0;     // the frame's place in its group, 0 to 4
+    };
+    // The frame of the shake at a time since the animation started (before it, the first frame).
+    static ShakeFrame shakeFrameAt(Time sinceStart);
     // The random value of a group of 5 frames, in [0, 1).
     static double groupValue(quint32 seed, int group);
-    int frameCounter() const { return m_frameCounter; }
-    double randomValue() const { return m_randomValue; }
 
     // The passes for random value b on frame k of its group: none at b <= 0.4 (the text is drawn
     // straight into the output).
@@ -42,7 +49,4 @@ public:
 
 private:
     QVector<TextAnimation> m_templates;
-    int m_frameCounter = 0;
-    int m_group = 0;
-    double m_randomValue = 0.0;
 };

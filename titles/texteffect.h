@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/time.h"
 #include "platform/base/hresult.h"
 #include "render/effect.h"
 #include "titles/textanimationrecord.h"
@@ -46,6 +47,10 @@ public:
     quint32 randomSeed() const { return m_randomSeed; }
     // A seed that stays the same for a clip across runs and machines (FNV-1a of the uuid's UTF-8).
     static quint32 seedOf(const QString &clipUuid);
+    // The time since the animation started, for the presets whose motion steps with the clock
+    // rather than with the progress. The render sets it before every draw.
+    void setAnimationTime(Time sinceStart) { m_animationTime = sinceStart; }
+    Time animationTime() const { return m_animationTime; }
 
     // Paints the text at `progress` into `view` (a render target texture the size of the output).
     // Returns the first failure; nothing is drawn after one.
@@ -91,6 +96,7 @@ protected:
     QBrush m_shadowBrush{Qt::NoBrush};
     QVector<TextAnimationRecord> m_animations;
     quint32 m_randomSeed = 0;
+    Time m_animationTime;
 
 private:
     HRESULT prepareLayout(textdevicecontext *context);

@@ -10,7 +10,8 @@
 // Titles go through the render context as the media engine draws them: the seven animated presets
 // at a few progress values of a 4 s animation ("title_<name>_p050.png"), the Qt-drawn presets of a
 // 10 s clip in the middle of their in-phase, standing, and in the middle of their out-phase
-// ("title_<name>_in050.png", "_hold.png", "_out050.png").
+// ("title_<name>_in050.png", "_hold.png", "_out050.png"); Earthquake also frame by frame over
+// two of its shakes ("title_Earthquake_f060.png" to "_f069.png").
 
 #include "document/docclip.h"
 #include "engine/compose/rendercontext.h"
@@ -25,6 +26,7 @@
 #include "render/rendertargetpool.h"
 #include "render/tiltshift.h"
 #include "storage/textpresetsrepository.h"
+#include "titles/earthquake.h"
 #include "titles/texteffect.h"
 
 #include <QApplication>
@@ -135,14 +137,30 @@ QImage testPicture(const QSize &size)
 
 struct TitleMoment
 {
-    const char *suffix;
-    qint64 ms;
+    QString suffix;
+    Time at;
 };
 
-// Progress values of the animated presets, as times into a 4 s animation.
-const TitleMoment kAnimatedMoments[] = {{"p025", 1000}, {"p050", 2000}, {"p100", 4000}};
-// A 10 s Qt-drawn title: in-phase 1.5 s, shown 5 s, dissolving during its last second.
-const TitleMoment kQtMoments[] = {{"in050", 750}, {"hold", 3000}, {"out050", 4500}};
+// The moments each title preset is drawn at. Animated presets: progress values of a 4 s
+// animation. Qt-drawn presets, 10 s long: the middle of the 1.5 s in-phase, standing, and the
+// middle of the last second's dissolve. Earthquake also gets ten consecutive frames of a 30 fps
+// export from 2 s ("_f060" to "_f069"): two groups of 5 frames, each with its own shake.
+QVector<TitleMoment> titleMoments(const QString &presetId, bool animated)
+{
+    if (!animated)
+        return {{QStringLiteral("in050"), Time::fromMsecs(750)},
+                {QStringLiteral("hold"), Time::fromMsecs(3000)},
+                {QStringLiteral("out050"), Time::fromMsecs(4500)}};
+    QVector<TitleMoment> moments = {{QStringLiteral("p025"), Time::fromMsecs(1000)},
+                                    {QStringLiteral("p050"), Time::fromMsecs(2000)},
+                                    {QStringLiteral("p100"), Time::fromMsecs(4000)}};
+    if (presetId == QLatin1String(earthquake::PresetId)) {
+        for (int frame = 60; frame < 70; ++frame)
+            moments.append(
+                {QStringLiteral("f%1").arg(frame, 3, 10, QLatin1Char('0')), Time(frame * earthquake::ShakeFrameTicks)});
+    }
+    return moments;
+}
 
 DocClipPtr titleClip(const MediaLibraryItem &preset)
 {
@@ -151,8 +169,8 @@ DocClipPtr titleClip(const MediaLibraryItem &preset)
     properties.insert(PropertyKeys::TextPreset, preset.uuid);
     properties.insert(PropertyKeys::ClipDuration, QVariant::fromValue(Time::fromMsecs(10000)));
     properties.insert(PropertyKeys::TextDuration, QVariant::fromValue(Time::fromMsecs(4000)));
-    return DocClipPtr::create(Enums::TextClip, QStringLiteral("{9a11e4e7-0000-4000-8000-0000000000f1}"), preset, Time(),
-                              Time::fromMsecs(10000), QString(), properties);
+    return DocClipPtr::create(Enums::TextClip, QString(), preset, Time(), Time::fromMsecs(10000),
+                              QStringLiteral("{9a11e4e7-0000-4000-8000-0000000000f1}"), properties);
 }
 
 bool save(dxengine *engine, gpu::Texture *target, const QString &path);
@@ -173,9 +191,7 @@ int writeTitles(const std::shared_ptr<gpu::Device> &device, const QImage &pictur
         const bool animated = texteffect::create(preset.uuid) != nullptr;
         const QString name = QStringLiteral("title_") +
                              preset.untranslatedTitle.simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
-        for (const TitleMoment &moment :
-             animated ? QVector<TitleMoment>(std::begin(kAnimatedMoments), std::end(kAnimatedMoments))
-                      : QVector<TitleMoment>(std::begin(kQtMoments), std::end(kQtMoments))) {
+        for (const TitleMoment &moment : titleMoments(preset.uuid, animated)) {
             rendertarget *frame = nullptr;
             if (FAILED(context.engine()->targetPool()->acquire(&frame)) ||
                 FAILED(frame->texture()->upload(picture.rect(), picture.constBits(), int(picture.bytesPerLine())))) {
@@ -185,10 +201,10 @@ int writeTitles(const std::shared_ptr<gpu::Device> &device, const QImage &pictur
                 continue;
             }
             const DocClipPtr clip = titleClip(preset);
-            const HRESULT hr = context.drawTextLayer(clip, Time::fromMsecs(moment.ms), &frame);
+            const HRESULT hr = context.drawTextLayer(clip, moment.at, &frame);
             rendertargetptr drawn(frame);
-            if (FAILED(hr) || !write(drawn->texture(),
-                                     name + QLatin1Char('_') + QLatin1String(moment.suffix) + QStringLiteral(".png")))
+            if (FAILED(hr) ||
+                !write(drawn->texture(), name + QLatin1Char('_') + moment.suffix + QStringLiteral(".png")))
                 ++failed;
             // Each picture starts from a fresh clip record, as after a seek.
             context.pruneClipData({});

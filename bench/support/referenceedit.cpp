@@ -1,10 +1,10 @@
 #include "bench/support/referenceedit.h"
 
-#include "document/idocumenthost.h"
 #include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/support/presethost.h"
 #include "titles/textpresetids.h"
 
 #include <QFileInfo>
@@ -24,49 +24,11 @@ const QString ShaderIdKey = QStringLiteral("{CAD03A6F-589E-4051-B38F-3E32BC0430C
 const QString DissolveShader = QStringLiteral("{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}");
 const QString BlackAndWhiteShader = QStringLiteral("{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}");
 
+using kvtest::presetItem;
+
 Time at(double seconds)
 {
     return Time(std::llround(seconds * Time::TicksPerSecond));
-}
-
-// A benchmark has no application object: preset clips need library items in a host of their own.
-class PresetHost : public IDocumentHost
-{
-public:
-    Document *currentDocument() const override { return nullptr; }
-    void setCurrentDocument(Document *) override {}
-    QMetaObject::Connection connectCurrentDocumentChanged(QObject *, std::function<void(Document *)>) override
-    {
-        return QMetaObject::Connection();
-    }
-    MediaLibraryModel *modelByClipType(Enums::ClipType type) const override
-    {
-        std::shared_ptr<MediaLibraryModel> &model = m_models[type];
-        if (!model)
-            model = std::make_shared<MediaLibraryModel>();
-        return model.get();
-    }
-    void setAutosaveSuspended(bool) override {}
-
-private:
-    mutable QHash<int, std::shared_ptr<MediaLibraryModel>> m_models;
-};
-
-QString presetItem(Enums::ClipType type)
-{
-    static QHash<int, QString> uuids;
-    if (!IDocumentHost::instance()) {
-        static PresetHost host;
-        IDocumentHost::setInstance(&host);
-    }
-    if (!uuids.contains(type)) {
-        MediaLibraryItem item;
-        item.clipType = type;
-        item.uuid = QUuid::createUuid().toString();
-        IDocumentHost::instance()->modelByClipType(type)->mergeItems({item});
-        uuids.insert(type, item.uuid);
-    }
-    return uuids.value(type);
 }
 
 } // namespace

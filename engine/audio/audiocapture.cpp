@@ -122,7 +122,6 @@ struct audiocapture::Capture
     std::mutex mutex;           // the standard library's: ThreadSanitizer sees the server thread's hand-over
     std::deque<Packet> packets; // under mutex
     std::shared_ptr<WinEvent> dataEvent = WinEvent::create();
-    std::shared_ptr<WinEvent> loopDone = WinEvent::create(WinEvent::Reset::Manual, true);
     std::atomic<bool> lost{false};
 
     ~Capture()
@@ -142,12 +141,14 @@ audiocapture::audiocapture(QObject *parent)
 
 audiocapture::~audiocapture()
 {
-    // Waited for even once the loop has cleared m_recording: its last steps (the finished call on
-    // this object, the event) still run on its thread. The event is set while no loop runs.
-    if (m_capture) {
+    // Waited for even once the run has cleared m_recording: its last steps (the finished call on
+    // this object) still run on its thread. No time bound: a run ends within one wait for data of a
+    // stop request, and ending the wait early would free this object under it.
+    if (m_runDone) {
         m_stopRequest = true;
-        m_capture->dataEvent->set();
-        m_capture->loopDone->wait(5000);
+        if (m_capture)
+            m_capture->dataEvent->set();
+        m_runDone->wait(-1);
     }
 }
 
@@ -213,12 +214,19 @@ void audiocapture::start()
     // Cleared here rather than by the loop, so that a stop right after the start is not lost.
     m_stopRequest = false;
     m_keepTicks = 0;
-    m_capture->loopDone->reset();
+    // The previous run clears m_recording before its last steps, so it may still be taking them: at
+    // most one run is ever alive, and each has its own done event, so that a late step of one run
+    // never marks the next one done.
+    if (m_runDone)
+        m_runDone->wait(-1);
+    auto done = WinEvent::create(WinEvent::Reset::Manual, false);
+    m_runDone = done;
     std::shared_ptr<Capture> capture = m_capture;
     const auto handOver = PoolHandOver::starting();
-    QThreadPool::globalInstance()->start([this, capture] {
+    QThreadPool::globalInstance()->start([this, capture, done] {
         PoolHandOver::arrived();
         captureLoop(capture);
+        done->set();
     });
 }
 
@@ -316,5 +324,4 @@ void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
     m_recording = false;
     // Announced once the file is whole, so that whoever reacts may open it.
     QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
-    capture->loopDone->set();
 }

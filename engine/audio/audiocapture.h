@@ -61,6 +61,9 @@ private:
     void captureLoop(std::shared_ptr<Capture> capture);
 
     std::shared_ptr<Capture> m_capture; // the capture client and its format; shared with the loop
+    // Set once the last started run has taken its last step; null before the first start. The
+    // recorder's thread makes and waits on it; the run sets it.
+    std::shared_ptr<WinEvent> m_runDone;
     QString m_fileName;
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_stopRequest{false};

@@ -469,6 +469,7 @@ HRESULT rendercontext::drawTextEffect(texteffect *effect, const TextClip &clip, 
     effect->setText(titleText(clip.properties.value(PK::Html).toString()));
     effect->setTextAlignment(textdevicecontext::dwriteTextAlignment(position));
     effect->setParagraphAlignment(textdevicecontext::dwriteParagraphAlignment(position));
+    effect->setAnimationTime(frameTime - clip.startAfterLeftTransition);
 
     rendertarget *acquired = nullptr;
     HRESULT hr = m_engine->targetPool()->acquire(&acquired);

@@ -290,6 +290,26 @@ TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirst
     EXPECT_EQ(entries[0].second, 61 * Period);
 }
 
+TEST_F(MediaProcessorTest, ClipsAboutToEnterAreLookedForAfreshFromASeekTarget)
+{
+    project.addClip(0);
+    const QString next = project.addClip(10);
+    start(&project.doc);
+    playUntilFull();
+    ASSERT_TRUE(composer->aheadEntries().isEmpty()); // 10 s is beyond the horizon of the first second
+
+    // The last look-ahead was at most a second ago in document time; the seek must not wait for the
+    // next one.
+    const qint64 target = seconds(8).ticks();
+    processor.setCurrentPosition(target);
+    ASSERT_TRUE(
+        waitUntil([&] { return processor.firstQueuedPosition() == target && processor.queuedFrames() == Limit; }));
+    const QVector<QPair<QString, qint64>> entries = composer->aheadEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].first, next);
+    EXPECT_EQ(entries[0].second, target + 61 * Period); // 2 s falls between two steps of the thread
+}
+
 TEST_F(MediaProcessorTest, FramesFollowTheClockWithAtMostOneBufferBeyondTheLimit)
 {
     project.addClip(0);
@@ -493,8 +513,9 @@ TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTi
         const kvtest::FrameDifference difference = kvtest::frameDifference(presented, expected, 24);
         EXPECT_LE(difference.mean, 1.0);
         EXPECT_LE(difference.farShare, 0.005);
-        if (!previous.isNull())
+        if (!previous.isNull()) {
             EXPECT_GT(kvtest::frameDifference(presented, previous, 24).mean, 5.0);
+        }
         previous = presented;
     }
     processor.shutdown();

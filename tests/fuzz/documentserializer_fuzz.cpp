@@ -2,14 +2,16 @@
 // package made on another machine or from an older version, and any bytes in it must give a clean
 // failure or a consistent project, never a crash, a hang or an unbounded allocation. Built only by
 // build.sh (a clang build of the whole editor with the sanitizers).
-#include "app/application.h"
 #include "document/docclip.h"
 #include "document/document.h"
+#include "document/metatypes.h"
 #include "library/medialibrarymodel.h"
 #include "storage/documentserializer.h"
 #include "storage/effectrepository.h"
 #include "storage/textpresetsrepository.h"
 #include "storage/transitionsrepository.h"
+#include "tests/support/presethost.h"
+#include "uilib/capplicaiton.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,11 +50,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static int argc = 1;
     static char name[] = "documentserializer_fuzz";
     static char *argv[] = {name, nullptr};
-    // The presets are looked up through the application's libraries, as in the editor.
-    static auto *app = new Application(argc, argv);
-    fill(app->modelByClipType(Enums::TextClip), TextPresetsRepository(false));
-    fill(app->modelByClipType(Enums::EffectClip), EffectRepository());
-    fill(app->modelByClipType(Enums::TransitionClip), TransitionsRepository());
+    // The readers need of the editor's application only what the layers below it register: the
+    // clip property types and a host with the preset libraries, filled as the editor fills them.
+    static auto *app = new CApplicaiton(argc, argv);
+    Q_UNUSED(app);
+    registerMetaTypes();
+    IDocumentHost *host = kvtest::PresetHost::ensureRegistered();
+    fill(host->modelByClipType(Enums::TextClip), TextPresetsRepository(false));
+    fill(host->modelByClipType(Enums::EffectClip), EffectRepository());
+    fill(host->modelByClipType(Enums::TransitionClip), TransitionsRepository());
     return 0;
 }
 

@@ -3,10 +3,14 @@
 #include "uilib/csystemtools.h"
 
 #include <QPixmap>
+#include <QWidget>
 #include <gtest/gtest.h>
 
-// The cursor table is made once per run, and ctest runs every case in its own process, so each case
-// below sees the first request of its run.
+#include <cstdio>
+#include <cstdlib>
+
+// The cursor table is made once per run. The first case makes it with the main window set (no other
+// case of this program asks for a cursor); the second sees the first request of a run of its own.
 
 TEST(CustomCursor, EveryCursorHasItsPictureSizeAndHotSpot)
 {
@@ -38,12 +42,20 @@ TEST(CustomCursor, EveryCursorHasItsPictureSizeAndHotSpot)
 
 TEST(CustomCursor, ARequestBeforeTheMainWindowLeavesTheArrowForTheRun)
 {
-    CSystemTools::instance().setMainWindow(nullptr);
-    EXPECT_EQ(customCursor(OpenHandCursor).shape(), Qt::ArrowCursor);
-    QWidget mainWindow;
-    CSystemTools::instance().setMainWindow(&mainWindow);
-    EXPECT_EQ(customCursor(OpenHandCursor).shape(), Qt::ArrowCursor);
-    CSystemTools::instance().setMainWindow(nullptr);
+    // A fresh run of this program makes the first request, whichever cases ran before in this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CSystemTools::instance().setMainWindow(nullptr);
+            const int before = customCursor(OpenHandCursor).shape();
+            QWidget mainWindow;
+            CSystemTools::instance().setMainWindow(&mainWindow);
+            const int after = customCursor(OpenHandCursor).shape();
+            CSystemTools::instance().setMainWindow(nullptr);
+            std::fprintf(stderr, "shape before %d after %d\n", before, after);
+            std::exit(before == Qt::ArrowCursor && after == Qt::ArrowCursor ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "shape before 0 after 0");
 }
 
 TEST(CustomCursor, PicturesExistAtSingleAndDoubleDensity)

@@ -6,6 +6,7 @@
 #include "widgets/progressdialog.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
@@ -586,6 +587,21 @@ TEST_F(DocumentSerializerTest, CancelInTheShownProgressDialogStopsAWorkerLoad)
     EXPECT_TRUE(waitSpinning(onWorker([&] { return reader.load(doc.get(), path); })));
     EXPECT_EQ(doc->clips().size(), 4000);
     dialog->reset();
+}
+
+// Small files are read from the allocator's heap, large ones (megabytes) into memory of their own
+// advised for huge pages; either way the text read is the file's, to its last byte.
+TEST_F(DocumentSerializerTest, SmallAndLargeFilesLoadWhole)
+{
+    for (const int clipCount : {1, 40, 4000}) {
+        SCOPED_TRACE(clipCount);
+        const QString path = writeProject(QStringLiteral("sized.json"), SyntheticProject(clipCount, 10).toJson());
+        const auto doc = loadProject(path);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->clips().size(), clipCount);
+        EXPECT_TRUE(doc->clip(SyntheticProject::clipUuid(clipCount - 1)));
+    }
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("sized.json"))).size(), qint64(4) << 20);
 }
 
 TEST_F(DocumentSerializerTest, SecondLoadRereadsOnlyMeta)

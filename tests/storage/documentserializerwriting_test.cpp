@@ -72,8 +72,10 @@ TEST_F(DocumentSerializerWritingTest, SavedProjectLoadsBackAsTheSameModel)
 {
     const QString generated = dir.filePath("generated.json");
     writeBytes(generated, toBytes(generatedProject(40, 7)));
+    const QString withPhotos = dir.filePath("photos.json");
+    writeBytes(withPhotos, toBytes(SyntheticProject(40, 8).withPhotos().withTitles().toJson()));
     for (const QString &source : {fixturePath("handwritten.json"), fixturePath("current-layout.json"),
-                                  fixturePath("older-layout.json"), generated}) {
+                                  fixturePath("older-layout.json"), generated, withPhotos}) {
         SCOPED_TRACE(source.toStdString());
         const auto original = loadProject(source);
         ASSERT_TRUE(original);
@@ -91,6 +93,9 @@ TEST_F(DocumentSerializerWritingTest, SavedProjectLoadsBackAsTheSameModel)
         const QByteArray bytes = readBytes(target);
         EXPECT_TRUE(bytes.startsWith("{\n    \""));
         EXPECT_FALSE(bytes.contains('\r'));
+        // Byte for byte what Qt's indented writer makes of the same content, though the timeline
+        // is written straight from the document.
+        EXPECT_EQ(QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Indented).toStdString(), bytes.toStdString());
         const QJsonObject top = QJsonDocument::fromJson(bytes).object();
         EXPECT_EQ(top["CreatorVersion"].toString(), QCoreApplication::applicationVersion());
         const QJsonObject timeline = top["Timeline"].toObject();

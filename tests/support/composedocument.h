@@ -14,11 +14,11 @@
 
 #include "document/clipproperties.h"
 #include "document/document.h"
-#include "document/idocumenthost.h"
 #include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/support/presethost.h"
 #include "titles/textpresetids.h"
 
 #include <QColor>
@@ -126,47 +126,7 @@ private:
         return item;
     }
 
-    // Programs without the application object (tools, benchmarks) get a host with preset
-    // libraries of their own, registered for the life of the process.
-    class PresetHost : public IDocumentHost
-    {
-    public:
-        Document *currentDocument() const override { return nullptr; }
-        void setCurrentDocument(Document *) override {}
-        QMetaObject::Connection connectCurrentDocumentChanged(QObject *, std::function<void(Document *)>) override
-        {
-            return QMetaObject::Connection();
-        }
-        MediaLibraryModel *modelByClipType(Enums::ClipType type) const override
-        {
-            std::shared_ptr<MediaLibraryModel> &model = m_models[type];
-            if (!model)
-                model = std::make_shared<MediaLibraryModel>();
-            return model.get();
-        }
-        void setAutosaveSuspended(bool) override {}
-
-    private:
-        mutable QHash<int, std::shared_ptr<MediaLibraryModel>> m_models;
-    };
-
-    // One item per preset kind in the host's libraries, made once per process.
-    static QString presetItem(Enums::ClipType type)
-    {
-        static QHash<int, QString> uuids;
-        if (!IDocumentHost::instance()) {
-            static PresetHost host;
-            IDocumentHost::setInstance(&host);
-        }
-        if (!uuids.contains(type)) {
-            MediaLibraryItem item;
-            item.clipType = type;
-            item.uuid = QUuid::createUuid().toString();
-            IDocumentHost::instance()->modelByClipType(type)->mergeItems({item});
-            uuids.insert(type, item.uuid);
-        }
-        return uuids.value(type);
-    }
+    static QString presetItem(Enums::ClipType type) { return kvtest::presetItem(type); }
 
     QString colorItem()
     {

@@ -93,8 +93,10 @@ public:
         m_scene.setPosition(Time(index * ExportFramePeriodTicks));
         m_scene.rebuild();
         m_composer->prepare(m_scene);
+        // A generous bound per wake: opening a reader and decoding its first frame under the thread
+        // checker on a busy machine has taken more than 5 s. A wake that never comes still fails.
         for (int pass = 0; pass < 100 && !m_composer->framesReady(m_scene, true); ++pass) {
-            if (!m_wake->wait(5000))
+            if (!m_wake->wait(60000))
                 return QImage();
         }
         QImage picture(m_size, QImage::Format_ARGB32_Premultiplied);

@@ -11,10 +11,19 @@
 #include "titles/textpresetids.h"
 #include "titles/vacation.h"
 
+#include "document/docclip.h"
+#include "engine/compose/rendercontext.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
 #include "platform/gpu/gputexture.h"
+#include "render/dxengine.h"
+#include "render/rendertarget.h"
+#include "render/rendertargetpool.h"
 #include "tests/support/glcontext.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -163,35 +172,52 @@ TEST(TextEffectTimeline, EveryRecordCoversTheWholeTextUnlessItIsABlurSegment)
     }
 }
 
-TEST(EarthquakeTest, OneRandomValueHoldsForFiveFramesWhileTheStrengthVaries)
+TEST(EarthquakeTest, OneRandomValueHoldsForFiveFramesOfTheClock)
 {
-    earthquake effect;
+    const qint64 frame = earthquake::ShakeFrameTicks;
+    EXPECT_EQ(frame, 333333);
+    const struct
+    {
+        qint64 sinceStart;
+        int group;
+        int k;
+    } cases[] = {
+        {-frame, 0, 0},
+        {0, 0, 0},
+        {frame - 1, 0, 0},
+        {frame, 0, 1},
+        {4 * frame, 0, 4},
+        {5 * frame - 1, 0, 4},
+        {5 * frame, 1, 0},
+        {7 * frame + 1, 1, 2},
+        {Time::TicksPerSecond, 6, 0},
+        {Time::TicksPerMinute, 360, 0},
+    };
+    for (const auto &c : cases) {
+        const earthquake::ShakeFrame shake = earthquake::shakeFrameAt(Time(c.sinceStart));
+        EXPECT_EQ(shake.group, c.group) << c.sinceStart;
+        EXPECT_EQ(shake.k, c.k) << c.sinceStart;
+    }
+    // A time before any frame (an effect not yet told the time) is the first frame.
+    EXPECT_EQ(earthquake::shakeFrameAt(Time::invalid()).group, 0);
+    EXPECT_EQ(earthquake::shakeFrameAt(Time::invalid()).k, 0);
+
     double previous = -1.0;
     for (int group = 0; group < 4; ++group) {
-        const int first = effect.advanceFrame();
-        EXPECT_EQ(first, 0);
-        const double value = effect.randomValue();
+        const double value = earthquake::groupValue(1u, group);
         EXPECT_GE(value, 0.0);
         EXPECT_LT(value, 1.0);
         EXPECT_NE(value, previous);
         previous = value;
-        for (int k = 1; k < 5; ++k) {
-            EXPECT_EQ(effect.advanceFrame(), k);
-            EXPECT_EQ(effect.randomValue(), value);
-        }
     }
 }
 
 TEST(EarthquakeTest, TheRandomValuesFollowTheSeedAlone)
 {
     const auto values = [](quint32 seed) {
-        earthquake effect;
-        effect.setRandomSeed(seed);
         QVector<double> drawn;
-        for (int frame = 0; frame < 20; ++frame) {
-            effect.advanceFrame();
-            drawn.append(effect.randomValue());
-        }
+        for (int group = 0; group < 4; ++group)
+            drawn.append(earthquake::groupValue(seed, group));
         return drawn;
     };
     const quint32 clip = texteffect::seedOf(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
@@ -202,8 +228,6 @@ TEST(EarthquakeTest, TheRandomValuesFollowTheSeedAlone)
     EXPECT_EQ(clip, 128485292u);
     EXPECT_EQ(earthquake::groupValue(5489u, 0), 3499211612.0 / 4294967296.0);
     EXPECT_EQ(earthquake::groupValue(0u, 0), 2357136044.0 / 4294967296.0);
-    EXPECT_EQ(values(clip).at(0), earthquake::groupValue(clip, 0));
-    EXPECT_EQ(values(clip).at(5), earthquake::groupValue(clip, 1));
 }
 
 // Two renders of one title draw the same pixels.
@@ -214,11 +238,64 @@ TEST_F(TextEffectDrawing, EarthquakeDrawsTheSameFramesEveryTime)
         effect.setRandomSeed(texteffect::seedOf(QStringLiteral("{00000000-0000-0000-0000-00000000000a}")));
         effect.setText(QStringLiteral("Hello world"));
         QVector<QImage> drawn;
-        for (int frame = 0; frame < 12; ++frame)
+        for (int frame = 0; frame < 12; ++frame) {
+            effect.setAnimationTime(Time(frame * earthquake::ShakeFrameTicks));
             drawn.append(draw(effect, 0.3f + frame * 0.01f));
+        }
         return drawn;
     };
     EXPECT_EQ(frames(), frames());
+}
+
+// A renderer that plays the title from its start and one that seeks backwards through the same
+// moments (a preview scrubbed by hand, an export that starts later) compose the same picture at
+// each moment: the shake follows the time into the clip, not how many frames a renderer drew.
+TEST(EarthquakeComposed, EachMomentLooksTheSameInEveryRenderer)
+{
+    kvtest::GlContext gl{QSize(320, 180)};
+    ASSERT_TRUE(gl.isValid()) << "no OpenGL context";
+    MediaLibraryItem preset;
+    preset.clipType = Enums::TextClip;
+    preset.uuid = QString::fromLatin1(earthquake::PresetId);
+    DocClip::PropertyHash properties;
+    properties.insert(PropertyKeys::Html, QStringLiteral("Hello world"));
+    properties.insert(PropertyKeys::TextPreset, preset.uuid);
+    properties.insert(PropertyKeys::ClipDuration, QVariant::fromValue(Time::fromMsecs(4000)));
+    const DocClipPtr clip =
+        DocClipPtr::create(Enums::TextClip, QString(), preset, Time::fromMsecs(1000), Time::fromMsecs(4000),
+                           QStringLiteral("{0e0e0e0e-0000-4000-8000-00000000000a}"), properties);
+
+    // One second of frames at 30 fps, from half a second into the clip.
+    QVector<Time> moments;
+    for (int frame = 0; frame < 30; ++frame)
+        moments.append(clip->clipPos() + Time::fromMsecs(500) + Time(frame * (Time::TicksPerSecond / 30)));
+    const auto compose = [&](const QVector<Time> &order) {
+        rendercontext context(gl.device(), QSize(320, 180));
+        QMap<qint64, QImage> pictures;
+        for (const Time &moment : order) {
+            rendertarget *frame = nullptr;
+            EXPECT_EQ(context.engine()->targetPool()->acquire(&frame), S_OK);
+            if (!frame)
+                break;
+            gl.device()->clear(frame->texture(), 0, 0, 0, 0);
+            EXPECT_EQ(context.drawTextLayer(clip, moment, &frame), S_OK);
+            rendertargetptr drawn(frame);
+            pictures.insert(moment.ticks(), gl.readBack(drawn->texture()));
+        }
+        return pictures;
+    };
+    QVector<Time> backwards = moments;
+    std::reverse(backwards.begin(), backwards.end());
+    const QMap<qint64, QImage> played = compose(moments);
+    const QMap<qint64, QImage> sought = compose(backwards);
+    ASSERT_EQ(played.size(), moments.size());
+    ASSERT_EQ(sought.size(), moments.size());
+    for (int frame = 0; frame < moments.size(); ++frame)
+        EXPECT_TRUE(played.value(moments.at(frame).ticks()) == sought.value(moments.at(frame).ticks()))
+            << "frame " << frame;
+    // And the title does shake over that second, so both did not merely draw one frame throughout.
+    const auto differsFromTheFirst = [&](const QImage &picture) { return picture != played.first(); };
+    EXPECT_TRUE(std::any_of(played.cbegin(), played.cend(), differsFromTheFirst));
 }
 
 TEST(EarthquakeTest, TheRandomValueChoosesDirectionAndStrength)

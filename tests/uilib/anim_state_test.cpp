@@ -7,6 +7,7 @@
 #include "uilib/style/cpalette.h"
 #include "uilib/style/cstyle.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -155,12 +156,18 @@ TEST(AnimState, ThemeSwitchFollowsThePaletteOpacity)
     customised.setDisabledOpacityDrop(0.5);
     EXPECT_DOUBLE_EQ(plain.disabledOpacityDrop(), 0.6);
 
+    const QFont applicationFont = QApplication::font();
     auto *softer = new SofterPalette;
     softer->setParent(CStyle::instance());
     CStyle::instance()->registerStyle(softer);
     ASSERT_TRUE(CStyle::instance()->setCurrentStyle(QStringLiteral("softer")));
     EXPECT_DOUBLE_EQ(plain.disabledOpacityDrop(), 0.25);
     EXPECT_DOUBLE_EQ(customised.disabledOpacityDrop(), 0.5);
+
+    // The application's registry falls back to its default palette once this one is gone; the font
+    // the switch set is put back too.
+    delete softer;
+    QApplication::setFont(applicationFont);
 }
 
 TEST(AnimState, ThemeSwitchKeepsCustomisedCurves)
@@ -173,7 +180,9 @@ TEST(AnimState, ThemeSwitchKeepsCustomisedCurves)
     const AnimationParams dark(QEasingCurve::InOutQuad, 90, QEasingCurve::InOutQuad, 90, 0.0, 1.0);
     animationtheme::setSources([&](int) { return dark; }, [](int) { return 0.9; });
     state.applyStyle(); // what the style registry calls on a theme switch
-    animationtheme::setSources(nullptr, nullptr);
+    // The application's style registry answered before; it answers again for the cases after this one.
+    animationtheme::setSources([](int preset) { return CStyle::instance()->currentPalette()->animationParams(preset); },
+                               [](int role) { return CStyle::instance()->currentPalette()->opacity(role); });
 
     EXPECT_EQ(state.animator()->params("hoveredProgress"), dark);
     EXPECT_EQ(state.animator()->params("pressedProgress"), dark);

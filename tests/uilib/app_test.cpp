@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSettings>
@@ -94,10 +95,26 @@ TEST(AppInstanceHelper, ActAsAnotherInstance)
     QEventLoop().exec(); // holds the lock until killed
 }
 
+// Puts back the product name, the stored version and the application version a case changes, so
+// that the later cases of this program see the application as it started.
+struct VersionRestorer
+{
+    CApplicaiton *app;
+    ~VersionRestorer()
+    {
+        for (const char *product : {"kvtest-product", "kvtest-other-product"})
+            QSettings(QCoreApplication::organizationName(), QLatin1String(product)).clear();
+        app->setProductName(QString());
+        app->setVersion(QString());
+        QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
+    }
+};
+
 TEST(App, StoredCurrentVersionOverridesTheApplicationVersionOnly)
 {
     CApplicaiton *app = application();
     ASSERT_NE(app, nullptr);
+    const VersionRestorer restorer{app};
     app->setProductName(QStringLiteral("kvtest-product"));
     QSettings(QCoreApplication::organizationName(), QStringLiteral("kvtest-product"))
         .setValue(QStringLiteral("CurrentVersion"), QStringLiteral("9.9.9"));
@@ -132,6 +149,11 @@ TEST(App, MouseMovesReachWidgetsAtWholePositions)
     EXPECT_EQ(recorder.lastLocalPos, local);
     QCoreApplication::sendEvent(window, &move);
     EXPECT_EQ(recorder.lastLocalPos, QPointF(10, 3));
+
+    // The application keeps the pressed buttons process-wide: release them for the cases after this one.
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+    EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
 }
 
 TEST(App, DataFolderWithoutNameHasNoTrailingSeparator)

@@ -88,6 +88,7 @@ TEST(CApplicaiton, FirstRunAndVersion)
     QCoreApplication::setApplicationVersion(QStringLiteral("9.9.9"));
     EXPECT_EQ(app->version(), QStringLiteral("9.9.9"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
+    app->setFirstRun(false);
 }
 
 TEST(CApplicaiton, ApplicationFontRetriesAFailedRegistration)

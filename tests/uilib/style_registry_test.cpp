@@ -72,6 +72,7 @@ TEST(StyleRegistry, SwitchingWritesTheIdOnceSetsTheFontAndRestylesOldestFirst)
     LargeTextPalette palette;
     CStyle *registry = CStyle::instance();
     registry->registerStyle(&palette);
+    const QFont applicationFont = QApplication::font();
 
     ASSERT_TRUE(registry->setCurrentStyle(QStringLiteral("LargeText")));
     EXPECT_EQ(registry->currentPalette(), &palette);
@@ -95,6 +96,7 @@ TEST(StyleRegistry, SwitchingWritesTheIdOnceSetsTheFontAndRestylesOldestFirst)
     EXPECT_EQ(QApplication::font().pixelSize(), 11);
 
     app->setSettings(nullptr);
+    QApplication::setFont(applicationFont);
 }
 
 TEST(StyleRegistry, StyleTypeChangesApplyOnceAndDeadDrawablesLeave)
