@@ -10,11 +10,17 @@
 // * converted: the reader told the size the frames are drawn at (setDrawBound), so that it delivers
 //   them converted (the frame after the answer converted on the reader's own thread while the
 //   next decodes) and the bridge only uploads them; the bridge's time on the composing thread is
-//   counted apart for the bridge and converted ways (bridge_ms, converted_ms: per frame).
+//   counted apart for the bridge and converted ways (bridge_ms, converted_ms: per frame), and so
+//   are the composing thread's wait for each frame (*_wait_ms) and the process's CPU per frame
+//   (*_cpu_ms: decoder threads, jobs, converter and bridge together).
+// * convonly: the reader converting as in `converted`, its frames not uploaded: the reader's own
+//   cost of converting, apart from the bridge's upload.
 // * ffmpeg: the ffmpeg program decoding the same file to nothing (`ffmpeg -i clip -f null -`), as a
 //   whole process and by its own decoding time.
+// * convertAlone: the ahead converter's conversion of decoded frames alone, wall and CPU time.
 // * randomSeeks: requests for random positions (seeded) of a long-GOP clip (one key frame per
 //   10 s, 20 s long), each waited for: the seeks and the decoding from the key frame.
+#include "engine/compose/frameconverter.h"
 #include "engine/compose/mfreadervideo.h"
 #include "engine/compose/mfvideohelper2.h"
 #include "platform/gpu/gpu.h"
@@ -25,7 +31,15 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
+
+#include <time.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 namespace {
 
@@ -77,14 +91,25 @@ bool request(mfreadervideo &reader, int index, const std::shared_ptr<WinEvent> &
     return true;
 }
 
-enum class Way { Reader, Bridge, Inline, Converted };
-constexpr int WayCount = 4;
+enum class Way { Reader, Bridge, Inline, Converted, ConvertedOnly };
+constexpr int WayCount = 5;
 
 struct Pass
 {
     double seconds = -1;      // the whole pass, negative on failure
     double bridgeSeconds = 0; // of it, in the bridge on the composing thread
+    double waitSeconds = 0;   // of it, the composing thread waiting for the requested frame
+    double cpuSeconds = 0;    // the process's CPU time over the pass (every thread)
 };
+
+// CPU time of every thread of the process: on a loaded machine the wall time of a pass follows
+// the share of cores it gets, the CPU it spends does not.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // Decodes the whole clip through the reader, frame by frame as the composing thread asks for them;
 // with a bridge every frame is made into a texture, after asking for the next frame when
@@ -92,22 +117,28 @@ struct Pass
 Pass decodeThroughReader(const QString &path, mfvideohelper2 *bridge, Way way)
 {
     const bool overlapped = way != Way::Inline;
-    if (way == Way::Reader)
+    const QSize bound = bridge ? bridge->surfaceSize() : QSize();
+    if (way == Way::Reader || way == Way::ConvertedOnly)
         bridge = nullptr;
     Pass pass;
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     mfreadervideo reader(path);
     if (FAILED(reader.open()))
         return pass;
-    if (way == Way::Converted && bridge)
-        reader.setDrawBound(bridge->surfaceSize());
+    if (way == Way::Converted || way == Way::ConvertedOnly)
+        reader.setDrawBound(bound);
     qint64 inBridge = 0;
+    qint64 waiting = 0;
     const auto done = WinEvent::create();
     bool ok = request(reader, 0, done);
     for (int i = 0; ok && i < FrameCount; ++i) {
         VideoSample sample;
-        ok = done->wait(WaitMs) && SUCCEEDED(reader.currentSample(sample));
+        const qint64 asked = timer.nsecsElapsed();
+        ok = done->wait(WaitMs);
+        waiting += timer.nsecsElapsed() - asked;
+        ok = ok && SUCCEEDED(reader.currentSample(sample));
         const bool more = i + 1 < FrameCount;
         if (ok && more && (overlapped || !bridge))
             ok = request(reader, i + 1, done);
@@ -124,6 +155,8 @@ Pass decodeThroughReader(const QString &path, mfvideohelper2 *bridge, Way way)
     if (ok) {
         pass.seconds = double(timer.nsecsElapsed()) / 1e9;
         pass.bridgeSeconds = double(inBridge) / 1e9;
+        pass.waitSeconds = double(waiting) / 1e9;
+        pass.cpuSeconds = processCpuSeconds() - cpuBefore;
     }
     return pass;
 }
@@ -146,7 +179,7 @@ std::pair<double, double> decodeWithFfmpeg(const QString &path)
     return {whole, decoding};
 }
 
-// The four ways one after the other in every iteration, so that a change of the machine's load
+// The ways one after the other in every iteration, so that a change of the machine's load
 // falls on all of them alike; frames per second of each and the ratios that matter.
 void decodeSideBySide(benchmark::State &state)
 {
@@ -159,8 +192,10 @@ void decodeSideBySide(benchmark::State &state)
     }
     mfvideohelper2 bridge(device, sizeOf(lines));
     // Seconds of each way, and of them in the bridge on the composing thread.
-    double seconds[WayCount] = {0, 0, 0, 0};
-    double bridgeSeconds[WayCount] = {0, 0, 0, 0};
+    double seconds[WayCount] = {};
+    double bridgeSeconds[WayCount] = {};
+    double waitSeconds[WayCount] = {};
+    double cpuSeconds[WayCount] = {};
     double ffmpegWhole = 0, ffmpegDecoding = 0;
     int iteration = 0;
     for (auto _ : state) {
@@ -177,6 +212,8 @@ void decodeSideBySide(benchmark::State &state)
             ok = pass.seconds >= 0;
             seconds[way] += pass.seconds;
             bridgeSeconds[way] += pass.bridgeSeconds;
+            waitSeconds[way] += pass.waitSeconds;
+            cpuSeconds[way] += pass.cpuSeconds;
         }
         if (!ok) {
             state.SkipWithError("a frame did not come or did not convert, or ffmpeg failed");
@@ -202,7 +239,60 @@ void decodeSideBySide(benchmark::State &state)
     if (ffmpegDecoding > 0)
         state.counters["ffmpeg_decode_fps"] = frames / ffmpegDecoding;
     state.counters["bridge_cost"] = overlapped / reader - 1.0;
+    // Per frame: the composing thread's wait for the frame it asked for, and the CPU of the whole
+    // process (decoder threads, job, converter, bridge), for the bare reader and the converted way.
+    state.counters["reader_wait_ms"] = waitSeconds[0] * 1000.0 / frames;
+    state.counters["converted_wait_ms"] = waitSeconds[3] * 1000.0 / frames;
+    state.counters["reader_cpu_ms"] = cpuSeconds[0] * 1000.0 / frames;
+    state.counters["bridge_cpu_ms"] = cpuSeconds[1] * 1000.0 / frames;
+    state.counters["converted_cpu_ms"] = cpuSeconds[3] * 1000.0 / frames;
+    // The reader converting without the bridge's upload: what the conversion costs the reader.
+    state.counters["convonly_fps"] = frames / seconds[4];
+    state.counters["convonly_cost"] = seconds[4] / reader - 1.0;
+    state.counters["convonly_wait_ms"] = waitSeconds[4] * 1000.0 / frames;
+    state.counters["convonly_cpu_ms"] = cpuSeconds[4] * 1000.0 / frames;
     state.counters["inline_cost"] = inLine / reader - 1.0;
+}
+
+// The ahead converter's work alone: frames of the clip decoded beforehand, each converted to BGRA at
+// its own size by a frameconverter (swscale's slice threads as the reader's converter has them);
+// wall and CPU time per conversion, beside the decoder's CPU per frame in decodeSideBySide.
+void convertAlone(benchmark::State &state)
+{
+    constexpr int Frames = 8;
+    const int lines = int(state.range(0));
+    const QString path = sequentialClip(lines);
+    mfreadervideo reader(path);
+    if (path.isEmpty() || FAILED(reader.open())) {
+        state.SkipWithError("no clip or the reader cannot open it");
+        return;
+    }
+    std::vector<VideoSample> frames;
+    while (int(frames.size()) < Frames) {
+        VideoSample sample;
+        if (FAILED(reader.readNextSample(sample)) || !sample)
+            break;
+        frames.push_back(sample);
+    }
+    if (frames.empty()) {
+        state.SkipWithError("no frame decoded");
+        return;
+    }
+    frameconverter converter;
+    const QSize size(frames.front()->width, frames.front()->height);
+    std::int64_t conversions = 0;
+    const double cpuBefore = processCpuSeconds();
+    for (auto _ : state) {
+        AVFrame *made = converter.convert(frames[std::size_t(conversions) % frames.size()].get(), size);
+        if (!made) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+        av_frame_free(&made);
+        ++conversions;
+    }
+    state.counters["cpu_ms"] =
+        (processCpuSeconds() - cpuBefore) * 1000.0 / double(std::max<std::int64_t>(conversions, 1));
 }
 
 void randomSeeks(benchmark::State &state)
@@ -242,4 +332,5 @@ void randomSeeks(benchmark::State &state)
 } // namespace
 
 BENCHMARK(decodeSideBySide)->Arg(480)->Arg(720)->Arg(1080)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(convertAlone)->Arg(480)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(randomSeeks)->Arg(480)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
