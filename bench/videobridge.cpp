@@ -4,7 +4,10 @@
 // through the decoded-video bridge into a 1080p texture (conversion and upload); beside the ffmpeg
 // program decoding the same file to nothing (`ffmpeg -i clip -f null -`, timed as a whole process).
 // The differences between the three in-process figures split the bridge's cost into the
-// conversion and the upload.
+// conversion and the upload. decodeConvertedAhead: every frame converted on the converter thread a
+// reader keeps for a requester that names its drawing size (aheadconverter) while the next decodes,
+// and the bridge only uploading it; bridge_ms: the bridge's time per frame on the decoding thread.
+#include "engine/compose/aheadconverter.h"
 #include "engine/compose/mfvideohelper2.h"
 #include "engine/compose/swscalecolour.h"
 #include "platform/gpu/gpu.h"
@@ -164,17 +167,70 @@ void decodeThroughBridge(benchmark::State &state)
     mfvideohelper2 bridge(device, QSize(1920, 1080));
     int frames = 0;
     bool failed = false;
+    qint64 inBridge = 0;
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         frames += decodeClip(clipPath(), [&](AVFrame *frame) {
+            const qint64 before = clock.nsecsElapsed();
             std::shared_ptr<gpu::Texture> view;
             QRect used;
             failed = failed || FAILED(bridge.copySampleToTexture(frame, QSize(), view, used));
+            inBridge += clock.nsecsElapsed() - before;
         });
         device->finish();
     }
     if (failed)
         state.SkipWithError("the bridge failed");
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["bridge_ms"] = double(inBridge) / 1e6 / std::max(frames, 1);
+}
+
+void decodeConvertedAhead(benchmark::State &state)
+{
+    if (clipPath().isEmpty()) {
+        state.SkipWithError("the ffmpeg program could not make the clip");
+        return;
+    }
+    auto device = gpu::Device::create();
+    if (!device) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    const QSize size(1920, 1080);
+    mfvideohelper2 bridge(device, size);
+    aheadconverter ahead;
+    int frames = 0;
+    bool failed = false;
+    qint64 inBridge = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const auto upload = [&](const aheadconverter::Frame &decoded) {
+        const aheadconverter::Frame converted = ahead.take(decoded, size);
+        const qint64 before = clock.nsecsElapsed();
+        std::shared_ptr<gpu::Texture> view;
+        QRect used;
+        failed = failed || !converted || FAILED(bridge.copySampleToTexture(converted.get(), QSize(), view, used));
+        inBridge += clock.nsecsElapsed() - before;
+    };
+    for (auto _ : state) {
+        aheadconverter::Frame waiting;
+        frames += decodeClip(clipPath(), [&](AVFrame *frame) {
+            const aheadconverter::Frame decoded(av_frame_clone(frame), [](AVFrame *owned) { av_frame_free(&owned); });
+            // The frame before is converted by now, or nearly: upload it, then start this one.
+            if (waiting)
+                upload(waiting);
+            ahead.start(decoded, size);
+            waiting = decoded;
+        });
+        if (waiting)
+            upload(waiting);
+        device->finish();
+    }
+    if (failed)
+        state.SkipWithError("the bridge failed");
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["bridge_ms"] = double(inBridge) / 1e6 / std::max(frames, 1);
 }
 
 // The ffmpeg program as a whole process (start-up included), timed by hand.
@@ -201,4 +257,5 @@ void ffmpegToNull(benchmark::State &state)
 BENCHMARK(decodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(decodeAndConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(decodeThroughBridge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(decodeConvertedAhead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(ffmpegToNull)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);

@@ -76,6 +76,8 @@ void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcomin
             continue;
         Preroll preroll;
         preroll.reader = std::make_shared<mfreadervideo>(path, m_deviceManager, -1, m_softwareDecoding);
+        // Set before the job starts, so that the frame it decodes ahead comes converted for drawing.
+        preroll.reader->setDrawBound(m_drawBound);
         preroll.finished = WinEvent::create(WinEvent::Reset::Manual);
         ++m_openedReaders;
         m_prerolls.insert(it.key(), preroll);
@@ -148,6 +150,7 @@ bool decoderpool::prepareClip(const DocClipPtr &clip, Time mediaTime)
     }
     if (!slot.value())
         return false;
+    slot.value()->setDrawBound(m_drawBound);
     return slot.value()->requestFrame(mediaTime.ticks(), m_wakeEvent, true) == 0;
 }
 

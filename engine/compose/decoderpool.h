@@ -45,6 +45,11 @@ public:
     bool frame(const QString &clipUuid, Time time, VideoSample *sample, int *status, QSize *nativeSize = nullptr,
                int *rotation = nullptr);
 
+    // The size the composer draws decoded pictures into (its video bridge's surface): the readers
+    // deliver their frames converted to fit it. Empty: frames go out as decoded.
+    void setDrawBound(const QSize &bound) { m_drawBound = bound; }
+    QSize drawBound() const { return m_drawBound; }
+
     // Keeps the frame of every clip that answers its media time at position exactly, so that the
     // readers can go on to the next position (or be released) while that position is composed:
     // frame() gives a held frame for the time it answered. The next hold replaces them.
@@ -100,5 +105,6 @@ private:
     QHash<QString, Preroll> m_prerolls;
     AVBufferRef *m_deviceManager = nullptr;
     bool m_softwareDecoding = false;
+    QSize m_drawBound;
     int m_openedReaders = 0;
 };

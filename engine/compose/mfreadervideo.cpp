@@ -1,5 +1,7 @@
 #include "engine/compose/mfreadervideo.h"
 
+#include "engine/compose/aheadconverter.h"
+#include "engine/compose/frameconverter.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/poolhandover.h"
 
@@ -103,8 +105,10 @@ struct mfreadervideo::ReaderCore
 
     ~ReaderCore()
     {
+        ahead.reset();
         next = TimedFrame();
         current.reset();
+        currentSource.reset();
         closeDecoder();
         av_buffer_unref(&deviceManager);
     }
@@ -123,6 +127,8 @@ struct mfreadervideo::ReaderCore
     std::atomic<std::int64_t> requestedPosition{NoPosition};
     std::atomic<int> jobRunning{0};
     std::shared_ptr<WinEvent> event;
+    // The size the requester draws pictures into; empty: frames go out as decoded.
+    QSize drawBound;
     // Set whenever no job runs; the reader's destructor waits on it.
     std::shared_ptr<WinEvent> idle = WinEvent::create(WinEvent::Reset::Manual, true);
     std::atomic<std::int64_t> deliveredPosition{NoPosition};
@@ -142,11 +148,18 @@ struct mfreadervideo::ReaderCore
     QSize frameSize;
     int frameFormat = -1;
     TimedFrame next;
+    // With a draw bound: converts a delivered frame that was not converted ahead.
+    frameconverter converter;
+    // Converts the look-ahead frame, the likely next answer, while the decoder goes on.
+    std::unique_ptr<aheadconverter> ahead;
 
     // Guarded by sampleLock alone, so that the composing thread takes the current frame without
     // waiting for a decode in progress.
     mutable std::mutex sampleLock;
     VideoSample current;
+    // The decoded frame current was converted from (current itself when it was not): the job walks
+    // on from it, and a repeated delivery of it reuses the conversion.
+    VideoSample currentSource;
     std::int64_t currentTime = NoPosition;
 
     // Guarded by stateLock (taken after lock when both are held): the stream facts.
@@ -185,6 +198,11 @@ struct mfreadervideo::ReaderCore
         return endOfStream;
     }
     void setCurrent(const VideoSample &frame, std::int64_t time);
+    QSize requestedBound();
+    // With lock held: makes frame the answer to request, converted for the requester's drawing.
+    void deliverLocked(const TimedFrame &frame, std::int64_t request);
+    // With lock held: queues the look-ahead frame's conversion behind the answer's.
+    void convertAheadLocked();
 
     // The job: runs on the pool (or the caller's thread) and owns a share of the core.
     void runJob();
@@ -602,7 +620,59 @@ void mfreadervideo::ReaderCore::setCurrent(const VideoSample &frame, std::int64_
 {
     std::lock_guard<std::mutex> guard(sampleLock);
     current = frame;
+    currentSource = frame;
     currentTime = time;
+}
+
+QSize mfreadervideo::ReaderCore::requestedBound()
+{
+    std::lock_guard<std::mutex> guard(requestLock);
+    return drawBound;
+}
+
+void mfreadervideo::ReaderCore::deliverLocked(const TimedFrame &frame, std::int64_t request)
+{
+    const QSize bound = requestedBound();
+    VideoSample shown = frame.frame;
+    if (frame.frame && !bound.isEmpty() && !frame.frame->hw_frames_ctx &&
+        !frameconverter::isConverted(frame.frame.get())) {
+        const QSize size = frameconverter::drawnSize(QSize(frame.frame->width, frame.frame->height), bound);
+        VideoSample previous;
+        {
+            std::lock_guard<std::mutex> guard(sampleLock);
+            if (currentSource == frame.frame)
+                previous = current;
+        }
+        VideoSample converted;
+        if (previous && frameconverter::isConverted(previous.get()) && QSize(previous->width, previous->height) == size)
+            converted = previous;
+        if (!converted && ahead)
+            converted = ahead->take(frame.frame, size);
+        if (!converted) {
+            if (AVFrame *made = converter.convert(frame.frame.get(), size))
+                converted = wrapFrame(made);
+        }
+        // A failed conversion hands the frame over as decoded: the bridge converts it then.
+        if (converted)
+            shown = converted;
+    }
+    {
+        std::lock_guard<std::mutex> guard(sampleLock);
+        current = shown;
+        currentSource = frame.frame;
+        currentTime = frame.time;
+    }
+    deliveredPosition.store(request);
+}
+
+void mfreadervideo::ReaderCore::convertAheadLocked()
+{
+    const QSize bound = requestedBound();
+    if (bound.isEmpty() || !next.frame || next.frame->hw_frames_ctx || frameconverter::isConverted(next.frame.get()))
+        return;
+    if (!ahead)
+        ahead = std::make_unique<aheadconverter>();
+    ahead->start(next.frame, frameconverter::drawnSize(QSize(next.frame->width, next.frame->height), bound));
 }
 
 mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
@@ -624,7 +694,7 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
     TimedFrame candidate;
     {
         std::lock_guard<std::mutex> guard(sampleLock);
-        candidate = {current, currentTime};
+        candidate = {currentSource, currentTime};
     }
 
     while (true) {
@@ -646,15 +716,19 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
             std::lock_guard<std::mutex> guard(lock);
             {
                 std::lock_guard<std::mutex> sampleGuard(sampleLock);
-                if (current && currentTime <= candidate.time && candidate.time <= target) {
+                if (current && currentSource != candidate.frame && currentTime <= candidate.time &&
+                    candidate.time <= target) {
                     current = candidate.frame;
+                    currentSource = candidate.frame;
                     currentTime = candidate.time;
                 }
             }
             if (next.frame) {
                 if (target < next.time) {
-                    setCurrent(candidate.frame, candidate.time);
-                    deliveredPosition.store(request);
+                    // Queued first, so that the converter goes on to it straight from the answer's
+                    // conversion, which the delivery may still wait for.
+                    convertAheadLocked();
+                    deliverLocked(candidate, request);
                     return {Found, request};
                 }
                 if (target - next.time >= WalkLimitTicks && !sought) {
@@ -666,8 +740,7 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
                 }
             } else if (atEnd()) {
                 // The last frame answers every time after it.
-                setCurrent(candidate.frame, candidate.time);
-                deliveredPosition.store(request);
+                deliverLocked(candidate, request);
                 return {Found, request};
             } else {
                 seekNeeded = FAILED(readLocked(next.frame, next.time));
@@ -680,6 +753,9 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
         std::int64_t seekPosition = target;
         bool landed = false;
         std::lock_guard<std::mutex> guard(lock);
+        // Frames converted ahead belong where the decoder was.
+        if (ahead)
+            ahead->clear();
         while (retries > 0 && !landed) {
             --retries;
             if (FAILED(seekLocked(seekPosition)))
@@ -696,8 +772,7 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
                 landed = true;
             } else if (seekPosition <= 0) {
                 // Nothing comes before the first frame: it answers every earlier time.
-                setCurrent(candidate.frame, candidate.time);
-                deliveredPosition.store(request);
+                deliverLocked(candidate, request);
                 return {Found, request};
             } else {
                 seekPosition = std::max<std::int64_t>(seekPosition - SeekStepTicks, 0);
@@ -800,6 +875,14 @@ int mfreadervideo::requestFrame(std::int64_t position, const std::shared_ptr<Win
         core->runJob();
     }));
     return 0;
+}
+
+void mfreadervideo::setDrawBound(const QSize &bound)
+{
+    if (!m_core)
+        return;
+    std::lock_guard<std::mutex> guard(m_core->requestLock);
+    m_core->drawBound = bound.isValid() ? bound : QSize();
 }
 
 HRESULT mfreadervideo::currentSample(VideoSample &sample, std::int64_t *deliveredPosition) const

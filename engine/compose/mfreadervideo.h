@@ -13,7 +13,11 @@
 // * without one (decoder engine "9"), frames are decoded on the CPU in the decoder's own format
 //   (yuv420p, yuvj422p ...).
 // Either way the composing thread receives frames in memory (AVFrame references) and hands them to
-// mfvideohelper2, which converts them into textures while the job decodes the next frame. A size
+// mfvideohelper2, which makes textures of them. A requester that names the size it draws into
+// (setDrawBound) gets the answering frame as premultiplied BGRA at the size it is drawn: the frame
+// after the answer is converted on a thread of the reader's own while the decoder goes on, so that
+// the next answer is usually ready converted and the composing thread only uploads it. Frames the
+// job hands over on its way to a target, and every frame without a draw bound, stay as decoded. A size
 // limit applies on both paths: the reverse store and the thumbnails ask for small frames whatever
 // decodes them.
 //
@@ -69,6 +73,9 @@ public:
     // answers sets the event of the latest request when it found the frame, met the end of the
     // stream or failed (then errorText() tells why).
     int requestFrame(std::int64_t position, const std::shared_ptr<WinEvent> &event, bool asynchronous);
+    // The size the requester draws pictures into (the composer's bridge surface); frames delivered
+    // from then on are converted to fit it (frameconverter). Empty: frames go out as decoded.
+    void setDrawBound(const QSize &bound);
     // The frame that answers deliveredPosition; E_FAIL when the reader cannot decode or has none.
     HRESULT currentSample(VideoSample &sample, std::int64_t *deliveredPosition = nullptr) const;
     std::int64_t requestedPosition() const;

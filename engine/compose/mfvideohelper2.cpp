@@ -1,6 +1,5 @@
 #include "engine/compose/mfvideohelper2.h"
 
-#include "engine/compose/swscalecolour.h"
 #include "engine/core.h"
 #include "platform/gpu/gpudevice.h"
 #include "platform/gpu/gputexture.h"
@@ -9,7 +8,6 @@
 #include "render/texturehelpers.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 
@@ -17,9 +15,7 @@ extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/hwcontext.h>
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -33,10 +29,6 @@ QSize pictureSize(const AVFrame *frame, const QSize &frameSize)
     if (!frameSize.isValid() || frameSize.isEmpty())
         return QSize(frame->width, frame->height);
     return frameSize.boundedTo(QSize(frame->width, frame->height));
-}
-
-void freeNothing(void *, uint8_t *)
-{
 }
 
 } // namespace
@@ -80,9 +72,7 @@ void mfvideohelper2::releaseSurfaces()
     m_surface.reset();
     m_frameTexture.reset();
     m_staging.reset();
-    sws_freeContext(m_sws);
-    m_sws = nullptr;
-    m_swsKey.clear();
+    m_converter.release();
     m_pixels.clear();
     m_pixels.shrink_to_fit();
     av_frame_free(&m_transferred);
@@ -139,7 +129,12 @@ HRESULT mfvideohelper2::transferToSurface(const AVFrame *frame, const QSize &fra
     const QSize picture = pictureSize(frame, frameSize);
     if (picture.isEmpty())
         return E_INVALIDARG;
-    const QSize scaled = picture.scaled(m_surfaceSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize own(frame->width, frame->height);
+    // A converted frame is already at the size it is drawn; one too large for the surface (the
+    // surface changed while it was on its way) is scaled down like any other.
+    const bool asConverted = frameconverter::isConverted(frame) && own.width() <= m_surfaceSize.width() &&
+                             own.height() <= m_surfaceSize.height();
+    const QSize scaled = asConverted ? own : picture.scaled(m_surfaceSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     if (m_surface && m_surface->size() != m_surfaceSize)
         m_surface.reset();
     if (!m_surface) {
@@ -147,7 +142,7 @@ HRESULT mfvideohelper2::transferToSurface(const AVFrame *frame, const QSize &fra
         if (FAILED(hr))
             return hr;
     }
-    const HRESULT hr = convertInto(frame, picture, scaled, m_surface.get());
+    const HRESULT hr = convertInto(frame, asConverted ? own : picture, scaled, m_surface.get());
     if (FAILED(hr))
         return hr;
     usedArea = QRect(QPoint(0, 0), scaled);
@@ -185,73 +180,22 @@ HRESULT mfvideohelper2::convertInto(const AVFrame *frame, const QSize &frameSize
     if (!texture || outputSize.isEmpty() || outputSize.width() > texture->width() ||
         outputSize.height() > texture->height() || !av_pix_fmt_desc_get(AVPixelFormat(frame->format)))
         return E_INVALIDARG;
-    const int matrix = swscalecolour::matrix(frame);
-    const int fullRange = swscalecolour::isFullRange(frame) ? 1 : 0;
-    const std::vector<int> key{frame->format,       picture.width(), picture.height(), outputSize.width(),
-                               outputSize.height(), matrix,          fullRange};
-    if (!m_sws || key != m_swsKey) {
-        sws_freeContext(m_sws);
-        m_swsKey.clear();
-        m_sws = sws_alloc_context();
-        if (!m_sws)
-            return E_OUTOFMEMORY;
-        av_opt_set_int(m_sws, "srcw", picture.width(), 0);
-        av_opt_set_int(m_sws, "srch", picture.height(), 0);
-        av_opt_set_int(m_sws, "src_format", swscalecolour::withoutJpegRange(frame->format), 0);
-        av_opt_set_int(m_sws, "dstw", outputSize.width(), 0);
-        av_opt_set_int(m_sws, "dsth", outputSize.height(), 0);
-        av_opt_set_int(m_sws, "dst_format", AV_PIX_FMT_BGRA, 0);
-        av_opt_set_int(m_sws, "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(m_sws, "threads", std::min(QThread::idealThreadCount(), 4), 0);
-        if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
-            sws_freeContext(m_sws);
-            m_sws = nullptr;
-            return E_FAIL;
-        }
-        const int *coefficients = sws_getCoefficients(matrix);
-        sws_setColorspaceDetails(m_sws, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
-        m_swsKey = key;
-    }
+    const QRect area(QPoint(0, 0), outputSize);
+    const bool converted = frameconverter::isConverted(frame);
+    if (converted && picture == outputSize && QSize(frame->width, frame->height) == outputSize)
+        return texture->upload(area, frame->data[0], frame->linesize[0]);
 
     const int stride = outputSize.width() * BytesPerPixel;
     const size_t bytes = size_t(stride) * size_t(outputSize.height());
     if (m_pixels.size() < bytes)
         m_pixels.resize(bytes);
-
-    AVFrame *source = av_frame_alloc();
-    AVFrame *destination = av_frame_alloc();
-    HRESULT hr = (source && destination) ? S_OK : E_OUTOFMEMORY;
-    if (SUCCEEDED(hr) && av_frame_ref(source, frame) < 0)
-        hr = E_OUTOFMEMORY;
-    if (SUCCEEDED(hr)) {
-        source->format = swscalecolour::withoutJpegRange(frame->format);
-        source->width = picture.width();
-        source->height = picture.height();
-        destination->format = AV_PIX_FMT_BGRA;
-        destination->width = outputSize.width();
-        destination->height = outputSize.height();
-        destination->data[0] = m_pixels.data();
-        destination->linesize[0] = stride;
-        // Writes straight into our upload buffer; swscale must not allocate one of its own.
-        destination->buf[0] = av_buffer_create(m_pixels.data(), int(bytes), freeNothing, nullptr, 0);
-        if (!destination->buf[0])
-            hr = E_OUTOFMEMORY;
-        else if (sws_scale_frame(m_sws, destination, source) < 0)
-            hr = E_FAIL;
-    }
-    av_frame_free(&source);
-    av_frame_free(&destination);
+    const HRESULT hr = m_converter.convertInto(frame, picture, outputSize, m_pixels.data(), stride);
     if (FAILED(hr))
         return hr;
-
-    const QRect area(QPoint(0, 0), outputSize);
-    const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
-    if (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) {
-        // The engine's pictures are premultiplied; swscale keeps alpha straight.
-        const QImage straight(m_pixels.data(), outputSize.width(), outputSize.height(), stride, QImage::Format_ARGB32);
-        const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        return texture->upload(area, premultiplied.constBits(), int(premultiplied.bytesPerLine()));
-    }
+    // The engine's pictures are premultiplied; swscale keeps alpha straight (a converted frame is
+    // premultiplied already, and scaling keeps it so).
+    if (!converted && frameconverter::hasAlpha(frame))
+        frameconverter::premultiply(m_pixels.data(), outputSize.width(), outputSize.height(), stride);
     return texture->upload(area, m_pixels.data(), stride);
 }
 

@@ -7,7 +7,9 @@
 //   formats, ...) are converted to premultiplied B8G8R8A8 and scaled, keeping their aspect ratio,
 //   into the top-left corner of a private texture of the fixed surface size (the surface
 //   transfer). The used area is what the frame covers there; its duration goes into the engine
-//   root's timing table under key 9.
+//   root's timing table under key 9. Frames a video reader already converted (frameconverter) at
+//   the size they are drawn are uploaded as they are, at their own size: the composing thread then
+//   only copies them into the texture.
 // * VA-API frames (decoder engine "11") are transferred to memory and converted at their own size
 //   into a texture of that size, whose whole area is used; the transfer surface is not touched.
 //
@@ -21,6 +23,7 @@
 //
 // Threads: everything runs on the thread of the engine whose device it was made with.
 
+#include "engine/compose/frameconverter.h"
 #include "platform/base/hresult.h"
 
 #include <QImage>
@@ -33,7 +36,6 @@
 
 struct AVBufferRef;
 struct AVFrame;
-struct SwsContext;
 
 class croprender;
 
@@ -99,8 +101,7 @@ private:
     std::shared_ptr<gpu::Texture> m_frameTexture;
     std::shared_ptr<gpu::Texture> m_staging;
     // Conversion state, rebuilt when the source format, size, colours or output size change.
-    SwsContext *m_sws = nullptr;
-    std::vector<int> m_swsKey;
+    frameconverter m_converter;
     std::vector<unsigned char> m_pixels;
     AVFrame *m_transferred = nullptr;
 };

@@ -111,6 +111,8 @@ HRESULT rendercontext::initOnDevice(const QSize &size, int mode)
         std::unique_lock<std::shared_mutex> locker(m_bridgeLock);
         m_videoBridge = std::make_shared<mfvideohelper2>(m_device, size);
     }
+    if (m_decoders)
+        m_decoders->setDrawBound(size);
     // Whoever composes takes the device over; it must not stay current on the creating thread.
     if (m_device->isCurrent())
         m_device->doneCurrent();
@@ -193,6 +195,10 @@ QString rendercontext::modeName(int mode)
 void rendercontext::setDecoders(std::unique_ptr<decoderpool> decoders)
 {
     m_decoders = std::move(decoders);
+    // Decode jobs convert each frame at the size the bridge draws it into.
+    const std::shared_ptr<mfvideohelper2> bridge = videoBridge();
+    if (m_decoders && bridge)
+        m_decoders->setDrawBound(bridge->surfaceSize());
 }
 
 HRESULT rendercontext::videoDeviceManager(AVBufferRef **manager) const

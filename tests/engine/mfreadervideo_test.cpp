@@ -7,6 +7,7 @@
 // Jobs are held back deterministically by occupying every thread of Qt's global pool until the
 // test lets them go; nothing here sleeps or retries.
 
+#include "engine/compose/frameconverter.h"
 #include "engine/compose/mfreadervideo.h"
 #include "engine/compose/mfvideohelper2.h"
 #include "engine/poolhandover.h"
@@ -18,8 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRunnable>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -27,6 +28,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 extern "C" {
@@ -72,16 +76,16 @@ public:
         QThreadPool *pool = QThreadPool::globalInstance();
         m_count = pool->maxThreadCount();
         for (int i = 0; i < m_count; ++i) {
-            // The pool's threads outlive a case: the hand-over, not the thread's start, orders what
-            // the job reads.
+            // Handed over as the product hands its jobs over, so that the thread checker sees what
+            // the holding jobs were given; the count of started ones is told under a std::mutex.
             const auto handOver = PoolHandOver::starting();
-            pool->start(QRunnable::create([gate = m_gate, started = &m_started] {
+            pool->start(QRunnable::create([gate = m_gate, started = m_started] {
                 PoolHandOver::arrived();
-                started->release();
+                started->arrive();
                 gate->wait(-1);
             }));
         }
-        m_holding = m_started.tryAcquire(m_count, WaitMs);
+        m_holding = m_started->waitFor(m_count, std::chrono::milliseconds(WaitMs));
     }
     ~PoolGate() { release(); }
     void release() { m_gate->set(); }
@@ -89,8 +93,30 @@ public:
     bool isHolding() const { return m_holding; }
 
 private:
+    struct Started
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int count = 0;
+
+        void arrive()
+        {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ++count;
+            }
+            changed.notify_all();
+        }
+        bool waitFor(int expected, std::chrono::milliseconds bound)
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            return changed.wait_for(guard, bound, [&] { return count >= expected; });
+        }
+    };
+
     std::shared_ptr<WinEvent> m_gate;
-    QSemaphore m_started;
+    // Shared with the holding jobs, which may still be finishing after the gate is gone.
+    std::shared_ptr<Started> m_started = std::make_shared<Started>();
     int m_count = 0;
     bool m_holding = false;
 };
@@ -365,6 +391,121 @@ TEST_F(VideoReader, SizeLimitScalesFramesDownKeepingTheirShape)
     mfreadervideo roomy(path, nullptr, 900);
     ASSERT_EQ(roomy.open(), S_OK);
     EXPECT_EQ(roomy.decodedSize(), QSize(320, 180));
+}
+
+// Frame `index` of the file scaled by the ffmpeg program (bilinear, as the engine scales) to
+// size, as BGRA (the clip has no alpha, so straight and premultiplied agree).
+QImage ffmpegScaledFrame(const QString &path, int index, const QSize &size)
+{
+    QProcess process;
+    process.start(
+        QStringLiteral("ffmpeg"),
+        {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:v:0", "-vf",
+         QStringLiteral("select=eq(n\\,%1),scale=%2:%3:flags=bilinear").arg(index).arg(size.width()).arg(size.height()),
+         "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QImage();
+    const QByteArray pixels = process.readAllStandardOutput();
+    if (pixels.size() != size.width() * size.height() * 4)
+        return QImage();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < size.height(); ++row)
+        std::memcpy(image.scanLine(row), pixels.constData() + row * size.width() * 4, size_t(size.width()) * 4);
+    return image;
+}
+
+QImage imageOf(const AVFrame *frame)
+{
+    return QImage(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_ARGB32_Premultiplied)
+        .copy();
+}
+
+// A requester that names the size it draws into gets the frame converted, fitted into that size,
+// as ffmpeg scales the same frame; without one, the decoder's own frame.
+TEST_F(VideoReader, FramesComeConvertedAtTheSizeTheyAreDrawn)
+{
+    const QString path = makeClip("drawn.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"},
+                                  QStringLiteral("testsrc2=size=640x360:rate=25:duration=2"));
+    ASSERT_FALSE(path.isEmpty());
+    struct Case
+    {
+        QSize bound;
+        QSize delivered;
+    };
+    const Case cases[] = {
+        {QSize(320, 180), QSize(320, 180)},   // a quarter of the picture
+        {QSize(480, 480), QSize(480, 270)},   // fitted, keeping the shape
+        {QSize(1280, 800), QSize(1280, 720)}, // enlarged as the bridge would draw it
+    };
+    for (const Case &c : cases) {
+        mfreadervideo reader(path);
+        ASSERT_EQ(reader.open(), S_OK);
+        reader.setDrawBound(c.bound);
+        // Frame 31 lies in the third group of pictures: a seek and a walk; then the frame after
+        // it, converted while the request was on its way.
+        for (const int index : {31, 32}) {
+            const std::int64_t position = ticks((index + 0.5) / 25);
+            ASSERT_TRUE(requestAndWait(reader, position));
+            EXPECT_EQ(reader.deliveredPosition(), position);
+            VideoSample sample;
+            ASSERT_EQ(reader.currentSample(sample), S_OK);
+            ASSERT_TRUE(frameconverter::isConverted(sample.get())) << c.bound.width();
+            EXPECT_EQ(QSize(sample->width, sample->height), c.delivered) << c.bound.width();
+            const QImage expected = ffmpegScaledFrame(path, index, c.delivered);
+            ASSERT_FALSE(expected.isNull());
+            EXPECT_LE(kvtest::maxChannelDifference(imageOf(sample.get()), expected), 3)
+                << c.bound.width() << " frame " << index;
+        }
+    }
+
+    mfreadervideo undrawn(path);
+    ASSERT_EQ(undrawn.open(), S_OK);
+    ASSERT_TRUE(requestAndWait(undrawn, ticks(0.5)));
+    VideoSample decoded;
+    ASSERT_EQ(undrawn.currentSample(decoded), S_OK);
+    EXPECT_EQ(decoded->format, AV_PIX_FMT_YUV420P);
+}
+
+// Frames asked for one after the other come converted ahead; each is the frame asked for (the
+// same pixels as converting the plain reader's frame), repeats and a change of the drawn size
+// included.
+TEST_F(VideoReader, FramesConvertedAheadAreTheFramesAskedFor)
+{
+    const QString path = makeClip("ahead.mp4", {"-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"},
+                                  QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"));
+    ASSERT_FALSE(path.isEmpty());
+    mfreadervideo drawn(path);
+    mfreadervideo plain(path);
+    ASSERT_EQ(drawn.open(), S_OK);
+    ASSERT_EQ(plain.open(), S_OK);
+    frameconverter converter;
+    // Frame by frame, a frame asked twice, a frame skipped, the size changed midway, a step back.
+    const int order[] = {0, 1, 2, 3, 3, 4, 6, 7, 8, 9, 10, 30, 31, 32, 20, 21};
+    int step = 0;
+    int previous = -1;
+    for (const int index : order) {
+        const QSize bound = step++ < 8 ? QSize(160, 120) : QSize(200, 200);
+        drawn.setDrawBound(bound);
+        const std::int64_t position = ticks((index + 0.5) / 25);
+        // Asking for the position asked last starts nothing: the frame is there already.
+        if (index != previous) {
+            ASSERT_TRUE(requestAndWait(drawn, position));
+            ASSERT_TRUE(requestAndWait(plain, position));
+        }
+        previous = index;
+        ASSERT_EQ(drawn.deliveredPosition(), position);
+        VideoSample converted;
+        VideoSample decoded;
+        ASSERT_EQ(drawn.currentSample(converted), S_OK);
+        ASSERT_EQ(plain.currentSample(decoded), S_OK);
+        ASSERT_TRUE(frameconverter::isConverted(converted.get())) << index;
+        const QSize size = frameconverter::drawnSize(QSize(decoded->width, decoded->height), bound);
+        ASSERT_EQ(QSize(converted->width, converted->height), size) << index;
+        AVFrame *expected = converter.convert(decoded.get(), size);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(kvtest::maxChannelDifference(imageOf(converted.get()), imageOf(expected)), 0) << "frame " << index;
+        av_frame_free(&expected);
+    }
 }
 
 TEST_F(VideoReader, AttachedPicturesAreNeverTheVideo)

@@ -6,6 +6,7 @@
 // paths). The BT.601 and BT.709 conversions of the test picture differ by far more, so a wrong
 // matrix or range cannot pass.
 
+#include "engine/compose/frameconverter.h"
 #include "engine/compose/mfvideohelper2.h"
 #include "engine/core.h"
 #include "platform/gpu/gpu.h"
@@ -195,7 +196,54 @@ TEST_F(VideoBridge, CommonFormatsWithTheirColourMatrixAndRange)
         }
         // Bottom-up rows on request.
         EXPECT_EQ(bridge.sampleToImage(frame.get(), QSize(), false), drawn.mirrored(false, true));
+        // Converted before it reaches the bridge (as a reader does for a requester that names the
+        // size it draws into), the frame is uploaded as it is and looks the same.
+        frameconverter converter;
+        FramePtr converted(converter.convert(frame.get(), QSize(320, 180)));
+        ASSERT_TRUE(converted);
+        EXPECT_LE(kvtest::maxChannelDifference(bridge.sampleToImage(converted.get(), QSize(320, 180), true), drawn), 1);
     }
+}
+
+// Straight alpha becomes premultiplied once, whichever road the frame takes: converted by the
+// bridge, converted before (at the surface's size, or larger and scaled down by the bridge).
+TEST_F(VideoBridge, AlphaIsPremultipliedOnceOnEveryRoad)
+{
+    ASSERT_TRUE(m_gl.isValid());
+    FramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUVA420P;
+    frame->width = 320;
+    frame->height = 180;
+    ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+    for (int y = 0; y < 180; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            frame->data[0][y * frame->linesize[0] + x] = uint8_t(16 + (x * 219) / 319);
+            frame->data[3][y * frame->linesize[3] + x] = uint8_t((y * 255) / 179);
+        }
+    }
+    for (int y = 0; y < 90; ++y) {
+        std::fill_n(frame->data[1] + y * frame->linesize[1], 160, uint8_t(90));
+        std::fill_n(frame->data[2] + y * frame->linesize[2], 160, uint8_t(200));
+    }
+    mfvideohelper2 bridge(m_gl.device(), QSize(320, 180));
+    const QImage direct = bridge.sampleToImage(frame.get(), QSize(), true);
+    ASSERT_EQ(direct.size(), QSize(320, 180));
+    // Half transparent rows are darker than opaque ones of the same colour: premultiplied.
+    const QRgb half = direct.pixel(300, 90);
+    const QRgb opaque = direct.pixel(300, 179);
+    EXPECT_NEAR(qAlpha(half), 128, 2);
+    EXPECT_NEAR(qRed(half) * 2, qRed(opaque), 6);
+
+    frameconverter converter;
+    FramePtr atSurface(converter.convert(frame.get(), QSize(320, 180)));
+    ASSERT_TRUE(atSurface);
+    EXPECT_LE(kvtest::maxChannelDifference(bridge.sampleToImage(atSurface.get(), QSize(), true), direct), 1);
+
+    mfvideohelper2 smaller(m_gl.device(), QSize(160, 90));
+    const QImage scaledDirect = smaller.sampleToImage(frame.get(), QSize(), true);
+    const QImage scaledConverted = smaller.sampleToImage(atSurface.get(), QSize(), true);
+    ASSERT_EQ(scaledConverted.size(), QSize(160, 90));
+    EXPECT_LE(kvtest::maxChannelDifference(scaledConverted, scaledDirect), 3);
 }
 
 TEST_F(VideoBridge, WideFrameIntoSquareSurfaceUsesTheTopBand)
