@@ -48,6 +48,13 @@ function(kv_use_pch target instrumented)
   endif()
 endfunction()
 
+# With KV_UNITY_BUILD, compiles a target's sources in batches of `batch` files (0 leaves it alone).
+function(kv_unity_build target batch)
+  if(KV_UNITY_BUILD AND batch GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
 set(KV_SUBSYSTEM_LIBS "" CACHE INTERNAL "")
 
 # kv_add_layers(<layer> [<layer> ...]) with each layer a "|"-joined list of sibling folders, lowest
@@ -107,6 +114,7 @@ function(kv_add_subsystem folder reachable_folders below_libs out_lib)
     set(instrumented ON)
   endif()
   kv_use_pch(${name} ${instrumented})
+  kv_unity_build(${name} ${KV_UNITY_LIBRARY_BATCH})
   set(KV_SUBSYSTEM_LIBS ${KV_SUBSYSTEM_LIBS} ${name} CACHE INTERNAL "")
   set(${out_lib} ${name} PARENT_SCOPE)
 endfunction()

@@ -10,6 +10,7 @@
 #   KV_BUILD_DIR        main build folder (default build/); the sanitizer builds sit beside it
 #   KV_SANITIZERS=0     leaves out the two sanitizer jobs
 #   KV_JOBS             parallel compile and test jobs (default: the number of CPUs)
+#   KV_UNITY_BUILD=OFF  compiles every test file on its own (the default batches them)
 #   KV_ONLY             the jobs to run, of: tests corpora xvfb tsan asan (default: all of them);
 #                       a job that is left out is not built either
 set -euo pipefail
@@ -44,8 +45,10 @@ bash "$here/scripts/setup.sh"
 configure() {
   local dir="$1"
   shift
-  # Line tables only (-g1): reports keep their files and lines, and the builds compile faster.
-  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_BUILD_TESTS=ON -DKV_DEBUG_INFO=-g1 "$@" >/dev/null
+  # Line tables only (-g1): reports keep their files and lines, and the builds compile faster. The
+  # test programs compile in batches of files (KV_UNITY_BUILD): their files share most headers.
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_BUILD_TESTS=ON -DKV_DEBUG_INFO=-g1 \
+    -DKV_UNITY_BUILD="${KV_UNITY_BUILD:-ON}" "$@" >/dev/null
 }
 
 # Nothing a test does may reach the real user's folders or sound server.
