@@ -153,17 +153,25 @@ void decodeAndConvert(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 
-void decodeThroughBridge(benchmark::State &state)
+// The device the bridge draws with; null, with the case skipped, when the clip or the device is
+// missing.
+std::shared_ptr<gpu::Device> bridgeDevice(benchmark::State &state)
 {
     if (clipPath().isEmpty()) {
         state.SkipWithError("the ffmpeg program could not make the clip");
-        return;
+        return nullptr;
     }
-    auto device = gpu::Device::create();
-    if (!device) {
+    std::shared_ptr<gpu::Device> device = gpu::Device::create();
+    if (!device)
         state.SkipWithError("no GL device");
+    return device;
+}
+
+void decodeThroughBridge(benchmark::State &state)
+{
+    const std::shared_ptr<gpu::Device> device = bridgeDevice(state);
+    if (!device)
         return;
-    }
     mfvideohelper2 bridge(device, QSize(1920, 1080));
     int frames = 0;
     bool failed = false;
@@ -188,15 +196,9 @@ void decodeThroughBridge(benchmark::State &state)
 
 void decodeConvertedAhead(benchmark::State &state)
 {
-    if (clipPath().isEmpty()) {
-        state.SkipWithError("the ffmpeg program could not make the clip");
+    const std::shared_ptr<gpu::Device> device = bridgeDevice(state);
+    if (!device)
         return;
-    }
-    auto device = gpu::Device::create();
-    if (!device) {
-        state.SkipWithError("no GL device");
-        return;
-    }
     const QSize size(1920, 1080);
     mfvideohelper2 bridge(device, size);
     aheadconverter ahead;
