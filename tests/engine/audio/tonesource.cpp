@@ -45,8 +45,14 @@ int ToneSource::taken() const
 
 QVector<audiosamplePtr> ToneSource::handedOut() const
 {
+    // A copy of its own, not one sharing the list's data: the renderer's next append would then move
+    // the elements the test is reading, ordered only by Qt's reference count.
     std::lock_guard<std::mutex> locker(m_mutex);
-    return m_handedOut;
+    QVector<audiosamplePtr> copy;
+    copy.reserve(m_handedOut.size());
+    for (const audiosamplePtr &sample : m_handedOut)
+        copy.append(sample);
+    return copy;
 }
 
 } // namespace kvtest
