@@ -61,9 +61,9 @@ bool samePixels(const AVFrame *a, const AVFrame *b)
 struct Step
 {
     char action;
-    char frame;
-    bool large;
-    bool converted;
+    char frame = ' ';
+    bool large = false;
+    bool converted = false;
 };
 
 struct Case
