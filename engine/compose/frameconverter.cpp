@@ -41,7 +41,6 @@ void frameconverter::release()
 {
     sws_freeContext(m_sws);
     m_sws = nullptr;
-    m_key.clear();
     av_buffer_pool_uninit(&m_pool);
     m_poolBytes = 0;
 }
@@ -77,12 +76,11 @@ HRESULT frameconverter::prepare(const AVFrame *frame, const QSize &picture, cons
 {
     const int matrix = swscalecolour::matrix(frame);
     const int fullRange = swscalecolour::isFullRange(frame) ? 1 : 0;
-    const std::vector<int> key{frame->format,       picture.width(), picture.height(), outputSize.width(),
-                               outputSize.height(), matrix,          fullRange};
+    const Key key{frame->format,       picture.width(), picture.height(), outputSize.width(),
+                  outputSize.height(), matrix,          fullRange};
     if (m_sws && key == m_key)
         return S_OK;
     sws_freeContext(m_sws);
-    m_key.clear();
     m_sws = sws_alloc_context();
     if (!m_sws)
         return E_OUTOFMEMORY;

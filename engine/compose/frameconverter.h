@@ -17,8 +17,8 @@
 
 #include <QSize>
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 struct AVBufferPool;
 struct AVFrame;
@@ -54,8 +54,11 @@ public:
 private:
     HRESULT prepare(const AVFrame *frame, const QSize &picture, const QSize &outputSize);
 
+    // What the context was made for: format, picture and output sizes, matrix, range. It is only
+    // compared while m_sws exists.
+    using Key = std::array<int, 7>;
     SwsContext *m_sws = nullptr;
-    std::vector<int> m_key;
+    Key m_key{};
     AVBufferPool *m_pool = nullptr;
     int m_poolBytes = 0;
 };
