@@ -8,21 +8,18 @@
 // reader keeps for a requester that names its drawing size (aheadconverter) while the next decodes,
 // and the bridge only uploading it; bridge_ms: the bridge's time per frame on the decoding thread.
 #include "engine/compose/aheadconverter.h"
+#include "engine/compose/frameconverter.h"
 #include "engine/compose/mfvideohelper2.h"
-#include "engine/compose/swscalecolour.h"
 #include "platform/gpu/gpu.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -101,55 +98,28 @@ void decodeOnly(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 
-void keepBuffer(void *, uint8_t *)
-{
-}
-
-// The bridge's conversion alone: swscale to BGRA with the bridge's settings (bilinear, the frame's
-// matrix and range, up to 4 slice threads) into memory.
+// The bridge's conversion alone: the frame converter the bridge and the readers use (swscale to
+// BGRA, bilinear, the frame's matrix and range, up to 4 slice threads) into memory.
 void decodeAndConvert(benchmark::State &state)
 {
     if (clipPath().isEmpty()) {
         state.SkipWithError("the ffmpeg program could not make the clip");
         return;
     }
-    SwsContext *sws = nullptr;
+    frameconverter converter;
     std::vector<unsigned char> pixels;
     int frames = 0;
+    bool converted = true;
     for (auto _ : state) {
         frames += decodeClip(clipPath(), [&](AVFrame *frame) {
-            if (!sws) {
-                sws = sws_alloc_context();
-                av_opt_set_int(sws, "srcw", frame->width, 0);
-                av_opt_set_int(sws, "srch", frame->height, 0);
-                av_opt_set_int(sws, "src_format", swscalecolour::withoutJpegRange(frame->format), 0);
-                av_opt_set_int(sws, "dstw", frame->width, 0);
-                av_opt_set_int(sws, "dsth", frame->height, 0);
-                av_opt_set_int(sws, "dst_format", AV_PIX_FMT_BGRA, 0);
-                av_opt_set_int(sws, "sws_flags", SWS_BILINEAR, 0);
-                av_opt_set_int(sws, "threads", std::min(QThread::idealThreadCount(), 4), 0);
-                sws_init_context(sws, nullptr, nullptr);
-                const int *coefficients = sws_getCoefficients(swscalecolour::matrix(frame));
-                sws_setColorspaceDetails(sws, coefficients, swscalecolour::isFullRange(frame) ? 1 : 0, coefficients, 1,
-                                         0, 1 << 16, 1 << 16);
-                pixels.resize(size_t(frame->width) * size_t(frame->height) * 4);
-            }
-            // Through the frame interface, as the bridge calls it (the one that runs slice threads).
-            AVFrame *source = av_frame_clone(frame);
-            AVFrame *destination = av_frame_alloc();
-            source->format = swscalecolour::withoutJpegRange(frame->format);
-            destination->format = AV_PIX_FMT_BGRA;
-            destination->width = frame->width;
-            destination->height = frame->height;
-            destination->data[0] = pixels.data();
-            destination->linesize[0] = frame->width * 4;
-            destination->buf[0] = av_buffer_create(pixels.data(), int(pixels.size()), keepBuffer, nullptr, 0);
-            sws_scale_frame(sws, destination, source);
-            av_frame_free(&source);
-            av_frame_free(&destination);
+            const QSize size(frame->width, frame->height);
+            const int stride = size.width() * 4;
+            pixels.resize(size_t(stride) * size_t(size.height()));
+            converted = converted && SUCCEEDED(converter.convertInto(frame, size, size, pixels.data(), stride));
         });
     }
-    sws_freeContext(sws);
+    if (!converted)
+        state.SkipWithError("a frame did not convert");
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 
