@@ -51,6 +51,10 @@ configure() {
     -DKV_UNITY_BUILD="${KV_UNITY_BUILD:-ON}" "$@" >/dev/null
 }
 
+# The compiler cache stays where the caller keeps it: the sandbox below replaces HOME and
+# XDG_CACHE_HOME, and a cache inside it would start empty on every run.
+export CCACHE_DIR="${CCACHE_DIR:-$(ccache --get-config cache_dir 2>/dev/null || echo "${XDG_CACHE_HOME:-$HOME/.cache}/ccache")}"
+
 # Nothing a test does may reach the real user's folders or sound server.
 sandbox="$(mktemp -d /tmp/kv-test-XXXXXX)"
 pulse_pid=""
