@@ -167,9 +167,11 @@ if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
-  # Instrumented: the layers the readers run through; the rest compiles as in the main build.
-  configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
-  cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus
+  # Instrumented: the layers the readers run through (the picture readers are storage's) and the
+  # engine's importer; the rest compiles as in the main build.
+  configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage;engine/import"
+  cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
+    imageloading_corpus mediaimporter_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

@@ -347,7 +347,8 @@ void cliplayer::probePhoto(rendercontext *context, const QString &path)
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         return;
     status |= PhotoFormatSupported;
-    const QSize size = reader.size();
+    // A picture over the pixel budget, or one that tells its size only by decoding, is not decoded.
+    const QSize size = decodablePictureSize(reader);
     if (size.isValid())
         reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio));
     if (!size.isValid() || reader.read().isNull())
@@ -401,7 +402,7 @@ void cliplayer::loadAnimation(rendercontext *context, const DocClipPtr &clip)
 {
     QImageReader reader(clip->filePath());
     reader.setDecideFormatFromContent(true);
-    if (!reader.supportsAnimation())
+    if (!reader.supportsAnimation() || !decodablePictureSize(reader).isValid())
         return;
     ClipRenderState &state = context->clipState(clip->uuid());
     if (!state.animationFrames.isEmpty())

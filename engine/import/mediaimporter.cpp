@@ -4,9 +4,11 @@
 #include "engine/import/heapsettings.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/import/mediaprobe.h"
+#include "engine/import/videotestdecode.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/medialibraryitem.h"
+#include "storage/imageloading.h"
 #include "uilib/capplicaiton.h"
 
 #include <QCryptographicHash>
@@ -169,28 +171,22 @@ int probePhoto(const QString &path, MediaLibraryItem &item)
         }
     }
 
-    // A small test decode tells a picture whose header is fine but whose data is broken.
-    QImage test;
-    if (reader.supportsOption(QImageIOHandler::Size)) {
-        const QSize size = reader.size();
-        if (size.isValid()) {
-            item.properties.insert(PropertyKeys::ImageSize, size);
-            const QSize scaled = size.scaled(TestImageSide, TestImageSide, Qt::KeepAspectRatio);
-            reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
-            test = reader.read();
-        }
-    } else {
-        test = reader.read();
-        if (!test.isNull())
-            item.properties.insert(PropertyKeys::ImageSize, test.size());
-    }
-    return test.isNull() ? mediaimporter::ImageDataError : mediaimporter::Done;
+    // A small test decode tells a picture whose header is fine but whose data is broken. A picture
+    // that does not tell its size before decoding, or is larger than the pixel budget, is refused
+    // without decoding it.
+    const QSize size = decodablePictureSize(reader);
+    if (!size.isValid())
+        return mediaimporter::ImageDataError;
+    item.properties.insert(PropertyKeys::ImageSize, size);
+    reader.setScaledSize(size.scaled(TestImageSide, TestImageSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read().isNull() ? mediaimporter::ImageDataError : mediaimporter::Done;
 }
 
 int probeVideo(AVFormatContext *context, int streamIndex, MediaLibraryItem &item)
 {
     const AVStream *stream = context->streams[streamIndex];
-    if (!decoderOpens(stream))
+    // Before anything else reads: the test decodes from the start of the file.
+    if (testDecodeVideo(context, streamIndex).outcome != VideoTestDecodeResult::Decoded)
         return mediaimporter::VideoDecoderNotFound;
     const Time duration = fileDuration(context, stream);
     item.properties.insert(PropertyKeys::Rotation, displayRotation(stream));
