@@ -39,6 +39,13 @@ QRect clipWithin(const QRectF &relativeRect, const QSize &imageSize)
     return relativeToPixelRect(relativeRect, imageSize).intersected(QRect(QPoint(0, 0), imageSize));
 }
 
+// A long thin picture scaled into a box may come out less than a pixel across: it keeps one pixel
+// there, as a reader given an empty scaled size would read the picture whole.
+QSize fittedAtLeastOnePixel(const QSize &size, const QSize &box, Qt::AspectRatioMode mode)
+{
+    return size.scaled(box, mode).expandedTo(QSize(1, 1));
+}
+
 } // namespace
 
 bool fitsPictureBudget(const QSize &size)
@@ -82,7 +89,7 @@ QImage readImage(const QString &path, const QSize &maxSize, int *rotation)
     const QSize size = decodablePictureSize(reader);
     if (!size.isValid())
         return QImage();
-    const QSize target = maxSize.isEmpty() ? size : size.scaled(maxSize, Qt::KeepAspectRatio);
+    const QSize target = maxSize.isEmpty() ? size : fittedAtLeastOnePixel(size, maxSize, Qt::KeepAspectRatio);
     reader.setQuality(90);
     if (!target.isEmpty())
         reader.setScaledSize(target);
@@ -129,7 +136,8 @@ QImage readImageScaled(const QString &path, const QSize &targetSize, const QRect
     if (clip.isEmpty())
         return QImage();
     reader.setClipRect(clip);
-    const QSize scaled = targetSize.isEmpty() ? clip.size() : clip.size().scaled(targetSize, aspectMode);
+    const QSize scaled =
+        targetSize.isEmpty() ? clip.size() : fittedAtLeastOnePixel(clip.size(), targetSize, aspectMode);
     if (!scaled.isEmpty())
         reader.setScaledSize(scaled);
     reader.setQuality(90);

@@ -16,13 +16,13 @@
 #include "document/clipproperties.h"
 #include "engine/compose/rendercontext.h"
 #include "foundation/propertykeys.h"
-#include "storage/imageloading.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
 #include "render/render.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 #include "render/texturehelpers.h"
+#include "storage/imageloading.h"
 
 #include <QImage>
 #include <QImageReader>

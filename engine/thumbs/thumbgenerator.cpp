@@ -255,7 +255,8 @@ QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt
     const QSize original = decodablePictureSize(reader);
     if (!original.isValid())
         return QImage();
-    reader.setScaledSize(size.isEmpty() ? original : original.scaled(size, mode));
+    // A long thin picture keeps at least a pixel across, or the reader would give no picture.
+    reader.setScaledSize(size.isEmpty() ? original : original.scaled(size, mode).expandedTo(QSize(1, 1)));
     reader.setQuality(85);
     const QImage image = reader.read();
     if (image.isNull() || !reader.supportsOption(QImageIOHandler::ImageTransformation))

@@ -25,8 +25,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -71,7 +69,7 @@ private:
         if (name == "headeroverbody.mp4")
             return !make("clip.mp4").isEmpty() && !make("other.mkv").isEmpty() &&
                    kvtest::writeWholeFile(out, kvtest::mp4HeaderOverBody(kvtest::readWholeFile(path("clip.mp4")),
-                                                                          kvtest::readWholeFile(path("other.mkv"))));
+                                                                         kvtest::readWholeFile(path("other.mkv"))));
         if (name == "brokenavcc.mp4")
             return !make("clip.mp4").isEmpty() &&
                    kvtest::writeWholeFile(out, kvtest::mp4WithBrokenAvcC(kvtest::readWholeFile(path("clip.mp4"))));
@@ -80,6 +78,14 @@ private:
             return kvtest::writeDeclaredY4m(out, 15000, 14000);
         if (name == "huge.png")
             return kvtest::writeBlackPng(out, 30000, 30000);
+        // An animation whose frames are decoded into a canvas of 16000 x 16000, 1 GB each.
+        if (name == "small.webp")
+            return runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x24:rate=4:duration=1", "-c:v", "libwebp_anim",
+                              "-loop", "0", out});
+        if (name == "huge.webp")
+            return !make("small.webp").isEmpty() &&
+                   kvtest::writeWholeFile(
+                       out, kvtest::webpWithCanvas(kvtest::readWholeFile(path("small.webp")), 16000, 16000));
         // 256 megapixels: the largest cover ffmpeg's own muxer takes over the budget.
         if (name == "hugecover.png")
             return kvtest::writeBlackPng(out, 16000, 16000);
@@ -93,13 +99,6 @@ private:
 
     QTemporaryDir m_dir;
 };
-
-long peakMemoryKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return long(usage.ru_maxrss);
-}
 
 // How many frames of its first video stream FFmpeg's own decoder gives.
 int framesFfmpegDecodes(const QString &path)
@@ -123,11 +122,17 @@ void PrintTo(const HostileCase &c, std::ostream *os)
     *os << c.file.toStdString();
 }
 
+// clang-format off
 const HostileCase HostileCases[] = {
-    {"noframes.mp4", Enums::VideoClip},       {"headeroverbody.mp4", Enums::VideoClip},
-    {"brokenavcc.mp4", Enums::VideoClip},     {"damaged.mkv", Enums::VideoClip},
-    {"huge.y4m", Enums::VideoClip},           {"huge.png", Enums::PhotoClip},
+    {"noframes.mp4", Enums::VideoClip},
+    {"headeroverbody.mp4", Enums::VideoClip},
+    {"brokenavcc.mp4", Enums::VideoClip},
+    {"damaged.mkv", Enums::VideoClip},
+    {"huge.y4m", Enums::VideoClip},
+    {"huge.png", Enums::PhotoClip},
+    {"huge.webp", Enums::PhotoClip},
 };
+// clang-format on
 
 class ImportHostileFile : public ::testing::TestWithParam<HostileCase>
 {
@@ -145,9 +150,9 @@ TEST_P(ImportHostileFile, IsRefusedAsAnUnsupportedFormat)
     MediaLibraryItem item = newLibraryItem();
     QString error;
     QString warning;
-    const long before = peakMemoryKb();
+    const long before = kvtest::peakMemoryKb();
     EXPECT_FALSE(core::instance().mediaImporter()->importMedia(path, item, error, warning));
-    const long grownKb = peakMemoryKb() - before;
+    const long grownKb = kvtest::peakMemoryKb() - before;
     EXPECT_EQ(item.clipType, c.type);
     EXPECT_EQ(error, QDir::toNativeSeparators(path) + QStringLiteral(" (Неподдерживаемый формат)"));
     EXPECT_TRUE(warning.isEmpty());
@@ -164,16 +169,17 @@ TEST(VideoTestDecode, StopsAtItsPacketLimitsAndDeadline)
     const QString healthy = files.make("clip.mp4");
     const QString huge = files.make("huge.y4m");
     ASSERT_FALSE(damaged.isEmpty() || healthy.isEmpty() || huge.isEmpty());
-    const QJsonObject counted =
-        QJsonDocument::fromJson(kvtest::ffprobeJson(damaged, {"-count_packets", "-show_entries", "stream=nb_read_packets"}))
-            .object();
-    const int packets = counted.value("streams").toArray().first().toObject().value("nb_read_packets").toString().toInt();
+    const QJsonObject counted = QJsonDocument::fromJson(kvtest::ffprobeJson(damaged, {"-count_packets", "-show_entries",
+                                                                                      "stream=nb_read_packets"}))
+                                    .object();
+    const int packets =
+        counted.value("streams").toArray().first().toObject().value("nb_read_packets").toString().toInt();
     ASSERT_EQ(packets, 100);
 
     auto run = [](const QString &path, const VideoTestDecodeLimits &limits) {
         MediaInputFile file(path);
-        return testDecodeVideo(file.context(), av_find_best_stream(file.context(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
-                               limits);
+        return testDecodeVideo(file.context(),
+                               av_find_best_stream(file.context(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), limits);
     };
     const VideoTestDecodeResult whole = run(damaged, VideoTestDecodeLimits());
     EXPECT_EQ(whole.outcome, VideoTestDecodeResult::NoPicture);
@@ -211,7 +217,8 @@ TEST(VideoReaderOverTheBudget, DoesNotOpen)
     mfreadervideo reader(huge, nullptr, -1, true);
     EXPECT_TRUE(FAILED(reader.open()));
     EXPECT_FALSE(reader.canDecode());
-    EXPECT_TRUE(reader.errorText().contains(QStringLiteral("invalid media settings"))) << reader.errorText().toStdString();
+    EXPECT_TRUE(reader.errorText().contains(QStringLiteral("invalid media settings")))
+        << reader.errorText().toStdString();
 }
 
 // The picture readers of the engine's own: the photo cache of the preview, the thumbnail of a photo
@@ -223,7 +230,7 @@ TEST(PicturesOverTheBudget, AreDecodedByNoReaderOfTheEngine)
     const QString song = files.make("hugecover.mp3");
     ASSERT_FALSE(huge.isEmpty() || song.isEmpty());
 
-    const long before = peakMemoryKb();
+    const long before = kvtest::peakMemoryKb();
     photocache cache(10);
     cache.setMaxSize(QSize(900, 900));
     EXPECT_TRUE(cache.image(QStringLiteral("clip"), huge, QRectF(0, 0, 1, 1), false).isNull());
@@ -236,8 +243,18 @@ TEST(PicturesOverTheBudget, AreDecodedByNoReaderOfTheEngine)
     QString warning;
     EXPECT_TRUE(core::instance().mediaImporter()->importMedia(song, item, error, warning)) << error.toStdString();
     EXPECT_EQ(item.clipType, Enums::AudioClip);
-    const long grownKb = peakMemoryKb() - before;
+    const long grownKb = kvtest::peakMemoryKb() - before;
     EXPECT_LT(grownKb, 16 * 1024) << "peak memory grew by " << grownKb << " KB";
+}
+
+// A picture 3000 pixels wide and one high: its thumbnail keeps one row at the asked width instead of
+// none (a null picture, reported as a failure).
+TEST(LongThinPicture, HasAThumbnailOneRowHigh)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("thin.png"));
+    ASSERT_TRUE(kvtest::writeBlackPng(path, 3000, 1));
+    EXPECT_EQ(ThumbGenerator::photoThumbnail(path, QSize(160, 90), Qt::KeepAspectRatio).size(), QSize(160, 1));
 }
 
 } // namespace

@@ -58,14 +58,16 @@ fi
 
 if [ -z "$only" ] || [ "$only" = imageloading ]; then
   build_clang_target imageloading
-  # The target decodes only pictures of a few megapixels (see imageloading_fuzz.cpp), so the 64 MiB
-  # allocation limit finds a format that allocates more than its picture declares.
-  run_target imageloading 65536 -detect_leaks=0
+  # The target decodes only pictures of a megapixel at most (see imageloading_fuzz.cpp), so the
+  # 64 MiB allocation limit finds a format that allocates more than its picture declares. Only the
+  # readers of ours are instrumented, not Qt's decoders: the seeds stay mutation bases even when
+  # they add no coverage of ours.
+  run_target imageloading 65536 "-detect_leaks=0 -keep_seed=1"
 fi
 
 if [ -z "$only" ] || [ "$only" = mediaimporter ]; then
   build_clang_target mediaimporter
   # Pictures and frames up to the pixel budget are legitimately decoded whole: 200 megapixels of
   # 16-bit RGBA are 1.6 GB. The test decode of a video stops at its own 10 s deadline.
-  run_target mediaimporter 262144 "-detect_leaks=0 -malloc_limit_mb=2048 -rss_limit_mb=3072 -timeout=30"
+  run_target mediaimporter 262144 "-detect_leaks=0 -keep_seed=1 -malloc_limit_mb=2048 -rss_limit_mb=3072 -timeout=30"
 fi

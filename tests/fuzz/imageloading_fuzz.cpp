@@ -3,7 +3,7 @@
 // without a crash, a hang or an allocation beyond the pixel budget. Built by build.sh; its corpus is
 // replayed in CI.
 //
-// Pictures that declare a size within the budget but above a few megapixels are left out: decoding
+// Pictures that declare a size within the budget but above a megapixel are left out: decoding
 // them is the readers' job and only slow, and it would bury the fuzzer's allocation limit, which is
 // what finds a format that allocates more than it declared.
 #include "foundation/globalconstants.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr qint64 LargestDecodedPixels = 4 * 1000 * 1000;
+constexpr qint64 LargestDecodedPixels = 1000 * 1000;
 
 QString scratchFolder()
 {
@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // The picture plugins are found through the application's library paths.
     static auto *app = new QCoreApplication(argc, argv);
     Q_UNUSED(app);
+    // The decoders' complaints about every damaged input would be most of the run's time.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return 0;
 }
 

@@ -30,7 +30,8 @@ def ffmpeg(*arguments):
 def made(work, name, *arguments):
     """The bytes of a file ffmpeg makes from the arguments (the output path comes last)."""
     path = os.path.join(work, name)
-    ffmpeg(*arguments, path)
+    # Without the date and random identifiers some muxers write, a second run writes the same bytes.
+    ffmpeg(*arguments, "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", path)
     with open(path, "rb") as f:
         return f.read()
 
@@ -60,6 +61,13 @@ def png_resized_inside(data, width, height):
     at = data.index(b"IHDR")
     header = struct.pack(">II", width, height) + data[at + 12 : at + 17]
     return data[:at] + png_chunk(b"IHDR", header)[4:] + data[at + 21 :]
+
+
+def webp_canvas(webp, width, height):
+    """The animated WebP declaring a canvas of width x height (VP8X: flags, then width - 1 and
+    height - 1 in 3 bytes each); every frame is decoded into the whole canvas."""
+    at = webp.index(b"VP8X") + 12
+    return webp[:at] + (width - 1).to_bytes(3, "little") + (height - 1).to_bytes(3, "little") + webp[at + 6 :]
 
 
 def replaced_after(data, marker, offset, value):
@@ -112,6 +120,7 @@ def picture_seeds(work):
         "jpeg-huge.jpg": jpeg_declaring(jpeg, 30000, 30000),
         "jpeg-zero.jpg": jpeg_declaring(jpeg, 0, 0),
         "gif-huge.gif": gif_declaring(pictures["gif-anim.gif"], 30000, 30000),
+        "webp-canvas-huge.webp": webp_canvas(pictures["webp-anim.webp"], 16000, 16000),
         "svg-huge.svg": b'<svg xmlns="http://www.w3.org/2000/svg" width="1000000" height="1000000">'
         b'<rect width="10" height="10"/></svg>',
         "bmp-huge.bmp": replaced_after(pictures["bmp.bmp"], b"BM", 18, struct.pack("<ii", 30000, -30000)),
@@ -161,6 +170,7 @@ def media_seeds(work):
         "photo.png": made(work, "i.png", *picture, "-frames:v", "1"),
         "photo.jpg": made(work, "j.jpg", *picture, "-frames:v", "1", "-pix_fmt", "yuvj420p"),
         "anim.gif": made(work, "k.gif", *picture),
+        "anim.webp": made(work, "m.webp", *picture, "-c:v", "libwebp_anim", "-loop", "0"),
     }
     wav = files["pcm.wav"]
     mkv = made(work, "l.mkv", *tone, "-c:a", "libopus", "-b:a", "8k")
@@ -190,6 +200,7 @@ def media_seeds(work):
         "wav-over-mp4.wav": wav[:44] + h264[:1024],
         "png-huge.png": png_declaring(30000, 30000),
         "jpeg-huge.jpg": jpeg_declaring(files["photo.jpg"], 30000, 30000),
+        "webp-canvas-huge.webp": webp_canvas(files["anim.webp"], 16000, 16000),
         "mp3-cover-huge.mp3": png_resized_inside(files["mp3-cover.mp3"], 30000, 30000),
     }
     files.update(damaged)

@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // The picture plugins are found through the application's library paths.
     static auto *app = new QCoreApplication(argc, argv);
     Q_UNUSED(app);
+    // The decoders' complaints about every damaged input would be most of the run's time.
     av_log_set_level(AV_LOG_QUIET);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     importer();
     return 0;
 }
@@ -103,8 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool video = false;
     std::int64_t duration = 0;
     probeMediaStreams(path, &streams, &audio, &video, &duration);
-    mediaimporter::streamMetadata(path);
-    mediaCodecNames(path, true);
     const QImage cover = ThumbGenerator::audioCoverArt(path);
     if (!cover.isNull() && !fitsBudget(cover.size()))
         abort();

@@ -284,11 +284,9 @@ TEST(PictureBudget, HoldsAtMostTwoHundredMegapixels)
         {QSize(16320, 12240), true},  // the largest phone camera photo, 199.8 megapixels
         {QSize(20000, 10000), true},  // exactly the budget
         {QSize(20000, 10001), false}, // one row more
-        {QSize(200000000, 1), true},
-        {QSize(30000, 30000), false},
+        {QSize(200000000, 1), true},  {QSize(30000, 30000), false},
         {QSize(65535, 65535), false}, // the largest a 16-bit header field declares; no overflow
-        {QSize(0, 100), false},
-        {QSize(100, -1), false},
+        {QSize(0, 100), false},       {QSize(100, -1), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
@@ -305,12 +303,7 @@ TEST_F(ImageLoading, PictureOverTheBudgetIsNotDecoded)
     ASSERT_LT(QFileInfo(path).size(), 200 * 1024);
     ASSERT_EQ(QImageReader(path).size(), QSize(30000, 30000));
 
-    auto peakKb = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return long(usage.ru_maxrss);
-    };
-    const long before = peakKb();
+    const long before = kvtest::peakMemoryKb();
     int rotation = -1;
     EXPECT_TRUE(readImage(path, QSize(900, 900), &rotation).isNull());
     EXPECT_EQ(rotation, 0);
@@ -319,7 +312,7 @@ TEST_F(ImageLoading, PictureOverTheBudgetIsNotDecoded)
     EXPECT_TRUE(readImageScaled(path, QSize(200, 200), QRectF(0, 0, 1, 1), Qt::KeepAspectRatio, &fullSize).isNull());
     EXPECT_EQ(fullSize, QSize(0, 0));
     EXPECT_TRUE(readImageRect(path, QRectF(0.5, 0.5, 0.01, 0.01)).isNull());
-    const long grownKb = peakKb() - before;
+    const long grownKb = kvtest::peakMemoryKb() - before;
     EXPECT_LT(grownKb, 16 * 1024) << "peak memory grew by " << grownKb << " KB";
 
     // The same picture within the budget is read as usual.
@@ -328,4 +321,15 @@ TEST_F(ImageLoading, PictureOverTheBudgetIsNotDecoded)
     const QImage read = readImage(small, QSize(150, 150));
     EXPECT_EQ(read.size(), QSize(150, 100));
     EXPECT_EQ(qGray(read.pixel(75, 50)), 0);
+}
+
+// A picture 3000 pixels wide and one high fitted into a box is less than a pixel high by the
+// proportion: it keeps one row, at the box's width, and is never handed out at its full size.
+TEST_F(ImageLoading, ALongThinPictureKeepsAPixelAcrossWhenFitted)
+{
+    const QString path = dir.path() + QStringLiteral("/thin.png");
+    ASSERT_TRUE(kvtest::writeBlackPng(path, 3000, 1));
+    EXPECT_EQ(readImage(path, QSize(900, 900)).size(), QSize(900, 1));
+    EXPECT_EQ(readImageScaled(path, QSize(160, 90), QRectF(0, 0, 1, 1), Qt::KeepAspectRatio).size(), QSize(160, 1));
+    EXPECT_EQ(readImageScaled(path, QSize(160, 90), QRectF(0.5, 0, 0.5, 1), Qt::KeepAspectRatio).size(), QSize(160, 1));
 }

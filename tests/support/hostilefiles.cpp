@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <sys/resource.h>
 #include <vector>
 #include <zlib.h>
 
@@ -81,8 +82,8 @@ bool writeBlackPng(const QString &path, int width, int height)
 
 bool writeDeclaredY4m(const QString &path, int width, int height)
 {
-    const QByteArray header =
-        QByteArray("YUV4MPEG2 W") + QByteArray::number(width) + " H" + QByteArray::number(height) + " F25:1 Ip A1:1 C420jpeg\n";
+    const QByteArray header = QByteArray("YUV4MPEG2 W") + QByteArray::number(width) + " H" +
+                              QByteArray::number(height) + " F25:1 Ip A1:1 C420jpeg\n";
     return writeWholeFile(path, header + "FRAME\n" + QByteArray(4096, '\x80'));
 }
 
@@ -119,10 +120,31 @@ QByteArray mp4WithBrokenAvcC(const QByteArray &mp4)
     return broken;
 }
 
+QByteArray webpWithCanvas(const QByteArray &webp, int width, int height)
+{
+    // "VP8X", chunk size (4), flags (4), canvas width - 1 and height - 1 (3 bytes each, little-endian).
+    const int vp8x = webp.indexOf("VP8X");
+    if (vp8x < 0 || vp8x + 18 > webp.size() || width < 1 || height < 1)
+        return QByteArray();
+    QByteArray changed = webp;
+    for (int i = 0; i < 3; ++i) {
+        changed[vp8x + 12 + i] = char(((width - 1) >> (8 * i)) & 0xff);
+        changed[vp8x + 15 + i] = char(((height - 1) >> (8 * i)) & 0xff);
+    }
+    return changed;
+}
+
 QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+long peakMemoryKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return long(usage.ru_maxrss);
 }
 
 bool writeWholeFile(const QString &path, const QByteArray &data)

@@ -26,7 +26,15 @@ QByteArray mp4HeaderOverBody(const QByteArray &mp4, const QByteArray &otherFile)
 // the decoder opens, and no picture can be decoded without them. Empty when there is no avcC.
 QByteArray mp4WithBrokenAvcC(const QByteArray &mp4);
 
+// The WebP (an animated one, with its extended header "VP8X") declaring a canvas of width x height:
+// each frame is decoded into the whole canvas, whatever the size of the frame itself. Empty when the
+// file has no extended header.
+QByteArray webpWithCanvas(const QByteArray &webp, int width, int height);
+
 QByteArray readWholeFile(const QString &path);
+// The process's peak resident memory so far, in kilobytes: a decode that was not meant to happen
+// shows as growth.
+long peakMemoryKb();
 bool writeWholeFile(const QString &path, const QByteArray &data);
 
 } // namespace kvtest
