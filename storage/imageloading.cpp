@@ -1,6 +1,6 @@
 #include "storage/imageloading.h"
 
-#include "foundation/globalconstants.h"
+#include "foundation/picturebudget.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -48,24 +48,10 @@ QSize fittedAtLeastOnePixel(const QSize &size, const QSize &box, Qt::AspectRatio
 
 } // namespace
 
-bool fitsPictureBudget(const QSize &size)
-{
-    return !size.isEmpty() && qint64(size.width()) * size.height() <= Constants::MaxPicturePixels;
-}
-
-QSize decodablePictureSize(QImageReader &reader)
-{
-    // A format that cannot tell its size before decoding could hold a picture of any size.
-    if (!reader.supportsOption(QImageIOHandler::Size))
-        return QSize();
-    const QSize size = reader.size();
-    return fitsPictureBudget(size) ? size : QSize();
-}
-
 int photoRotation(const QString &path)
 {
     QImageReader reader(path);
-    return exifRotation(reader);
+    return decodablePictureSize(reader).isValid() ? exifRotation(reader) : 0;
 }
 
 QRect relativeToPixelRect(const QRectF &relativeRect, const QSize &imageSize)
@@ -83,12 +69,11 @@ QImage readImage(const QString &path, const QSize &maxSize, int *rotation)
     QImageReader reader(path);
     reader.setAutoTransform(false);
     reader.setAutoDetectImageFormat(true);
-    if (rotation)
-        *rotation = exifRotation(reader);
-
     const QSize size = decodablePictureSize(reader);
     if (!size.isValid())
         return QImage();
+    if (rotation)
+        *rotation = exifRotation(reader);
     const QSize target = maxSize.isEmpty() ? size : fittedAtLeastOnePixel(size, maxSize, Qt::KeepAspectRatio);
     reader.setQuality(90);
     if (!target.isEmpty())
@@ -125,11 +110,10 @@ QImage readImageScaled(const QString &path, const QSize &targetSize, const QRect
     QImageReader reader(path);
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
-    const int rotation = exifRotation(reader);
-
     const QSize size = decodablePictureSize(reader);
     if (!size.isValid())
         return QImage();
+    const int rotation = exifRotation(reader);
     if (fullSize)
         *fullSize = size;
     const QRect clip = clipWithin(relativeRect, size);

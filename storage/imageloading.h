@@ -5,23 +5,14 @@
 #include <QSize>
 #include <QString>
 
-class QImageReader;
-
 // Still-picture readers for the engine and the text renderer. They never let the image reader apply
 // the EXIF orientation on its own: readImage reports it, readImageScaled applies it, readImageRect
 // leaves the stored pixels alone. Where the format allows, only the needed rectangle is decoded and
 // only at the needed size, so a large photo is never decoded whole for a thumbnail.
 //
-// Every picture from outside is decoded only within the pixel budget (Constants::MaxPicturePixels):
-// its format must tell its size before decoding, and that size must fit. A few kilobytes of PNG may
-// declare gigabytes of pixels; such a picture reads as a null image, as a broken one does.
-
-// Whether a picture of this size may be decoded: not empty and at most the budget's pixels.
-bool fitsPictureBudget(const QSize &size);
-
-// The size of the reader's picture when its format tells it before decoding and it fits the budget;
-// an invalid size when the picture must not be decoded.
-QSize decodablePictureSize(QImageReader &reader);
+// Every picture is decoded only within the pixel budget (foundation/picturebudget.h): a picture over
+// it, or of a format that cannot tell its size before decoding, reads as a null image, as a broken
+// one does, and reports no rotation.
 
 // Reads the picture, fitted into maxSize (keeping its aspect ratio) when maxSize is not empty.
 // *rotation (when given) receives the EXIF rotation in degrees (0, 90, 180 or 270), not applied.

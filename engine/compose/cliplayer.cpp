@@ -8,6 +8,7 @@
 #include "engine/compose/revvideosource.h"
 #include "foundation/enums.h"
 #include "foundation/globalconstants.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
 #include "render/dximagerender.h"
@@ -403,7 +404,7 @@ void cliplayer::loadAnimation(rendercontext *context, const DocClipPtr &clip)
 {
     QImageReader reader(clip->filePath());
     reader.setDecideFormatFromContent(true);
-    if (!reader.supportsAnimation() || !decodablePictureSize(reader).isValid())
+    if (!decodablePictureSize(reader).isValid() || !reader.supportsAnimation())
         return;
     ClipRenderState &state = context->clipState(clip->uuid());
     if (!state.animationFrames.isEmpty())

@@ -15,6 +15,7 @@
 
 #include "document/clipproperties.h"
 #include "engine/compose/rendercontext.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
@@ -22,7 +23,6 @@
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
 #include "render/texturehelpers.h"
-#include "storage/imageloading.h"
 
 #include <QImage>
 #include <QImageReader>

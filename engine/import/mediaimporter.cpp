@@ -5,10 +5,10 @@
 #include "engine/import/mediainputfile.h"
 #include "engine/import/mediaprobe.h"
 #include "engine/import/videotestdecode.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/medialibraryitem.h"
-#include "storage/imageloading.h"
 #include "uilib/capplicaiton.h"
 
 #include <QCryptographicHash>
@@ -152,6 +152,11 @@ int probePhoto(const QString &path, MediaLibraryItem &item)
     item.properties.insert(PropertyKeys::ActualFormat, format);
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         return mediaimporter::MissedActualImageFmt;
+    // A picture that does not tell its size before decoding, or is larger than the pixel budget, is
+    // refused before anything else is asked of it: some readers make pictures to answer.
+    const QSize size = decodablePictureSize(reader);
+    if (!size.isValid())
+        return mediaimporter::ImageDataError;
 
     if (reader.supportsAnimation() && reader.imageCount() > 1)
         item.properties.insert(PropertyKeys::ImageAnimationSupport, true);
@@ -171,12 +176,7 @@ int probePhoto(const QString &path, MediaLibraryItem &item)
         }
     }
 
-    // A small test decode tells a picture whose header is fine but whose data is broken. A picture
-    // that does not tell its size before decoding, or is larger than the pixel budget, is refused
-    // without decoding it.
-    const QSize size = decodablePictureSize(reader);
-    if (!size.isValid())
-        return mediaimporter::ImageDataError;
+    // A small test decode tells a picture whose header is fine but whose data is broken.
     item.properties.insert(PropertyKeys::ImageSize, size);
     reader.setScaledSize(size.scaled(TestImageSide, TestImageSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read().isNull() ? mediaimporter::ImageDataError : mediaimporter::Done;

@@ -6,8 +6,8 @@
 #include "engine/poolhandover.h"
 #include "engine/thumbs/thumbjob.h"
 #include "foundation/enums.h"
+#include "foundation/picturebudget.h"
 #include "platform/gpu/gpu.h"
-#include "storage/imageloading.h"
 
 #include <QBuffer>
 #include <QFileInfo>

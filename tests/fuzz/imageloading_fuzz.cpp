@@ -5,8 +5,9 @@
 //
 // Pictures that declare a size within the budget but above a megapixel are left out: decoding
 // them is the readers' job and only slow, and it would bury the fuzzer's allocation limit, which is
-// what finds a format that allocates more than it declared.
-#include "foundation/globalconstants.h"
+// what finds a format that allocates more than it declared (or allocates when merely asked its
+// size, as Qt's WebP reader does for an animation's canvas).
+#include "foundation/picturebudget.h"
 #include "storage/imageloading.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -36,18 +38,27 @@ QString scratchFolder()
     return folder;
 }
 
-// The size the file declares, with the format decided by its content alone or by its suffix first,
-// as the readers decide it; invalid when it tells none.
-QSize declaredSize(const QString &path, bool contentAlone)
+// The size the readers will decode, with the format decided by the file's content alone or by its
+// suffix first; invalid when they must not decode it.
+QSize decodableSize(const QString &path, bool contentAlone)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(contentAlone);
-    return reader.supportsOption(QImageIOHandler::Size) ? reader.size() : QSize();
+    return decodablePictureSize(reader);
 }
 
-bool largeWithinBudget(const QSize &size)
+bool large(const QSize &size)
 {
-    return fitsPictureBudget(size) && qint64(size.width()) * size.height() > LargestDecodedPixels;
+    return size.isValid() && qint64(size.width()) * size.height() > LargestDecodedPixels;
+}
+
+// The canvas an animated WebP declares, which Qt's reader makes as soon as it is asked its size.
+QSize webpCanvas(const uint8_t *data, size_t size)
+{
+    if (size < 30 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WEBPVP8X", 8) != 0)
+        return QSize();
+    auto side = [data](int at) { return 1 + (data[at] | data[at + 1] << 8 | data[at + 2] << 16); };
+    return QSize(side(24), side(27));
 }
 
 bool fitsWithin(const QImage &image, const QSize &box)
@@ -84,13 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f.write(reinterpret_cast<const char *>(data + 1), static_cast<qint64>(size - 1));
     }
 
-    const QSize byContent = declaredSize(path, true);
-    const QSize bySuffix = declaredSize(path, false);
-    if (largeWithinBudget(byContent) || largeWithinBudget(bySuffix)) {
+    const QSize canvas = webpCanvas(data + 1, size - 1);
+    if (fitsPictureBudget(canvas) && large(canvas)) {
         QFile::remove(path);
         return 0;
     }
-    const bool overBudget = !fitsPictureBudget(byContent) && !fitsPictureBudget(bySuffix);
+    const QSize byContent = decodableSize(path, true);
+    const QSize bySuffix = decodableSize(path, false);
+    if (large(byContent) || large(bySuffix)) {
+        QFile::remove(path);
+        return 0;
+    }
+    const bool undecodable = !byContent.isValid() && !bySuffix.isValid();
 
     int rotation = -1;
     const QImage fitted = readImage(path, QSize(900, 900), &rotation);
@@ -105,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QImage part = readImageRect(path, QRectF(0.5, 0.5, 0.5, 0.5));
     photoRotation(path);
     // A picture over the budget, or one that does not tell its size, is never decoded.
-    if (overBudget && (!fitted.isNull() || !thumbnail.isNull() || !part.isNull()))
+    if (undecodable && (!fitted.isNull() || !thumbnail.isNull() || !part.isNull()))
         abort();
     QFile::remove(path);
     return 0;

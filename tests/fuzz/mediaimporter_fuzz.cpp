@@ -7,7 +7,7 @@
 #include "engine/import/mediaimporter.h"
 #include "engine/import/mediaprobe.h"
 #include "engine/thumbs/thumbgenerator.h"
-#include "foundation/globalconstants.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 
@@ -47,11 +47,6 @@ QString suffixFor(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     const QByteArray format = QImageReader::imageFormat(&buffer);
     return format.isEmpty() ? QStringLiteral("media") : QString::fromLatin1(format);
-}
-
-bool fitsBudget(const QSize &size)
-{
-    return !size.isEmpty() && qint64(size.width()) * size.height() <= Constants::MaxPicturePixels;
 }
 
 mediaimporter *importer()
@@ -95,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What is accepted as a picture or a video has a size the editor can decode.
     if (state == mediaimporter::Done || state == mediaimporter::AudioDecoderNotFound) {
         if (item.clipType == Enums::PhotoClip || item.clipType == Enums::VideoClip) {
-            if (!fitsBudget(item.properties.value(PropertyKeys::ImageSize).toSize()))
+            if (!fitsPictureBudget(item.properties.value(PropertyKeys::ImageSize).toSize()))
                 abort();
         }
     }
@@ -106,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::int64_t duration = 0;
     probeMediaStreams(path, &streams, &audio, &video, &duration);
     const QImage cover = ThumbGenerator::audioCoverArt(path);
-    if (!cover.isNull() && !fitsBudget(cover.size()))
+    if (!cover.isNull() && !fitsPictureBudget(cover.size()))
         abort();
     QFile::remove(path);
     return 0;

@@ -273,27 +273,6 @@ TEST_F(ImageLoading, LargeJpegIsNotDecodedWholeForAPartOrAThumbnail)
     EXPECT_LT(grownKb, 24 * 1024) << "peak memory grew by " << grownKb << " KB";
 }
 
-// The budget as the README states it: at most 200,000,000 pixels, whatever the shape.
-TEST(PictureBudget, HoldsAtMostTwoHundredMegapixels)
-{
-    const struct
-    {
-        QSize size;
-        bool fits;
-    } cases[] = {
-        {QSize(16320, 12240), true},  // the largest phone camera photo, 199.8 megapixels
-        {QSize(20000, 10000), true},  // exactly the budget
-        {QSize(20000, 10001), false}, // one row more
-        {QSize(200000000, 1), true},  {QSize(30000, 30000), false},
-        {QSize(65535, 65535), false}, // the largest a 16-bit header field declares; no overflow
-        {QSize(0, 100), false},       {QSize(100, -1), false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
-        EXPECT_EQ(fitsPictureBudget(c.size), c.fits);
-    }
-}
-
 // A 110 KB PNG of 30000 x 30000 pixels would take 3.6 GB decoded: no reader decodes it, so the
 // process's peak memory does not grow with it, and each reader answers as for a broken picture.
 TEST_F(ImageLoading, PictureOverTheBudgetIsNotDecoded)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSize>
+
+class QImageReader;
+
+// Every picture from outside is decoded only within the pixel budget (Constants::MaxPicturePixels):
+// its format must tell its size before decoding, and that size must fit. A few kilobytes of PNG may
+// declare gigabytes of pixels; such a picture is treated as a broken one.
+
+// Whether a picture of this size may be decoded: not empty and at most the budget's pixels.
+bool fitsPictureBudget(const QSize &size);
+
+// The size of the reader's picture when its format tells it before decoding and it fits the budget;
+// an invalid size when the picture must not be decoded. Ask it before anything else of the reader:
+// some formats make pictures as soon as they are asked about them (Qt's WebP reader makes the whole
+// canvas of an animation when asked its size or its frame count).
+QSize decodablePictureSize(QImageReader &reader);
