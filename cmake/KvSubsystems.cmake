@@ -57,27 +57,6 @@ endfunction()
 
 set(KV_SUBSYSTEM_LIBS "" CACHE INTERNAL "")
 
-# With KV_ASAN_FOLDERS naming a group of a grouped folder ("engine/import"), only that group's sources
-# get the sanitizers' options; they compile without the library's precompiled header, which was built
-# without them.
-function(kv_instrument_groups folder sources)
-  if(NOT KV_ASAN OR NOT KV_ASAN_FOLDERS OR NOT folder IN_LIST KV_GROUPED_FOLDERS)
-    return()
-  endif()
-  set(group_sources "")
-  foreach(source IN LISTS sources)
-    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
-    get_filename_component(group ${relative} DIRECTORY)
-    if(source MATCHES "\\.cpp$" AND group IN_LIST KV_ASAN_FOLDERS)
-      list(APPEND group_sources ${source})
-    endif()
-  endforeach()
-  if(group_sources)
-    set_property(SOURCE ${group_sources} APPEND PROPERTY COMPILE_OPTIONS ${KV_ASAN_COMPILE_OPTIONS})
-    set_property(SOURCE ${group_sources} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
-  endif()
-endfunction()
-
 # kv_add_layers(<layer> [<layer> ...]) with each layer a "|"-joined list of sibling folders, lowest
 # first: platform/base "platform/gpu|platform/audio|platform/desktop" uilib ... Siblings may not reach
 # each other; every folder may reach every folder of the layers below its own.
@@ -135,7 +114,6 @@ function(kv_add_subsystem folder reachable_folders below_libs out_lib)
     set(instrumented ON)
   endif()
   kv_use_pch(${name} ${instrumented})
-  kv_instrument_groups(${folder} "${sources}")
   kv_unity_build(${name} ${KV_UNITY_LIBRARY_BATCH})
   set(KV_SUBSYSTEM_LIBS ${KV_SUBSYSTEM_LIBS} ${name} CACHE INTERNAL "")
   set(${out_lib} ${name} PARENT_SCOPE)

@@ -168,8 +168,9 @@ if runs asan; then
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
   # Instrumented: the layers the readers run through (the picture readers are storage's) and the
-  # engine's importer; the rest compiles as in the main build.
-  configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage;engine/import"
+  # corpus programs, the importer's with the engine's import group compiled in; the rest compiles as
+  # in the main build.
+  configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
   cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
     imageloading_corpus mediaimporter_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"

@@ -7,7 +7,7 @@
 #   documentserializer  the project file reader and writer, in a clang build of the whole editor
 #                       (CMake with -DKV_FUZZ=ON -DKV_ASAN=ON; the first build takes a while)
 #   imageloading        the picture readers of the storage layer, in the same build
-#   mediaimporter       the media importer's probe and the cover-picture reader, in the same build
+#   mediaimporter       the media importer's probe (the engine's import group), in the same build
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
