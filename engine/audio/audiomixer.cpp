@@ -255,8 +255,9 @@ bool audiomixer::refreshChain(Chain &chain, const ClipTiming &timing)
         return true;
     // A new speed plays the media at another place from here on, so the reader goes there; any
     // other change keeps the reader (and the stretcher) where they are.
-    ReaderPlace place = m_seeked || speedOf(chain.properties) != speedOf(timing.properties) ? ReaderPlace::SeekAtNextRead
-                                                                                             : ReaderPlace::Keep;
+    ReaderPlace place = m_seeked || speedOf(chain.properties) != speedOf(timing.properties)
+                            ? ReaderPlace::SeekAtNextRead
+                            : ReaderPlace::Keep;
     if (changed) {
         const QVariant oldLoop = chain.properties.value(LoopIndexKey);
         const QVariant newLoop = timing.properties.value(LoopIndexKey);
@@ -281,7 +282,8 @@ bool audiomixer::startChain(Chain &chain, const ClipTiming &timing, ReaderPlace 
     // The speed is played by the stretcher, which keeps every moment of the sound at its time; the
     // graph does the rest of the chain on the clip's own time line.
     if (place != ReaderPlace::Keep || !chain.stretch)
-        chain.stretch = speed != 1.0 ? std::make_unique<tempostretch>(input.channels, input.sampleRate, speed) : nullptr;
+        chain.stretch =
+            speed != 1.0 ? std::make_unique<tempostretch>(input.channels, input.sampleRate, speed) : nullptr;
     Properties text = timing.properties;
     text.remove(PK::Speed);
 

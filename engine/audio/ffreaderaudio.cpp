@@ -215,8 +215,8 @@ int ffreaderaudio::openFile()
         context->duration != AV_NOPTS_VALUE && context->duration > 0 ? context->duration * 10 : 0;
     m_leadTicks = 0;
     if (stream->start_time != AV_NOPTS_VALUE) {
-        m_leadTicks = std::max<std::int64_t>(0, av_rescale_q(stream->start_time, stream->time_base, TickBase) -
-                                                    m_originTicks);
+        m_leadTicks =
+            std::max<std::int64_t>(0, av_rescale_q(stream->start_time, stream->time_base, TickBase) - m_originTicks);
         if (containerTicks > 0)
             m_leadTicks = std::min(m_leadTicks, containerTicks);
     }
@@ -406,10 +406,10 @@ bool ffreaderaudio::convertFrame()
     if (samples <= 0 || channels <= 0 || av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format)) <= 0)
         return false;
     const bool sameRate = frame->sample_rate <= 0 || frame->sample_rate == m_format.sampleRate;
-    const bool sameLayout = channels == m_format.channels &&
-                            (frame->ch_layout.order != AV_CHANNEL_ORDER_NATIVE ||
-                             m_outputLayout.order != AV_CHANNEL_ORDER_NATIVE ||
-                             av_channel_layout_compare(&frame->ch_layout, &m_outputLayout) == 0);
+    const bool sameLayout =
+        channels == m_format.channels &&
+        (frame->ch_layout.order != AV_CHANNEL_ORDER_NATIVE || m_outputLayout.order != AV_CHANNEL_ORDER_NATIVE ||
+         av_channel_layout_compare(&frame->ch_layout, &m_outputLayout) == 0);
     if (!sameRate || !sameLayout)
         return convertWithResampler();
     m_block.resize(static_cast<std::size_t>(samples) * static_cast<std::size_t>(channels));
@@ -451,8 +451,8 @@ bool ffreaderaudio::convertWithResampler()
         if (capacity > 0 && capacity <= MaxBlockFrames) {
             m_block.resize(static_cast<std::size_t>(capacity) * channels);
             auto *out = reinterpret_cast<std::uint8_t *>(m_block.data());
-            converted = swr_convert(m_resampler, &out, capacity, const_cast<const std::uint8_t **>(frame->extended_data),
-                                    frame->nb_samples);
+            converted = swr_convert(m_resampler, &out, capacity,
+                                    const_cast<const std::uint8_t **>(frame->extended_data), frame->nb_samples);
         }
     }
     if (converted < 0) {

@@ -106,8 +106,8 @@ int tempostretch::pullHere(float *destination, int maxFrames)
     if (count <= 0 || !destination)
         return 0;
     const std::size_t values = std::size_t(count) * std::size_t(m_channels);
-    std::copy(m_output.begin() + std::ptrdiff_t(m_outputRead),
-              m_output.begin() + std::ptrdiff_t(m_outputRead + values), destination);
+    std::copy(m_output.begin() + std::ptrdiff_t(m_outputRead), m_output.begin() + std::ptrdiff_t(m_outputRead + values),
+              destination);
     m_outputRead += values;
     if (m_outputRead == m_output.size()) {
         m_output.clear();
@@ -227,9 +227,8 @@ bool tempostretch::stepReady() const
 {
     const std::int64_t piece = m_nextPiece;
     const double dueEnd = double(piece * m_hop + m_hop) * m_speed;
-    const std::int64_t needed =
-        std::max<std::int64_t>({m_previousStart + m_window, anchor(piece) + m_search + m_window,
-                                std::int64_t(std::ceil(dueEnd))});
+    const std::int64_t needed = std::max<std::int64_t>(
+        {m_previousStart + m_window, anchor(piece) + m_search + m_window, std::int64_t(std::ceil(dueEnd))});
     // The level changes around what the step copies must be known, which takes a few blocks more.
     const std::int64_t measured = m_pointsTested * m_levelBlock;
     return measured >= needed + std::int64_t(LongestChangePoints + LevelBlocks) * m_levelBlock;
@@ -365,8 +364,7 @@ void tempostretch::makeStep()
 void tempostretch::dropOldInput()
 {
     const std::int64_t due = std::int64_t(std::floor(double(m_nextPiece * m_hop) * m_speed));
-    const std::int64_t keepFrom =
-        std::min({m_previousStart, anchor(m_nextPiece) - m_search, due}) - m_window;
+    const std::int64_t keepFrom = std::min({m_previousStart, anchor(m_nextPiece) - m_search, due}) - m_window;
     if (keepFrom > m_inputStart) {
         const std::int64_t drop = std::min(keepFrom, m_inputEnd) - m_inputStart;
         m_input.erase(m_input.begin(), m_input.begin() + std::ptrdiff_t(drop * m_channels));

@@ -87,8 +87,8 @@ private:
     std::int64_t m_bestChangeFrame = 0;
     std::deque<std::int64_t> m_changes; // input frames at which the level jumps, in order
 
-    std::int64_t m_nextPiece = 0;        // the piece whose first half the next step makes
-    std::int64_t m_previousStart = 0;    // input frame the piece before it copies at its first frame
-    std::vector<float> m_output;         // interleaved, made and not yet pulled
-    std::size_t m_outputRead = 0;        // floats of m_output already pulled
+    std::int64_t m_nextPiece = 0;     // the piece whose first half the next step makes
+    std::int64_t m_previousStart = 0; // input frame the piece before it copies at its first frame
+    std::vector<float> m_output;      // interleaved, made and not yet pulled
+    std::size_t m_outputRead = 0;     // floats of m_output already pulled
 };

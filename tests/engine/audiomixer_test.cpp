@@ -125,8 +125,7 @@ TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
     const auto itemA = project.addItem(a, 3.0), itemB = project.addItem(b, 4.0 / 3.0), itemC = project.addItem(c, 4.0);
     const QString clipA =
         project.addClip(itemA, track1, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}});
-    const QString clipB =
-        project.addClip(itemB, track2, Step, {{PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
+    const QString clipB = project.addClip(itemB, track2, Step, {{PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
     const QString clipC = project.addClip(itemC, track3, 2 * Step,
                                           {{PK::Volume, 80}, {PK::LeftTrimSize, QVariant::fromValue(seconds(0.5))}});
     ASSERT_FALSE(clipA.isEmpty() || clipB.isEmpty() || clipC.isEmpty());

@@ -233,9 +233,9 @@ struct ShapeChange
     QStringList first;  // ffmpeg arguments of the first part, from the lavfi input on
     QStringList second; // of the second part
     const char *suffix;
-    int channels;       // what the file declares (its first part)
-    int firstFrames;    // sample frames of the first part as decoded
-    int skippedFrames;  // of the second part left out of the comparison (the codec's overlap)
+    int channels;      // what the file declares (its first part)
+    int firstFrames;   // sample frames of the first part as decoded
+    int skippedFrames; // of the second part left out of the comparison (the codec's overlap)
     float tolerance;
 };
 
@@ -368,8 +368,8 @@ TEST_P(AudioReaderMediaOrigin, SoundStartingAfterThePictureKeepsItsPlace)
         const int first = int(std::lround(seconds * rate));
         const QVector<float> rest(after.begin(), after.end());
         EXPECT_NEAR(rest.size(), read.size() - first * channels, late.stampFrames * channels);
-        const int compared = std::min(rest.size(), read.size() - (first + late.stampFrames) * channels) -
-                             late.stampFrames * channels;
+        const int compared =
+            std::min(rest.size(), read.size() - (first + late.stampFrames) * channels) - late.stampFrames * channels;
         int bestShift = 0;
         float best = std::numeric_limits<float>::max();
         for (int shift = -late.stampFrames; shift <= late.stampFrames; ++shift) {
@@ -386,25 +386,23 @@ TEST_P(AudioReaderMediaOrigin, SoundStartingAfterThePictureKeepsItsPlace)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, AudioReaderMediaOrigin,
-    ::testing::Values(
-        LateSound{"AacHalfASecondLateInMp4",
-                  "late.mp4",
-                  {"-itsoffset", "0.5", "-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1", "-c:a",
-                   "aac"},
-                  0},
-        LateSound{"AacEightyMillisecondsLateInMp4",
-                  "late.mp4",
-                  {"-itsoffset", "0.08", "-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t):s=48000:d=1", "-c:a",
-                   "aac"},
-                  0},
-        LateSound{"Mp3HalfASecondLateInMatroska",
-                  "late.mkv",
-                  {"-itsoffset", "0.5", "-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1", "-c:a",
-                   "libmp3lame"},
-                  44 / 2}),
-    [](const ::testing::TestParamInfo<LateSound> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, AudioReaderMediaOrigin,
+                         ::testing::Values(LateSound{"AacHalfASecondLateInMp4",
+                                                     "late.mp4",
+                                                     {"-itsoffset", "0.5", "-f", "lavfi", "-i",
+                                                      "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1", "-c:a", "aac"},
+                                                     0},
+                                           LateSound{"AacEightyMillisecondsLateInMp4",
+                                                     "late.mp4",
+                                                     {"-itsoffset", "0.08", "-f", "lavfi", "-i",
+                                                      "aevalsrc=0.5*sin(2*PI*440*t):s=48000:d=1", "-c:a", "aac"},
+                                                     0},
+                                           LateSound{"Mp3HalfASecondLateInMatroska",
+                                                     "late.mkv",
+                                                     {"-itsoffset", "0.5", "-f", "lavfi", "-i",
+                                                      "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1", "-c:a", "libmp3lame"},
+                                                     44 / 2}),
+                         [](const ::testing::TestParamInfo<LateSound> &info) { return std::string(info.param.name); });
 
 TEST(AudioReaderFailures, FilesWithoutDecodableSoundGiveNoReader)
 {

@@ -119,9 +119,9 @@ bool writeFlashAndBeep(const QString &path, const QString &audioCodec, int rate,
                               .arg(first + 1.1, 0, 'f', 3)
                               .arg(rate)
                               .arg(3.0 - offset, 0, 'f', 3);
-    return kvtest::runFfmpeg({"-f", "lavfi", "-i", video, "-itsoffset", QString::number(offset, 'f', 3), "-f",
-                              "lavfi", "-i", audio, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", audioCodec,
-                              "-b:a", "128k", path});
+    return kvtest::runFfmpeg({"-f", "lavfi", "-i", video, "-itsoffset", QString::number(offset, 'f', 3), "-f", "lavfi",
+                              "-i", audio, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", audioCodec, "-b:a", "128k",
+                              path});
 }
 
 double rmsOfRange(const QVector<float> &mono, double fromSeconds, double toSeconds)
@@ -241,8 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncCase{"Mp3InMatroskaHalfASecondLate", "mkv", "libmp3lame", 44100, 0.5, 0.0, 0.0},
                       SyncCase{"Mp3InMatroskaHalfASecondEarly", "mkv", "libmp3lame", 44100, -0.5, 0.0, 0.0},
                       SyncCase{"AacHalfASecondLateTrimmed", "mp4", "aac", 48000, 0.5, 0.4, 0.0},
-                      SyncCase{"Mp3HalfASecondEarlyTrimmedAfterAPhoto", "mkv", "libmp3lame", 44100, -0.5, 0.6,
-                               0.5}),
+                      SyncCase{"Mp3HalfASecondEarlyTrimmedAfterAPhoto", "mkv", "libmp3lame", 44100, -0.5, 0.6, 0.5}),
     [](const ::testing::TestParamInfo<SyncCase> &info) { return std::string(info.param.name); });
 
 // Exports of the engine's own sound path with the pattern source standing in for the picture.
@@ -325,9 +324,9 @@ TEST_P(ExportSoundSurround, EverySpeakerReachesBothSidesAsFfmpegDownmixesIt)
     const int channels = QString(surround.layout).startsWith("7.1") ? 8 : 6;
     for (int k = 0; k < channels; ++k)
         exprs << QStringLiteral("0.2*sin(2*PI*%1*t)").arg(tones[k]);
-    ASSERT_TRUE(kvtest::runFfmpeg(QStringList{"-f", "lavfi", "-i",
-                                              "aevalsrc=" + exprs.join('|') + ":s=48000:d=2:c=" + surround.layout} +
-                                  surround.encode + QStringList{source}));
+    ASSERT_TRUE(kvtest::runFfmpeg(
+        QStringList{"-f", "lavfi", "-i", "aevalsrc=" + exprs.join('|') + ":s=48000:d=2:c=" + surround.layout} +
+        surround.encode + QStringList{source}));
     const QVector<float> reference = kvtest::ffmpegFloatSamples({"-i", source}, QString(), 2, 48000);
     ASSERT_GT(reference.size(), 48000 * 2);
 
@@ -337,8 +336,9 @@ TEST_P(ExportSoundSurround, EverySpeakerReachesBothSidesAsFfmpegDownmixesIt)
     ASSERT_EQ(mediaimporter().importFile(source, item), 0);
     item.uuid = QUuid::createUuid().toString();
     document.libraryModel()->mergeItems({item});
-    ASSERT_FALSE(document.createClip(Enums::AudioClip, track, item.uuid, Time(), Time(),
-                                     {{PK::ClipPos, QVariant::fromValue(Time())}})
+    ASSERT_FALSE(document
+                     .createClip(Enums::AudioClip, track, item.uuid, Time(), Time(),
+                                 {{PK::ClipPos, QVariant::fromValue(Time())}})
                      .isEmpty());
     const QString output = path("surround.mp3");
     exportTo(document, output);
@@ -359,13 +359,12 @@ TEST_P(ExportSoundSurround, EverySpeakerReachesBothSidesAsFfmpegDownmixesIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ExportSoundSurround,
-    ::testing::Values(Surround{"FiveOneAac", "five.m4a", "5.1", {"-c:a", "aac", "-b:a", "384k"}},
-                      Surround{"FiveOneWav", "five.wav", "5.1(side)", {"-c:a", "pcm_s16le"}},
-                      Surround{"SevenOneAac", "seven.m4a", "7.1", {"-c:a", "aac", "-b:a", "512k"}},
-                      Surround{"SevenOneWav", "seven.wav", "7.1", {"-c:a", "pcm_s16le"}}),
-    [](const ::testing::TestParamInfo<Surround> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ExportSoundSurround,
+                         ::testing::Values(Surround{"FiveOneAac", "five.m4a", "5.1", {"-c:a", "aac", "-b:a", "384k"}},
+                                           Surround{"FiveOneWav", "five.wav", "5.1(side)", {"-c:a", "pcm_s16le"}},
+                                           Surround{"SevenOneAac", "seven.m4a", "7.1", {"-c:a", "aac", "-b:a", "512k"}},
+                                           Surround{"SevenOneWav", "seven.wav", "7.1", {"-c:a", "pcm_s16le"}}),
+                         [](const ::testing::TestParamInfo<Surround> &info) { return std::string(info.param.name); });
 
 // The "mp4" sound track lasts exactly as long as its picture: as many samples as the frames take at
 // 48 kHz, for a length that ends inside a frame and one that ends between buffers of the mix.

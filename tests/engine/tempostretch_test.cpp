@@ -162,8 +162,8 @@ TEST_P(TempoStretchSpeeds, ChangesOfLevelAreHeardAtTheirTimeAndNotBefore)
         EXPECT_LE(std::fabs(double(heard) - double(due)), Rate / 1000.0);
     }
 
-    const std::vector<double> drop = stretch(
-        [](double t) { return (t < 1.5 ? 0.9 : 0.1) * std::sin(2 * M_PI * 500 * t); }, 3.0, speed);
+    const std::vector<double> drop =
+        stretch([](double t) { return (t < 1.5 ? 0.9 : 0.1) * std::sin(2 * M_PI * 500 * t); }, 3.0, speed);
     const std::size_t due = std::size_t(std::llround(1.5 / speed * Rate));
     // 5 ms before it the level is still the loud one, 5 ms after it the quiet one.
     EXPECT_NEAR(rmsOf(drop, due - Rate / 100, due - Rate / 200) * std::sqrt(2.0), 0.9, 0.09);
