@@ -17,8 +17,8 @@ constexpr int LongLevelBlocks = 20;
 constexpr double ChangeRatio = 8.0;
 // Below this mean square (-70 dB) there is no sound to speak of.
 constexpr double QuietMeanSquare = 1e-7;
-// A piece moves only for a clearly better fit: each frame of move costs this share of the largest
-// correlation, so between equally good places the one nearest the anchor wins.
+// A piece moves only for a better fit: a move across the whole search range costs this much of the
+// correlation (less in proportion), so between equally good places the one nearest the anchor wins.
 constexpr double MovePenalty = 0.02;
 // A change of level lasting longer than this many points is taken where it is largest so far.
 constexpr int LongestChangePoints = 10;
@@ -28,10 +28,6 @@ int evenFrames(double seconds, int rate)
     const int frames = std::max(4, int(std::lround(seconds * rate)));
     return frames + (frames & 1);
 }
-
-} // namespace
-
-namespace {
 
 double validSpeed(double speed)
 {
