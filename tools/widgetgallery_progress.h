@@ -41,6 +41,7 @@ inline QImage grab(QWidget &widget, double ratio)
 // the highlight a quarter of its way on.
 inline QImage splashPicture(double ratio)
 {
+    QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
     CStartScreen *splash = showSplashScreen(60000, false);
     if (!splash)
         return QImage();
@@ -55,14 +56,14 @@ inline QImage splashPicture(double ratio)
     return image;
 }
 
-// A progress window in one of its states, with the bar's clock held so the dots stand still.
+// A progress window at 0 %, at 37 % or cancelled at 37 % (the bar busy again until the task ends), with
+// the bar's clock held so that the dots stand still.
 inline QImage dialogPicture(double ratio, int state)
 {
     ProgressDialog dialog;
     qint64 nowMs = 0;
     dialog.bar()->setClock([&nowMs] { return nowMs; });
     dialog.reset();
-    dialog.setPauseButtonVisible(state != 2);
     switch (state) {
     case 0:
         dialog.threadSafeSetWindowTitle(QStringLiteral("Подготовка файлов…"));
@@ -75,7 +76,9 @@ inline QImage dialogPicture(double ratio, int state)
         dialog.setValue(37);
         break;
     default:
-        dialog.threadSafeSetWindowTitle(QStringLiteral("Открыть проект…"));
+        dialog.threadSafeSetWindowTitle(QStringLiteral("Экспорт проекта…"));
+        dialog.setRange(0, 100);
+        dialog.setValue(37);
         dialog.startProgress();
         dialog.done(ProgressDialog::CancelButton);
         break;
