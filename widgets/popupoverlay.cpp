@@ -163,5 +163,7 @@ void PopupOverlay::place()
     if (!d || !d->anchor)
         return;
     const QRect area = globalRect(d->anchor) - d->placementMargins;
-    setGeometry(alignRect(d->alignment, area, sizeHint(), false));
+    // Placed at the size the window takes: the theme gives some overlays a minimum height.
+    const QSize size = sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize());
+    setGeometry(alignRect(d->alignment, area, size, false));
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 struct Overlay
@@ -117,7 +119,8 @@ TEST(PopupOverlay, FollowsItsAnchorAndHidesWithIt)
     EXPECT_FALSE(f.overlay.isVisible()) << "at once, without a fade";
 }
 
-// The anchor may be a widget inside a window: moving the window moves the overlay.
+// The anchor may be a widget inside a window: moving the window moves the overlay. Centred as the volume
+// level is, with the taller minimum height the theme gives it: the box the user sees is centred.
 TEST(PopupOverlay, AnchorInsideAWindowCarriesTheOverlayAlong)
 {
     QWidget window;
@@ -129,19 +132,23 @@ TEST(PopupOverlay, AnchorInsideAWindowCarriesTheOverlayAlong)
     PopupOverlay overlay(-1, anchor);
     overlay.setAlignment(Qt::AlignCenter);
     overlay.showMessage(QStringLiteral("50%"));
-    const auto centred = [&] {
+    const int tall = overlay.sizeHint().height() + 21;
+    overlay.setMinimumHeight(tall);
+    overlay.showMessage(QStringLiteral("60%"));
+    const auto expectCentred = [&] {
         const QRect area = globalRect(anchor);
-        const QSize size = overlay.sizeHint();
-        return QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
-                     size);
+        const QRect box = overlay.geometry();
+        EXPECT_EQ(box.height(), tall);
+        EXPECT_LE(std::abs(box.left() + box.right() - area.left() - area.right()), 1) << box.x() << " " << area.x();
+        EXPECT_LE(std::abs(box.top() + box.bottom() - area.top() - area.bottom()), 1) << box.y() << " " << area.y();
     };
-    EXPECT_EQ(overlay.geometry(), centred());
+    expectCentred();
     const QPoint before = overlay.pos();
 
     window.move(140, 90);
     QCoreApplication::processEvents();
     EXPECT_NE(overlay.pos(), before);
-    EXPECT_EQ(overlay.geometry(), centred());
+    expectCentred();
     // Neither focus nor the mouse goes to it.
     EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(overlay.focusPolicy(), Qt::NoFocus);
