@@ -8,6 +8,7 @@
 #include "uilib/edits/clinedit.h"
 #include "uilib/edits/cspinbox.h"
 #include "uilib/edits/ctextedit.h"
+#include "uilib/icons/canimationicon.h"
 #include "uilib/progress/cprogressbar.h"
 #include "uilib/scroll/canimationscrollbar.h"
 #include "uilib/scroll/cscrollbar.h"
@@ -73,6 +74,8 @@ struct Row
     QWidget *widget;
     CAnimationWidget *animation;
     bool everyLook;
+    // Where the widget stands in the editor when not on a dark page: menus and light popups.
+    QColor backdrop = QColor();
 };
 
 inline QImage sheet(const std::vector<Row> &rows, const QColor &background, double ratio)
@@ -93,6 +96,8 @@ inline QImage sheet(const std::vector<Row> &rows, const QColor &background, doub
         const int rowHeight = std::max(kCellHeight, row.widget->height() + 8);
         painter.setPen(QColor(0xA0, 0xA8, 0xB4));
         painter.drawText(QRect(8, y, kNameWidth - 12, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, row.name);
+        if (row.backdrop.isValid())
+            painter.fillRect(QRect(kNameWidth, y + 2, kLookCount * kCellWidth, rowHeight - 4), row.backdrop);
         const int looks = row.everyLook ? kLookCount : 1;
         for (int look = 0; look < looks; ++look) {
             showLook(row.animation, look);
@@ -237,10 +242,27 @@ inline std::vector<Row> buttonRows(std::vector<std::unique_ptr<QWidget>> &keep)
         button->setText(QString::fromUtf8(k.text));
         button->setCheckable(true);
         const QSize hint = button->sizeHint();
-        button->resize(QSize(std::max(hint.width(), button->minimumWidth()), std::max(hint.height(), 24))
+        // Small icon buttons are as high as they are wide; the rest at least a row's height.
+        const int height = hint.width() < 24 ? std::max(hint.width(), hint.height()) : std::max(hint.height(), 24);
+        button->resize(QSize(std::max(hint.width(), button->minimumWidth()), height)
                            .boundedTo(button->maximumSize())
                            .boundedTo(QSize(kCellWidth - 8, 80)));
-        rows.push_back({QString::fromLatin1(k.name), button.get(), button->stateAnimation(), true});
+        const bool inMenu = k.kind == 16 || k.kind == 1012 || k.kind == 1013 || k.kind == 1062;
+        if (button->graphicsEffect()) {
+            // A graphics effect (the round button's shadow) draws for a shown child widget only, over
+            // the room around it.
+            auto host = std::make_unique<QWidget>();
+            host->resize(button->size() + QSize(40, 16));
+            button->setParent(host.get());
+            button->move(20, 8);
+            host->show();
+            rows.push_back({QString::fromLatin1(k.name), host.get(), button->stateAnimation(), true});
+            button.release();
+            keep.push_back(std::move(host));
+            continue;
+        }
+        rows.push_back({QString::fromLatin1(k.name), button.get(), button->stateAnimation(), true,
+                        inMenu ? QColor(Qt::white) : QColor()});
         keep.push_back(std::move(button));
     }
     for (int kind : {1045, 1051, 1064}) {
@@ -263,10 +285,11 @@ template<typename T> T *kept(std::vector<std::unique_ptr<QWidget>> &keep, std::u
 inline std::vector<Row> controlRows(std::vector<std::unique_ptr<QWidget>> &keep)
 {
     std::vector<Row> rows;
-    auto add = [&rows](const QString &name, QWidget *widget, CAnimationWidget *animation, bool everyLook, QSize size) {
+    auto add = [&rows](const QString &name, QWidget *widget, CAnimationWidget *animation, bool everyLook, QSize size,
+                       QColor backdrop = QColor()) {
         widget->resize(size);
         widget->show();
-        rows.push_back({name, widget, animation, everyLook});
+        rows.push_back({name, widget, animation, everyLook, backdrop});
     };
     const QSize field(kCellWidth - 10, 32);
     for (int kind : {29, 1040, 1041, 1042, 1066}) {
@@ -276,8 +299,9 @@ inline std::vector<Row> controlRows(std::vector<std::unique_ptr<QWidget>> &keep)
             QSize(std::min(field.width(), edit->maximumWidth()), std::min(field.height(), edit->maximumHeight())));
     }
     auto *timecode = kept(keep, std::make_unique<CLinEdit>(1065));
-    timecode->setText(QStringLiteral("00:01:23.450"));
-    add(QStringLiteral("1065 time code"), timecode, timecode->stateAnimation(), true, QSize(kCellWidth - 10, 46));
+    timecode->setText(QStringLiteral("01:23.450"));
+    add(QStringLiteral("1065 time code"), timecode, timecode->stateAnimation(), true,
+        QSize(kCellWidth - 10, timecode->sizeHint().height()));
     for (int kind : {34, 1057, 1074}) {
         auto *edit = kept(keep, std::make_unique<CTextEdit>(kind));
         edit->setPlainText(QStringLiteral("Несколько строк\nтекста"));
@@ -287,8 +311,9 @@ inline std::vector<Row> controlRows(std::vector<std::unique_ptr<QWidget>> &keep)
         auto *spin = kept(keep, std::make_unique<CSpinBox>(kind));
         spin->setRange(0, 100);
         spin->setValue(42);
+        // The light kind stands on the colour editors' light popups.
         add(QStringLiteral("%1 spin box").arg(kind), spin, spin->stateAnimation(), true,
-            QSize(96, std::min(32, spin->maximumHeight())));
+            QSize(96, std::min(32, spin->maximumHeight())), kind == 1035 ? QColor(0xE8, 0xE8, 0xE8) : QColor());
     }
     for (int kind : {1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026}) {
         auto *label = kept(keep, std::make_unique<CWidgetText>(kind));
@@ -330,6 +355,7 @@ inline std::vector<Row> controlRows(std::vector<std::unique_ptr<QWidget>> &keep)
     auto *progress = kept(keep, std::make_unique<CProgressBar>(1052));
     progress->setRange(0, 100);
     progress->setValue(40);
+    progress->setTextVisible(false);
     add(QStringLiteral("1052 progress"), progress, nullptr, true, QSize(kCellWidth - 10, 4));
     auto *bar = kept(keep, std::make_unique<CScrollBar>(1068, Qt::Horizontal, CScrollBar::AlwaysVisible));
     bar->setRange(0, 100);
@@ -339,13 +365,13 @@ inline std::vector<Row> controlRows(std::vector<std::unique_ptr<QWidget>> &keep)
 
     auto *area = kept(keep, std::make_unique<QScrollArea>());
     auto *inner = new QWidget;
-    inner->resize(100, 600);
+    inner->resize(100, 300);
     area->setWidget(inner);
     area->setFrameShape(QFrame::NoFrame);
     area->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *overlay = new CAnimationScrollBar(1069, area, CAnimationScrollBar::NoReserve, Qt::Vertical, area);
     overlay->setValue(100);
-    add(QStringLiteral("1069 overlay scroll bar"), area, nullptr, false, QSize(60, 80));
+    add(QStringLiteral("1069 overlay scroll bar"), area, nullptr, false, QSize(60, 120));
     return rows;
 }
 
@@ -376,6 +402,8 @@ inline QImage windowsSheet(double ratio)
     auto *ok = new CButton(1000, QString());
     ok->setText(QStringLiteral("ОК"));
     message.addButton(1, ok, true);
+    // As the message box does once its buttons are in.
+    message.applyStyle();
     message.resize(message.preferredSize().expandedTo(QSize(380, 0)));
     message.layout()->activate();
 
@@ -407,9 +435,8 @@ inline QImage windowsSheet(double ratio)
     popup.layout()->activate();
 
     std::vector<std::unique_ptr<GalleryPage>> pages;
-    const std::pair<int, const char *> kinds[] = {{1029, "Библиотека"}, {1030, "Свойства клипа"},
-                                                  {1031, "Главная"},    {1032, "Раскадровка"},
-                                                  {1033, "Проекты"},    {1034, "Фильтры"}};
+    const std::pair<int, const char *> kinds[] = {{1029, "Библиотека"},  {1030, "Свойства клипа"}, {1031, "Главная"},
+                                                  {1032, "Раскадровка"}, {1033, "Проекты"},        {1034, "Фильтры"}};
     for (const auto &[kind, title] : kinds) {
         auto page = std::make_unique<GalleryPage>(kind, QString::fromUtf8(title));
         page->resize(360, 160);
@@ -450,6 +477,9 @@ inline QImage windowsSheet(double ratio)
 // Installs the theme and writes its pages; returns the number of files it could not write.
 inline int writePages(const QString &folder)
 {
+    // The application object registers the animated check, radio and toggle icons; the gallery runs
+    // without one.
+    CAnimationIcon::registerIcons();
     QObject owner;
     ThemeInstaller::install(&owner);
     const QColor page(0x22, 0x26, 0x2C);

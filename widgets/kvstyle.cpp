@@ -190,8 +190,8 @@ void KvStyle::applyToggleIcons(CIcon *icon)
         const QColor track = kShade4;
         const QColor trackOff = withAlpha(track, 0.6);
         toggle->setTrackColors(CStateColors(track, hover, pressed, trackOff, accent, hover, pressed, trackOff));
-        toggle->setKnobColors(CStateColors(kShade2, kTransparent, kTransparent, kNone, kShade2, kTransparent,
-                                           kTransparent, kNone));
+        toggle->setKnobColors(
+            CStateColors(kShade2, kTransparent, kTransparent, kNone, kShade2, kTransparent, kTransparent, kNone));
         toggle->setKnobInset(3);
         toggle->setDefaultSize(QSize(40, 24));
     }

@@ -8,13 +8,13 @@ namespace {
 
 // The application's metrics, ids 1000 to 1068 in order.
 const int kApplicationMetrics[] = {
-    0,    5,    4,   6,    0,   0,    3,   5,    12,   20,  // 1000
-    11,   8,    8,   500,  6,   20,   0,   10,   500,  50,  // 1010
-    35,   49,   1400, 6,   2,   16,   4,   5,    1,    50,  // 1020
-    35,   15,   48,  5000, 100, 1000, 100, 14,   23,   16,  // 1030
-    8,    8,    7,   778,  13,  10000, 400, 14,  2,    7,   // 1040
-    20,   1,    1000, 1000, 500, 0,    2,   22,   10,   6,   // 1050
-    43,   750,  2000, 2,   12,  12,   16,  24,   16,        // 1060
+    0,  5,   4,    6,    0,   0,     3,   5,  12,  20, // 1000
+    11, 8,   8,    500,  6,   20,    0,   10, 500, 50, // 1010
+    35, 49,  1400, 6,    2,   16,    4,   5,  1,   50, // 1020
+    35, 15,  48,   5000, 100, 1000,  100, 14, 23,  16, // 1030
+    8,  8,   7,    778,  13,  10000, 400, 14, 2,   7,  // 1040
+    20, 1,   1000, 1000, 500, 0,     2,   22, 10,  6,  // 1050
+    43, 750, 2000, 2,    12,  12,    16,  24, 16,      // 1060
 };
 constexpr int kFirstApplicationId = 1000;
 constexpr int kLastApplicationMetric = kFirstApplicationId + int(std::size(kApplicationMetrics)) - 1;
@@ -330,8 +330,8 @@ CStateColors Style::stateColors(int role) const
     }
     case 1004: {
         const QColor accent = color(0);
-        return CStateColors(white(), accent, accent.darker(130), kNone, accent, accent.lighter(130),
-                            accent.darker(130), kNone);
+        return CStateColors(white(), accent, accent.darker(130), kNone, accent, accent.lighter(130), accent.darker(130),
+                            kNone);
     }
     case 1005: {
         const QColor accent = color(0);
@@ -348,8 +348,8 @@ CStateColors Style::stateColors(int role) const
     }
     case 1008: {
         const QColor accent = color(1000);
-        return CStateColors(white(), accent, accent.darker(120), kNone, accent, accent.lighter(120),
-                            accent.darker(120), kNone);
+        return CStateColors(white(), accent, accent.darker(120), kNone, accent, accent.lighter(120), accent.darker(120),
+                            kNone);
     }
     case 1009:
         return CStateColors(kTransparent, black(0.2), black(0.2), black(0.02), black(0.2), kTransparent, kTransparent,

@@ -359,7 +359,8 @@ void Style::applyTextButton(CButtonDraw *button, int styleType, const QString &i
     }
     case 1053:
         applyButton(button, 12, iconName);
-        button->setBackgroundColors(repeated(QColor(0x32, 0x32, 0x32), QColor(0x29, 0x29, 0x29), QColor(0x29, 0x29, 0x29)));
+        button->setBackgroundColors(
+            repeated(QColor(0x32, 0x32, 0x32), QColor(0x29, 0x29, 0x29), QColor(0x29, 0x29, 0x29)));
         button->setTextColors(stateColors(1008));
         setFixedSize(button, QSize(32, 32));
         break;
@@ -386,7 +387,8 @@ void Style::applyTextButton(CButtonDraw *button, int styleType, const QString &i
     case 1062: {
         applyButton(button, 17, iconName);
         const QColor pressed = stateColors(0).pressed().lighter(110);
-        button->setBackgroundColors(CStateColors(kTransparent, pressed, pressed, kNone, pressed, pressed, pressed, kNone));
+        button->setBackgroundColors(
+            CStateColors(kTransparent, pressed, pressed, kNone, pressed, pressed, pressed, kNone));
         break;
     }
     case 1072: {
@@ -396,8 +398,7 @@ void Style::applyTextButton(CButtonDraw *button, int styleType, const QString &i
         button->setBorderColors(marker);
         const QColor hover(0x22, 0x22, 0x22);
         const QColor chosen(0x1D, 0x1D, 0x1D);
-        button->setBackgroundColors(
-            CStateColors(kTransparent, hover, chosen, kNone, chosen, chosen, chosen, kNone));
+        button->setBackgroundColors(CStateColors(kTransparent, hover, chosen, kNone, chosen, chosen, chosen, kNone));
         button->setBorderWidths(QMargins(3, 0, 0, 0));
         button->setMargins(QMargins(1, 0, 0, 0));
         break;
@@ -496,7 +497,14 @@ void Style::applyMessageOverlay(CButtonDraw *button, int styleType)
     if (styleType == 1051)
         look = {1019, 25, 25, 1007, 24, 50, Qt::AlignCenter, 1500, QMargins(25, 25, 25, 25)};
     else if (styleType == 1064)
-        look = {1025, 30, 30, 1014, 24, 60, Qt::AlignTop | Qt::AlignRight, 2000,
+        look = {1025,
+                30,
+                30,
+                1014,
+                24,
+                60,
+                Qt::AlignTop | Qt::AlignRight,
+                2000,
                 QMargins(0, metric(1060) + margins(1024).top() + 10, 30, 0)};
     button->setBackgroundColors(CStateColors(color(look.colorId)));
     button->setCornerRadii(CornerRadii(look.radius));

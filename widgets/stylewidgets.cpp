@@ -155,7 +155,9 @@ void Style::applyWindow(CWindow *window, int styleType)
         applyDialog(window);
         break;
     case 2:
+        // A message box is a dialog too: without the dialog's margins its text would touch the edges.
         Cpalette::applyWindow(window, styleType);
+        applyDialog(window);
         if (auto *message = dynamic_cast<CDialogMessage *>(window))
             setWidgetFont(message->textLabel(), 16, 50, CUiFont::family());
         break;
@@ -242,8 +244,8 @@ void Style::applyPanel(CPanelDraw *panel, int styleType)
     switch (styleType) {
     case 1027:
     case 1028:
-        panel->setBorderColors(CStateColors(color(1), color(1), color(1), color(1), color(1), color(1), color(1),
-                                            color(1)));
+        panel->setBorderColors(
+            CStateColors(color(1), color(1), color(1), color(1), color(1), color(1), color(1), color(1)));
         panel->setBorderWidths(styleType == 1027 ? QMargins(0, 1, 0, 0) : QMargins(0, 1, 0, 1));
         break;
     case 1029:
@@ -328,7 +330,7 @@ void Style::applyEditPanel(CPanelDraw *panel)
     if (!panel)
         return;
     Cpalette::applyEditPanel(panel);
-    setWidgetTextColor(panel->widget(), fadedTextColor());
+    setWidgetRoleColor(panel->widget(), QPalette::Text, fadedTextColor());
 }
 
 // Labels and delimiters.

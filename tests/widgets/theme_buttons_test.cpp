@@ -18,12 +18,12 @@ using namespace themetest;
 namespace {
 
 // The running theme's colours the tables name.
-const QColor kAccent = hex("#FFAF01");        // c(0)
-const QColor kConfirm = hex("#00B56D");       // c(1000)
-const QColor kSecondary = hex("#616D7E");     // c(1001)
-const QColor kDarkText = hex("#2C2B30");      // c(16)
-const QColor kLightText = hex("#F4F4F4");     // c(17)
-const QColor kBackdrop(0x10, 0x30, 0x50);     // what the buttons are painted over in the pictures
+const QColor kAccent = hex("#FFAF01");    // c(0)
+const QColor kConfirm = hex("#00B56D");   // c(1000)
+const QColor kSecondary = hex("#616D7E"); // c(1001)
+const QColor kDarkText = hex("#2C2B30");  // c(16)
+const QColor kLightText = hex("#F4F4F4"); // c(17)
+const QColor kBackdrop(0x10, 0x30, 0x50); // what the buttons are painted over in the pictures
 
 struct ButtonRow
 {
@@ -70,13 +70,12 @@ std::vector<ButtonRow> buttonRows()
     const QColor dark125 = kAccent.darker(125);
     const CStateColors set1004 = set8(QColor(Qt::white), kAccent, kAccent.darker(130), kNone, kAccent,
                                       kAccent.lighter(130), kAccent.darker(130), kNone);
-    const CStateColors set1005 =
-        set8(whiteF(0.5), kAccent, kAccent.darker(130), kNone, kAccent, kClear, kClear, kNone);
+    const CStateColors set1005 = set8(whiteF(0.5), kAccent, kAccent.darker(130), kNone, kAccent, kClear, kClear, kNone);
     const CStateColors set1003 = repeated(kAccent, kAccent.lighter(130), kAccent.darker(130));
     const CStateColors lightText(kLightText);
     const CStateColors darkOnAccent = set8(kDarkText, kClear, kClear, kDarkText, kDarkText, kClear, kClear, kDarkText);
-    const CStateColors round = set8(QColor(Qt::white), kAccent.lighter(125), dark125, kNone, dark125, dark125,
-                                    dark125, kNone);
+    const CStateColors round =
+        set8(QColor(Qt::white), kAccent.lighter(125), dark125, kNone, dark125, dark125, dark125, kNone);
     const QColor fadedText = [] {
         QColor c = hex("#F4F4F4");
         c.setAlphaF(0.57);
@@ -87,14 +86,20 @@ std::vector<ButtonRow> buttonRows()
     using P = QSizePolicy;
     std::vector<ButtonRow> rows = {
         {.kind = 11, .fill = repeated(kClear, white8(60), white8(30)), .text = lightText, .radius = 6},
-        {.kind = 1000, .fill = repeated(kConfirm, kConfirm.darker(120), kConfirm.darker(140)), .text = lightText,
+        {.kind = 1000,
+         .fill = repeated(kConfirm, kConfirm.darker(120), kConfirm.darker(140)),
+         .text = lightText,
          .radius = 6},
         {.kind = 21, .fill = repeated(kConfirm, kConfirm.darker(120), kConfirm.darker(140)), .radius = 6},
         {.kind = 1001, .fill = framed(kSecondary), .text = lightText, .radius = 6},
         {.kind = 20, .fill = framed(kSecondary), .radius = 6},
-        {.kind = 1002, .fill = repeated(kAccent, kAccent.darker(130), kAccent.darker(160)), .text = darkOnAccent,
+        {.kind = 1002,
+         .fill = repeated(kAccent, kAccent.darker(130), kAccent.darker(160)),
+         .text = darkOnAccent,
          .radius = 6},
-        {.kind = 1003, .fill = repeated(kAccent, kAccent.darker(130), kAccent.darker(160)), .text = darkOnAccent,
+        {.kind = 1003,
+         .fill = repeated(kAccent, kAccent.darker(130), kAccent.darker(160)),
+         .text = darkOnAccent,
          .radius = 0},
         {.kind = 1004, .fill = framed(hex("#1E80C7")), .radius = 6},
         {.kind = 1005, .fill = framed(hex("#B03820")), .radius = 6},
@@ -111,71 +116,130 @@ std::vector<ButtonRow> buttonRows()
         {.kind = 1014,
          .fill = set8(kClear, whiteF(0.08), kClear, whiteF(0.08), whiteF(0.04), kClear, kClear, whiteF(0.08)),
          .border = set8(whiteF(0.3), whiteF(0.3), kClear, whiteF(0.3), whiteF(0.6), kClear, kClear, whiteF(0.3)),
-         .text = CStateColors(fadedText), .padding = QMargins(0, 0, 8, 0)},
+         .text = CStateColors(fadedText),
+         .padding = QMargins(0, 0, 8, 0)},
         {.kind = 1015, .padding = QMargins(5, 0, 5, 0), .margins = QMargins(0, 0, 8, 0), .fixedHeight = 32},
-        {.kind = 1016, .fill = repeated(kAccent, kAccent.darker(130), kAccent.darker(160)),
-         .padding = QMargins(8, 0, 8, 0), .fixedHeight = 26},
-        {.kind = 1017, .border = withClearNormal(set1004), .text = set1004, .borderWidths = QMargins(0, 0, 0, 3),
+        {.kind = 1016,
+         .fill = repeated(kAccent, kAccent.darker(130), kAccent.darker(160)),
+         .padding = QMargins(8, 0, 8, 0),
+         .fixedHeight = 26},
+        {.kind = 1017,
+         .border = withClearNormal(set1004),
+         .text = set1004,
+         .borderWidths = QMargins(0, 0, 0, 3),
          .checkable = true},
-        {.kind = 1018, .border = withClearNormal(set1004), .text = set1005, .padding = QMargins(6, 8, 6, 6),
-         .borderWidths = QMargins(0, 0, 0, 3), .checkable = true, .policy = {{P::Fixed, P::Fixed}}},
-        {.kind = 1037, .fill = everyActiveState(black), .text = repeated(white, hex("#FF6161"), hex("#E43939")),
-         .radius = 6, .fixedSize = QSize(25, 25), .icon = QStringLiteral(":/svg/cross-15.svg"), .pointingHand = true},
-        {.kind = 1038, .fill = everyActiveState(black), .text = repeated(white, hex("#FF6161"), hex("#E43939")),
-         .radius = 5, .icon = QStringLiteral(":/svg/cross-15.svg"), .pointingHand = true},
-        {.kind = 1039, .fill = repeated(black, black.lighter(120), black.lighter(110)),
-         .text = repeated(white, kAccent, dark125), .radius = 5, .padding = QMargins(8, 2, 8, 3), .checkable = true,
-         .policy = {{P::Fixed, P::Fixed}}, .pointingHand = true},
+        {.kind = 1018,
+         .border = withClearNormal(set1004),
+         .text = set1005,
+         .padding = QMargins(6, 8, 6, 6),
+         .borderWidths = QMargins(0, 0, 0, 3),
+         .checkable = true,
+         .policy = {{P::Fixed, P::Fixed}}},
+        {.kind = 1037,
+         .fill = everyActiveState(black),
+         .text = repeated(white, hex("#FF6161"), hex("#E43939")),
+         .radius = 6,
+         .fixedSize = QSize(25, 25),
+         .icon = QStringLiteral(":/svg/cross-15.svg"),
+         .pointingHand = true},
+        {.kind = 1038,
+         .fill = everyActiveState(black),
+         .text = repeated(white, hex("#FF6161"), hex("#E43939")),
+         .radius = 5,
+         .icon = QStringLiteral(":/svg/cross-15.svg"),
+         .pointingHand = true},
+        {.kind = 1039,
+         .fill = repeated(black, black.lighter(120), black.lighter(110)),
+         .text = repeated(white, kAccent, dark125),
+         .radius = 5,
+         .padding = QMargins(8, 2, 8, 3),
+         .checkable = true,
+         .policy = {{P::Fixed, P::Fixed}},
+         .pointingHand = true},
         {.kind = 1043,
          .fill = set8(kClear, blackF(0.2), blackF(0.2), blackF(0.02), blackF(0.2), kClear, kClear, blackF(0.02)),
-         .fixedSize = QSize(35, 35), .icon = QStringLiteral(":/svg/burger.svg")},
-        {.kind = 1044, .fill = everyActiveState(kClear),
+         .fixedSize = QSize(35, 35),
+         .icon = QStringLiteral(":/svg/burger.svg")},
+        {.kind = 1044,
+         .fill = everyActiveState(kClear),
          .text = set8(white, kAccent, dark125, kNone, dark125, dark125, dark125, kNone),
          .policy = {{P::Fixed, P::Preferred}}},
-        {.kind = 1046, .fill = everyActiveState(kClear), .text = repeated(white, kAccent, dark125),
-         .padding = QMargins(2, 0, 0, 0), .checkable = true},
-        {.kind = 1048, .fill = everyActiveState(kClear),
-         .text = set8(white, kAccent, dark125, kNone, kAccent, dark125, kNone, kNone), .checkable = true,
+        {.kind = 1046,
+         .fill = everyActiveState(kClear),
+         .text = repeated(white, kAccent, dark125),
+         .padding = QMargins(2, 0, 0, 0),
+         .checkable = true},
+        {.kind = 1048,
+         .fill = everyActiveState(kClear),
+         .text = set8(white, kAccent, dark125, kNone, kAccent, dark125, kNone, kNone),
+         .checkable = true,
          .policy = {{P::Preferred, P::Preferred}}},
-        {.kind = 1053, .fill = repeated(hex("#333942"), hex("#171A1E"), hex("#171A1E")),
+        {.kind = 1053,
+         .fill = repeated(hex("#333942"), hex("#171A1E"), hex("#171A1E")),
          .text = set8(white, kConfirm, kConfirm.darker(120), kNone, kConfirm, kConfirm.lighter(120),
                       kConfirm.darker(120), kNone),
-         .radius = 6, .fixedSize = QSize(32, 32)},
+         .radius = 6,
+         .fixedSize = QSize(32, 32)},
         {.kind = 1054,
          .fill = set8(kClear, set1003.hover(), set1003.pressed(), kNone, kAccent, kAccent, kAccent, kNone),
          .border = set8(kAccent, set1003.hover(), set1003.pressed(), kNone, kAccent, kAccent, kAccent, kNone),
          .text = set8(kAccent, kDarkText, kDarkText, kNone, kDarkText, kDarkText, kDarkText, kNone),
-         .padding = QMargins(7, 0, 7, 0), .margins = QMargins(0, 0, 0, 1), .borderWidths = QMargins(1, 1, 1, 1),
-         .fixedHeight = 24, .policy = {{P::Fixed, P::Fixed}}},
-        {.kind = 1055, .fill = repeated(kClear, hex("#222222"), hex("#222222").darker(110)),
-         .text = repeated(kClear, hex("#FF373A"), hex("#FF373A").darker(110)), .padding = QMargins(3, 3, 3, 3),
+         .padding = QMargins(7, 0, 7, 0),
+         .margins = QMargins(0, 0, 0, 1),
+         .borderWidths = QMargins(1, 1, 1, 1),
+         .fixedHeight = 24,
+         .policy = {{P::Fixed, P::Fixed}}},
+        {.kind = 1055,
+         .fill = repeated(kClear, hex("#222222"), hex("#222222").darker(110)),
+         .text = repeated(kClear, hex("#FF373A"), hex("#FF373A").darker(110)),
+         .padding = QMargins(3, 3, 3, 3),
          .pointingHand = true},
-        {.kind = 1056, .fill = repeated(whiteF(0.15), whiteF(0.25), whiteF(0.15)), .text = CStateColors(white),
-         .margins = QMargins(4, 0, 0, 0), .fixedSize = QSize(20, 16), .pointingHand = true},
-        {.kind = 1058, .fill = round, .text = everyActiveState(black), .radius = 12, .fixedSize = QSize(24, 24),
+        {.kind = 1056,
+         .fill = repeated(whiteF(0.15), whiteF(0.25), whiteF(0.15)),
+         .text = CStateColors(white),
+         .margins = QMargins(4, 0, 0, 0),
+         .fixedSize = QSize(20, 16),
          .pointingHand = true},
-        {.kind = 1060, .fill = round,
+        {.kind = 1058,
+         .fill = round,
+         .text = everyActiveState(black),
+         .radius = 12,
+         .fixedSize = QSize(24, 24),
+         .pointingHand = true},
+        {.kind = 1060,
+         .fill = round,
          .border = set8(hex("#101215"), black, black, kNone, black, black, black, kNone),
-         .text = everyActiveState(black), .radius = 16, .borderWidths = QMargins(1, 1, 1, 1),
-         .fixedSize = QSize(32, 32), .checkable = true},
-        {.kind = 1061, .fill = round, .radius = 16, .margins = QMargins(2, 2, 2, 6), .fixedSize = QSize(32, 35),
+         .text = everyActiveState(black),
+         .radius = 16,
+         .borderWidths = QMargins(1, 1, 1, 1),
+         .fixedSize = QSize(32, 32),
+         .checkable = true},
+        {.kind = 1061,
+         .fill = round,
+         .radius = 16,
+         .margins = QMargins(2, 2, 2, 6),
+         .fixedSize = QSize(32, 35),
          .checkable = false},
         {.kind = 1063, .fill = round, .radius = 16, .borderWidths = QMargins(0, 0, 0, 0), .fixedSize = QSize(32, 32)},
-        {.kind = 1062, .fill = [] {
-             const QColor p = black8(46).lighter(110);
-             return set8(kClear, p, p, kNone, p, p, p, kNone);
-         }()},
+        {.kind = 1062,
+         .fill =
+             [] {
+                 const QColor p = black8(46).lighter(110);
+                 return set8(kClear, p, p, kNone, p, p, p, kNone);
+             }()},
         {.kind = 14, .margins = QMargins(0, 2, 0, 2), .checkable = true, .icon = QStringLiteral("RadioIcon1")},
         {.kind = 1067, .margins = QMargins(0, 2, 0, 2), .checkable = true, .icon = QStringLiteral("RadioIcon1")},
         {.kind = 1072,
-         .fill = set8(kClear, hex("#222222"), hex("#1D1D1D"), kNone, hex("#1D1D1D"), hex("#1D1D1D"), hex("#1D1D1D"),
-                      kNone),
-         .border = withClearNormal(set1005), .margins = QMargins(1, 0, 0, 0), .borderWidths = QMargins(3, 0, 0, 0)},
+         .fill =
+             set8(kClear, hex("#222222"), hex("#1D1D1D"), kNone, hex("#1D1D1D"), hex("#1D1D1D"), hex("#1D1D1D"), kNone),
+         .border = withClearNormal(set1005),
+         .margins = QMargins(1, 0, 0, 0),
+         .borderWidths = QMargins(3, 0, 0, 0)},
         {.kind = 16, .fixedHeight = 40},
         {.kind = 19, .fixedHeight = 40, .checkable = true},
         {.kind = 18,
-         .border = set8(whiteF(0.3), whiteF(0.3), whiteF(0.2), whiteF(0.3), whiteF(0.2), kClear, blackF(0.1),
-                        whiteF(0.3)),
+         .border =
+             set8(whiteF(0.3), whiteF(0.3), whiteF(0.2), whiteF(0.3), whiteF(0.2), kClear, blackF(0.1), whiteF(0.3)),
          .text = CStateColors(fadedText)},
         {.kind = 26, .text = set1005},
     };
@@ -280,11 +344,13 @@ TEST_F(ThemeButtons, FilledKindsShowTheirColourInEachState)
         {1000, Look::Pressed, kConfirm.darker(140)},
         {1000, Look::Checked, kConfirm},
         // No disabled colour of its own: the fill fades to 40 % (the theme's disabled opacity drop 0.6).
-        {1000, Look::Disabled, over(kBackdrop, [] {
-             QColor c = kConfirm;
-             c.setAlphaF(0.4);
-             return c;
-         }())},
+        {1000, Look::Disabled,
+         over(kBackdrop,
+              [] {
+                  QColor c = kConfirm;
+                  c.setAlphaF(0.4);
+                  return c;
+              }())},
         {1001, Look::Normal, kSecondary},
         {1001, Look::Hover, over(kSecondary, black8(24))},
         {1001, Look::Pressed, over(kSecondary, black8(46))},
@@ -321,16 +387,11 @@ TEST_F(ThemeButtons, LineKindsDrawTheirLinesWhereTheirWidthsAre)
         QPoint at; // from the top-left, or from the bottom-left when y is negative
         QColor pixel;
     } cases[] = {
-        {1017, Look::Checked, {60, -1}, kAccent},
-        {1017, Look::Normal, {60, -1}, kBackdrop},
-        {1017, Look::Hover, {60, -1}, kAccent},
-        {1012, Look::Normal, {60, 0}, hex("#979797")},
-        {1013, Look::Normal, {60, -1}, hex("#979797")},
-        {1054, Look::Normal, {60, 0}, kAccent},
-        {1054, Look::Normal, {60, 6}, kBackdrop},
-        {1054, Look::Hover, {60, 6}, kAccent.lighter(130)},
-        {1072, Look::Hover, {2, 16}, kAccent},
-        {1072, Look::Normal, {2, 16}, kBackdrop},
+        {1017, Look::Checked, {60, -1}, kAccent},       {1017, Look::Normal, {60, -1}, kBackdrop},
+        {1017, Look::Hover, {60, -1}, kAccent},         {1012, Look::Normal, {60, 0}, hex("#979797")},
+        {1013, Look::Normal, {60, -1}, hex("#979797")}, {1054, Look::Normal, {60, 0}, kAccent},
+        {1054, Look::Normal, {60, 6}, kBackdrop},       {1054, Look::Hover, {60, 6}, kAccent.lighter(130)},
+        {1072, Look::Hover, {2, 16}, kAccent},          {1072, Look::Normal, {2, 16}, kBackdrop},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " look " << int(c.look));
@@ -349,7 +410,8 @@ TEST_F(ThemeButtons, LineKindsDrawTheirLinesWhereTheirWidthsAre)
 TEST_F(ThemeButtons, CloseCrossAndRoundButtonsAsPainted)
 {
     CButton close(1037, QString());
-    for (const auto &[look, cross] : {std::pair(Look::Normal, QColor(Qt::white)), std::pair(Look::Hover, hex("#FF6161"))}) {
+    for (const auto &[look, cross] :
+         {std::pair(Look::Normal, QColor(Qt::white)), std::pair(Look::Hover, hex("#FF6161"))}) {
         showLook(close.stateAnimation(), look);
         const QImage image = picture(close, kBackdrop, 2.0);
         // The cross's strokes meet in the middle.
@@ -364,6 +426,21 @@ TEST_F(ThemeButtons, CloseCrossAndRoundButtonsAsPainted)
         EXPECT_TRUE(nearColor(pixelAt(image, 0, 0), kBackdrop));
         EXPECT_TRUE(nearColor(pixelAt(image, round.width() / 2, round.height() / 2), QColor(Qt::white)));
     }
+    // The shadowed round button stands out of a light surface with a grey glow around it.
+    QWidget surface;
+    surface.setAutoFillBackground(true);
+    surface.setPalette(QPalette(Qt::white));
+    surface.resize(100, 72);
+    auto *glowing = new CButton(1063, QString(), &surface);
+    auto *plain = new CButton(1060, QString(), &surface);
+    glowing->move(4, 20);
+    plain->move(56, 20);
+    surface.show();
+    const QImage lit = surface.grab().toImage();
+    const int beside = 20 + 16; // level with the buttons' centres
+    EXPECT_LT(lit.pixelColor(glowing->geometry().right() + 2, beside).red(), 250);
+    EXPECT_EQ(lit.pixelColor(plain->geometry().right() + 2, beside), QColor(Qt::white));
+
     CButton shadowed(1063, QString());
     auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(shadowed.graphicsEffect());
     ASSERT_NE(shadow, nullptr);

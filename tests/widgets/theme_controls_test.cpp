@@ -122,6 +122,12 @@ TEST_F(ThemeControls, TextEditsGetOverlayBarsAndTheirPadding)
         EXPECT_EQ(edit.padding(), QMargins(8, 4, 8, 2));
         EXPECT_FALSE(edit.findChildren<CAnimationScrollBar *>().isEmpty());
     }
+    // Fields write in the faded text colour, text edits too (their text role is not their foreground).
+    CTextEdit plain(34);
+    QColor faded = hex("#F4F4F4");
+    faded.setAlphaF(0.57);
+    EXPECT_EQ(plain.palette().color(QPalette::Active, QPalette::Text), faded);
+
     CTextEdit framed(1057);
     EXPECT_EQ(framed.backgroundColors(), CStateColors(kClear));
     EXPECT_EQ(framed.borderColors(), CStateColors(whiteF(0.3)));
@@ -152,8 +158,7 @@ TEST_F(ThemeControls, PlainSlidersShowAGreyGrooveAndAConfirmColouredFill)
     CSlider slider(37);
     EXPECT_EQ(slider.minimumHeight(), 24);
     EXPECT_EQ(slider.handle()->size(), QSize(8, 24));
-    EXPECT_EQ(slider.handle()->backgroundColors(),
-              repeated(kConfirm, kConfirm.lighter(120), kConfirm.darker(140)));
+    EXPECT_EQ(slider.handle()->backgroundColors(), repeated(kConfirm, kConfirm.lighter(120), kConfirm.darker(140)));
     EXPECT_EQ(slider.handle()->cornerRadii(), CornerRadii(4));
     EXPECT_EQ(slider.clickMode(), 0);
 
@@ -252,12 +257,11 @@ TEST_F(ThemeControls, TrimHandlesAreAccentBubblesPointingAtTheirValue)
 TEST_F(ThemeControls, ProgressBarTakesTheThemesStyleSheetAndDotColour)
 {
     const QString accent = QStringLiteral("#00b56d");
-    const QString expected =
-        QStringLiteral("QProgressBar {    background-color: #cccccc;    border: none;}"
-                       "QProgressBar:disabled {    background-color: %1;}"
-                       "QProgressBar::chunk {    background-color: %2;    width: 1px;}"
-                       "QProgressBar::chunk:disabled {    background-color: %3;}")
-            .arg(QColor(0xCC, 0xCC, 0xCC).darker(150).name(), accent, kConfirm.darker(150).name());
+    const QString expected = QStringLiteral("QProgressBar {    background-color: #cccccc;    border: none;}"
+                                            "QProgressBar:disabled {    background-color: %1;}"
+                                            "QProgressBar::chunk {    background-color: %2;    width: 1px;}"
+                                            "QProgressBar::chunk:disabled {    background-color: %3;}")
+                                 .arg(QColor(0xCC, 0xCC, 0xCC).darker(150).name(), accent, kConfirm.darker(150).name());
     CProgressBar plain(1052);
     EXPECT_EQ(plain.styleSheet(), expected);
     EXPECT_EQ(plain.maximumHeight(), 4);
@@ -320,7 +324,8 @@ TEST_F(ThemeControls, ScrollBarsByKind)
     vertical.resize(14, 200);
     vertical.show();
     const QImage image = vertical.grab().toImage();
-    EXPECT_TRUE(nearColor(image.pixelColor(7, 150), hex("#171a1e"), 3)) << image.pixelColor(7, 150).name().toStdString();
+    EXPECT_TRUE(nearColor(image.pixelColor(7, 150), hex("#171a1e"), 3))
+        << image.pixelColor(7, 150).name().toStdString();
     EXPECT_TRUE(nearColor(image.pixelColor(7, 40), handle, 3)) << image.pixelColor(7, 40).name().toStdString();
 
     QScrollArea area;

@@ -124,9 +124,12 @@ TEST_F(ThemeWindows, DialogsStayNarrowWhileTheDialogFlagIsOff)
 
 TEST_F(ThemeWindows, MessageMenuAndNotificationWindows)
 {
+    // A message box: its text in 16 pixels, laid out with the dialog's margins.
     CDialogMessage message;
     EXPECT_EQ(message.textLabel()->font().pixelSize(), 16);
     EXPECT_EQ(message.textLabel()->font().weight(), 50);
+    EXPECT_EQ(message.contentPanel()->layout()->contentsMargins(), QMargins(24, 11, 24, 11));
+    EXPECT_EQ(message.titleBar()->titleLabel()->font().pixelSize(), 20);
 
     for (int kind : {3, 5}) {
         CWindow menu(kind, 0);
@@ -247,8 +250,8 @@ TEST_F(ThemeWindows, LabelsByKind)
         int weight;
         bool faded;
     } cases[] = {
-        {1019, 12, 50, true},  {1020, 14, 50, false}, {1021, 14, 50, true}, {1022, 15, 50, false},
-        {1023, 15, 50, true},  {1024, 20, 63, false}, {1025, 20, 75, false}, {1026, 24, 50, false},
+        {1019, 12, 50, true}, {1020, 14, 50, false}, {1021, 14, 50, true},  {1022, 15, 50, false},
+        {1023, 15, 50, true}, {1024, 20, 63, false}, {1025, 20, 75, false}, {1026, 24, 50, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);

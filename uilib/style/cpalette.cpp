@@ -646,7 +646,8 @@ void Cpalette::applyEditPanel(CPanelDraw *panel)
     QWidget *widget = panel->widget();
     if (!widget)
         return;
-    setWidgetTextColor(widget, textColor());
+    // The role the field's text is drawn with, also where it is not the foreground role (text edits).
+    setWidgetRoleColor(widget, QPalette::Text, textColor());
     if (!qobject_cast<QAbstractScrollArea *>(widget))
         widget->setMinimumHeight(metric(25));
 }
