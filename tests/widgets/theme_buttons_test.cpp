@@ -18,12 +18,9 @@ using namespace themetest;
 namespace {
 
 // The running theme's colours the tables name.
-const QColor kAccent = hex("#FFAF01");    // c(0)
-const QColor kConfirm = hex("#00B56D");   // c(1000)
 const QColor kSecondary = hex("#616D7E"); // c(1001)
 const QColor kDarkText = hex("#2C2B30");  // c(16)
 const QColor kLightText = hex("#F4F4F4"); // c(17)
-const QColor kBackdrop(0x10, 0x30, 0x50); // what the buttons are painted over in the pictures
 
 struct ButtonRow
 {
@@ -76,11 +73,7 @@ std::vector<ButtonRow> buttonRows()
     const CStateColors darkOnAccent = set8(kDarkText, kClear, kClear, kDarkText, kDarkText, kClear, kClear, kDarkText);
     const CStateColors round =
         set8(QColor(Qt::white), kAccent.lighter(125), dark125, kNone, dark125, dark125, dark125, kNone);
-    const QColor fadedText = [] {
-        QColor c = hex("#F4F4F4");
-        c.setAlphaF(0.57);
-        return c;
-    }();
+    const QColor fadedText = fadedLightText();
     const QColor black(Qt::black);
     const QColor white(Qt::white);
     using P = QSizePolicy;

@@ -25,14 +25,6 @@ using namespace themetest;
 
 namespace {
 
-const QColor kAccent = hex("#FFAF01");
-const QColor kConfirm = hex("#00B56D");
-
-QColor textColorOf(const QWidget &widget)
-{
-    return widget.palette().color(QPalette::Active, widget.foregroundRole());
-}
-
 CStateColors withClearRest(CStateColors colors)
 {
     colors.set(CStateColors::Normal, kClear);
@@ -65,11 +57,7 @@ TEST_F(ThemeControls, LineEditsByKind)
 {
     // Plain fields write in the faded text colour.
     CLinEdit plain(29);
-    EXPECT_EQ(textColorOf(plain), [] {
-        QColor c = hex("#F4F4F4");
-        c.setAlphaF(0.57);
-        return c;
-    }());
+    EXPECT_EQ(textColorOf(plain), fadedLightText());
 
     CLinEdit name(1040);
     EXPECT_EQ(name.maxLength(), 255);
@@ -124,9 +112,7 @@ TEST_F(ThemeControls, TextEditsGetOverlayBarsAndTheirPadding)
     }
     // Fields write in the faded text colour, text edits too (their text role is not their foreground).
     CTextEdit plain(34);
-    QColor faded = hex("#F4F4F4");
-    faded.setAlphaF(0.57);
-    EXPECT_EQ(plain.palette().color(QPalette::Active, QPalette::Text), faded);
+    EXPECT_EQ(plain.palette().color(QPalette::Active, QPalette::Text), fadedLightText());
 
     CTextEdit framed(1057);
     EXPECT_EQ(framed.backgroundColors(), CStateColors(kClear));

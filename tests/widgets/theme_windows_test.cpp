@@ -21,20 +21,6 @@ using namespace themetest;
 
 namespace {
 
-const QColor kBackdrop(0x10, 0x30, 0x50);
-
-QColor textColorOf(const QWidget &widget)
-{
-    return widget.palette().color(QPalette::Active, widget.foregroundRole());
-}
-
-QColor fadedLightText()
-{
-    QColor c = hex("#F4F4F4");
-    c.setAlphaF(0.57);
-    return c;
-}
-
 // A page frame as the main window's pages are built: a toolbar row with a buttons row inside, the
 // content below, and a footer row.
 class PageDouble : public CPanel, public IThemedToolbarPage

@@ -53,6 +53,25 @@ inline QColor black8(int alpha)
 const QColor kNone;
 const QColor kClear(Qt::transparent);
 
+// The running theme's colours the tests name most, and what widgets are painted over in pictures.
+const QColor kAccent = hex("#FFAF01");  // colour 0
+const QColor kConfirm = hex("#00B56D"); // colour 1000
+const QColor kBackdrop(0x10, 0x30, 0x50);
+
+// The colour a widget writes its text in (its foreground role).
+inline QColor textColorOf(const QWidget &widget)
+{
+    return widget.palette().color(QPalette::Active, widget.foregroundRole());
+}
+
+// The theme's text colour at its faded opacity (0.57).
+inline QColor fadedLightText()
+{
+    QColor color = hex("#F4F4F4");
+    color.setAlphaF(0.57);
+    return color;
+}
+
 inline CStateColors set8(const QColor &normal, const QColor &hover, const QColor &pressed, const QColor &disabled,
                          const QColor &checked, const QColor &checkedHover, const QColor &checkedPressed,
                          const QColor &checkedDisabled)
