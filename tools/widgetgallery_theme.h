@@ -11,6 +11,7 @@
 #include "uilib/icons/canimationicon.h"
 #include "uilib/progress/cprogressbar.h"
 #include "uilib/scroll/canimationscrollbar.h"
+#include "uilib/scroll/cscrollarea.h"
 #include "uilib/scroll/cscrollbar.h"
 #include "uilib/slider/cslider.h"
 #include "uilib/style/cuifont.h"
@@ -31,7 +32,6 @@
 #include <QBoxLayout>
 #include <QImage>
 #include <QPainter>
-#include <QScrollArea>
 
 #include <cstdio>
 #include <functional>
@@ -363,14 +363,15 @@ inline std::vector<Row> controlRows(std::vector<std::unique_ptr<QWidget>> &keep)
     bar->setValue(30);
     add(QStringLiteral("1068 scroll bar"), bar, nullptr, true, QSize(kCellWidth - 10, 14));
 
-    auto *area = kept(keep, std::make_unique<QScrollArea>());
+    // A library scroll area with the overlay bar of kind 1069 over its right edge.
+    auto *area = kept(keep, std::make_unique<CScrollArea>(-1, nullptr, true));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
-    inner->resize(100, 300);
+    inner->setMinimumHeight(300); // the area fits its content to its width, not its height
     area->setWidget(inner);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *overlay = new CAnimationScrollBar(1069, area, CAnimationScrollBar::NoReserve, Qt::Vertical, area);
-    overlay->setValue(100);
+    installAnimationScrollBars(1069, area, CAnimationScrollBar::NoReserve);
+    if (auto *overlay = area->findChild<CAnimationScrollBar *>())
+        overlay->setValue(overlay->maximum() / 3);
     add(QStringLiteral("1069 overlay scroll bar"), area, nullptr, false, QSize(60, 120));
     return rows;
 }
@@ -487,6 +488,8 @@ inline int writePages(const QString &folder)
     std::vector<std::unique_ptr<QWidget>> keep;
     const std::vector<Row> buttons = buttonRows(keep);
     const std::vector<Row> controls = controlRows(keep);
+    // Shown widgets lay themselves out and take their scroll ranges through posted events.
+    QCoreApplication::processEvents();
     for (double ratio : {1.0, 1.5}) {
         const QString suffix = ratio == 1.0 ? QStringLiteral("1x") : QStringLiteral("1.5x");
         failures += !save(sheet(buttons, page, ratio), QStringLiteral("%1/theme-buttons@%2.png").arg(folder, suffix));
