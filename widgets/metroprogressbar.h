@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uilib/progress/cprogressbar.h"
+#include "widgets/ithemeddotbar.h"
 
 #include <QColor>
 
@@ -13,7 +14,7 @@
 //
 // The repaint timer runs only while the bar is indeterminate and shown: the first paint with a
 // range starts it, the first paint with a value or hiding the bar stops it. GUI thread only.
-class MetroProgressBar : public CProgressBar
+class MetroProgressBar : public CProgressBar, public IThemedDotBar
 {
     Q_OBJECT
 
@@ -24,7 +25,7 @@ public:
     MetroProgressBar(int styleType, QWidget *parent = nullptr);
     ~MetroProgressBar() override;
 
-    void setDotColor(const QColor &color);
+    void setDotColor(const QColor &color) override;
     QColor dotColor() const;
     // Replaces the time source (tests drive it by hand). The default is a steady clock.
     void setClock(Clock clock);

@@ -2,7 +2,6 @@
 
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
-#include "widgets/pagetoolbar.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -69,6 +68,11 @@ void PageWithToolbar::setFooterButtons(int flags)
         m_apply = new CButton(AccentedDialogButtonStyle, m_footer);
         row->addWidget(m_apply);
     }
+}
+
+QBoxLayout *PageWithToolbar::toolbarButtonsLayout() const
+{
+    return m_toolbar->buttonsLayout();
 }
 
 CButton *PageWithToolbar::footerButton(int which) const

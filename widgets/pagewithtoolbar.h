@@ -1,19 +1,20 @@
 #pragma once
 
 #include "uilib/widgets/cpanel.h"
+#include "widgets/ithemedtoolbarpage.h"
+#include "widgets/pagetoolbar.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
 
 class CButton;
-class PageToolbar;
 class QBoxLayout;
 
 // The frame of the main window's pages: a toolbar row on top, a content area below it and, once a
 // page asks for it, a footer row of buttons (Reset on the left; Cancel and Apply on the right).
 // Pages put their widgets into the toolbar's buttons layout and into the content layout, give the
 // footer buttons their texts and connections, and emit finished() when their work is done.
-class PageWithToolbar : public CPanel
+class PageWithToolbar : public CPanel, public IThemedToolbarPage
 {
     Q_OBJECT
 
@@ -24,15 +25,16 @@ public:
     PageWithToolbar(int styleType, int toolbarFlags, QWidget *parent = nullptr, bool skipStyle = false);
     ~PageWithToolbar() override;
 
-    PageToolbar *toolbar() const { return m_toolbar; }
+    PageToolbar *toolbar() const override { return m_toolbar; }
+    QBoxLayout *toolbarButtonsLayout() const override;
     // Null once a page has deleted them.
-    CPanel *contentWidget() const { return m_content; }
+    CPanel *contentWidget() const override { return m_content; }
     QVBoxLayout *contentLayout() const { return m_contentLayout; }
 
     // Builds the footer with the buttons of the flags; the footer is built once, later calls do nothing.
     void setFooterButtons(int flags);
     CButton *footerButton(int which) const;
-    CPanel *footer() const { return m_footer; }
+    CPanel *footer() const override { return m_footer; }
     QBoxLayout *footerLayout() const { return m_footerLayout; }
     void setFooterVisible(bool visible);
 

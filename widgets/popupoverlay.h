@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uilib/widgets/cwidgettexticon.h"
+#include "widgets/ithemedoverlay.h"
 
 #include <QMargins>
 
@@ -13,7 +14,7 @@ class QTimer;
 // delay: a frameless, translucent window that takes neither focus nor mouse input, follows the
 // anchor's place on the screen and hides at once with it. Its look, alignment, delay and margins come
 // from the theme by style type. GUI thread only.
-class PopupOverlay : public CWidgetTextIcon
+class PopupOverlay : public CWidgetTextIcon, public IThemedOverlay
 {
     Q_OBJECT
 
@@ -26,11 +27,11 @@ public:
 
     // Shows the text (an empty one hides the overlay) and keeps it up for the hide delay from now.
     void showMessage(const QString &text);
-    void setAlignment(int alignment);
+    void setAlignment(int alignment) override;
     int alignment() const;
-    void setHideDelay(int ms);
+    void setHideDelay(int ms) override;
     int hideDelay() const;
-    void setPlacementMargins(const QMargins &margins);
+    void setPlacementMargins(const QMargins &margins) override;
     QMargins placementMargins() const;
 
     // Replaces the time source (tests drive it by hand). The default is a steady clock.

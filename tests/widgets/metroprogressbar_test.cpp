@@ -2,6 +2,8 @@
 // the bar is empty, and when the repaint timer runs.
 #include "widgets/metroprogressbar.h"
 
+#include "tests/widgets/themetesting.h"
+
 #include <QImage>
 #include <QTimerEvent>
 
@@ -119,4 +121,28 @@ TEST(MetroProgressBar, AnimatesOnlyWhileTheRangeIsEmpty)
     f.bar.show();
     f.bar.hide();
     EXPECT_FALSE(f.bar.isAnimating()) << "a hidden bar does not keep its timer";
+}
+
+class ThemedMetroProgressBar : public themetest::ThemeTest
+{
+};
+
+// The progress window's bar (kind 1052) under the editor's theme: a thin bar whose dots take the
+// theme's colour 1000.
+TEST_F(ThemedMetroProgressBar, DotsTakeTheThemeColour)
+{
+    MetroProgressBar bar(1052);
+    qint64 nowMs = 0;
+    bar.setClock([&nowMs] { return nowMs; });
+    bar.setRange(0, 0);
+    bar.resize(BarWidth, bar.height());
+    EXPECT_EQ(bar.height(), 4);
+    QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    bar.render(&image);
+    nowMs += 875;
+    image.fill(Qt::transparent);
+    bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The first dot is centred in the middle at this time (see above).
+    EXPECT_TRUE(themetest::nearColor(image.pixelColor(150, 2), themetest::kConfirm))
+        << image.pixelColor(150, 2).name().toStdString();
 }

@@ -1,6 +1,8 @@
 // The page frame as a user sees it laid out: toolbar on top, content, and the footer built once.
 #include "widgets/pagewithtoolbar.h"
 
+#include "tests/widgets/themetesting.h"
+
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
@@ -142,4 +144,25 @@ TEST(PageWithToolbar, ContentDeletedByAPageIsForgotten)
     delete page.contentWidget();
     EXPECT_EQ(page.contentWidget(), nullptr);
     EXPECT_EQ(page.contentLayout(), nullptr);
+}
+
+class ThemedPageWithToolbar : public themetest::ThemeTest
+{
+};
+
+// The media library's page (kind 1029) under the editor's theme: the toolbar row at the theme's height
+// and colour over the page's own colour.
+TEST_F(ThemedPageWithToolbar, MediaLibraryPageTakesTheThemeLook)
+{
+    PageWithToolbar page(1029, PageToolbar::WithTitle);
+    page.toolbar()->setTitle(QStringLiteral("Медиатека"));
+    layOut(page);
+    const Cpalette *palette = Cpalette::current();
+    EXPECT_EQ(page.toolbar()->height(), palette->metric(1021));
+    const QImage image = themetest::picture(page, themetest::kBackdrop);
+    const int belowToolbar = page.toolbar()->height() + 20;
+    EXPECT_TRUE(themetest::nearColor(themetest::pixelAt(image, 300, 4), palette->color(2)))
+        << themetest::pixelAt(image, 300, 4).name().toStdString();
+    EXPECT_TRUE(themetest::nearColor(themetest::pixelAt(image, 300, belowToolbar), palette->color(1014)))
+        << themetest::pixelAt(image, 300, belowToolbar).name().toStdString();
 }

@@ -1,7 +1,9 @@
-// The message overlay over a real window on the offscreen platform: how long a message stays (by a
-// test clock, the hide timer delivered by hand), where the overlay goes, and that it follows its anchor.
+// The message overlay over a real window on the offscreen platform, under the editor's theme (which
+// gives each kind its place, margins and delay): how long a message stays (by a test clock, the hide
+// timer delivered by hand), where the overlay goes, and that it follows its anchor.
 #include "widgets/popupoverlay.h"
 
+#include "tests/widgets/themetesting.h"
 #include "uilib/anim/canimateionprop.h"
 #include "uilib/anim/canimationshow2.h"
 #include "uilib/helpers/uihelpers.h"
@@ -17,20 +19,25 @@
 
 namespace {
 
-struct Overlay
+// The kinds of overlay: the full-screen player's, the volume level's.
+constexpr int FullScreenMessage = 1045;
+constexpr int VolumeLevel = 1051;
+
+class MessageOverlay : public themetest::ThemeTest
 {
-    Overlay()
+protected:
+    // An overlay over the anchor (which owns it), on the test's clock.
+    PopupOverlay *overlayOver(QWidget *anchor, int styleType)
     {
-        anchor.setGeometry(100, 80, 480, 320);
-        anchor.show();
-        overlay.setClock([this] { return nowMs; });
-        overlay.setHideDelay(3000);
+        auto *overlay = new PopupOverlay(styleType, anchor);
+        overlay->setClock([this] { return nowMs; });
+        return overlay;
     }
 
     // The fade in or out, run to its end.
-    void finishFade()
+    static void finishFade(PopupOverlay *overlay)
     {
-        if (auto *animator = overlay.visibilityAnimator()) {
+        if (auto *animator = overlay->visibilityAnimator()) {
             QPropertyAnimation *fade = animator->animator()->animation("progress");
             // A fade out runs backward, towards time 0.
             fade->setCurrentTime(fade->direction() == QAbstractAnimation::Forward ? fade->duration() : 0);
@@ -38,90 +45,101 @@ struct Overlay
     }
 
     // The hide timer fires now, as the event loop would deliver it.
-    void fireHideTimer()
+    static void fireHideTimer(PopupOverlay *overlay)
     {
-        QTimer *timer = overlay.hideTimer();
+        QTimer *timer = overlay->hideTimer();
         ASSERT_TRUE(timer->isActive());
         QTimerEvent fired(timer->timerId());
         QCoreApplication::sendEvent(timer, &fired);
-        finishFade();
+        finishFade(overlay);
+    }
+
+    static void showAnchor(QWidget &anchor)
+    {
+        anchor.setGeometry(100, 80, 480, 320);
+        anchor.show();
+        QCoreApplication::processEvents();
     }
 
     qint64 nowMs = 50000;
-    QWidget anchor;
-    PopupOverlay overlay{-1, &anchor};
 };
 
 } // namespace
 
-TEST(PopupOverlay, TwoMessagesASecondApartStayUntilThreeSecondsAfterTheSecond)
+TEST_F(MessageOverlay, TwoMessagesASecondApartStayUntilThreeSecondsAfterTheSecond)
 {
-    Overlay f;
-    EXPECT_FALSE(f.overlay.isVisible());
-    f.overlay.showMessage(QStringLiteral("Отменено: Обрезка"));
-    f.finishFade();
-    EXPECT_TRUE(f.overlay.isVisible());
-    EXPECT_DOUBLE_EQ(f.overlay.windowOpacity(), 1.0);
+    QWidget anchor;
+    showAnchor(anchor);
+    PopupOverlay *overlay = overlayOver(&anchor, FullScreenMessage);
+    EXPECT_FALSE(overlay->isVisible());
+    overlay->showMessage(QStringLiteral("Отменено: Обрезка"));
+    finishFade(overlay);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_DOUBLE_EQ(overlay->windowOpacity(), 1.0);
 
-    f.nowMs += 1000;
-    f.overlay.showMessage(QStringLiteral("Повторено: Обрезка"));
+    nowMs += 1000;
+    overlay->showMessage(QStringLiteral("Повторено: Обрезка"));
     for (const qint64 at : {3000, 3999}) {
         SCOPED_TRACE(at);
-        f.nowMs = 50000 + at;
+        nowMs = 50000 + at;
         // A timer that fires early finds the message still due and waits for the rest.
-        f.fireHideTimer();
-        EXPECT_TRUE(f.overlay.isVisible());
-        EXPECT_EQ(f.overlay.text(), QStringLiteral("Повторено: Обрезка"));
+        fireHideTimer(overlay);
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(overlay->text(), QStringLiteral("Повторено: Обрезка"));
     }
-    f.nowMs = 50000 + 4000;
-    f.fireHideTimer();
-    EXPECT_FALSE(f.overlay.isVisible());
-    EXPECT_FALSE(f.overlay.hideTimer()->isActive());
+    nowMs = 50000 + 4000;
+    fireHideTimer(overlay);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(overlay->hideTimer()->isActive());
 }
 
-TEST(PopupOverlay, AnEmptyMessageHidesTheOverlay)
+TEST_F(MessageOverlay, AnEmptyMessageHidesTheOverlay)
 {
-    Overlay f;
-    f.overlay.showMessage(QStringLiteral("Громкость: 40%"));
-    f.finishFade();
-    ASSERT_TRUE(f.overlay.isVisible());
-    f.overlay.showMessage(QString());
-    f.finishFade();
-    EXPECT_FALSE(f.overlay.isVisible());
-    EXPECT_FALSE(f.overlay.hideTimer()->isActive());
+    QWidget anchor;
+    showAnchor(anchor);
+    PopupOverlay *overlay = overlayOver(&anchor, VolumeLevel);
+    overlay->showMessage(QStringLiteral("Громкость: 40%"));
+    finishFade(overlay);
+    ASSERT_TRUE(overlay->isVisible());
+    overlay->showMessage(QString());
+    finishFade(overlay);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(overlay->hideTimer()->isActive());
 }
 
-// Top and centred 37 px inside the anchor, as the full-screen player shows its messages: the overlay's
-// place is worked out here from the anchor's rectangle on the screen.
-TEST(PopupOverlay, FollowsItsAnchorAndHidesWithIt)
+// The full-screen player's messages sit at the top, centred, 37 px inside the anchor: the place is
+// worked out here from the anchor's rectangle on the screen.
+TEST_F(MessageOverlay, FollowsItsAnchorAndHidesWithIt)
 {
-    Overlay f;
-    f.overlay.setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    f.overlay.setPlacementMargins(QMargins(37, 37, 37, 37));
-    f.overlay.showMessage(QStringLiteral("Нажмите Esc для выхода"));
-    f.finishFade();
-    const QSize size = f.overlay.sizeHint();
-    const auto expected = [&](const QRect &anchor) {
-        const QRect inner = anchor.adjusted(37, 37, -37, -37);
+    QWidget anchor;
+    showAnchor(anchor);
+    PopupOverlay *overlay = overlayOver(&anchor, FullScreenMessage);
+    overlay->showMessage(QStringLiteral("Нажмите Esc для выхода"));
+    finishFade(overlay);
+    const auto expected = [&] {
+        const QRect inner = globalRect(&anchor).adjusted(37, 37, -37, -37);
+        const QSize size = overlay->size();
         return QRect(QPoint(inner.left() + (inner.width() - size.width()) / 2, inner.top()), size);
     };
-    EXPECT_EQ(f.overlay.geometry(), expected(QRect(100, 80, 480, 320)));
+    EXPECT_EQ(overlay->geometry(), expected());
+    const QPoint first = overlay->pos();
 
-    f.anchor.move(160, 120);
+    anchor.move(160, 120);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.overlay.geometry(), expected(globalRect(&f.anchor)));
-    f.anchor.resize(800, 500);
+    EXPECT_NE(overlay->pos(), first);
+    EXPECT_EQ(overlay->geometry(), expected());
+    anchor.resize(800, 500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.overlay.geometry(), expected(globalRect(&f.anchor)));
-    EXPECT_TRUE(f.overlay.isVisible());
+    EXPECT_EQ(overlay->geometry(), expected());
+    EXPECT_TRUE(overlay->isVisible());
 
-    f.anchor.hide();
-    EXPECT_FALSE(f.overlay.isVisible()) << "at once, without a fade";
+    anchor.hide();
+    EXPECT_FALSE(overlay->isVisible()) << "at once, without a fade";
 }
 
-// The anchor may be a widget inside a window: moving the window moves the overlay. Centred as the volume
-// level is, with the taller minimum height the theme gives it: the box the user sees is centred.
-TEST(PopupOverlay, AnchorInsideAWindowCarriesTheOverlayAlong)
+// The anchor may be a widget inside a window: moving the window moves the overlay. The volume level is
+// centred and taller than its text (the theme's minimum height): the box the user sees is centred.
+TEST_F(MessageOverlay, AnchorInsideAWindowCarriesTheOverlayAlong)
 {
     QWidget window;
     window.setGeometry(40, 40, 600, 400);
@@ -129,31 +147,27 @@ TEST(PopupOverlay, AnchorInsideAWindowCarriesTheOverlayAlong)
     anchor->setGeometry(100, 50, 300, 200);
     window.show();
     QCoreApplication::processEvents();
-    PopupOverlay overlay(-1, anchor);
-    overlay.setAlignment(Qt::AlignCenter);
-    overlay.showMessage(QStringLiteral("50%"));
-    const int tall = overlay.sizeHint().height() + 21;
-    overlay.setMinimumHeight(tall);
-    overlay.showMessage(QStringLiteral("60%"));
+    PopupOverlay *overlay = overlayOver(anchor, VolumeLevel);
+    overlay->showMessage(QStringLiteral("50%"));
     const auto expectCentred = [&] {
         const QRect area = globalRect(anchor);
-        const QRect box = overlay.geometry();
-        EXPECT_EQ(box.height(), tall);
+        const QRect box = overlay->geometry();
+        EXPECT_EQ(box.height(), std::max(overlay->sizeHint().height(), 50));
         EXPECT_LE(std::abs(box.left() + box.right() - area.left() - area.right()), 1) << box.x() << " " << area.x();
         EXPECT_LE(std::abs(box.top() + box.bottom() - area.top() - area.bottom()), 1) << box.y() << " " << area.y();
     };
     expectCentred();
-    const QPoint before = overlay.pos();
+    const QPoint before = overlay->pos();
 
     window.move(140, 90);
     QCoreApplication::processEvents();
-    EXPECT_NE(overlay.pos(), before);
+    EXPECT_NE(overlay->pos(), before);
     expectCentred();
     // Neither focus nor the mouse goes to it.
-    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_EQ(overlay.focusPolicy(), Qt::NoFocus);
-    EXPECT_TRUE(overlay.isWindow());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(overlay->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(overlay->isWindow());
 
     window.hide();
-    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(overlay->isVisible());
 }

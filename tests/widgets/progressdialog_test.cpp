@@ -1,6 +1,7 @@
 #include "widgets/progressdialog.h"
 
 #include "tests/support/userclick.h"
+#include "tests/widgets/themetesting.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/ctitlebar.h"
@@ -361,4 +362,28 @@ TEST(ProgressDialog, InstanceIsSharedAndReleasable)
     EXPECT_EQ(IProgressWindow::instance(), static_cast<IProgressWindow *>(first));
     ProgressDialog::releaseInstance();
     EXPECT_NE(ProgressDialog::instance(), nullptr);
+}
+
+class ThemedProgressDialog : public themetest::ThemeTest
+{
+};
+
+// Under the editor's theme the bar is filled in the theme's colour 1000 over a light grey groove.
+TEST_F(ThemedProgressDialog, BarShowsTheShareDoneInTheThemeColours)
+{
+    ProgressDialog dialog;
+    dialog.reset();
+    dialog.setRange(0, 100);
+    dialog.setValue(37);
+    dialog.startProgress();
+    picture(dialog);
+    const QImage image = dialog.bar()->grab().toImage();
+    const int y = image.height() / 2;
+    EXPECT_TRUE(themetest::nearColor(image.pixelColor(image.width() / 10, y), themetest::kConfirm));
+    EXPECT_TRUE(themetest::nearColor(image.pixelColor(image.width() * 9 / 10, y), themetest::hex("#cccccc")));
+    int edge = 0;
+    while (edge < image.width() && themetest::nearColor(image.pixelColor(edge, y), themetest::kConfirm))
+        ++edge;
+    EXPECT_NEAR(edge, 0.37 * image.width(), 2.0) << image.width();
+    dialog.finishProgress();
 }
