@@ -510,16 +510,6 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(file));
         }
     }
-    // The start and the long tasks, at the ratios of the screens they are looked at on.
-    for (double ratio : {1.0, 1.5}) {
-        const QString file = QStringLiteral("%1/progress@%2x.png").arg(folder).arg(ratio);
-        if (!galleryprogress::renderPage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
     std::printf("columns: ");
     for (const char *name : kStateNames)
         std::printf("%s ", name);
@@ -532,5 +522,16 @@ int main(int argc, char **argv)
     failures += writeWindowSheets(folder);
     // Last: it makes the editor's theme current.
     failures += gallerytheme::writePages(folder);
+    // The start and the long tasks in the editor's theme, at the ratios of the screens they are looked
+    // at on.
+    for (double ratio : {1.0, 1.5}) {
+        const QString file = QStringLiteral("%1/progress@%2x.png").arg(folder).arg(ratio);
+        if (!galleryprogress::renderPage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
     return failures == 0 ? 0 : 1;
 }

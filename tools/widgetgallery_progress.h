@@ -3,6 +3,7 @@
 // footer, and a message overlay. Included by widgetgallery.cpp only.
 #pragma once
 
+#include "uilib/anim/canimationwidget.h"
 #include "uilib/app/cstartscreen.h"
 #include "uilib/cicon.h"
 #include "uilib/ciconrepo.h"
@@ -15,6 +16,7 @@
 #include "widgets/progressdialog.h"
 #include "widgets/splashprogressbar.h"
 #include "widgets/splashscreen.h"
+#include "widgets/themeinstaller.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -84,6 +86,11 @@ inline QImage dialogPicture(double ratio, int state)
         break;
     }
     dialog.startProgress();
+    // The buttons' disabled fade at its end, as the user sees it a moment after the cancel.
+    for (CButton *button : {dialog.pauseButton(), dialog.cancelButton()}) {
+        if (!button->isEnabled())
+            button->stateAnimation()->setDisabledProgress(1.0);
+    }
     dialog.resize(dialog.preferredSize());
     grab(dialog, ratio);
     nowMs += 875;
@@ -94,13 +101,14 @@ inline QImage dialogPicture(double ratio, int state)
 
 inline QImage pagePicture(double ratio)
 {
-    PageWithToolbar page(-1, PageToolbar::WithTitle);
+    // Styled once its footer is built, as a page does at the end of its constructor.
+    PageWithToolbar page(1034, PageToolbar::WithTitle, nullptr, true);
     page.toolbar()->setTitle(QStringLiteral("Медиатека"));
     auto *add = new CButton(1001, page.toolbar());
     add->setText(QStringLiteral("Добавить файлы"));
     page.toolbar()->buttonsLayout()->addWidget(add);
     page.toolbar()->buttonsLayout()->addStretch();
-    auto *text = new CWidgetText(-1, page.contentWidget());
+    auto *text = new CWidgetText(1021, page.contentWidget());
     text->setText(QStringLiteral("Перетащите сюда видео, фото и музыку"));
     text->setAlignment(Qt::AlignCenter);
     page.contentLayout()->addWidget(text);
@@ -108,8 +116,8 @@ inline QImage pagePicture(double ratio)
     page.footerButton(PageWithToolbar::Reset)->setText(QStringLiteral("Сбросить"));
     page.footerButton(PageWithToolbar::Cancel)->setText(QStringLiteral("Отмена"));
     page.footerButton(PageWithToolbar::Apply)->setText(QStringLiteral("Применить"));
+    page.applyStyle();
     page.resize(520, 260);
-    page.setAutoFillBackground(true);
     return grab(page, ratio);
 }
 
@@ -117,8 +125,7 @@ inline QImage overlayPicture(double ratio)
 {
     QWidget anchor;
     anchor.resize(320, 120);
-    PopupOverlay overlay(-1, &anchor);
-    overlay.setAlignment(Qt::AlignCenter);
+    PopupOverlay overlay(1064, &anchor);
     overlay.showMessage(QStringLiteral("Отменено: Обрезка"));
     overlay.resize(overlay.sizeHint());
     return grab(overlay, ratio);
@@ -126,6 +133,9 @@ inline QImage overlayPicture(double ratio)
 
 inline QImage renderPage(double ratio)
 {
+    // Everything drawn in the editor's theme, which goes again with its owner.
+    QObject themeOwner;
+    ThemeInstaller::install(&themeOwner);
     const QList<QImage> top = {splashPicture(ratio)};
     const QList<QImage> middle = {dialogPicture(ratio, 0), dialogPicture(ratio, 1), dialogPicture(ratio, 2)};
     const QList<QImage> bottom = {pagePicture(ratio), overlayPicture(ratio)};
@@ -146,7 +156,7 @@ inline QImage renderPage(double ratio)
     }
     QImage page(pageSize * ratio, QImage::Format_ARGB32_Premultiplied);
     page.setDevicePixelRatio(ratio);
-    page.fill(QColor(0x9A, 0xA0, 0xA8));
+    page.fill(QColor(0x5A, 0x60, 0x68));
     QPainter painter(&page);
     int y = 8;
     for (const QList<QImage> &row : rows) {
