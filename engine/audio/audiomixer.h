@@ -22,8 +22,9 @@ class audioeffect;
 class tempostretch;
 
 // The mix of a project's sound, one buffer at a time: for every clip heard at the production position
-// a clip chain (its reader feeding its filter graph), the mix of the chains into one buffer, and the
-// lowering of the other sounds under a video clip's own sound ("SmartAudioFade").
+// a clip chain (its reader feeding its filter graph, through a tempostretch at a speed other than 1,
+// so that the sound stays at the times the picture shows), the mix of the chains into one buffer, and
+// the lowering of the other sounds under a video clip's own sound ("SmartAudioFade").
 //
 // The sum of two signals keeps them within full scale: both negative b + s + b*s, both positive
 // b + s - b*s, otherwise b + s. While ducking, each frame of the other sounds is scaled by a gain
