@@ -35,7 +35,7 @@ thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFi
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^ExportThroughTheEngine\.'
+thread_cases+='|^(ExportThroughTheEngine|ExportSound)\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'
@@ -168,11 +168,11 @@ if runs asan; then
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
   # Instrumented: the layers the readers run through (the picture readers are storage's) and the
-  # corpus programs, the importer's with the engine's import group compiled in; the rest compiles as
-  # in the main build.
+  # corpus programs, which compile the importer's group of the engine and the audio reader's sources
+  # themselves; the rest compiles as in the main build.
   configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
   cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
-    imageloading_corpus mediaimporter_corpus
+    imageloading_corpus mediaimporter_corpus audioreader_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

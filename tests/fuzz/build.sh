@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) and, when given a
 # number of seconds, runs each for that long. Not part of the normal build or CI; run by hand:
-#   bash tests/fuzz/build.sh [seconds] [projectpackage|documentserializer|imageloading|mediaimporter]
+#   bash tests/fuzz/build.sh [seconds] [projectpackage|documentserializer|imageloading|mediaimporter|audioreader]
 # The seed corpora live in tests/fuzz/corpus-<target>; new finds go to a scratch copy.
 #   projectpackage      the package reader alone, compiled directly
 #   documentserializer  the project file reader and writer, in a clang build of the whole editor
 #                       (CMake with -DKV_FUZZ=ON -DKV_ASAN=ON; the first build takes a while)
 #   imageloading        the picture readers of the storage layer, in the same build
 #   mediaimporter       the media importer's probe (the engine's import group), in the same build
+#   audioreader         the engine's audio reader (and the media file opener it uses), compiled
+#                       directly; its seeds come from make-audioreader-seeds.sh
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -70,4 +72,17 @@ if [ -z "$only" ] || [ "$only" = mediaimporter ]; then
   # Pictures and frames up to the pixel budget are legitimately decoded whole: 200 megapixels of
   # 16-bit RGBA are 1.6 GB. The test decode of a video stops at its own 10 s deadline.
   run_target mediaimporter 262144 "-detect_leaks=0 -keep_seed=1 -malloc_limit_mb=2048 -rss_limit_mb=3072 -timeout=30"
+fi
+
+if [ -z "$only" ] || [ "$only" = audioreader ]; then
+  flags=(-std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+         -I"$root" $(pkg-config --cflags Qt5Core libavformat libavcodec libavutil libswresample))
+  clang++ "${flags[@]}" -o "$out/audioreader_fuzz" "$here/audioreader_fuzz.cpp" \
+    "$root/engine/audio/ffreaderaudio.cpp" "$root/engine/audio/iaudioreader.cpp" \
+    "$root/engine/import/mediainputfile.cpp" \
+    $(pkg-config --libs Qt5Core libavformat libavcodec libavutil libswresample)
+  echo "built $out/audioreader_fuzz"
+  # FFmpeg keeps process-wide tables made on first use, which the leak check would report. A decoded
+  # frame of many channels is legitimately a few megabytes.
+  run_target audioreader 65536 "-detect_leaks=0 -malloc_limit_mb=256"
 fi
