@@ -129,11 +129,6 @@ constexpr QRgb ThemeColor5 = 0x616D7E;
 
 constexpr double DefaultAspectRatio = 16.0 / 9.0;
 
-// The most pixels a picture or video frame from outside may have to be decoded: 200 megapixels,
-// 800 MB as 32-bit pixels. The largest photos of phone cameras (16320 x 12240) fit; a file of a few
-// kilobytes that declares 30000 x 30000 does not.
-constexpr qint64 MaxPicturePixels = 200LL * 1000 * 1000;
-
 // The audio device name that stands for the system's default endpoint.
 constexpr QLatin1String DefaultAudioDevice("default");
 

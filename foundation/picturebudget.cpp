@@ -1,7 +1,5 @@
 #include "foundation/picturebudget.h"
 
-#include "foundation/globalconstants.h"
-
 #include <QByteArray>
 #include <QIODevice>
 #include <QImageReader>

@@ -7,7 +7,6 @@
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 #include "foundation/enums.h"
-#include "foundation/globalconstants.h"
 #include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"

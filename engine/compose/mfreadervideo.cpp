@@ -4,7 +4,7 @@
 #include "engine/compose/frameconverter.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/poolhandover.h"
-#include "foundation/globalconstants.h"
+#include "foundation/picturebudget.h"
 
 #include <QRunnable>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #include "engine/import/mediainputfile.h"
 
-#include "foundation/globalconstants.h"
+#include "foundation/picturebudget.h"
 
 #include <QFile>
 
