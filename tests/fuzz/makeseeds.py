@@ -6,6 +6,7 @@ Run by hand when a corpus should change; the files it writes are committed, and 
 program; the damaged ones take the shapes hostile files take: bit flips, truncations, the header of
 one format over the body of another, huge declared sizes and channel counts, a frame rate of 1e9, a
 time scale of 0. Random damage comes from a fixed seed, so a second run writes the same files.
+Files named "found-*" in a corpus are inputs a fuzzing run found faults with, kept as they were.
 
     python3 tests/fuzz/makeseeds.py [imageloading|mediaimporter]
 """
