@@ -421,6 +421,10 @@ bool DocumentSerializer::readMetaPart(const QString &path, QJsonObject &meta)
         m_errorText = QStringLiteral("Invalid json: can't init json doc");
         return false;
     }
+    // An array, or an object without members, reads as an empty top object: no project, and no
+    // reason to give, as when the whole file is read.
+    if (!scanner.topIsObject() || scanner.topIsEmpty())
+        return false;
     if (!scanner.hasMember()) {
         m_errorText = QStringLiteral("Invalid json: no doc meta");
         return false;
