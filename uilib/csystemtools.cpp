@@ -7,6 +7,7 @@
 #include "uilib/capplicaiton.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/edits/clinedit.h"
+#include "uilib/icons/canimationicon.h"
 #include "uilib/popup/cwidgetnotify.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
@@ -120,6 +121,11 @@ CSystemTools &CSystemTools::instance()
     if (!standalone)
         standalone = new CSystemTools(QCoreApplication::instance());
     return *standalone;
+}
+
+void CSystemTools::registerIcons()
+{
+    CAnimationIcon::registerIcons();
 }
 
 template<typename Result> Result CSystemTools::onGuiThread(const std::function<Result()> &call)
