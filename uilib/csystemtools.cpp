@@ -118,8 +118,10 @@ CSystemTools &CSystemTools::instance()
     }
     // Programs and tools that run on a plain QApplication still get boxes and dialogs.
     static QPointer<CSystemTools> standalone;
-    if (!standalone)
+    if (!standalone) {
         standalone = new CSystemTools(QCoreApplication::instance());
+        standalone->registerIcons();
+    }
     return *standalone;
 }
 
