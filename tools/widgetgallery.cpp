@@ -28,6 +28,7 @@
 #include "widgetgallery_lists.h"
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
+#include "widgetgallery_theme.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -518,5 +519,7 @@ int main(int argc, char **argv)
         std::printf("%s; ", row.name);
     std::printf("\n");
     failures += writeWindowSheets(folder);
+    // Last: it makes the editor's theme current.
+    failures += gallerytheme::writePages(folder);
     return failures == 0 ? 0 : 1;
 }
