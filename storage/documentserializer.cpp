@@ -374,7 +374,9 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
 }
 
 // The top object of a project file's text: UTF-8, with or without a byte-order mark; bytes that are
-// not UTF-8 inside strings read as replacement characters, as a text stream would read them.
+// not UTF-8 inside strings read as replacement characters, as a text stream would read them. The
+// parser refuses nesting deeper than ProjectMetaScanner::MaxNestingDepth, and so does the listing's
+// scan of the same file (the storage tests hold the two to it).
 bool DocumentSerializer::parseTopObject(const QByteArray &bytes, QJsonObject &top) const
 {
     QByteArray text = bytes;
