@@ -7,7 +7,9 @@
 
 #include "document/doctype.h"
 #include "document/document.h"
+#include "uilib/anim/canimateionprop.h"
 #include "uilib/anim/canimationprogress.h"
+#include "uilib/anim/canimationshow2.h"
 #include "uilib/edits/clinedit.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "uilib/widgets/cbutton.h"
@@ -27,11 +29,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -92,20 +98,36 @@ inline QString writeWatermarkPicture(const QTemporaryDir &dir)
     return path;
 }
 
-// The slide button of a 32 x 32 target at one point of its slide.
+// The slide button of a 32 x 32 target that the pointer has just entered, stopped at a point of its
+// slide (progress 0, 0.5 or 1 of its OutCubic 200 ms movement), fully faded in.
 inline void placeSlide(QWidget *host, QPoint targetAt, double progress)
 {
     auto *target = new CButton(1011, QStringLiteral(":/svg/burger.svg"), host);
     target->move(targetAt);
+    target->show();
     auto *slide = new SlideButton(host, target);
+    slide->setStyleType(1010);
     slide->setIcon(QStringLiteral(":/svg/cross-12.svg"));
-    slide->resize(22, 22);
     slide->setAnimation(AnimationParams(QEasingCurve::OutCubic, 200, QEasingCurve::InCubic, 200, 0.0, 1.0));
     slide->setSlideSize(QSize(0, -30));
-    slide->updateSlide();
-    slide->setVisible(true, false);
-    slide->slideProgress()->setProgress(progress);
+    // The picture is taken long before the pointer could have left.
+    slide->setHideDelay(60000);
+    slide->setVisible(false, false);
     slide->lower();
+    target->setAttribute(Qt::WA_UnderMouse, true);
+    const QPoint centre = target->rect().center();
+    QEnterEvent enter(centre, centre, target->mapToGlobal(centre));
+    QApplication::sendEvent(target, &enter);
+    slide->updateSlide();
+    // OutCubic reaches p at 200 x (1 - cbrt(1 - p)) ms.
+    QVariantAnimation *movement = slide->slideProgress()->animator()->animation("progress");
+    movement->pause();
+    movement->setCurrentTime(int(std::lround(200.0 * (1.0 - std::cbrt(1.0 - progress)))));
+    if (CAnimationShow2::VisibilityAnimator *fade = slide->visibilityAnimator()) {
+        QVariantAnimation *fadeIn = fade->animator()->animation("progress");
+        fadeIn->pause();
+        fadeIn->setCurrentTime(fadeIn->duration());
+    }
 }
 
 inline QImage page(double ratio)

@@ -143,6 +143,8 @@ void GlobalFamiliesMenu::populate(int entryStyleType, int searchStyleType)
     const qint64 startMs = clock();
     bool budgetOver = false;
     QFont menuFont;
+    // The row height the theme gives an entry in the menu's font.
+    int entryMinimumHeight = 0;
     QList<CButton *> entries;
     entries.reserve(m_familyNames.size());
     for (int g = 0; g < m_familyNames.size(); ++g) {
@@ -150,8 +152,10 @@ void GlobalFamiliesMenu::populate(int entryStyleType, int searchStyleType)
             QFont::cleanup();
         const QString &name = m_familyNames.at(g);
         CButton *entry = addEntry(name);
-        if (entries.isEmpty())
+        if (entries.isEmpty()) {
             menuFont = entry->font();
+            entryMinimumHeight = entry->minimumHeight();
+        }
         entries.append(entry);
         QFont familyFont(name);
         familyFont.setPixelSize(pixelSizeOf(menuFont));
@@ -162,12 +166,15 @@ void GlobalFamiliesMenu::populate(int entryStyleType, int searchStyleType)
             entry->setSecondFont(familyFont);
         } else if (!budgetOver) {
             entry->setFont(familyFont);
-            entry->setMinimumSize(entry->sizeHint().expandedTo(entry->minimumSize()));
+            // A tall font gets a taller row. The width stays the menu's: a long name is elided rather
+            // than widening the list beyond the chooser.
+            entry->setMinimumHeight(qMax(entry->sizeHint().height(), entry->minimumHeight()));
         }
         if (!budgetOver && clock() - startMs > PreviewBudgetMs) {
             budgetOver = true;
+            // Back to the menu's font and the theme's row height, as the later entries have them.
             for (CButton *made : qAsConst(entries)) {
-                made->setMinimumSize(0, 0);
+                made->setMinimumSize(0, entryMinimumHeight);
                 made->setFont(menuFont);
             }
         }

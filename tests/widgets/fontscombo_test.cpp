@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QMap>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTimerEvent>
@@ -276,6 +278,10 @@ TEST_F(FontChooser, OpensBelowTheChooserAndAClickOnAnEntryChoosesIt)
     // Below the chooser where the screen has room, left-aligned with it.
     EXPECT_EQ(menu->geometry().left(), anchor.left());
     EXPECT_LE(menu->contentWidget()->height(), GlobalFamiliesMenu::MaxContentHeight);
+    // Long names in wide preview fonts are elided: the list never runs sideways out of the menu.
+    QScrollArea *area = menu->scrollArea();
+    EXPECT_LE(area->widget()->width(), area->viewport()->width());
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
     EXPECT_TRUE(menu->searchEdit()->hasFocus());
 
     kvtest::userClick(menu->entry(names.at(1)));
@@ -337,12 +343,13 @@ TEST_F(FontChooserOverBudget, EntriesFallBackToTheMenusFontOnceTheBudgetIsSpent)
     ASSERT_GE(names.size(), 4);
     const QFont menuFont = menu->entry(names.last())->font();
     EXPECT_NE(menuFont.family(), names.last());
-    for (int i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(names.at(i).toStdString());
-        CButton *entry = menu->entry(names.at(i));
+    // The three entries made within the budget lose the size their preview font gave them: every row
+    // is as high as the theme makes it.
+    const QSize rowMinimum = menu->entry(names.last())->minimumSize();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        CButton *entry = menu->entry(name);
         EXPECT_EQ(entry->font().family(), menuFont.family());
-        // The three entries made within the budget lose the size their preview font gave them.
-        if (i < 3)
-            EXPECT_EQ(entry->minimumSize(), QSize(0, 0));
+        EXPECT_EQ(entry->minimumSize(), rowMinimum);
     }
 }
