@@ -15,6 +15,7 @@
 #include "uilib/widgets/cbuttongroup.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QScrollArea>
@@ -300,6 +301,10 @@ TEST_F(FontChooser, ClosingTheMenuElsewhereKeepsTheFamilyAndReleasesTheChooser)
 {
     GlobalFamiliesMenu *menu = makeMenu();
     FontsCombo *chooser = shownChooser();
+    auto *editor = new QLineEdit(window.get());
+    editor->setGeometry(20, 200, 200, 24);
+    editor->show();
+    editor->setFocus();
     const QString chosen = menu->familyNames().last();
     chooser->setFamily(chosen);
     QSignalSpy family(chooser, &FontsCombo::familyChanged);
@@ -315,6 +320,18 @@ TEST_F(FontChooser, ClosingTheMenuElsewhereKeepsTheFamilyAndReleasesTheChooser)
     EXPECT_EQ(chooser->family(), chosen);
     EXPECT_EQ(family.count(), 0);
     EXPECT_TRUE(menu->searchEdit()->text().isEmpty()) << "the next opening starts with an empty search";
+    EXPECT_TRUE(editor->hasFocus()) << "the focus goes back where it was";
+
+    // A second click on the chooser closes the menu the same way.
+    kvtest::userClick(chooser);
+    QApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    kvtest::userClick(chooser);
+    QApplication::processEvents();
+    finishFade(menu);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(chooser->isChecked());
+    EXPECT_EQ(family.count(), 0);
 
     // A chooser whose family the menu does not list leaves it so when the menu closes.
     chooser->setFamily(QStringLiteral("Kv No Such Family"));
