@@ -45,7 +45,7 @@ QTemporaryDir &folder()
 QByteArray sourceFont()
 {
     for (const char *path : SourceFonts) {
-        QFile file(QLatin1String(path));
+        QFile file{QString::fromLatin1(path)};
         if (file.open(QIODevice::ReadOnly))
             return file.readAll();
     }
