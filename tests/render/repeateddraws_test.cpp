@@ -35,16 +35,16 @@ constexpr float kProgress = 0.4f;
 const QString kMotionFolder = QStringLiteral("{A3B445C3-868C-452E-8818-447A27B8DCF0}");
 const QString kParentIdKey = QStringLiteral("{4A671068-EC02-4AA9-9E81-DBBCF613DAE8}");
 
-struct ShippedPreset
+struct Preset
 {
     QString file;
     QVariantHash properties;
     bool transition = false;
 };
 
-std::vector<ShippedPreset> shippedPresets()
+std::vector<Preset> shippedPresets()
 {
-    std::vector<ShippedPreset> presets;
+    std::vector<Preset> presets;
     for (const QString &folder : {QStringLiteral(":/builtin/effects"), QStringLiteral(":/builtin/transitions")}) {
         QDirIterator files(folder, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -87,7 +87,7 @@ QImage transparentPicture(bool secondInput)
 class PresetDraw
 {
 public:
-    explicit PresetDraw(const ShippedPreset &preset)
+    explicit PresetDraw(const Preset &preset)
         : m_preset(preset)
     {
         const QString shader = preset.properties.value(LibraryItemKeys::ShaderId).toString();
@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    const ShippedPreset &m_preset;
+    const Preset &m_preset;
     std::unique_ptr<dxeffect> m_effect;
 };
 
@@ -155,9 +155,9 @@ void dirty(kvtest::GlContext &gl, gpu::Texture *target, QRgb colour)
 
 TEST(RepeatedDraws, EveryFilterAndTransitionDrawsTheSamePictureOverDirtyTargets)
 {
-    const std::vector<ShippedPreset> presets = shippedPresets();
+    const std::vector<Preset> presets = shippedPresets();
     ASSERT_GE(presets.size(), size_t(40)) << "the shipped filters, motion presets and transitions";
-    for (const ShippedPreset &preset : presets) {
+    for (const Preset &preset : presets) {
         SCOPED_TRACE(preset.file.toStdString());
         QImage reference;
         {
