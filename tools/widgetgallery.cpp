@@ -26,6 +26,7 @@
 #include "uilib/windows/cshadowpanel.h"
 #include "uilib/windows/ctitlebar.h"
 #include "uilib/windows/cwindow.h"
+#include "widgetgallery_choosers.h"
 #include "widgetgallery_lists.h"
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
@@ -535,5 +536,7 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(file));
         }
     }
+    // The name fields and choosers in the editor's theme.
+    failures += gallerychoosers::writePages(folder);
     return failures == 0 ? 0 : 1;
 }
