@@ -161,6 +161,36 @@ def cursors():
                       render_shapes(w, h, scale, shapes))
 
 
+# ---------------------------------------------------------------- the application's icon (PNG)
+
+def rounded_square(x0, y0, size, radius, segments=6):
+    pts = []
+    corners = [(x0 + size - radius, y0 + radius, -90), (x0 + size - radius, y0 + size - radius, 0),
+               (x0 + radius, y0 + size - radius, 90), (x0 + radius, y0 + radius, 180)]
+    for cx, cy, start in corners:
+        for i in range(segments + 1):
+            a = math.radians(start + 90.0 * i / segments)
+            pts.append((cx + radius * math.cos(a), cy + radius * math.sin(a)))
+    return pts
+
+
+def app_icon():
+    """The window's icon (":/appicon.png"): a play sign on a film frame in the theme's accent."""
+    size = 32
+    frame_pts = rounded_square(2, 2, 28, 6)
+    holes = []
+    for i in range(4):
+        y = 6.5 + i * 5.5
+        holes.append(rounded_square(4.5, y, 3, 0.8, 2))
+        holes.append(rounded_square(24.5, y, 3, 0.8, 2))
+    play = [(12.5, 10), (21.5, 16), (12.5, 22)]
+    shapes = [(frame_pts, "#ffaf01", "#c98700", 1)] + [(h, "#2c2b30", None, 0) for h in holes] + \
+             [(play, PAPER, None, 0)]
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        write_png(os.path.join(ROOT, "appicon" + suffix + ".png"), size * scale, size * scale,
+                  render_shapes(size, size, scale, shapes))
+
+
 # ---------------------------------------------------------------- filter thumbnails (PNG)
 
 SIZE = 96
@@ -598,8 +628,8 @@ def text_presets():
 
 
 if __name__ == "__main__":
-    transitions()
-    motions()
-    text_presets()
-    filters()
-    cursors()
+    import sys
+    # Names draw only those parts, e.g. "python3 tools/make_icons.py app_icon"; none draws everything.
+    parts = {f.__name__: f for f in (transitions, motions, text_presets, filters, cursors, app_icon)}
+    for name in sys.argv[1:] or list(parts):
+        parts[name]()
