@@ -102,6 +102,9 @@ protected:
         track = document->mainVideoTrack(true);
 
         handler = std::make_unique<UndoHandler>(nullptr, &mainWindow);
+        // The cases fire the timer themselves; a slow machine must not beat them to it.
+        refreshIntervalMs = handler->refreshTimer()->interval();
+        handler->refreshTimer()->setInterval(kHeldMs);
         handler->bindWidgets(undoButton, redoButton, hintLabel, overlay, window.get());
         handler->rebind(document.get());
     }
@@ -155,6 +158,8 @@ protected:
     MediaLibraryItem video;
     QString track;
     std::unique_ptr<UndoHandler> handler;
+    int refreshIntervalMs = 0;
+    static constexpr int kHeldMs = 24 * 3600 * 1000;
 };
 
 } // namespace
@@ -175,7 +180,7 @@ TEST_F(UndoHandlerTest, BurstOfMacrosRefreshesTheButtonsOnceWhenItsTimerFires)
     }
     EXPECT_EQ(writes.count, 0) << "nothing refreshes during the burst";
     EXPECT_EQ(undoButton->toolTip(), before);
-    EXPECT_EQ(handler->refreshTimer()->interval(), 100);
+    EXPECT_EQ(refreshIntervalMs, 100);
     EXPECT_EQ(handler->refreshTimer()->timerType(), Qt::CoarseTimer);
 
     fireRefresh();
@@ -430,6 +435,7 @@ TEST_F(UndoHandlerTest, FollowsTheApplicationsCurrentDocument)
     CButton undo(1010, nullptr);
     CButton redo(1010, nullptr);
     follower.bindWidgets(&undo, &redo, nullptr, nullptr, nullptr);
+    follower.refreshTimer()->setInterval(kHeldMs);
     Application::instance()->setCurrentDocument(document.get());
     QCoreApplication::processEvents();
     addClip(Time(0));
