@@ -135,8 +135,8 @@ inline QImage renderPage(double ratio)
     QCoreApplication::processEvents();
     for (Host &host : all) {
         if (!host.slider->isEnabled()) {
-            for (CButton *button : {host.slider->handle(), host.slider->lowerTrimHandle(),
-                                    host.slider->upperTrimHandle()})
+            for (CButton *button :
+                 {host.slider->handle(), host.slider->lowerTrimHandle(), host.slider->upperTrimHandle()})
                 button->stateAnimation()->setDisabledProgress(1.0);
         }
     }
