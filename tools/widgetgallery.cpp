@@ -33,6 +33,7 @@
 #include "widgetgallery_progress.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
+#include "widgetgallery_titlebar.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -549,5 +550,15 @@ int main(int argc, char **argv)
     }
     // The name fields and choosers in the editor's theme.
     failures += gallerychoosers::writePages(folder);
+    // The main window's title bar with the editor's controls.
+    for (double ratio : {1.0, 1.5}) {
+        const QString file = QStringLiteral("%1/titlebar@%2x.png").arg(folder).arg(ratio);
+        if (!gallerytitlebar::renderPage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
     return failures == 0 ? 0 : 1;
 }
