@@ -30,8 +30,8 @@ using kvtest::FakeShell;
 
 namespace {
 
-const int MainWindowOptions = CWindow::Movable | CWindow::Resizable | CWindow::TitleBar | CWindow::MinimizeButton |
-                              CWindow::MaximizeButton;
+const int MainWindowOptions =
+    CWindow::Movable | CWindow::Resizable | CWindow::TitleBar | CWindow::MinimizeButton | CWindow::MaximizeButton;
 
 class TitlebarTest : public themetest::ThemeTest
 {
@@ -42,8 +42,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         application = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
         ASSERT_NE(application, nullptr);
-        settings = std::make_unique<CSettingsStorage>(folder.filePath(QStringLiteral("settings.ini")),
-                                                      QSettings::IniFormat);
+        settings =
+            std::make_unique<CSettingsStorage>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         application->setSettings(settings.get());
         savedVersion = QCoreApplication::applicationVersion();
         QCoreApplication::setApplicationVersion(QStringLiteral("1.9.3"));
@@ -108,7 +108,7 @@ TEST_F(TitlebarTest, SettingsAndAboutStandJustBeforeTheWindowButtons)
         bar->rightLayout()->addWidget(new CButton(1015, QStringLiteral(":/svg/undo.svg"), bar));
         bar->leftLayout()->addWidget(new CButton(1015, QStringLiteral(":/svg/redo.svg"), bar));
         const QList<QWidget *> expected = {titlebar.settingsButton(), titlebar.aboutButton(), bar->minimizeButton(),
-                                           bar->maximizeButton(),     bar->restoreButton(),  bar->closeButton()};
+                                           bar->maximizeButton(),     bar->restoreButton(),   bar->closeButton()};
         EXPECT_EQ(lastItemsOfTheBar(bar, 6), expected);
 
         layOut(*window);
@@ -132,9 +132,9 @@ TEST_F(TitlebarTest, UpdateLinkShowsOnlyForANewerVersionComparedByNumber)
         bool shown;
     };
     const QList<Row> rows = {
-        {true, "1.10.0", "1.9.3", true},   {true, "1.9.4", "1.9.3", true},   {true, "1.9.3", "1.9.3", false},
-        {true, "1.9.2", "1.9.3", false},   {true, "1.9.3", "1.10.0", false}, {true, "1.10", "1.10.0", false},
-        {true, "", "1.9.3", false},        {false, "1.10.0", "1.9.3", false}, {true, "2", "1.9.3", true},
+        {true, "1.10.0", "1.9.3", true}, {true, "1.9.4", "1.9.3", true},    {true, "1.9.3", "1.9.3", false},
+        {true, "1.9.2", "1.9.3", false}, {true, "1.9.3", "1.10.0", false},  {true, "1.10", "1.10.0", false},
+        {true, "", "1.9.3", false},      {false, "1.10.0", "1.9.3", false}, {true, "2", "1.9.3", true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(QStringLiteral("checks %1, reported %2, running %3")
