@@ -62,10 +62,8 @@ void appendBe16(QByteArray &bytes, quint16 value)
 // table directory pointed at it; the old table stays unused in the file.
 QByteArray renamedFont(const QByteArray &source, const QString &family)
 {
-    const QList<QPair<quint16, QString>> names = {{1, family},
-                                                  {2, QStringLiteral("Regular")},
-                                                  {4, family},
-                                                  {6, QString(family).remove(QLatin1Char(' '))}};
+    const QList<QPair<quint16, QString>> names = {
+        {1, family}, {2, QStringLiteral("Regular")}, {4, family}, {6, QString(family).remove(QLatin1Char(' '))}};
     QByteArray table;
     QByteArray strings;
     appendBe16(table, 0);
@@ -75,8 +73,8 @@ QByteArray renamedFont(const QByteArray &source, const QString &family)
         QByteArray text;
         for (QChar c : name.second)
             appendBe16(text, c.unicode());
-        for (quint16 value : {quint16(3), quint16(1), quint16(0x409), name.first, quint16(text.size()),
-                              quint16(strings.size())})
+        for (quint16 value :
+             {quint16(3), quint16(1), quint16(0x409), name.first, quint16(text.size()), quint16(strings.size())})
             appendBe16(table, value);
         strings += text;
     }
