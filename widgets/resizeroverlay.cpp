@@ -802,14 +802,23 @@ void ResizerOverlay::paintEvent(QPaintEvent *)
     const bool rotated = !animfuzzy::isZero(d->rotationAngle);
 
     painter->setRenderHint(QPainter::Antialiasing, rotated);
-    painter->setTransform(d->rotation, true);
     if (look.outsideColor.alpha() > 0) {
+        // The picture stays level when the selection turns: only the selection is turned before it is
+        // cut out of the shade, so that the shade covers the picture outside the selection and nothing
+        // beyond the picture.
         QPainterPath outside;
         outside.setFillRule(Qt::OddEvenFill);
         outside.addRect(work);
-        outside.addRect(selection);
+        if (rotated) {
+            QPainterPath cut;
+            cut.addRect(selection);
+            outside = outside.subtracted(d->rotation.map(cut));
+        } else {
+            outside.addRect(selection);
+        }
         painter->fillPath(outside, look.outsideColor);
     }
+    painter->setTransform(d->rotation, true);
     if (d->screenSelection.isNull())
         return;
 
