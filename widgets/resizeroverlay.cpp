@@ -272,8 +272,7 @@ void ResizerOverlay::setRotationAngle(double degrees)
     if (!std::isfinite(degrees))
         return;
     double angle = wrapped(degrees, 360);
-    if (angle > d->maximumAngle &&
-        std::trunc(angle - 360 - d->minimumAngle) > std::trunc(d->maximumAngle - angle))
+    if (angle > d->maximumAngle && std::trunc(angle - 360 - d->minimumAngle) > std::trunc(d->maximumAngle - angle))
         angle -= 360;
     angle = std::clamp(angle, d->minimumAngle, d->maximumAngle);
     if (sameValue(angle, d->rotationAngle))
