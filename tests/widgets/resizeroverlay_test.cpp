@@ -645,3 +645,50 @@ TEST_F(ResizerOverlayTest, WithoutOperationsNothingIsDrawn)
 }
 
 } // namespace
+
+namespace {
+
+// The caller's coordinates as the crop editor keeps them: fractions of the picture.
+TEST_F(ResizerOverlayTest, TheCallersCoordinatesFollowThePictureArea)
+{
+    ResizerOverlay overlay(CropEditor);
+    overlay.resize(440, 340);
+    QRectF picture = kPicture;
+    overlay.setRelativeToScreenMapper([&picture](const QRectF &r) {
+        return QRectF(picture.x() + r.x() * picture.width(), picture.y() + r.y() * picture.height(),
+                      r.width() * picture.width(), r.height() * picture.height());
+    });
+    overlay.setScreenToRelativeMapper([&picture](const QRectF &s) {
+        return QRectF((s.x() - picture.x()) / picture.width(), (s.y() - picture.y()) / picture.height(),
+                      s.width() / picture.width(), s.height() / picture.height());
+    });
+    overlay.setWorkingRect(kPicture);
+    overlay.setRelativeSelection(QRectF(0.25, 0.25, 0.5, 0.5));
+    expectRect(overlay.screenSelection(), QRectF(120, 95, 200, 150));
+
+    // A drag of the selection by 40 pixels right is a tenth of the picture's width.
+    send(overlay, press(200, 150));
+    send(overlay, moveTo(240, 150));
+    send(overlay, release(240, 150));
+    expectRect(overlay.relativeSelection(), QRectF(0.35, 0.25, 0.5, 0.5));
+
+    // Without a picture nothing is on screen, and the caller's selection waits for the next one.
+    int relativeChanges = 0;
+    QObject::connect(&overlay, &ResizerOverlay::relativeSelectionChanged, [&relativeChanges] { ++relativeChanges; });
+    overlay.setWorkingRect(QRectF());
+    EXPECT_TRUE(overlay.screenSelection().isNull());
+    expectRect(overlay.relativeSelection(), QRectF(0.35, 0.25, 0.5, 0.5));
+    picture = QRectF(0, 0, 200, 100);
+    overlay.setWorkingRect(picture);
+    expectRect(overlay.screenSelection(), QRectF(70, 25, 100, 50));
+    expectRect(overlay.relativeSelection(), QRectF(0.35, 0.25, 0.5, 0.5));
+    EXPECT_EQ(relativeChanges, 0);
+
+    // A mapping that changes on its own (the picture moved) is followed on request.
+    picture = QRectF(100, 0, 200, 100);
+    overlay.updateScreenSelection();
+    expectRect(overlay.screenSelection(), QRectF(170, 25, 100, 50));
+    EXPECT_EQ(relativeChanges, 0);
+}
+
+} // namespace
