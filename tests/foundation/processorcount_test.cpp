@@ -11,7 +11,7 @@
 TEST(ProcessorCount, MatchesNproc)
 {
     QProcess nproc;
-    nproc.start(QStringLiteral("nproc"), {});
+    nproc.start(QStringLiteral("nproc"), QStringList());
     ASSERT_TRUE(nproc.waitForFinished(10000));
     EXPECT_EQ(usableProcessorCount(), nproc.readAllStandardOutput().trimmed().toInt());
 }
