@@ -250,7 +250,9 @@ TEST_F(AddFiles, AnEarlierTasksCancelDoesNotStopTheNextAdd)
 {
     ProgressDialog *dialog = ProgressDialog::instance();
     dialog->startProgress();
+    QCoreApplication::processEvents();
     kvtest::userClick(dialog->cancelButton());
+    QCoreApplication::processEvents();
     ASSERT_TRUE(dialog->isVisible());
     ASSERT_TRUE(dialog->wasCanceled());
 
