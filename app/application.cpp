@@ -52,6 +52,7 @@ Application::Application(int &argc, char **argv)
     // The layers below the shell reach the application, the progress window and the media importer
     // only through these registrations.
     IDocumentHost::setInstance(this);
+    IStorageHost::setInstance(this);
     IComponentStates::setInstance(this);
     IProgressWindow::setProvider([] { return ProgressDialog::instance(); });
     IMediaImporter::setProvider([] { return core::instance().mediaImporter(); });
@@ -64,6 +65,7 @@ Application::~Application()
     IMediaImporter::setProvider({});
     IProgressWindow::setProvider({});
     IComponentStates::setInstance(nullptr);
+    IStorageHost::setInstance(nullptr);
     IDocumentHost::setInstance(nullptr);
     // The progress window is a widget: it must go while the application object still exists.
     ProgressDialog::releaseInstance();

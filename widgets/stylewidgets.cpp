@@ -444,7 +444,7 @@ void Style::applyLineEdit(CLinEdit *edit, int styleType)
         edit->setIconMargins(QMargins(6, 0, 0, 0));
         edit->setCornerRadii(CornerRadii(0));
         edit->setBorderWidths(QMargins(0, 0, 0, 1));
-        edit->setBorderColors(CStateColors(color(1)));
+        edit->setBackgroundColors(CStateColors(color(1)));
         break;
     default:
         Cpalette::applyLineEdit(edit, styleType);
