@@ -31,6 +31,7 @@
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
 #include "widgetgallery_progress.h"
+#include "widgetgallery_resizer.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
 #include "widgetgallery_titlebar.h"
@@ -554,6 +555,16 @@ int main(int argc, char **argv)
     for (double ratio : {1.0, 1.5}) {
         const QString file = QStringLiteral("%1/titlebar@%2x.png").arg(folder).arg(ratio);
         if (!gallerytitlebar::renderPage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    // The crop editor's selection overlay, in the editor's theme.
+    for (double ratio : {1.0, 1.5}) {
+        const QString file = QStringLiteral("%1/resizer@%2x.png").arg(folder).arg(ratio);
+        if (!galleryresizer::renderPage(ratio).save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             ++failures;
         } else {

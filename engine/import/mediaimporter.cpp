@@ -6,6 +6,7 @@
 #include "engine/import/mediaprobe.h"
 #include "engine/import/videotestdecode.h"
 #include "foundation/picturebudget.h"
+#include "foundation/processorcount.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/medialibraryitem.h"
@@ -254,7 +255,7 @@ mediaimporter::mediaimporter(QThreadPool *pool)
     settleHeapForMedia();
     if (m_ownPool) {
         m_pool = new QThreadPool(this);
-        m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        m_pool->setMaxThreadCount(std::max(1, usableProcessorCount() / 2));
     }
 }
 
