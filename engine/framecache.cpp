@@ -531,11 +531,10 @@ int framecache::preRender()
     const bool good = composer.compose(m_scene, picture);
     if (composer.isFocusedVideoClip())
         m_cropSources.record(composer, m_scene, m_scene.position().ticks(), composer.focusClipUuid());
-    appendFrame(buffer, good);
+    const Time next = m_scene.position() + Time(m_framePeriod.load());
+    appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load());
     updateCacheState();
-    m_scene.setPosition(m_scene.position() + Time(m_framePeriod.load()));
-    // Told at once, so that a present never takes the dry queue after the last frame for a stall.
-    m_composedToEnd.store(!m_exporting && m_scene.position().ticks() >= m_rangeEnd.load());
+    m_scene.setPosition(next);
     m_workEvent->set();
     return WaitMs;
 }
@@ -630,7 +629,7 @@ bool framecache::takeFreeBuffer(FrameBuffer &buffer, const QSize &size)
     return true;
 }
 
-void framecache::appendFrame(FrameBuffer buffer, bool good)
+void framecache::appendFrame(FrameBuffer buffer, bool good, bool last)
 {
     buffer.position = m_scene.position().ticks();
     std::lock_guard<std::mutex> lock(m_queueLock);
@@ -646,6 +645,9 @@ void framecache::appendFrame(FrameBuffer buffer, bool good)
     if (!m_queue.empty() && m_queue.back().position > buffer.position)
         moveQueueToFreePoolLocked();
     m_queue.push_back(buffer);
+    // Under the lock with the frame, so that no present takes the dry queue after it for a stall.
+    if (last)
+        m_composedToEnd.store(true);
 }
 
 void framecache::updateCacheState()

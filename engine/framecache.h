@@ -159,7 +159,8 @@ private:
     void emptyQueue();
     void moveQueueToFreePoolLocked();
     bool takeFreeBuffer(FrameBuffer &buffer, const QSize &size);
-    void appendFrame(FrameBuffer buffer, bool good);
+    // last: no frame of the playable range comes after this one.
+    void appendFrame(FrameBuffer buffer, bool good, bool last);
     void updateCacheState();
     void releaseGpuResources();
     // Pauses the clock at the picture on screen and the sound with it, until the queue is refilled.
