@@ -12,10 +12,12 @@
 // below is the ffmpeg filter that draws it). The CSV holds, per frame presented at the playback
 // clock: the position the engine gave the frame, the frame's own media time read from its picture
 // (empty without a strip), the clock, the wall time since play (all in milliseconds), and the gap
-// between clock and picture. Playback stops half a second after the document's end, as the player
-// page stops at the end (a little later, so that frames presented past the end would show). The
-// screenshot is the window half-way through the run. Needs a display (xvfb-run works) and a sound
-// server for sound; without one the clock runs silent.
+// between clock and picture. Play is pressed half a second after the first picture shows; the tool
+// prints how long after it the first frame was presented and the first new picture painted.
+// Playback stops half a second after the document's end, as the player page stops at the end (a
+// little later, so that frames presented past the end would show). The screenshot is the window
+// half-way through the run. Needs a display (xvfb-run works) and a sound server for sound; without
+// one the clock runs silent.
 
 #include "app/application.h"
 #include "document/document.h"
@@ -275,7 +277,7 @@ int main(int argc, char **argv)
     qint64 latestPresented = framecache::NoPosition;
     int frames = 0;
     int beyondEnd = 0;
-    int pictureAtPlay = -1;
+    int pictureAtPlay = -1; // the number of the picture on screen when play was pressed
     double firstPresentedMs = -1;
     double firstNewPictureMs = -1;
     widget.afterPaint = [&] {
@@ -284,12 +286,10 @@ int main(int argc, char **argv)
         const std::shared_ptr<QImage> front = processor->frontFrame();
         const int number = numbered && front ? frameNumberOf(*front) : -1;
         processor->releaseFrontFrame();
-        if (!wall.isValid()) {
-            pictureAtPlay = number;
+        if (!wall.isValid())
             return;
-        }
         const double wallMs = wall.nsecsElapsed() / 1e6;
-        if (number >= 0 && number != pictureAtPlay && firstNewPictureMs < 0)
+        if (number >= 0 && pictureAtPlay >= 0 && number != pictureAtPlay && firstNewPictureMs < 0)
             firstNewPictureMs = wallMs;
         const qint64 presented = processor->presentedPosition();
         if (presented == lastPresented || presented == framecache::NoPosition)
@@ -308,17 +308,28 @@ int main(int argc, char **argv)
     };
 
     const int runMs = int(parser.value(secondsOption).toDouble() * 1000);
-    // Play once the first picture is there, as a user would press play.
-    QTimer::singleShot(500, &app, [&] {
-        wall.start();
-        player->onPlay();
-    });
-    if (parser.isSet(shotOption)) {
-        QTimer::singleShot(500 + runMs / 2, &app, [&] {
-            if (!widget.grab().save(parser.value(shotOption)))
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shotOption)));
+    // Play half a second after the first picture is there, as a user would press play.
+    QTimer firstPicture;
+    QObject::connect(&firstPicture, &QTimer::timeout, &app, [&] {
+        const std::shared_ptr<QImage> front = processor->frontFrame();
+        const bool shown = front && front->size() == player->frameSize();
+        pictureAtPlay = numbered && shown ? frameNumberOf(*front) : -1;
+        processor->releaseFrontFrame();
+        if (!shown)
+            return;
+        firstPicture.stop();
+        QTimer::singleShot(500, &app, [&] {
+            wall.start();
+            player->onPlay();
+            if (parser.isSet(shotOption)) {
+                QTimer::singleShot(runMs / 2, &app, [&] {
+                    if (!widget.grab().save(parser.value(shotOption)))
+                        std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shotOption)));
+                });
+            }
         });
-    }
+    });
+    firstPicture.start(10);
     // The player page's play timer: it stops at the end of the document.
     QTimer playTimer;
     QObject::connect(&playTimer, &QTimer::timeout, &app, [&] {
