@@ -17,6 +17,10 @@ seconds="${2:-10}"
 work="$(mktemp -d)"
 trap 'kill "${pulse_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
+# Neither the tool nor ffplay touches the user's own folders or sound server.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
 mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --log-target=stderr \
@@ -60,18 +64,22 @@ cpu_per_second() {
   awk -v s="$seconds" '{ printf "  cpu %.2f s per second of playback (user %.1f s, system %.1f s)\n", ($1 + $2) / s, $1, $2 }' "$1"
 }
 
+# Cores 0 and 1 are left to whatever else the machine runs (CI keeps them), where there are enough.
+first=0
+[ "$(nproc)" -ge 8 ] && first=2
 for cores in 2 6; do
+  cpus="$first-$((first + cores - 1))"
   for size in 640x360 1280x720 1920x1080; do
     media="$work/clip-$size.mp4"
-    echo "== $cores cores, $size clip: tools/player, quality normal"
-    LP_NUM_THREADS=$cores QT_QPA_PLATFORM=xcb taskset -c "0-$((cores - 1))" \
+    echo "== $cores cores ($cpus), $size clip: tools/player, quality normal"
+    LP_NUM_THREADS=$cores QT_QPA_PLATFORM=xcb taskset -c "$cpus" \
       xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/time -f "%U %S" -o "$work/time" \
       "$build/tools/player" --media "$media" --timecode --seconds "$((seconds + 1))" --quality normal \
       --csv "$work/player.csv" >"$work/out" 2>/dev/null
     cpu_per_second "$work/time"
     summary "$work/player.csv" "$work/out"
-    echo "== $cores cores, $size clip: ffplay at 960x540"
-    taskset -c "0-$((cores - 1))" xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/time -f "%U %S" -o "$work/time" \
+    echo "== $cores cores ($cpus), $size clip: ffplay at 960x540"
+    taskset -c "$cpus" xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/time -f "%U %S" -o "$work/time" \
       ffplay -v error -autoexit -x 960 -y 540 -t "$seconds" "$media" >/dev/null 2>&1 || true
     cpu_per_second "$work/time"
   done

@@ -4,6 +4,7 @@
 //
 //     build/tools/player [--project document.json | --media file.mp4 [--timecode]] [--seconds 10]
 //                        [--csv frames.csv] [--screenshot shot.png] [--quality lowest|low|normal]
+//                        [--repaint-ms 33]
 //
 // --media plays a document of one clip of that file (probed as the library does). Without either
 // it plays a demo: a 10 s test pattern video with a 440 Hz tone, made with the ffmpeg program in a
@@ -12,12 +13,13 @@
 // below is the ffmpeg filter that draws it). The CSV holds, per frame presented at the playback
 // clock: the position the engine gave the frame, the frame's own media time read from its picture
 // (empty without a strip), the clock, the wall time since play (all in milliseconds), and the gap
-// between clock and picture. Play is pressed half a second after the first picture shows; the tool
-// prints how long after it the first frame was presented and the first new picture painted.
-// Playback stops half a second after the document's end, as the player page stops at the end (a
-// little later, so that frames presented past the end would show). The screenshot is the window
-// half-way through the run. Needs a display (xvfb-run works) and a sound server for sound; without
-// one the clock runs silent.
+// between clock and picture. The window repaints as the player page will: on each new picture and
+// on the page's play timer (33 ms at the "Normal" quality, 66 ms below it; --repaint-ms changes it).
+// Play is pressed half a second after the first picture shows; the tool prints how long after it
+// the first frame was presented and the first new picture painted. Playback stops half a second
+// after the document's end, as the player page stops at the end (a little later, so that frames
+// presented past the end would show). The screenshot is the window half-way through the run. Needs
+// a display (xvfb-run works) and a sound server for sound; without one the clock runs silent.
 
 #include "app/application.h"
 #include "document/document.h"
@@ -88,18 +90,18 @@ int frameNumberOf(const QImage &picture)
 }
 
 // The player page's video widget, reduced to what the engine needs: paint the frame due now, and
-// repaint when a frame arrives or the screen refreshes.
+// repaint when a frame arrives or the page's play timer fires.
 class VideoWidget : public QWidget
 {
 public:
-    explicit VideoWidget(playercore &player)
+    VideoWidget(playercore &player, int repaintMs)
         : m_player(player)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         connect(&player, &playercore::hasNewFrame, this, qOverload<>(&QWidget::update));
         m_refresh.setTimerType(Qt::PreciseTimer);
         connect(&m_refresh, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        m_refresh.start(16);
+        m_refresh.start(repaintMs);
     }
 
     std::function<void()> afterPaint;
@@ -222,8 +224,12 @@ int main(int argc, char **argv)
                                         QStringLiteral("file"));
     const QCommandLineOption qualityOption(QStringLiteral("quality"), QStringLiteral("lowest, low or normal."),
                                            QStringLiteral("quality"), QStringLiteral("normal"));
-    parser.addOptions(
-        {projectOption, mediaOption, timecodeOption, fpsOption, secondsOption, csvOption, shotOption, qualityOption});
+    const QCommandLineOption repaintOption(
+        QStringLiteral("repaint-ms"),
+        QStringLiteral("Repaint interval; the player page's play timer by default (33 ms, 66 below normal)."),
+        QStringLiteral("ms"));
+    parser.addOptions({projectOption, mediaOption, timecodeOption, fpsOption, secondsOption, csvOption, shotOption,
+                       qualityOption, repaintOption});
     parser.process(app);
 
     // Settings of this run only, so that the tool never changes a user's preferences.
@@ -262,7 +268,11 @@ int main(int argc, char **argv)
 
     auto player = std::make_unique<playercore>();
     player->init();
-    VideoWidget widget(*player);
+    const UiEnums::PreviewQuality quality = qualityNamed(parser.value(qualityOption));
+    const int repaintMs = parser.isSet(repaintOption)  ? parser.value(repaintOption).toInt()
+                          : quality == UiEnums::Normal ? 33
+                                                       : 66;
+    VideoWidget widget(*player, std::max(1, repaintMs));
     widget.setWindowTitle(QStringLiteral("player"));
     widget.resize(960, 540);
     widget.show();
