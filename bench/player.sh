@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Plays a clip to its end in real time through the preview engine (tools/player) at the "Normal" preview quality
-# (960x540 frames), and the same file with ffplay in a window of that size, each under a virtual X
-# server with a private PulseAudio daemon on a null sink, on 2 processors and on 6 (taskset, with
-# llvmpipe's threads matched), for clips of three sizes (640x360, 1280x720, 1920x1080, 30 frames a
-# second, each frame carrying its number in a strip of boxes that the tool reads back from the
-# presented picture). Prints, per run, the processor time spent per second of playback, and for
-# tools/player what it presented: frames shown per second of wall time and of document time, the gap
-# between the playback clock and the media time of the picture on screen, frames presented past the
-# document's end, and how long after play the first frame and the first new picture came.
+# Plays a clip to its end in real time through the preview engine (tools/player) at the "Normal"
+# preview quality (960x540 frames), and the same file with ffplay in a window of that size, each
+# under a virtual X server with a private PulseAudio daemon on a null sink, on 2 processors and on
+# 6 (taskset, with llvmpipe's threads matched), for clips of three sizes (640x360, 1280x720,
+# 1920x1080, 30 frames a second, each frame carrying its number in a strip of boxes that the tool
+# reads back from the presented picture). Prints, per run, the processor time per second of
+# playback (of the whole process, and while playing only), and for tools/player what it presented:
+# frames shown per second of wall time and of document time, the gap between the playback clock and
+# the media time of the picture on screen, frames presented past the document's end, and how long
+# after play the first frame and the first new picture came.
 #
 #     bash bench/player.sh [build folder] [seconds]
 set -euo pipefail
@@ -61,7 +62,21 @@ EOF
 }
 
 cpu_per_second() {
-  awk -v s="$seconds" '{ printf "  cpu %.2f s per second of playback (user %.1f s, system %.1f s)\n", ($1 + $2) / s, $1, $2 }' "$1"
+  awk -v s="$seconds" '{ printf "  whole process: cpu %.2f s per second of playback (user %.1f s, system %.1f s)\n", ($1 + $2) / s, $1, $2 }' "$1"
+}
+
+# ffplay's processor time while it plays: a run of the whole clip less a run of its first 2 s, over
+# the seconds between, so that starting the program counts for neither (tools/player measures its
+# own from play to stop).
+ffplay_cpu() {
+  local media="$1" t
+  for t in 2 "$seconds"; do
+    taskset -c "$cpus" xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/time -f "%U %S" -o "$work/time-$t" \
+      ffplay -v error -autoexit -x 960 -y 540 -t "$t" "$media" >/dev/null 2>&1 || true
+  done
+  cpu_per_second "$work/time-$seconds"
+  paste "$work/time-2" "$work/time-$seconds" | awk -v s="$seconds" \
+    '{ printf "  while playing: %.2f s per second\n", (($3 + $4) - ($1 + $2)) / (s - 2) }'
 }
 
 # Cores 0 and 1 are left to whatever else the machine runs (CI keeps them), where there are enough.
@@ -79,8 +94,6 @@ for cores in 2 6; do
     cpu_per_second "$work/time"
     summary "$work/player.csv" "$work/out"
     echo "== $cores cores ($cpus), $size clip: ffplay at 960x540"
-    taskset -c "$cpus" xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/time -f "%U %S" -o "$work/time" \
-      ffplay -v error -autoexit -x 960 -y 540 -t "$seconds" "$media" >/dev/null 2>&1 || true
-    cpu_per_second "$work/time"
+    ffplay_cpu "$media"
   done
 done

@@ -48,6 +48,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr qint64 TicksPerMs = 10000;
@@ -200,6 +202,15 @@ QString ms(double value)
     return QString::number(value, 'f', 3);
 }
 
+// Processor time of the whole process so far (every thread, user and system), in seconds.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -288,6 +299,8 @@ int main(int argc, char **argv)
     int frames = 0;
     int beyondEnd = 0;
     int pictureAtPlay = -1; // the number of the picture on screen when play was pressed
+    double cpuAtPlay = 0;
+    double cpuAtStop = 0;
     double firstPresentedMs = -1;
     double firstNewPictureMs = -1;
     widget.afterPaint = [&] {
@@ -329,6 +342,7 @@ int main(int argc, char **argv)
             return;
         firstPicture.stop();
         QTimer::singleShot(500, &app, [&] {
+            cpuAtPlay = processCpuSeconds();
             wall.start();
             player->onPlay();
             if (parser.isSet(shotOption)) {
@@ -346,6 +360,7 @@ int main(int argc, char **argv)
         if (wall.isValid() &&
             (player->position() >= documentEnd + AfterEndMs * TicksPerMs || wall.elapsed() >= runMs)) {
             player->onPause();
+            cpuAtStop = processCpuSeconds();
             app.quit();
         }
     });
@@ -359,6 +374,8 @@ int main(int argc, char **argv)
     csv.flush();
     std::printf("%d frames presented in %.1f s, written to %s\n", frames, playedMs / 1000.0,
                 qPrintable(csvFile.fileName()));
+    std::printf("processor time while playing: %.2f s, %.2f s per second\n", cpuAtStop - cpuAtPlay,
+                playedMs > 0 ? (cpuAtStop - cpuAtPlay) * 1000.0 / playedMs : 0.0);
     std::printf("first frame presented %.0f ms after play, first new picture %.0f ms after play\n", firstPresentedMs,
                 firstNewPictureMs);
     std::printf("document ends at %.3f s; latest presented position %.3f s; %d presented at or after the end\n",
