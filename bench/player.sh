@@ -89,7 +89,7 @@ for cores in 2 6; do
     echo "== $cores cores ($cpus), $size clip: tools/player, quality normal"
     LP_NUM_THREADS=$cores QT_QPA_PLATFORM=xcb taskset -c "$cpus" \
       xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/time -f "%U %S" -o "$work/time" \
-      "$build/tools/player" --media "$media" --timecode --seconds "$((seconds + 1))" --quality normal \
+      "$build/tools/player" --media "$media" --timecode --seconds "$((seconds + 5))" --quality normal \
       --csv "$work/player.csv" >"$work/out" 2>/dev/null
     cpu_per_second "$work/time"
     summary "$work/player.csv" "$work/out"
