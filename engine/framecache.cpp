@@ -187,7 +187,6 @@ void framecache::applySettings()
     bool sizeChanged = false;
     bool documentChanged = false;
     bool modeChanged = false;
-    qint64 seekAfterDocument = NoPosition;
     QSize size;
     int mode = 0;
     {
@@ -200,8 +199,10 @@ void framecache::applySettings()
             m_scene.setDocument(m_requestedDocument);
             documentChanged = true;
             // A new document starts at its beginning, unless a position was asked for after it:
-            // that seek may already have been taken by a pass over the old document.
-            seekAfterDocument = m_seekSinceDocument.exchange(NoPosition);
+            // that seek may already have been taken by a pass over the old document. Under the lock,
+            // so that a seek asked for now comes after this one.
+            const qint64 seek = m_seekSinceDocument.exchange(NoPosition);
+            m_pendingSeek.store(seek != NoPosition ? seek : 0);
         }
         if (composer.focusClipUuid() != m_requestedFocusUuid || composer.previewMode() != mode) {
             int flags =
@@ -222,8 +223,6 @@ void framecache::applySettings()
         composer.resize(size);
         m_cropSources.clearImage();
     }
-    if (documentChanged)
-        m_pendingSeek.store(seekAfterDocument != NoPosition ? seekAfterDocument : 0);
     if (!sizeChanged && !documentChanged && !modeChanged)
         return;
 
@@ -264,8 +263,12 @@ void framecache::setCurrentPosition(qint64 position, bool quiet)
 
 void framecache::requestSeek(qint64 position)
 {
-    m_seekSinceDocument.store(position);
-    m_pendingSeek.exchange(position);
+    {
+        // Ordered with the thread's taking of a new document, which sets the pending seek too.
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        m_seekSinceDocument.store(position);
+        m_pendingSeek.store(position);
+    }
     m_workEvent->set();
 }
 

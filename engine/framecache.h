@@ -48,7 +48,8 @@ class Clock;
 // - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
 // - m_frameLock (taken inside m_queueLock, never the other way): m_frontImage, m_backImage.
 // - m_settingsLock (never taken inside the others): m_requestedDocument, m_requestedFocusUuid,
-//   m_requestedMode, m_frameSize; m_seekSinceDocument is reset and taken under it too.
+//   m_requestedMode, m_frameSize; m_seekSinceDocument, and m_pendingSeek where a seek or a new
+//   document sets it (the thread takes the pending seek without it).
 // - m_listenerLock: m_listener (cleared by the owner before it lets the thread go).
 // - m_clockLock: m_clock (the clock itself guards its own state).
 // - atomics: the rest, read and written from any thread.
