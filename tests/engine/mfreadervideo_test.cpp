@@ -308,6 +308,46 @@ TEST_F(VideoReader, ARequestWhileTheJobFinishesIsAnsweredBeforeItsEventIsSet)
     }
 }
 
+// A request before media time 0 (a reversed clip asks there at its end) is answered by the first
+// frame; the walk towards the next request starts from there, not from what the reader had read
+// ahead before it went back.
+TEST_F(VideoReader, ARequestBeforeTheStartLeavesNothingBehindForTheNextOne)
+{
+    const QString path = makeClip("before.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.isEmpty());
+    const QVector<QByteArray> reference = referenceFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    ASSERT_TRUE(requestAndWait(reader, ticks(1.5)));
+    expectFrame(reader, reference, 37);
+    ASSERT_TRUE(requestAndWait(reader, -ticks(0.5)));
+    expectFrame(reader, reference, 0);
+    for (int index : {12, 13, 30}) {
+        ASSERT_TRUE(requestAndWait(reader, ticks(index * 0.04 + 0.02)));
+        expectFrame(reader, reference, index);
+    }
+}
+
+// Media times are worked out from timeline times rounded to whole ticks: a time a few ticks short
+// of a frame's start belongs to that frame, one well inside the frame before still to that one.
+TEST_F(VideoReader, ATimeATickOfRoundingShortOfAFrameIsThatFrame)
+{
+    const QString path = makeClip("thirty.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"},
+                                  QStringLiteral("testsrc2=size=320x180:rate=30:duration=1"));
+    ASSERT_FALSE(path.isEmpty());
+    const QVector<QByteArray> reference = referenceFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    // Frame k starts at k / 30 s, that is at 333333.33 k ticks.
+    for (int index : {1, 2, 7, 29}) {
+        const std::int64_t start = std::llround(index * 1e7 / 30);
+        ASSERT_TRUE(requestAndWait(reader, start - 3));
+        expectFrame(reader, reference, index);
+        ASSERT_TRUE(requestAndWait(reader, start - 1000));
+        expectFrame(reader, reference, index - 1);
+    }
+}
+
 TEST_F(VideoReader, EndOfStreamSetsTheEventAndKeepsTheLastFrame)
 {
     const QString path = makeClip("end.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
