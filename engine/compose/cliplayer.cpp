@@ -597,12 +597,15 @@ HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Te
     const ClipProperties::RotateFlipStruct rotateFlip = rotateFlipOf(values);
     const int rotation = quarterTurns(context, values);
     bool flipVertical = !cropRender && rotateFlip.vFlip;
-    // A top-down source is read as if it were bottom-up: mirrored vertically in the source, which
-    // is the vertical mirror of the frame followed by the opposite turn.
+    // Quarter turns are clockwise as the user sees the picture: the clip's turn to the right, a
+    // photo's orientation and a video's display matrix as players apply them. The render turns by
+    // its angle in the frame's own rows, which run bottom-up, so that a clockwise turn on screen is
+    // its opposite angle. A top-down source is read as if it were bottom-up: mirrored vertically in
+    // the source, which is the vertical mirror of the frame followed by the opposite turn again.
     const bool topDown = rows == SourceRows::TopDown;
     if (topDown)
         flipVertical = !flipVertical;
-    placement.setRotation(topDown ? (360 - rotation) % 360 : rotation);
+    placement.setRotation(topDown ? rotation : (360 - rotation) % 360);
     placement.setFlip(!cropRender && rotateFlip.hFlip, flipVertical);
 
     rendertarget *frame = *target;

@@ -235,30 +235,40 @@ QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
+    // Mirrored orientations are left as they are.
+    int turn = 0;
+    if (reader.supportsOption(QImageIOHandler::ImageTransformation)) {
+        switch (reader.transformation()) {
+        case QImageIOHandler::TransformationRotate180:
+            turn = 180;
+            break;
+        case QImageIOHandler::TransformationRotate90:
+            turn = 90;
+            break;
+        case QImageIOHandler::TransformationRotate270:
+            turn = 270;
+            break;
+        default:
+            break;
+        }
+    }
+    // A quarter turn swaps the picture's sides: it is decoded to fit the size turned, so that it fits
+    // the size itself once it stands upright.
+    const QSize box = turn == 90 || turn == 270 ? size.transposed() : size;
     QImage image;
     const QSize original = reader.size();
     if (original.isValid()) {
-        reader.setScaledSize(size.isEmpty() ? original : original.scaled(size, mode));
+        reader.setScaledSize(box.isEmpty() ? original : original.scaled(box, mode));
         reader.setQuality(85);
         image = reader.read();
     } else {
         image = reader.read();
-        if (!image.isNull() && !size.isEmpty())
-            image = image.scaled(size, mode, Qt::SmoothTransformation);
+        if (!image.isNull() && !box.isEmpty())
+            image = image.scaled(box, mode, Qt::SmoothTransformation);
     }
-    if (image.isNull() || !reader.supportsOption(QImageIOHandler::ImageTransformation))
+    if (image.isNull() || turn == 0)
         return image;
-    // Mirrored orientations are left as they are.
-    switch (reader.transformation()) {
-    case QImageIOHandler::TransformationRotate180:
-        return rotateImage(image, 180, Qt::FastTransformation);
-    case QImageIOHandler::TransformationRotate90:
-        return rotateImage(image, 90, Qt::FastTransformation);
-    case QImageIOHandler::TransformationRotate270:
-        return rotateImage(image, 270, Qt::FastTransformation);
-    default:
-        return image;
-    }
+    return rotateImage(image, turn, Qt::FastTransformation);
 }
 
 QImage ThumbGenerator::audioCoverArt(const QString &path, std::int64_t maxBytes)
