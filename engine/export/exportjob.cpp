@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -227,8 +228,7 @@ bool exportjob::prepare()
     crumb(QStringLiteral("context created"));
 
     const int queueLimit = size.height() < 1200 ? 5 : 3;
-    const qint64 period = qint64(TicksPerSecond / double(m_settings.frameRate));
-    if (!m_source->initialize(m_settings.document, size, queueLimit, period, exportAudioFormat()) ||
+    if (!m_source->initialize(m_settings.document, size, queueLimit, exactFramePeriodTicks(), exportAudioFormat()) ||
         !m_source->audioProcessor())
         return refuse(contextErrorText());
     crumb(QStringLiteral("encoding mediaprocessor init done"));
@@ -236,6 +236,8 @@ bool exportjob::prepare()
     m_totalTicks = m_settings.graphicalDurationTicks;
     if (m_settings.durationLimitTicks > 0)
         m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
+    // As many frames as the length holds at the rate, rounded: 90 for 3 s at 30 frames per second.
+    m_frameCount = std::llround(double(m_totalTicks) / exactFramePeriodTicks());
     m_startMs = m_clock();
     m_lastEstimateSecond = 0;
     m_shared->cancel = false;
@@ -246,6 +248,19 @@ bool exportjob::prepare()
 qint64 exportjob::framePeriodTicks() const
 {
     return TicksPerSecond / int(m_settings.frameRate);
+}
+
+double exportjob::exactFramePeriodTicks() const
+{
+    return TicksPerSecond / double(int(m_settings.frameRate));
+}
+
+// Frame times are computed from the frame's number, never summed: a sum of periods cut to whole
+// ticks (333333 at 30 frames per second) falls behind the source's frames, whose starts lie on
+// n x 333333.33, and would show the frame before from the second frame on.
+qint64 exportjob::frameTime(qint64 index) const
+{
+    return std::llround(double(index) * exactFramePeriodTicks());
 }
 
 qint64 exportjob::audioStepTicks() const
@@ -350,11 +365,14 @@ void exportjob::runMp4()
     crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
 
     const qint64 period = framePeriodTicks();
+    qint64 frameIndex = 0;
     qint64 videoTicks = 0;
     qint64 audioTicks = 0;
     bool videoWritten = false;
     while (!cancelled()) {
-        if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
+        // After the last frame the sound goes on to the frames' end.
+        const bool videoDone = frameIndex >= m_frameCount;
+        if (!waitWhilePaused() || !running() || (videoDone && audioTicks > videoTicks))
             break;
         if (audioTicks > videoTicks) {
             std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
@@ -382,8 +400,10 @@ void exportjob::runMp4()
                 writeWithRetries([&] { return SUCCEEDED(writer.writeVideoFrame(time, period, frame->constBits())); });
             if (result == WriteResult::Failed)
                 pauseWithError(videoWriteErrorText());
-            videoTicks += period;
+            videoTicks = frameTime(++frameIndex);
         } else if (!videoWritten || !writer.hasBegun()) {
+            if (videoDone)
+                break; // not a single frame: nothing to add sound to
             audioTicks += audioStepTicks();
         } else {
             const qint64 audioStartNs = steadyNs();
@@ -439,7 +459,7 @@ void exportjob::runFFmpeg()
     constexpr int BytesPerSampleFrame = 4;
     const int frameSamples = writer.audioFrameSize();
     const int frameBytes = frameSamples * BytesPerSampleFrame;
-    const qint64 period = framePeriodTicks();
+    qint64 frameIndex = 0;
     qint64 videoTicks = 0;
     qint64 audioTicks = 0;
     // Once the mixer has delivered its last buffer, the audio time stops; the picture goes on alone.
@@ -450,9 +470,13 @@ void exportjob::runFFmpeg()
         return writer.writeAudioFrame(&data, samples);
     };
     while (!cancelled()) {
-        if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
+        // After the last frame the sound goes on to the frames' end.
+        const bool videoDone = frameIndex >= m_frameCount;
+        const bool ended =
+            m_audioOnly ? videoTicks >= m_totalTicks : videoDone && (audioTicks > videoTicks || audioDone);
+        if (!waitWhilePaused() || !running() || ended)
             break;
-        if (!m_audioOnly && (audioTicks > videoTicks || audioDone)) {
+        if (!m_audioOnly && !videoDone && (audioTicks > videoTicks || audioDone)) {
             std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
             if (!frame) {
                 if (!cancelled())
@@ -465,7 +489,7 @@ void exportjob::runFFmpeg()
                 fail(videoWriteErrorText());
                 break;
             }
-            videoTicks += period;
+            videoTicks = frameTime(++frameIndex);
         } else {
             const audiosamplePtr sample = waitForAudio(FFmpegAudioPollMs);
             if (sample)
