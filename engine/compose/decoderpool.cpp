@@ -1,5 +1,6 @@
 #include "engine/compose/decoderpool.h"
 
+#include "engine/compose/picturetime.h"
 #include "engine/poolhandover.h"
 
 #include <QFileInfo>
@@ -37,7 +38,7 @@ bool decoderpool::update(const QHash<QString, DocClipPtr> &clips, Time position)
         if (!it.value())
             continue;
         // Every clip is prepared, whatever the ones before it answered.
-        allStarted = prepareClip(it.value(), it.value()->mediaTimeAt(position)) && allStarted;
+        allStarted = prepareClip(it.value(), pictureMediaTime(*it.value(), position)) && allStarted;
     }
     clearSpare();
     return allStarted;
@@ -49,7 +50,7 @@ void decoderpool::holdFrames(const QHash<QString, DocClipPtr> &clips, Time posit
     for (auto it = clips.constBegin(); it != clips.constEnd(); ++it) {
         if (!it.value())
             continue;
-        const Time mediaTime = it.value()->mediaTimeAt(position);
+        const Time mediaTime = pictureMediaTime(*it.value(), position);
         HeldFrame held;
         int status = NoFrame;
         if (frame(it.key(), mediaTime, &held.sample, &status, &held.nativeSize, &held.rotation) && held.sample) {

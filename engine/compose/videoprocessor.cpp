@@ -2,6 +2,7 @@
 
 #include "engine/compose/cliplayer.h"
 #include "engine/compose/decoderpool.h"
+#include "engine/compose/picturetime.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/playbackscene.h"
 #include "foundation/propertykeys.h"
@@ -67,7 +68,7 @@ bool videoprocessor::framesReady(playbackscene &scene, rendercontext &context, b
             return false;
         int status = decoderpool::NoFrame;
         VideoSample sample;
-        const bool ready = pool->frame(clip->uuid(), clip->mediaTimeAt(scene.position()), &sample, &status);
+        const bool ready = pool->frame(clip->uuid(), pictureMediaTime(*clip, scene.position()), &sample, &status);
         const bool delivered = ready && sample != nullptr;
         if (!delivered && !(relaxed && status < 3))
             return false;
