@@ -190,7 +190,8 @@ bool decoderpool::frame(const QString &clipUuid, Time time, VideoSample *sample,
     }
     VideoSample current;
     std::int64_t delivered = 0;
-    if (FAILED(reader->currentSample(current, &delivered)) || !current) {
+    bool deliveredAtEnd = false;
+    if (FAILED(reader->currentSample(current, &delivered, &deliveredAtEnd)) || !current) {
         if (status)
             *status = NoFrame;
         return false;
@@ -203,5 +204,7 @@ bool decoderpool::frame(const QString &clipUuid, Time time, VideoSample *sample,
         *status = FrameReady;
     if (sample)
         *sample = current;
-    return delivered == time.ticks() || reader->endOfStream();
+    // The last frame answers every time after the one it was delivered for; the reader's end-of-stream
+    // flag alone would also answer for a reader just handed over from a clip that read to the end.
+    return delivered == time.ticks() || (deliveredAtEnd && delivered <= time.ticks());
 }

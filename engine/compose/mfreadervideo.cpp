@@ -133,6 +133,8 @@ struct mfreadervideo::ReaderCore
     QSize drawBound;
     // Set whenever no job runs; the reader's destructor waits on it.
     std::shared_ptr<WinEvent> idle = WinEvent::create(WinEvent::Reset::Manual, true);
+    // The request position the current frame answers, written with the frame under sampleLock;
+    // NoPosition while the current frame is one on the way to a target.
     std::atomic<std::int64_t> deliveredPosition{NoPosition};
     std::atomic<bool> cancelled{false};
 
@@ -167,6 +169,8 @@ struct mfreadervideo::ReaderCore
     // on from it, and a repeated delivery of it reuses the conversion.
     VideoSample currentSource;
     std::int64_t currentTime = NoPosition;
+    // The current frame was delivered at the end of the stream: it answers every later time too.
+    bool deliveredAtEnd = false;
 
     // Guarded by stateLock (taken after lock when both are held): the stream facts.
     mutable std::mutex stateLock;
@@ -210,10 +214,11 @@ struct mfreadervideo::ReaderCore
         std::lock_guard<std::mutex> guard(stateLock);
         return endOfStream;
     }
+    // A frame on the way to a target, shown meanwhile: it answers no request.
     void setCurrent(const VideoSample &frame, std::int64_t time);
     QSize requestedBound();
     // With lock held: makes frame the answer to request, converted for the requester's drawing.
-    void deliverLocked(const TimedFrame &frame, std::int64_t request);
+    void deliverLocked(const TimedFrame &frame, std::int64_t request, bool atEnd = false);
     // With lock held: queues the look-ahead frame's conversion behind the answer's.
     void convertAheadLocked();
 
@@ -492,7 +497,8 @@ HRESULT mfreadervideo::ReaderCore::seekLocked(std::int64_t position)
     const std::int64_t streamStart = videoStream->start_time != AV_NOPTS_VALUE
                                          ? av_rescale_q(videoStream->start_time, videoStream->time_base, TickBase)
                                          : 0;
-    readFromStart = position <= streamStart || (!readSinceSeek && readFromStart);
+    // A seek to the stream's start (or to 0 when it starts before) lands at the file's beginning.
+    readFromStart = position <= std::max<std::int64_t>(streamStart, 0);
     if (readSinceSeek || position > 0) {
         const std::int64_t target = av_rescale_q(position, TickBase, videoStream->time_base);
         int error = avformat_seek_file(input->context(), videoStream->index, std::numeric_limits<std::int64_t>::min(),
@@ -733,6 +739,8 @@ void mfreadervideo::ReaderCore::setCurrent(const VideoSample &frame, std::int64_
     current = frame;
     currentSource = frame;
     currentTime = time;
+    deliveredPosition.store(NoPosition);
+    deliveredAtEnd = false;
 }
 
 QSize mfreadervideo::ReaderCore::requestedBound()
@@ -741,7 +749,7 @@ QSize mfreadervideo::ReaderCore::requestedBound()
     return drawBound;
 }
 
-void mfreadervideo::ReaderCore::deliverLocked(const TimedFrame &frame, std::int64_t request)
+void mfreadervideo::ReaderCore::deliverLocked(const TimedFrame &frame, std::int64_t request, bool atEnd)
 {
     const QSize bound = requestedBound();
     VideoSample shown = frame.frame;
@@ -768,13 +776,12 @@ void mfreadervideo::ReaderCore::deliverLocked(const TimedFrame &frame, std::int6
         if (converted)
             shown = converted;
     }
-    {
-        std::lock_guard<std::mutex> guard(sampleLock);
-        current = shown;
-        currentSource = frame.frame;
-        currentTime = frame.time;
-    }
+    std::lock_guard<std::mutex> guard(sampleLock);
+    current = shown;
+    currentSource = frame.frame;
+    currentTime = frame.time;
     deliveredPosition.store(request);
+    deliveredAtEnd = atEnd;
 }
 
 void mfreadervideo::ReaderCore::convertAheadLocked()
@@ -837,9 +844,12 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
                 std::lock_guard<std::mutex> sampleGuard(sampleLock);
                 if (current && currentSource != candidate.frame && currentTime <= candidate.time &&
                     candidate.time <= reach) {
+                    // Shown meanwhile, as the answer to none of the requests.
                     current = candidate.frame;
                     currentSource = candidate.frame;
                     currentTime = candidate.time;
+                    deliveredPosition.store(NoPosition);
+                    deliveredAtEnd = false;
                 }
             }
             if (next.frame) {
@@ -859,7 +869,7 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
                 }
             } else if (atEnd()) {
                 // The last frame answers every time after it.
-                deliverLocked(candidate, request);
+                deliverLocked(candidate, request, true);
                 return {Found, request};
             } else {
                 seekNeeded = FAILED(readLocked(next.frame, next.time));
@@ -1013,7 +1023,7 @@ void mfreadervideo::setDrawBound(const QSize &bound)
     m_core->drawBound = bound.isValid() ? bound : QSize();
 }
 
-HRESULT mfreadervideo::currentSample(VideoSample &sample, std::int64_t *deliveredPosition) const
+HRESULT mfreadervideo::currentSample(VideoSample &sample, std::int64_t *deliveredPosition, bool *deliveredAtEnd) const
 {
     sample.reset();
     if (!m_core || !canDecode())
@@ -1024,6 +1034,8 @@ HRESULT mfreadervideo::currentSample(VideoSample &sample, std::int64_t *delivere
     sample = m_core->current;
     if (deliveredPosition)
         *deliveredPosition = m_core->deliveredPosition.load();
+    if (deliveredAtEnd)
+        *deliveredAtEnd = m_core->deliveredAtEnd;
     return S_OK;
 }
 

@@ -81,8 +81,11 @@ public:
     // The size the requester draws pictures into (the composer's bridge surface); frames delivered
     // from then on are converted to fit it (frameconverter). Empty: frames go out as decoded.
     void setDrawBound(const QSize &bound);
-    // The frame that answers deliveredPosition; E_FAIL when the reader cannot decode or has none.
-    HRESULT currentSample(VideoSample &sample, std::int64_t *deliveredPosition = nullptr) const;
+    // The frame that answers deliveredPosition (NoPosition while the frame is one shown on the way to
+    // a target); deliveredAtEnd tells that it was delivered at the end of the stream and answers every
+    // later position as well. E_FAIL when the reader cannot decode or has none.
+    HRESULT currentSample(VideoSample &sample, std::int64_t *deliveredPosition = nullptr,
+                          bool *deliveredAtEnd = nullptr) const;
     std::int64_t requestedPosition() const;
     std::int64_t deliveredPosition() const;
     bool isJobRunning() const;

@@ -161,6 +161,8 @@ const ExportCase exportCases[] = {
          {"turned_a_quarter", "turned90.mp4"},
          {"turned_half", "turned180.mp4"},
          {"wide_pixels", "wide_pixels.mp4"},
+         {"reversed_turned_like_a_phone", "turned270.mp4", 0.0, 0.0, 1, 1, true},
+         {"reversed_wide_pixels", "wide_pixels.mp4", 0.0, 0.0, 1, 1, true},
      }},
     {"mp4_at_60",
      "mp4",
@@ -436,6 +438,7 @@ const PreviewCase previewCases[] = {
     {"turned_like_a_phone", "turned270.mp4"},
     {"wide_pixels", "wide_pixels.mp4"},
     {"reversed_from_the_store", "h264_25.mp4", true},
+    {"reversed_turned_from_the_store", "turned270.mp4", true},
 };
 
 MediaLibraryItem imported(const QString &path)
