@@ -35,7 +35,7 @@ thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFi
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^ExportThroughTheEngine\.|^PhotoOrientation\.'
+thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.'
 # Of the frame-by-frame checks, the preview's decoder pool and reverse store, the thumbnail jobs and
 # one export: the other exports take the same threads through the same hand-overs.
 thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
@@ -170,9 +170,11 @@ if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
-  # Instrumented: the layers the readers run through; the rest compiles as in the main build.
+  # Instrumented: the layers the readers run through, and the audio reader's sources, which its
+  # corpus program compiles itself; the rest compiles as in the main build.
   configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
-  cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus
+  cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
+    audioreader_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
