@@ -165,10 +165,11 @@ TEST(ImportedLength, IsTheSpanTheFilePlays)
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(c.file);
         const Probed reference = probed(path, c.audio);
-        if (c.headerClaims < 0)
+        if (c.headerClaims < 0) {
             EXPECT_TRUE(std::isnan(reference.header));
-        else if (!std::isnan(c.headerClaims))
+        } else if (!std::isnan(c.headerClaims)) {
             EXPECT_NEAR(reference.header, c.headerClaims, 0.03);
+        }
         ASSERT_GT(reference.played, 0.0);
 
         MediaLibraryItem item;

@@ -28,7 +28,7 @@ namespace PK = PropertyKeys;
 namespace {
 
 const QSize Upright(320, 180);
-const QSize FrameSize(320, 180);
+const QSize PhotoFrameSize(320, 180);
 
 struct OrientationCase
 {
@@ -108,14 +108,14 @@ TEST(PhotoOrientation, IsShownUprightInThePreviewTheExportAndTheThumbnail)
 {
     QTemporaryDir folder;
     rendercontext preview;
-    ASSERT_EQ(preview.init(FrameSize, rendercontext::Play), S_OK);
+    ASSERT_EQ(preview.init(PhotoFrameSize, rendercontext::Play), S_OK);
     // The preview's photo cache, as the player core gives it.
     auto cache = std::make_shared<photocache>(10);
     cache->setMaxSize(QSize(900, 900));
     cache->setMirrorVertically(true);
     preview.setPhotoCache(cache);
     rendercontext exporting;
-    ASSERT_EQ(exporting.init(FrameSize, rendercontext::Encoding), S_OK);
+    ASSERT_EQ(exporting.init(PhotoFrameSize, rendercontext::Encoding), S_OK);
     kvtest::GlContext gl;
     ASSERT_TRUE(gl.isValid());
     QThreadPool pool;
@@ -134,7 +134,7 @@ TEST(PhotoOrientation, IsShownUprightInThePreviewTheExportAndTheThumbnail)
 
         const DocClipPtr clip =
             kvtest::composeClip(Enums::PhotoClip, path, Time(0), Time(10000000), {{PK::BlurBackground, false}});
-        const QRectF area(QPointF(0, 0), FrameSize);
+        const QRectF area(QPointF(0, 0), PhotoFrameSize);
         {
             SCOPED_TRACE("preview");
             expectUpright(layerOf(preview, clip), area);

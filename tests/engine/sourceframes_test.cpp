@@ -421,7 +421,7 @@ TEST_F(SourceFrames, ExportToWebmAt60)
 // frame at their position.
 namespace {
 
-const QSize FrameSize(160, 90);
+const QSize PreviewFrameSize(160, 90);
 
 struct PreviewCase
 {
@@ -454,7 +454,7 @@ MediaLibraryItem imported(const QString &path)
 TEST_F(SourceFrames, PreviewShowsTheSourceFrameOfEachMediaTime)
 {
     auto context = std::make_shared<rendercontext>();
-    ASSERT_EQ(context->init(FrameSize, rendercontext::Play), S_OK);
+    ASSERT_EQ(context->init(PreviewFrameSize, rendercontext::Play), S_OK);
     const auto wake = WinEvent::create();
     context->setWakeEvent(wake);
     context->setDecoders(std::make_unique<decoderpool>(wake, nullptr, true));
@@ -478,7 +478,7 @@ TEST_F(SourceFrames, PreviewShowsTheSourceFrameOfEachMediaTime)
             ASSERT_TRUE(store);
             store->waitUntilIdle();
         }
-        const QRectF area = numbered::placedArea(ref.shown, FrameSize);
+        const QRectF area = numbered::placedArea(ref.shown, PreviewFrameSize);
         const int frames = int(std::llround(double(ref.length) * 30));
         int wrong = 0;
         QStringList firstWrong;
