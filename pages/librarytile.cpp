@@ -6,7 +6,6 @@
 
 #include <QBrush>
 #include <QPainter>
-#include <QTransform>
 
 namespace librarytile {
 
@@ -40,10 +39,11 @@ void fillRounded(QPainter *painter, const QRectF &rect, const QPixmap &picture, 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
-    QBrush brush(picture);
-    brush.setTransform(QTransform::fromTranslate(rect.x(), rect.y()));
-    painter->setBrush(brush);
-    painter->drawRoundedRect(rect, radius, radius);
+    // The texture starts at the rectangle's corner. It is placed by moving the painter, not by the
+    // brush's own transform, whose offset the raster engine would shrink by a picture's pixel ratio.
+    painter->translate(rect.topLeft());
+    painter->setBrush(QBrush(picture));
+    painter->drawRoundedRect(QRectF(QPointF(0, 0), rect.size()), radius, radius);
     painter->restore();
 }
 

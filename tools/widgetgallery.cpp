@@ -29,6 +29,7 @@
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
 #include "widgetgallery_theme.h"
+#include "widgetgallery_tiles.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -519,5 +520,6 @@ int main(int argc, char **argv)
     failures += writeWindowSheets(folder);
     // Last: it makes the editor's theme current.
     failures += gallerytheme::writePages(folder);
+    failures += gallerytiles::writePages(folder);
     return failures == 0 ? 0 : 1;
 }

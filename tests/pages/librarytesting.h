@@ -99,15 +99,17 @@ inline QImage viewPicture(QListView &view, double ratio = 1.0)
 // One tile painted by a delegate straight into a picture of that device pixel ratio, as a screen of
 // that scale has the view paint it.
 inline QImage tilePicture(QAbstractItemDelegate &delegate, const QModelIndex &index, const QSize &size, double ratio,
-                          QStyle::State state = QStyle::State_Enabled | QStyle::State_Active)
+                          QStyle::State state = QStyle::State_Enabled | QStyle::State_Active,
+                          const QPoint &origin = QPoint(0, 0))
 {
-    QImage image(QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)),
+    const QSize whole(origin.x() + size.width(), origin.y() + size.height());
+    QImage image(QSize(qRound(whole.width() * ratio), qRound(whole.height() * ratio)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(themetest::kBackdrop);
     QPainter painter(&image);
     QStyleOptionViewItem option;
-    option.rect = QRect(QPoint(0, 0), size);
+    option.rect = QRect(origin, size);
     option.state = state;
     delegate.paint(&painter, option, index);
     return image;

@@ -240,6 +240,45 @@ TEST_F(MediaLibraryTiles, PicturesAtRatioOneAndAHalfStayOnTheirPixels)
     EXPECT_TRUE(nearColor(picture.pixelColor(pictureX - 2, y), kBackdrop, 3)) << "the frame's border is clear at rest";
 }
 
+TEST_F(MediaLibraryTiles, ATileAnywhereShowsItsThumbnailPixelForPixel)
+{
+    // A photo of four colours, so that a picture moved or scaled inside its tile shows.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("quarters.png"));
+    QImage quarters(400, 400, QImage::Format_RGB32);
+    QPainter painter(&quarters);
+    painter.fillRect(0, 0, 200, 200, QColor(0xD0, 0x20, 0x20));
+    painter.fillRect(200, 0, 200, 200, QColor(0x20, 0xC0, 0x20));
+    painter.fillRect(0, 200, 200, 200, QColor(0x20, 0x40, 0xD0));
+    painter.fillRect(200, 200, 200, 200, QColor(0xE0, 0xE0, 0x20));
+    painter.drawLine(0, 0, 400, 400);
+    painter.end();
+    ASSERT_TRUE(quarters.save(path));
+    const QModelIndex index = add(mediaItem(Enums::PhotoClip, path));
+    const QSize size = m_delegate->sizeHint(QStyleOptionViewItem(), index);
+    for (double ratio : {1.0, 1.5}) {
+        int state = -1;
+        ThumbCache::instance()->libraryThumbnail(index, QSize(128, 128), ratio, &state);
+        ASSERT_TRUE(m_generator->waitUntilIdle(60000));
+        QCoreApplication::processEvents();
+        const QImage thumbnail =
+            ThumbCache::instance()->libraryThumbnail(index, QSize(128, 128), ratio, &state).toImage();
+        ASSERT_EQ(state, ThumbCache::ThumbReady);
+        const QPoint origin(301, 40);
+        const QImage picture = tilePicture(*m_delegate, index, size, ratio, QStyle::State_Enabled, origin);
+        // The picture's device corner: the tile's edge, the margin of 1 and the border of 6, each on the
+        // device grid.
+        const QPoint corner(qRound(origin.x() * ratio) + qRound(ratio) + int(6 * ratio),
+                            qRound(origin.y() * ratio) + qRound(ratio) + int(6 * ratio));
+        int differing = 0;
+        for (int y = 10; y < thumbnail.height() - 10; ++y) {
+            for (int x = 10; x < thumbnail.width() - 10; ++x)
+                differing += nearColor(picture.pixelColor(corner + QPoint(x, y)), thumbnail.pixelColor(x, y)) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0) << ratio;
+    }
+}
+
 TEST_F(MediaLibraryTiles, ToolTipsNameTheItemBelowTheTileCorner)
 {
     MediaLibraryItem item = colourItem(Qt::red, QStringLiteral("Красный"));
