@@ -36,6 +36,8 @@ thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|Ren
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
 thread_cases+='|^ExportThroughTheEngine\.'
+# The thumbnail cache takes the generator's answers from its pool threads.
+thread_cases+='|^(ThumbCacheTest|ThumbCacheDiskTest)\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'

@@ -137,6 +137,8 @@ void AbstractClipWidget::updateStyle()
     ClipPainter::updateStyle();
     d->margins = Cpalette::current()->margins(1000);
     ensureCloseButton();
+    // New margins move the close button.
+    updateCloseButtonGeometry();
     updateGeometry();
     update();
 }
