@@ -11,7 +11,7 @@
 using namespace librarytest;
 using namespace themetest;
 
-namespace {
+namespace dragpicturetest {
 
 const QColor kColours[] = {QColor(0xE0, 0x20, 0x20), QColor(0x20, 0xE0, 0x20), QColor(0x20, 0x20, 0xE0),
                            QColor(0xE0, 0xE0, 0x20), QColor(0xE0, 0x20, 0xE0)};
@@ -121,4 +121,4 @@ TEST_F(DragPicture, FollowsTheViewsPixelRatio)
     EXPECT_EQ(picture.devicePixelRatio(), m_view->devicePixelRatioF());
 }
 
-} // namespace
+} // namespace dragpicturetest

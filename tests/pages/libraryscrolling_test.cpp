@@ -15,7 +15,7 @@
 
 using namespace librarytest;
 
-namespace {
+namespace libraryscrollingtest {
 
 constexpr int kItems = 2000;
 constexpr int kFiles = 4;
@@ -70,4 +70,4 @@ TEST_F(LibraryScrolling, TwoThousandVideosScrollWhileEveryDecodeIsHeldBack)
     m_generator.reset();
 }
 
-} // namespace
+} // namespace libraryscrollingtest

@@ -17,7 +17,7 @@
 using namespace librarytest;
 using namespace themetest;
 
-namespace {
+namespace librarydelegatetest {
 
 const QColor kTileFill = hex("#0E0E0E");    // colours 1002 to 1004
 const QColor kAudioFill = hex("#CE44A2");   // colour 1005
@@ -294,4 +294,4 @@ TEST_F(MediaLibraryTiles, ToolTipsNameTheItemBelowTheTileCorner)
     EXPECT_FALSE(m_delegate->helpEvent(nullptr, m_view.get(), option, index));
 }
 
-} // namespace
+} // namespace librarydelegatetest

@@ -11,7 +11,7 @@
 using namespace librarytest;
 using namespace themetest;
 
-namespace {
+namespace simpledelegatetest {
 
 class SimpleLibraryTiles : public LibraryTest
 {
@@ -105,4 +105,4 @@ TEST_F(SimpleLibraryTiles, AMissingFileShowsThePlaceholderOverThePicture)
     EXPECT_TRUE(nearColor(pixelAt(picture, inner.left() + 1, inner.center().y()), hex("#E43939"), 3));
 }
 
-} // namespace
+} // namespace simpledelegatetest

@@ -17,7 +17,7 @@
 
 using namespace themetest;
 
-namespace {
+namespace cliptiletest {
 
 // A tile as the pages make them: a kind, the theme read, a size.
 class Tile : public AbstractClipWidget
@@ -232,4 +232,4 @@ TEST_F(ClipTile, AudioTilesTakeTheSmallCloseButton)
     EXPECT_EQ(m_tile->findChild<CButton *>()->styleType(), 1037);
 }
 
-} // namespace
+} // namespace cliptiletest

@@ -16,7 +16,7 @@
 
 using namespace themetest;
 
-namespace {
+namespace clippaintertest {
 
 const QColor kLabelFill(Qt::black);
 const QColor kPlaceholderRed = hex("#E43939");
@@ -253,4 +253,4 @@ TEST(RotatedPixmap, KeepsTheRatioAndGrowsToTheTurnedBounds)
     EXPECT_TRUE(nearColor(image.pixelColor(78, 78), Qt::red));
 }
 
-} // namespace
+} // namespace clippaintertest

@@ -39,7 +39,7 @@
 
 using namespace themetest;
 
-namespace {
+namespace thumbcachetest {
 
 constexpr int kWaitMs = 60000;
 constexpr std::int64_t kTicksPerSecond = 10000000;
@@ -570,4 +570,4 @@ TEST_F(ThumbCacheTest, NoThumbnailPicturesStandInTheMiddleAtHalfTheTileAndThirty
     }
 }
 
-} // namespace
+} // namespace thumbcachetest

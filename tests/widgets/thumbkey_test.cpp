@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace thumbkeytest {
 
 TEST(ThumbKey, JoinsItsFieldsWithLineFeedsInTheirOrder)
 {
@@ -103,4 +103,4 @@ TEST(ThumbKey, OnlyBracedUuidsMayNameFiles)
         EXPECT_EQ(ThumbKey::isFileSafeOwnerId(QString::fromLatin1(c.id)), c.safe) << c.id;
 }
 
-} // namespace
+} // namespace thumbkeytest
