@@ -189,6 +189,14 @@ void fillTiles(benchmark::State &state)
         return;
     }
     const int threads = QThread::idealThreadCount();
+    {
+        // The first picture of a process loads the fonts and the JPEG plugin; that is not a tile's cost.
+        Document project(DocType::Simple, 16.0 / 9.0);
+        kvtest::CurrentDocument current(&project);
+        const QStringList one{QUuid::createUuid().toString()};
+        cold(paths.mid(0, 1), one, threads);
+        warm(paths.mid(0, 1), one);
+    }
     double coldSeconds = 0, warmSeconds = 0, programSeconds = 0, coldLongest = 0, warmLongest = 0, arrivals = 0;
     double coldLongestCpu = 0, warmLongestCpu = 0;
     for (auto _ : state) {
