@@ -132,6 +132,16 @@ QString exportjob::finishErrorText()
     return QStringLiteral("Не удалось завершить запись файла.");
 }
 
+QString exportjob::noPictureErrorText()
+{
+    return QStringLiteral("В проекте нет видео. Чтобы сохранить звук проекта, выберите формат \"mp3\".");
+}
+
+QString exportjob::emptyProjectErrorText()
+{
+    return QStringLiteral("Проект пуст: в нём нет ни видео, ни звука.");
+}
+
 template<typename Emit> void exportjob::notify(Emit emitSignal) const
 {
     std::lock_guard<std::mutex> lock(m_shared->encoderLock);
@@ -207,6 +217,13 @@ bool exportjob::prepare()
         return refuse(unsupportedTypeErrorText());
     m_audioOnly = endsWith(m_settings.outputPath, "mp3");
     const QSize size = m_settings.outputSize;
+    // A video file is as long as its picture and a sound file as long as its sound: a project with
+    // nothing to put in the file would end as a finished export with an empty one.
+    m_totalTicks = m_audioOnly ? m_settings.soundEndTicks : m_settings.graphicalDurationTicks;
+    if (m_settings.durationLimitTicks > 0)
+        m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
+    if (m_totalTicks <= 0)
+        return refuse(m_audioOnly || m_settings.soundEndTicks <= 0 ? emptyProjectErrorText() : noPictureErrorText());
 
     m_source = m_factory(m_audioOnly);
     IExportSource::ContextSettings context;
@@ -233,9 +250,6 @@ bool exportjob::prepare()
         return refuse(contextErrorText());
     crumb(QStringLiteral("encoding mediaprocessor init done"));
 
-    m_totalTicks = m_settings.graphicalDurationTicks;
-    if (m_settings.durationLimitTicks > 0)
-        m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
     m_startMs = m_clock();
     m_lastEstimateSecond = 0;
     m_shared->cancel = false;
@@ -251,6 +265,39 @@ qint64 exportjob::framePeriodTicks() const
 qint64 exportjob::audioStepTicks() const
 {
     return MixerBufferFrames * TicksPerSecond / m_source->audioProcessor()->format().sampleRate;
+}
+
+int exportjob::audioFrameBytes()
+{
+    // The mix arrives as 16-bit samples whatever blockAlign the float mix was set up with.
+    const audioformat format = exportAudioFormat();
+    return format.channels * format.bitsPerSample / 8;
+}
+
+qint64 exportjob::audioFramesFor(qint64 videoFrames) const
+{
+    // The file counts the picture in whole frames of 1 / (integer frame rate) seconds.
+    return videoFrames * exportAudioFormat().sampleRate / int(m_settings.frameRate);
+}
+
+bool exportjob::writeAudioUntil(mfencoder &writer, qint64 target, qint64 *written)
+{
+    const int frameBytes = audioFrameBytes();
+    while (*written < target && !cancelled()) {
+        const audiosamplePtr sample = waitForAudio(FramePollMs);
+        if (!sample)
+            return true; // the mixer has nothing more: the sound ends where it is
+        const qint64 frames = qint64(sample->length()) / frameBytes;
+        const qint64 kept = std::min(frames, target - *written);
+        sample->setLength(std::size_t(kept * frameBytes));
+        crumb(QStringLiteral("write audio at %1").arg(*written * TicksPerSecond / exportAudioFormat().sampleRate));
+        if (writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }) == WriteResult::Failed) {
+            pauseWithError(audioWriteErrorText());
+            return false;
+        }
+        *written += kept;
+    }
+    return true;
 }
 
 bool exportjob::waitWhilePaused()
@@ -353,6 +400,9 @@ void exportjob::runMp4()
     qint64 videoTicks = 0;
     qint64 audioTicks = 0;
     bool videoWritten = false;
+    // The sound track is as long as the picture: the frames at 0, P, 2P ... below the end.
+    const qint64 audioLimit = audioFramesFor((m_totalTicks + period - 1) / period);
+    qint64 audioWritten = 0;
     while (!cancelled()) {
         if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
             break;
@@ -390,9 +440,16 @@ void exportjob::runMp4()
             const audiosamplePtr sample = waitForAudio(FramePollMs);
             const qint64 duration = sample ? sample->sampleDuration() : 0;
             crumb(QStringLiteral("write audio at %1").arg(audioTicks));
-            if (sample &&
-                writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }) == WriteResult::Failed)
-                pauseWithError(audioWriteErrorText());
+            if (sample) {
+                // Never past the end of the last frame the loop will write.
+                const qint64 frames = std::min<qint64>(qint64(sample->length()) / audioFrameBytes(),
+                                                       std::max<qint64>(0, audioLimit - audioWritten));
+                sample->setLength(std::size_t(frames * audioFrameBytes()));
+                if (frames > 0 && writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }) ==
+                                      WriteResult::Failed)
+                    pauseWithError(audioWriteErrorText());
+                audioWritten += frames;
+            }
             m_timings.audioNs += steadyNs() - audioStartNs;
             audioTicks += duration;
             if (duration == 0)
@@ -402,6 +459,9 @@ void exportjob::runMp4()
         if (cancelled())
             break;
     }
+    // The sound the loop had not reached yet when the last frame went out, up to that frame's end.
+    if (writer.hasBegun() && !m_failed && !cancelled() && running())
+        writeAudioUntil(writer, audioFramesFor(writer.framesWritten()), &audioWritten);
     m_timings.frames = writer.framesWritten();
     if (writer.hasBegun() && FAILED(writer.finalize()) && !m_failed && !cancelled())
         fail(finishErrorText());
