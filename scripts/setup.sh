@@ -10,7 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libswresample-dev libswscale-dev
   ffmpeg
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev libdrm-dev libva-dev
-  libpulse-dev pulseaudio pulseaudio-utils sox
+  libpulse-dev pulseaudio pulseaudio-utils sox libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev melt
   xvfb xauth locales dbus-daemon
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core

@@ -72,10 +72,16 @@ export XDG_CACHE_HOME="$sandbox/home/.cache" XDG_RUNTIME_DIR="$sandbox/run"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+# setup.sh has installed every tool and font the tests use: a case that finds one missing fails.
+export KV_TEST_REQUIRE_DEPENDENCIES=1
 
 # A private PulseAudio server with one null sink, for the tests that play or record sound.
 start_pulse() {
-  command -v pulseaudio >/dev/null || return 0
+  if ! command -v pulseaudio >/dev/null; then
+    echo "test.sh: pulseaudio is missing (scripts/setup.sh installs it); the sound cases cannot run" >&2
+    failed=1
+    return 0
+  fi
   export PULSE_RUNTIME_PATH="$sandbox/pulse" PULSE_STATE_PATH="$sandbox/pulse-state"
   mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
   local socket="$PULSE_RUNTIME_PATH/native"
@@ -90,7 +96,8 @@ start_pulse() {
   if [ -S "$socket" ]; then
     export PULSE_SERVER="unix:$socket" KV_TEST_PULSE=1
   else
-    echo "test.sh: PulseAudio did not start; sound tests will skip" >&2
+    echo "test.sh: PulseAudio did not start; the sound cases cannot run" >&2
+    failed=1
   fi
 }
 

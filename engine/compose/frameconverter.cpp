@@ -1,9 +1,9 @@
 #include "engine/compose/frameconverter.h"
 
 #include "engine/compose/swscalecolour.h"
+#include "foundation/processorcount.h"
 
 #include <QImage>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +91,7 @@ HRESULT frameconverter::prepare(const AVFrame *frame, const QSize &picture, cons
     av_opt_set_int(m_sws, "dsth", outputSize.height(), 0);
     av_opt_set_int(m_sws, "dst_format", AV_PIX_FMT_BGRA, 0);
     av_opt_set_int(m_sws, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(m_sws, "threads", std::min(QThread::idealThreadCount(), 4), 0);
+    av_opt_set_int(m_sws, "threads", std::min(usableProcessorCount(), 4), 0);
     if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
         sws_freeContext(m_sws);
         m_sws = nullptr;

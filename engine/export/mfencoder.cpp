@@ -1,8 +1,7 @@
 #include "engine/export/mfencoder.h"
 
 #include "engine/audio/audiosample.h"
-
-#include <QThread>
+#include "foundation/processorcount.h"
 
 #include <chrono>
 
@@ -157,7 +156,7 @@ bool mfencoder::openHardwareVideo()
             codec->profile = FF_PROFILE_H264_HIGH;
             setVideoTags(codec);
             opened = m_video.open(nullptr) >= 0 &&
-                     m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, QThread::idealThreadCount()) &&
+                     m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, usableProcessorCount()) &&
                      (m_hardwareFrame = av_frame_alloc()) != nullptr;
         }
     }
@@ -203,7 +202,7 @@ bool mfencoder::openSoftwareVideo()
     if (result < 0)
         return false;
     m_video.stream()->avg_frame_rate = codec->framerate;
-    return m_converter.setOutput(m_width, m_height, AV_PIX_FMT_YUV420P, QThread::idealThreadCount());
+    return m_converter.setOutput(m_width, m_height, AV_PIX_FMT_YUV420P, usableProcessorCount());
 }
 
 HRESULT mfencoder::openAudio()

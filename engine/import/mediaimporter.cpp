@@ -4,6 +4,7 @@
 #include "engine/import/heapsettings.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/import/mediaprobe.h"
+#include "foundation/processorcount.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/medialibraryitem.h"
@@ -231,7 +232,7 @@ mediaimporter::mediaimporter(QThreadPool *pool)
     settleHeapForMedia();
     if (m_ownPool) {
         m_pool = new QThreadPool(this);
-        m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        m_pool->setMaxThreadCount(std::max(1, usableProcessorCount() / 2));
     }
 }
 

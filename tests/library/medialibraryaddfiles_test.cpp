@@ -64,6 +64,8 @@ protected:
         s_dir = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(s_made) << "the ffmpeg program could not make the test files"; }
+    // A window still closing after its task would be taken for the next case's.
+    void TearDown() override { ProgressDialog::releaseInstance(); }
 
     static QString path(const QString &name) { return s_dir->path() + "/" + name; }
     static QString native(const QString &name) { return QDir::toNativeSeparators(path(name)); }
@@ -241,3 +243,19 @@ TEST(FormatFileList, NumbersAndShortensTheList)
 }
 
 } // namespace
+
+// The window of a task before, cancelled and not yet closed, is not this task's: its cancel keeps
+// nothing from being added.
+TEST_F(AddFiles, AnEarlierTasksCancelDoesNotStopTheNextAdd)
+{
+    ProgressDialog *dialog = ProgressDialog::instance();
+    dialog->startProgress();
+    QCoreApplication::processEvents();
+    kvtest::userClick(dialog->cancelButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(dialog->wasCanceled());
+
+    library.addFiles({path("a.jpg"), path("b.jpg")});
+    EXPECT_EQ(rowFiles(), QStringList({"a.jpg", "b.jpg"}));
+}
