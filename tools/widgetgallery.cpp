@@ -34,8 +34,8 @@
 #include "widgetgallery_resizer.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
-#include "widgetgallery_titlebar.h"
 #include "widgetgallery_tiles.h"
+#include "widgetgallery_titlebar.h"
 
 #include <QApplication>
 #include <QBoxLayout>
