@@ -7,6 +7,7 @@
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 #include "foundation/enums.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
 #include "render/dximagerender.h"
@@ -362,9 +363,10 @@ void cliplayer::probePhoto(rendercontext *context, const QString &path)
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         return;
     status |= PhotoFormatSupported;
-    const QSize size = reader.size();
+    // A picture over the pixel budget, or one that tells its size only by decoding, is not decoded.
+    const QSize size = decodablePictureSize(reader);
     if (size.isValid())
-        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio));
+        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     if (!size.isValid() || reader.read().isNull())
         status |= PhotoReadFailed;
 }
@@ -416,16 +418,23 @@ void cliplayer::loadAnimation(rendercontext *context, const DocClipPtr &clip)
 {
     QImageReader reader(clip->filePath());
     reader.setDecideFormatFromContent(true);
-    if (!reader.supportsAnimation())
+    if (!decodablePictureSize(reader).isValid() || !reader.supportsAnimation())
         return;
     ClipRenderState &state = context->clipState(clip->uuid());
     if (!state.animationFrames.isEmpty())
         return;
     const QRectF crop = sourceCropRect(*clip);
     std::int64_t endTime = 0;
+    // Every frame is held decoded: the frames together stay within the pixel budget, and those past
+    // it are left out (the animation loops over the ones before). A file of a few kilobytes may
+    // declare thousands of frames of millions of pixels.
+    qint64 heldPixels = 0;
     QImage frame = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // The delay read after a frame is that frame's own display time.
     while (!frame.isNull()) {
+        heldPixels += qint64(frame.width()) * frame.height();
+        if (heldPixels > Constants::MaxPicturePixels)
+            break;
         endTime += std::int64_t(std::max(0, reader.nextImageDelay())) * 10000;
         if (state.firstFrame.isNull())
             state.firstFrame = frame;
