@@ -41,6 +41,8 @@ thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.'
 thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
 # The application object loads the certificate store on Qt's pool while its thread turns the loop.
 thread_cases+='|^CApplicaitonStartUp\.'
+# The thumbnail cache takes the generator's answers from its pool threads.
+thread_cases+='|^(ThumbCacheTest|ThumbCacheDiskTest)\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'
