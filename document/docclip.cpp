@@ -4,6 +4,7 @@
 #include "document/clipproperties.h"
 #include "document/idocumenthost.h"
 #include "document/transitioninfo.h"
+#include "foundation/mediafilecheck.h"
 #include "foundation/propertykeys.h"
 #include "foundation/timepair.h"
 #include "foundation/timetriple.h"
@@ -110,6 +111,10 @@ void DocClip::checkAnimatedImage()
     if (!m_filePath.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive) &&
         !m_filePath.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
         return;
+    if (!MediaFileCheck::isRegularFile(m_filePath)) {
+        m_imageAnimationSupport = false;
+        return;
+    }
     QImageReader reader(m_filePath);
     m_imageAnimationSupport = reader.imageCount() > 1;
 }

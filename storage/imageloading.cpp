@@ -1,5 +1,7 @@
 #include "storage/imageloading.h"
 
+#include "foundation/mediafilecheck.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
@@ -33,10 +35,10 @@ QSize sizeBeforeDecoding(QImageReader &reader)
     return size.isValid() ? size : QSize();
 }
 
+// Only a regular file is read: the reader's open would block on a pipe, and a device never ends.
 bool fileExists(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    return MediaFileCheck::isRegularFile(path);
 }
 
 // A relative rectangle from outside (a project file) may reach past the picture; only the part that
@@ -50,6 +52,8 @@ QRect clipWithin(const QRectF &relativeRect, const QSize &imageSize)
 
 int photoRotation(const QString &path)
 {
+    if (!fileExists(path))
+        return 0;
     QImageReader reader(path);
     return exifRotation(reader);
 }

@@ -15,6 +15,7 @@
 
 #include "document/clipproperties.h"
 #include "engine/compose/rendercontext.h"
+#include "foundation/mediafilecheck.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
@@ -237,7 +238,8 @@ bool videoprocessor::loadUserWatermark(rendercontext &context, const QString &pa
         return false;
     const QSize box(upload->width(), upload->height());
     QImage image = context.watermarkImage();
-    if (image.isNull() || image.size() != image.size().scaled(box, Qt::KeepAspectRatio)) {
+    if ((image.isNull() || image.size() != image.size().scaled(box, Qt::KeepAspectRatio)) &&
+        MediaFileCheck::isRegularFile(path)) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QImage read = reader.read();

@@ -4,6 +4,7 @@
 #include "engine/import/heapsettings.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/import/mediaprobe.h"
+#include "foundation/mediafilecheck.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
 #include "library/medialibraryitem.h"
@@ -143,6 +144,9 @@ Time measuredEnd(AVFormatContext *context, int streamIndex, Time duration)
 
 int probePhoto(const QString &path, MediaLibraryItem &item)
 {
+    // A pipe named like a picture would block the import in the reader's open.
+    if (!MediaFileCheck::isRegularFile(path))
+        return mediaimporter::UnsupportedMedia;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);

@@ -1,5 +1,7 @@
 #include "engine/import/mediainputfile.h"
 
+#include "foundation/mediafilecheck.h"
+
 #include <QFile>
 
 extern "C" {
@@ -9,6 +11,11 @@ extern "C" {
 
 MediaInputFile::MediaInputFile(const QString &path)
 {
+    // A pipe would block the opening thread until someone writes to it, a device never ends.
+    if (!MediaFileCheck::isRegularFile(path)) {
+        m_error = AVERROR(EINVAL);
+        return;
+    }
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = QByteArray("file:") + QFile::encodeName(path);

@@ -5,6 +5,7 @@
 #include "engine/poolhandover.h"
 #include "engine/thumbs/thumbjob.h"
 #include "foundation/enums.h"
+#include "foundation/mediafilecheck.h"
 #include "platform/gpu/gpu.h"
 
 #include <QFileInfo>
@@ -232,6 +233,8 @@ QImage ThumbGenerator::rotateImage(const QImage &image, int degrees, Qt::Transfo
 
 QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt::AspectRatioMode mode)
 {
+    if (!MediaFileCheck::isRegularFile(path))
+        return QImage();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
@@ -263,6 +266,8 @@ QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt
 
 QImage ThumbGenerator::audioCoverArt(const QString &path, std::int64_t maxBytes)
 {
+    if (!MediaFileCheck::isRegularFile(path))
+        return QImage();
     AVFormatContext *input = nullptr;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
     if (avformat_open_input(&input, file.constData(), nullptr, nullptr) < 0)
