@@ -9,6 +9,8 @@
 #include "engine/icomponentstates.h"
 #include "engine/import/mediaimporter.h"
 #include "engine/thumbs/thumbgenerator.h"
+#include "foundation/mediafilecheck.h"
+#include "foundation/systemerror.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QImageReader>
 #include <QThread>
 
+#include <cerrno>
 #include <chrono>
 
 namespace {
@@ -132,6 +135,35 @@ QString exportjob::finishErrorText()
     return QStringLiteral("Не удалось завершить запись файла.");
 }
 
+QString exportjob::emptyExportErrorText()
+{
+    return QStringLiteral("В проекте нет ничего, что можно записать в файл.");
+}
+
+QString exportjob::mediaFileErrorText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось прочитать файл «%1»: %2. Экспорт остановлен.").arg(path, reason);
+}
+
+QString exportjob::createFailureText(const QString &text, const QString &outputPath, int error)
+{
+    const QString folder = QFileInfo(outputPath).absolutePath();
+    // The file itself does not exist yet: a missing entry is the folder.
+    QString reason = SystemError::text(error);
+    if (error == ENOENT)
+        reason = QStringLiteral("папка не найдена");
+    return QStringLiteral("%1\nНе удалось создать файл в папке «%2»: %3.").arg(text, folder, reason);
+}
+
+QString exportjob::writeFailureText(const QString &text, const QString &outputPath, int error)
+{
+    // A folder removed while the export ran shows when the file takes its name.
+    QString reason = SystemError::text(error);
+    if (error == ENOENT)
+        reason = QStringLiteral("папка «%1» не найдена").arg(QFileInfo(outputPath).absolutePath());
+    return QStringLiteral("%1\nНе удалось записать файл «%2»: %3.").arg(text, outputPath, reason);
+}
+
 template<typename Emit> void exportjob::notify(Emit emitSignal) const
 {
     std::lock_guard<std::mutex> lock(m_shared->encoderLock);
@@ -222,9 +254,19 @@ bool exportjob::prepare()
     if (!canonical.isEmpty() && m_settings.projectMediaFiles.contains(canonical.toLower()))
         return refuse(sameFileErrorText());
     // A watermark that cannot be read would leave every frame without it and still succeed.
-    if (!m_audioOnly && !m_settings.watermarkPath.isEmpty() && !QImageReader(m_settings.watermarkPath).canRead())
+    if (!m_audioOnly && !m_settings.watermarkPath.isEmpty() &&
+        (!MediaFileCheck::isRegularFile(m_settings.watermarkPath) || !QImageReader(m_settings.watermarkPath).canRead()))
         return refuse(watermarkErrorText());
     crumb(QStringLiteral("context created"));
+
+    m_totalTicks = m_settings.graphicalDurationTicks;
+    if (m_settings.durationLimitTicks > 0)
+        m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
+    // A clip without its media would be exported black or silent, or stall the export; so would a
+    // file that opens but does not decode.
+    exportmediacheck media;
+    if (!media.check(m_settings.clipMediaFiles, m_totalTicks))
+        return refuse(mediaFileErrorText(media.failedPath(), media.reason()));
 
     const int queueLimit = size.height() < 1200 ? 5 : 3;
     const qint64 period = qint64(TicksPerSecond / double(m_settings.frameRate));
@@ -233,12 +275,14 @@ bool exportjob::prepare()
         return refuse(contextErrorText());
     crumb(QStringLiteral("encoding mediaprocessor init done"));
 
-    m_totalTicks = m_settings.graphicalDurationTicks;
-    if (m_settings.durationLimitTicks > 0)
-        m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
     m_startMs = m_clock();
     m_lastEstimateSecond = 0;
-    m_shared->cancel = false;
+    // The cancel flag is cleared by start(), not here: a cancel pressed while the export was being
+    // set up ends it before it writes anything, and it never announces a start after the cancel.
+    if (cancelled()) {
+        m_shared->running = false;
+        return false;
+    }
     notify([](mediaencoder *encoder) { Q_EMIT encoder->started(); });
     return true;
 }
@@ -295,12 +339,13 @@ std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
     }
 }
 
-exportjob::WriteResult exportjob::writeWithRetries(const std::function<bool()> &write)
+exportjob::WriteResult exportjob::writeWithRetries(const std::function<bool()> &write,
+                                                   const std::function<bool()> &fileFailed)
 {
     for (int attempt = 1;; ++attempt) {
         if (write())
             return WriteResult::Written;
-        if (attempt >= m_timeouts.writeAttempts)
+        if (attempt >= m_timeouts.writeAttempts || fileFailed())
             return WriteResult::Failed;
         if (m_cancelEvent->wait(m_timeouts.writeRetryDelayMs) || cancelled())
             return WriteResult::Cancelled;
@@ -315,6 +360,51 @@ void exportjob::pauseWithError(const QString &text)
         Q_EMIT encoder->paused();
         Q_EMIT encoder->error(text);
     });
+}
+
+QString exportjob::startFailureText(int error) const
+{
+    switch (error) {
+    case 0:
+        return encoderErrorText();
+    // The file could not be made in the folder.
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ENAMETOOLONG:
+        return createFailureText(encoderErrorText(), m_settings.outputPath, error);
+    // It was made, and its first bytes could not be written.
+    default:
+        return writeFailureText(encoderErrorText(), m_settings.outputPath, error);
+    }
+}
+
+QString exportjob::fileFailureText(const QString &text, int error) const
+{
+    return error != 0 ? writeFailureText(text, m_settings.outputPath, error) : text;
+}
+
+QString exportjob::mediaWaitFailureText(qint64 positionTicks) const
+{
+    // The pictures of the clips that show there are what did not deliver.
+    const QStringList files = exportmediacheck::picturesAt(m_settings.clipMediaFiles, positionTicks);
+    if (files.isEmpty())
+        return mediaWaitErrorText();
+    QStringList quoted;
+    for (const QString &file : files)
+        quoted.append(QStringLiteral("«%1»").arg(file));
+    return QStringLiteral("%1\nНе удалось получить кадр из файла %2.").arg(mediaWaitErrorText(), quoted.join(", "));
+}
+
+void exportjob::commit(bool committed, int error)
+{
+    m_committed = committed;
+    if (!committed)
+        fail(fileFailureText(finishErrorText(), error));
 }
 
 void exportjob::fail(const QString &text)
@@ -350,17 +440,26 @@ void exportjob::runMp4()
     crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
 
     const qint64 period = framePeriodTicks();
+    const auto fileFailed = [&writer] { return writer.fileError() != 0; };
+    // A write the file system refused leaves a broken file: the export ends there, with the reason.
+    const auto writeFailed = [&](const QString &text) {
+        if (writer.fileError() != 0)
+            fail(fileFailureText(text, writer.fileError()));
+        else
+            pauseWithError(text);
+    };
     qint64 videoTicks = 0;
     qint64 audioTicks = 0;
     bool videoWritten = false;
-    while (!cancelled()) {
+    bool began = false;
+    while (!cancelled() && !(m_failed && writer.fileError() != 0)) {
         if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
             break;
         if (audioTicks > videoTicks) {
             std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
             if (!frame) {
                 if (!cancelled())
-                    fail(mediaWaitErrorText());
+                    fail(mediaWaitFailureText(videoTicks));
                 break;
             }
             if (frame->size() != m_settings.outputSize) {
@@ -369,19 +468,18 @@ void exportjob::runMp4()
             }
             if (!writer.hasBegun()) {
                 if (FAILED(writer.beginWriting(true))) {
-                    m_fileCreated = QFileInfo::exists(m_settings.outputPath);
-                    fail(encoderErrorText());
+                    fail(startFailureText(writer.fileError()));
                     break;
                 }
-                m_fileCreated = true;
+                began = true;
                 videoWritten = true;
             }
             crumb(QStringLiteral("write video at %1").arg(videoTicks));
             const qint64 time = videoTicks;
-            const WriteResult result =
-                writeWithRetries([&] { return SUCCEEDED(writer.writeVideoFrame(time, period, frame->constBits())); });
+            const WriteResult result = writeWithRetries(
+                [&] { return SUCCEEDED(writer.writeVideoFrame(time, period, frame->constBits())); }, fileFailed);
             if (result == WriteResult::Failed)
-                pauseWithError(videoWriteErrorText());
+                writeFailed(videoWriteErrorText());
             videoTicks += period;
         } else if (!videoWritten || !writer.hasBegun()) {
             audioTicks += audioStepTicks();
@@ -390,9 +488,9 @@ void exportjob::runMp4()
             const audiosamplePtr sample = waitForAudio(FramePollMs);
             const qint64 duration = sample ? sample->sampleDuration() : 0;
             crumb(QStringLiteral("write audio at %1").arg(audioTicks));
-            if (sample &&
-                writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }) == WriteResult::Failed)
-                pauseWithError(audioWriteErrorText());
+            if (sample && writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }, fileFailed) ==
+                              WriteResult::Failed)
+                writeFailed(audioWriteErrorText());
             m_timings.audioNs += steadyNs() - audioStartNs;
             audioTicks += duration;
             if (duration == 0)
@@ -403,8 +501,15 @@ void exportjob::runMp4()
             break;
     }
     m_timings.frames = writer.framesWritten();
-    if (writer.hasBegun() && FAILED(writer.finalize()) && !m_failed && !cancelled())
-        fail(finishErrorText());
+    const bool finalized = !writer.hasBegun() || SUCCEEDED(writer.finalize());
+    if (!finalized && !m_failed && !cancelled())
+        fail(fileFailureText(finishErrorText(), writer.fileError()));
+    // Nothing was ever due: no file, and no success either.
+    if (!began && !m_failed && !cancelled() && running())
+        fail(emptyExportErrorText());
+    // Only a whole file takes the user's name; a failed or cancelled one goes with the writer.
+    if (began && !m_failed && !cancelled() && running())
+        commit(writer.commit(), writer.fileError());
     m_timings.conversionNs = writer.conversionNs();
     m_timings.encodeNs = writer.encodeNs();
 }
@@ -427,12 +532,10 @@ void exportjob::runFFmpeg()
     writer.setInputSampleFormat(1);
     writer.setQuality(m_settings.quality);
     if (!writer.open()) {
-        m_fileCreated = QFileInfo::exists(m_settings.outputPath);
         crumb(QStringLiteral("open ffmpegencoder error"));
-        fail(encoderErrorText());
+        fail(startFailureText(writer.fileError()));
         return;
     }
-    m_fileCreated = true;
     m_source->seek(0);
     crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
 
@@ -456,13 +559,13 @@ void exportjob::runFFmpeg()
             std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
             if (!frame) {
                 if (!cancelled())
-                    fail(mediaWaitErrorText());
+                    fail(mediaWaitFailureText(videoTicks));
                 break;
             }
             crumb(QStringLiteral("write video at %1").arg(videoTicks));
             // A failed write is reported: the file would otherwise be taken for a finished export.
             if (!writer.writeVideoFrame(*frame, videoTicks / 10000)) {
-                fail(videoWriteErrorText());
+                fail(fileFailureText(videoWriteErrorText(), writer.fileError()));
                 break;
             }
             videoTicks += period;
@@ -480,7 +583,7 @@ void exportjob::runFFmpeg()
                 pending.remove(0, frameBytes);
             }
             if (!written) {
-                fail(audioWriteErrorText());
+                fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
                 break;
             }
             if (m_audioOnly)
@@ -491,22 +594,23 @@ void exportjob::runFFmpeg()
     // The mixer's last part of a frame belongs to the sound too.
     if (!m_failed && !cancelled() && audioDone && pending.size() >= BytesPerSampleFrame) {
         if (!writePending(pending.size() / BytesPerSampleFrame))
-            fail(audioWriteErrorText());
+            fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
     }
     if (!writer.finish() && !m_failed && !cancelled())
-        fail(finishErrorText());
+        fail(fileFailureText(finishErrorText(), writer.fileError()));
+    // Only a whole file takes the user's name; a failed or cancelled one goes with the writer.
+    if (!m_failed && !cancelled() && running())
+        commit(writer.commit(), writer.fileError());
 }
 
 void exportjob::finish()
 {
     crumb(QStringLiteral("about to end"));
     m_source->shutdown();
-    const bool wasCancelled = cancelled();
-    if (!m_failed && running() && !wasCancelled)
+    // A cancelled or failed export wrote only its temporary, which its writer took away with it. A
+    // file that took its name is a completed export, even when a cancel came after that.
+    if (m_committed)
         notify([](mediaencoder *encoder) { Q_EMIT encoder->completed(); });
-    // A cancelled export leaves nothing behind, whether or not its cancel waited for it.
-    if (wasCancelled && m_fileCreated && QFileInfo::exists(m_settings.outputPath))
-        QFile::remove(m_settings.outputPath);
     m_shared->running = false;
     crumb(QStringLiteral("done"));
 }

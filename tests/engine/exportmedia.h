@@ -41,8 +41,10 @@ QStringList topLevelBoxes(const QString &path);
 // The luma quantiser index (0..127) of every VP8 frame of the file's video stream.
 QVector<int> vp8QuantiserIndices(const QString &path);
 
-// Lowers the largest file this process may write, as a full disk or a quota stops a writer midway:
-// writes past it fail with EFBIG instead of raising SIGXFSZ.
+// Lowers the largest file this process may write, as a full disk or a quota stops a writer midway.
+// The signal the kernel raises at the limit is left as the program set it: the application ignores
+// SIGXFSZ at start-up, so that writes past the limit fail with EFBIG; were it not ignored, the test
+// program would end here.
 class FileSizeLimit
 {
 public:
@@ -53,7 +55,6 @@ public:
 
 private:
     rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 } // namespace exporttest
