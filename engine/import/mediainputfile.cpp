@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
@@ -11,10 +13,24 @@ extern "C" {
 
 MediaInputFile::MediaInputFile(const QString &path)
 {
-    // A pipe would block the opening thread until someone writes to it, a device never ends.
-    if (!MediaFileCheck::isRegularFile(path)) {
+    // A pipe would block the opening thread until someone writes to it, a device never ends. What is
+    // refused keeps the system's reason where there is one (a missing file is ENOENT, as FFmpeg says).
+    switch (MediaFileCheck::problem(path)) {
+    case MediaFileCheck::Missing:
+        m_error = AVERROR(ENOENT);
+        return;
+    case MediaFileCheck::NoAccess:
+        m_error = AVERROR(EACCES);
+        return;
+    case MediaFileCheck::Folder:
+        m_error = AVERROR(EISDIR);
+        return;
+    case MediaFileCheck::NotRegularFile:
         m_error = AVERROR(EINVAL);
         return;
+    case MediaFileCheck::Empty:
+    case MediaFileCheck::None:
+        break;
     }
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
