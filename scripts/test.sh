@@ -35,7 +35,7 @@ thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFi
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^ExportThroughTheEngine\.'
+thread_cases+='|^ExportThroughTheEngine\.|^ExportFaults\.CancelAtRandomMoments$'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <csignal>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -202,7 +203,8 @@ TEST(ExportChild, RunOneExport)
     const QString output = qEnvironmentVariable(ChildOutputVariable);
     if (output.isEmpty())
         GTEST_SKIP() << "runs only when started by ExportFaults.KillAtRandomMoments";
-    qputenv("XDG_DATA_HOME", qgetenv(ChildDataVariable));
+    if (!qEnvironmentVariableIsEmpty(ChildDataVariable))
+        qputenv("XDG_DATA_HOME", qgetenv(ChildDataVariable));
     TinyExport run(1.0, QSize(160, 90));
     run.encoder.setOutputPath(output);
     QObject context;
@@ -215,8 +217,8 @@ TEST(ExportChild, RunOneExport)
     QObject::connect(
         &run.encoder, &mediaencoder::completed, &context, [] { tellParent("completed"); }, direct);
     QObject::connect(
-        &run.encoder, &mediaencoder::error, &context, [](const QString &text) { tellParent("error " + text.toUtf8()); },
-        direct);
+        &run.encoder, &mediaencoder::error, &context,
+        [](const QString &text) { tellParent("error " + text.toUtf8().replace('\n', "\\n")); }, direct);
     tellParent("starting");
     run.encoder.start();
     ASSERT_TRUE(run.encoder.waitUntilEnded(EndWaitMs));
@@ -365,4 +367,42 @@ TEST_F(ExportFaults, FullDiskAtFiveLevels)
     }
     // Where the bytes ran out decides which step fails and so which of the texts leads the message.
     std::cout << "full disk messages: " << messages.join(" / ").toStdString() << std::endl;
+}
+
+// A folder the user may not write to: the export says so, with the folder, and writes nothing. The
+// child runs as an unprivileged user (root may write anywhere), or as this user when it is not root.
+TEST_F(ExportFaults, ReadOnlyFolderNamesTheReason)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    const QString folder = m_dir.filePath("readonly");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString output = folder + "/Мой фильм.mp4";
+    ASSERT_TRUE(writeFile(output, m_earlier.value("mp4")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ChildOutputVariable, output);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QStringList filter{"--gtest_filter=ExportChild.RunOneExport"};
+    if (::geteuid() == 0)
+        child.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                           QCoreApplication::applicationFilePath()} +
+                                   filter);
+    else
+        child.start(QCoreApplication::applicationFilePath(), filter);
+    ASSERT_TRUE(child.waitForFinished(EndWaitMs));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    QStringList errors;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(QByteArray(ChildLinePrefix) + "error "))
+            errors << QString::fromUtf8(line.mid(int(qstrlen(ChildLinePrefix)) + 6)).replace("\\n", "\n");
+    }
+    EXPECT_EQ(errors, QStringList{"Не удалось запустить кодировщик.\nНе удалось создать файл в папке «" + folder +
+                                  "»: нет прав доступа."});
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(readFile(output), m_earlier.value("mp4"));
+    EXPECT_EQ(filesIn(folder), QStringList{"Мой фильм.mp4"});
 }
