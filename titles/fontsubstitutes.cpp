@@ -1,5 +1,7 @@
 #include "titles/fontsubstitutes.h"
 
+#include "uilib/style/cuifont.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <mutex>
@@ -15,9 +17,12 @@ const QVector<FontSubstitutes::Entry> &FontSubstitutes::table()
         {QStringLiteral("Cambria"), QStringLiteral("Caladea"), QString()},
         // The closest free designs.
         {QStringLiteral("Segoe UI"), QStringLiteral("Open Sans"), QString()},
-        {QStringLiteral("Segoe UI Semibold"), QStringLiteral("Open Sans"), QString()},
+        // Open Sans's semibold face is a family of its own in the font database.
+        {QStringLiteral("Segoe UI Semibold"), QStringLiteral("Open Sans Semibold"), QString()},
         {QStringLiteral("Segoe UI Mono"), QStringLiteral("DejaVu Sans Mono"), QString()},
-        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QString()},
+        // The user interface's own family: Wine's Tahoma-compatible font, registered by the UI library,
+        // so that a title in Tahoma looks like the buttons beside it.
+        {QStringLiteral("Tahoma"), QStringLiteral("Tahoma"), QString()},
         {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QString()},
         {QStringLiteral("Trebuchet MS"), QStringLiteral("Cabin"), QString()},
         {QStringLiteral("Georgia"), QStringLiteral("Noto Serif"), QString()},
@@ -51,6 +56,7 @@ void FontSubstitutes::install()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        const QString uiFamily = CUiFont::family(); // registers the UI's Tahoma
         QStringList registered;
         for (const Entry &entry : table()) {
             if (!entry.resourcePath.isEmpty() && !registered.contains(entry.resourcePath)) {
@@ -58,7 +64,11 @@ void FontSubstitutes::install()
                     qWarning() << "FontSubstitutes: cannot load" << entry.resourcePath;
                 registered << entry.resourcePath;
             }
-            QFont::insertSubstitution(entry.family, entry.freeFamily);
+            if (entry.family != entry.freeFamily)
+                QFont::insertSubstitution(entry.family, entry.freeFamily);
         }
+        // Without Wine's fonts the UI and the titles still draw the same family.
+        if (!QFontDatabase().families().contains(uiFamily, Qt::CaseInsensitive))
+            QFont::insertSubstitution(uiFamily, QStringLiteral("DejaVu Sans"));
     });
 }

@@ -4,6 +4,7 @@
 // Usage: widgetgallery [output folder]   (default: ./widgetgallery)
 #include "uilib/anim/canimationinactive.h"
 #include "uilib/anim/canimationwidget.h"
+#include "uilib/capplicaiton.h"
 #include "uilib/cicon.h"
 #include "uilib/edits/cdoublespin.h"
 #include "uilib/edits/clinedit.h"
@@ -28,6 +29,8 @@
 #include "widgetgallery_lists.h"
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
+#include "widgetgallery_progress.h"
+#include "widgetgallery_theme.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -283,7 +286,8 @@ void renderWidget(QWidget &widget, CPaintContext &context, const QRect &cell, co
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // The program's own application object: the splash is shown through it.
+    CApplicaiton app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("widgetgallery");
     QDir().mkpath(folder);
     GlyphIcon glyph;
@@ -525,5 +529,18 @@ int main(int argc, char **argv)
         std::printf("%s; ", row.name);
     std::printf("\n");
     failures += writeWindowSheets(folder);
+    // Last: it makes the editor's theme current.
+    failures += gallerytheme::writePages(folder);
+    // The start and the long tasks in the editor's theme, at the ratios of the screens they are looked
+    // at on.
+    for (double ratio : {1.0, 1.5}) {
+        const QString file = QStringLiteral("%1/progress@%2x.png").arg(folder).arg(ratio);
+        if (!galleryprogress::renderPage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
     return failures == 0 ? 0 : 1;
 }

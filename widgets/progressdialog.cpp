@@ -1,15 +1,13 @@
 #include "widgets/progressdialog.h"
 
 #include "uilib/csystemtools.h"
+#include "uilib/widgets/cbutton.h"
+#include "widgets/metroprogressbar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +21,10 @@ QPointer<ProgressDialog> &sharedInstance()
 const char *const PauseText = "Приостановить";
 const char *const ResumeText = "Запустить";
 const char *const CancelText = "Отменить";
+
+constexpr int BarStyle = 1052;
+constexpr int ButtonStyle = 1001;
+constexpr int SpacingAboveBar = 17;
 
 // Hands a call made on another thread to the dialog's thread (queued, in order) and tells whether it
 // did; on the dialog's own thread the caller goes on and acts at once.
@@ -58,37 +60,44 @@ void ProgressDialog::releaseInstance()
 }
 
 ProgressDialog::ProgressDialog(QWidget *parent)
-    : QDialog(parent)
+    : CDialog(parent, Default, true)
 {
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addSpacing(17);
-    m_bar = new QProgressBar(this);
+    QWidget *content = contentPanel();
+    auto *column = qobject_cast<QVBoxLayout *>(content->layout());
+    if (!column) {
+        column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+    }
+    column->addStretch();
+    column->addSpacing(SpacingAboveBar);
+    m_bar = new MetroProgressBar(BarStyle, content);
     m_bar->setTextVisible(false);
-    layout->addWidget(m_bar);
-    layout->addStretch();
+    column->addWidget(m_bar);
+    column->addStretch();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_pauseButton = new QPushButton(this);
-    m_cancelButton = new QPushButton(this);
-    m_pauseButton->setAutoDefault(false);
-    m_cancelButton->setAutoDefault(false);
-    buttons->addWidget(m_pauseButton);
-    buttons->addWidget(m_cancelButton);
-    layout->addLayout(buttons);
+    m_pauseButton = new CButton(ButtonStyle, this);
+    m_cancelButton = new CButton(ButtonStyle, this);
+    addButton(PauseButton, m_pauseButton);
+    addButton(CancelButton, m_cancelButton);
 
-    connect(m_cancelButton, &QPushButton::clicked, this, &ProgressDialog::onCancelPressed);
-    connect(m_pauseButton, &QPushButton::clicked, this, &ProgressDialog::onPausePressed);
-    retranslate();
+    m_finishTimer.setSingleShot(true);
+    connect(&m_finishTimer, &QTimer::timeout, this, [this] { finishProgress(0); });
+
+    retranslateUi();
     reset();
+    applyStyle();
+
+    connect(this, &CWidgetBase::showed, this, [this] { m_bar->setTaskbarProgressEnabled(true); });
+    connect(this, &CWidgetBase::hided, this, [this] {
+        m_bar->setTaskbarProgressEnabled(false);
+        restoreWaitCursor();
+    });
 }
 
 ProgressDialog::~ProgressDialog()
 {
-    if (m_waitCursorSet)
-        QApplication::restoreOverrideCursor();
+    restoreWaitCursor();
 }
 
 bool ProgressDialog::onGuiThread() const
@@ -100,16 +109,20 @@ void ProgressDialog::reset()
 {
     if (postedToGuiThread(this, [this] { reset(); }))
         return;
+    // A delayed finish of the task before must not close the window of the next one.
+    m_finishTimer.stop();
+    restoreWaitCursor();
     m_canceled = false;
     m_paused = false;
     m_idle = true;
     m_pauseButton->setEnabled(true);
     m_cancelButton->setEnabled(true);
     m_bar->setEnabled(true);
-    m_bar->setRange(0, 0);
     m_bar->setValue(0);
-    setBarState(BarState::Indeterminate);
-    m_pauseButton->setText(QString::fromUtf8(PauseText));
+    m_bar->setRange(0, 0);
+    m_bar->setState(CProgressBar::Indeterminate);
+    m_bar->update();
+    updatePauseText();
 }
 
 int ProgressDialog::minimum()
@@ -123,7 +136,7 @@ void ProgressDialog::setMinimum(int min)
 {
     if (postedToGuiThread(this, [this, min] { setMinimum(min); }))
         return;
-    setBarState(min == m_bar->maximum() ? BarState::Indeterminate : BarState::Normal);
+    m_bar->setState(min == m_bar->maximum() ? CProgressBar::Indeterminate : CProgressBar::Normal);
     m_bar->setMinimum(min);
 }
 
@@ -138,7 +151,7 @@ void ProgressDialog::setMaximum(int max)
 {
     if (postedToGuiThread(this, [this, max] { setMaximum(max); }))
         return;
-    setBarState(max == m_bar->minimum() ? BarState::Indeterminate : BarState::Normal);
+    m_bar->setState(max == m_bar->minimum() ? CProgressBar::Indeterminate : CProgressBar::Normal);
     m_bar->setMaximum(max);
 }
 
@@ -146,7 +159,7 @@ void ProgressDialog::setRange(int min, int max)
 {
     if (postedToGuiThread(this, [this, min, max] { setRange(min, max); }))
         return;
-    setBarState(min == max ? BarState::Indeterminate : BarState::Normal);
+    m_bar->setState(min == max ? CProgressBar::Indeterminate : CProgressBar::Normal);
     m_bar->setRange(min, max);
 }
 
@@ -160,8 +173,10 @@ void ProgressDialog::setPauseButtonVisible(bool visible)
 {
     if (postedToGuiThread(this, [this, visible] { setPauseButtonVisible(visible); }))
         return;
-    if (m_pauseButton->isVisibleTo(this) != visible)
-        m_pauseButton->setVisible(visible);
+    if (m_pauseButton->isVisibleTo(this) == visible)
+        return;
+    m_pauseButton->setVisible(visible);
+    applyStyle();
 }
 
 void ProgressDialog::setCancelButtonEnabled(bool canCancel)
@@ -177,8 +192,9 @@ void ProgressDialog::startProgress()
 {
     if (postedToGuiThread(this, [this] { startProgress(); }))
         return;
+    m_finishTimer.stop();
     m_idle = false;
-    show();
+    showDialog(CenteredOnParent);
 }
 
 int ProgressDialog::value()
@@ -192,7 +208,7 @@ void ProgressDialog::setValue(int val)
 {
     if (postedToGuiThread(this, [this, val] { setValue(val); }))
         return;
-    setBarState(BarState::Normal);
+    m_bar->setState(CProgressBar::Normal);
     m_bar->setValue(val);
 }
 
@@ -201,9 +217,10 @@ void ProgressDialog::finishProgress(int msecDelay)
     if (postedToGuiThread(this, [this, msecDelay] { finishProgress(msecDelay); }))
         return;
     if (msecDelay > 0) {
-        QTimer::singleShot(msecDelay, this, [this] { finishProgress(0); });
+        m_finishTimer.start(msecDelay);
         return;
     }
+    m_finishTimer.stop();
     m_idle = true;
     close();
 }
@@ -238,68 +255,99 @@ void ProgressDialog::threadSafeSetWindowTitle(const QString &value)
 {
     if (postedToGuiThread(this, [this, value] { threadSafeSetWindowTitle(value); }))
         return;
+    // The title bar follows the window title (see event()).
     setWindowTitle(value);
 }
 
-void ProgressDialog::onCancelPressed()
+CProgressBar::State ProgressDialog::barState() const
+{
+    return m_bar->state();
+}
+
+int ProgressDialog::pendingFinishMs() const
+{
+    return m_finishTimer.isActive() ? m_finishTimer.remainingTime() : -1;
+}
+
+void ProgressDialog::done(int result)
+{
+    switch (result) {
+    case CancelButton:
+        cancel();
+        break;
+    case PauseButton:
+        togglePause();
+        break;
+    default:
+        CDialog::done(result);
+        break;
+    }
+}
+
+void ProgressDialog::cancel()
 {
     if (m_canceled)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_waitCursorSet = true;
+    if (!m_waitCursorSet) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_waitCursorSet = true;
+    }
     m_canceled = true;
     m_cancelButton->setEnabled(false);
     m_pauseButton->setEnabled(false);
-    setBarState(BarState::Indeterminate);
+    m_bar->setState(CProgressBar::Indeterminate);
     Q_EMIT cancelClicked();
 }
 
-void ProgressDialog::onPausePressed()
+void ProgressDialog::togglePause()
 {
     if (m_paused) {
         m_paused = false;
         Q_EMIT resumeClicked();
     } else {
         m_paused = true;
-        setBarState(BarState::Paused);
+        m_bar->setState(CProgressBar::Paused);
         Q_EMIT pauseClicked();
     }
     m_bar->setEnabled(!m_paused);
+    updatePauseText();
+}
+
+void ProgressDialog::restoreWaitCursor()
+{
+    if (!m_waitCursorSet)
+        return;
+    m_waitCursorSet = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void ProgressDialog::updatePauseText()
+{
     m_pauseButton->setText(QString::fromUtf8(m_paused ? ResumeText : PauseText));
 }
 
-void ProgressDialog::setBarState(BarState state)
+void ProgressDialog::retranslateUi()
 {
-    m_barState = state;
-}
-
-void ProgressDialog::retranslate()
-{
-    m_pauseButton->setText(QString::fromUtf8(m_paused ? ResumeText : PauseText));
+    CDialog::retranslateUi();
+    updatePauseText();
     m_cancelButton->setText(QString::fromUtf8(CancelText));
+}
+
+bool ProgressDialog::event(QEvent *event)
+{
+    // Callers that set the window title directly see it in the title bar too.
+    if (event->type() == QEvent::WindowTitleChange)
+        setTitle(windowTitle());
+    return CDialog::event(event);
 }
 
 void ProgressDialog::closeEvent(QCloseEvent *event)
 {
     if (!m_idle)
-        onCancelPressed();
+        cancel();
     // A running job keeps the window until it calls finishProgress.
     if (m_idle)
         event->accept();
     else
         event->ignore();
-}
-
-void ProgressDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-}
-
-void ProgressDialog::hideEvent(QHideEvent *event)
-{
-    QDialog::hideEvent(event);
-    if (m_waitCursorSet) {
-        QApplication::restoreOverrideCursor();
-        m_waitCursorSet = false;
-    }
 }

@@ -7,13 +7,16 @@
 #include "library/medialibrarymodel.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
+#include "tests/support/userclick.h"
+#include "uilib/widgets/cbutton.h"
+#include "uilib/widgets/cwidgettext.h"
+#include "uilib/windows/ctitlebar.h"
 #include "widgets/progressdialog.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -186,6 +189,7 @@ TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
     QElapsedTimer clock;
     qint64 shownAfterMs = -1;
     QString titleWhenShown;
+    QString titleBarWhenShown;
     int maximumWhenShown = 0;
     bool pauseVisible = true;
     QTimer driver;
@@ -195,6 +199,7 @@ TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
         if (shownAfterMs < 0) {
             shownAfterMs = clock.elapsed();
             titleWhenShown = dialog->windowTitle();
+            titleBarWhenShown = dialog->titleBar()->titleLabel()->text();
             maximumWhenShown = dialog->maximum();
             pauseVisible = dialog->pauseButton()->isVisible();
         }
@@ -203,7 +208,7 @@ TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
         const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         if (fd < 0)
             return;
-        dialog->cancelButton()->click();
+        kvtest::userClick(dialog->cancelButton());
         const char junk[] = "no media in here";
         EXPECT_GT(::write(fd, junk, sizeof junk), 0);
         ::close(fd);
@@ -215,6 +220,7 @@ TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
 
     EXPECT_GE(shownAfterMs, 500);
     EXPECT_EQ(titleWhenShown, QStringLiteral("Подготовка файлов…"));
+    EXPECT_EQ(titleBarWhenShown, QStringLiteral("Подготовка файлов…"));
     EXPECT_EQ(maximumWhenShown, 4);
     EXPECT_FALSE(pauseVisible);
     // The file being read when the user cancelled is finished and reported; the one after it is not.

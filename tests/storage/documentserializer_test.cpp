@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUndoStack>
@@ -557,7 +556,7 @@ TEST_F(DocumentSerializerTest, CancelInTheShownProgressDialogStopsAWorkerLoad)
         bool eventFilter(QObject *watched, QEvent *event) override
         {
             if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall && ++questions == 1)
-                dialog->cancelButton()->click();
+                dialog->done(ProgressDialog::CancelButton); // what the cancel button does, at once
             return false;
         }
     } presser;

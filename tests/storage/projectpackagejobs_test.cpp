@@ -10,11 +10,12 @@
 #include "tests/storage/projectfixture.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
+#include "tests/support/userclick.h"
 #include "uilib/capplicaiton.h"
+#include "uilib/widgets/cbutton.h"
 #include "widgets/progressdialog.h"
 
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
@@ -437,7 +438,7 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
     QObject::connect(&canceller, &QTimer::timeout, [&] {
         if (!pressed && dialog->isVisible() && filesIn(folder).size() > 3) {
             pressed = true;
-            dialog->cancelButton()->click();
+            kvtest::userClick(dialog->cancelButton());
         }
     });
     canceller.start(5);

@@ -231,9 +231,12 @@ CStateColors Cpalette::stateColors(int role) const
     const QColor transparent(Qt::transparent);
     switch (role) {
     case 0:
+        return CStateColors(transparent, hover, pressed, invalid, pressed, pressed, pressed, invalid);
     case 1:
     case 2:
-        return CStateColors(transparent, hover, pressed, invalid, pressed, pressed, pressed, invalid);
+    case 6:
+        // As sets 0 and 5, asked again so that a theme changing those changes these.
+        return stateColors(role == 6 ? 5 : 0);
     case 3: {
         const QColor base = color(0);
         return CStateColors(color(21), base, compositeColor(base, pressed), invalid, base, hover,
@@ -244,8 +247,7 @@ CStateColors Cpalette::stateColors(int role) const
         const QColor off(0xF4, 0xF4, 0xF4);
         return CStateColors(white, white, white, off, white, white, white, off);
     }
-    case 5:
-    case 6: {
+    case 5: {
         const QColor off(0xF1, 0xF1, 0xF1);
         return CStateColors(QColor(0xE2, 0xE2, 0xE2), hover, pressed, off, pressed, pressed, pressed, off);
     }
@@ -644,7 +646,8 @@ void Cpalette::applyEditPanel(CPanelDraw *panel)
     QWidget *widget = panel->widget();
     if (!widget)
         return;
-    setWidgetTextColor(widget, textColor());
+    // The role the field's text is drawn with, also where it is not the foreground role (text edits).
+    setWidgetRoleColor(widget, QPalette::Text, textColor());
     if (!qobject_cast<QAbstractScrollArea *>(widget))
         widget->setMinimumHeight(metric(25));
 }
