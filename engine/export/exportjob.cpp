@@ -262,6 +262,9 @@ bool exportjob::prepare()
     m_totalTicks = m_settings.graphicalDurationTicks;
     if (m_settings.durationLimitTicks > 0)
         m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
+    // Nothing to write would end in a success without a file, or with an empty one.
+    if (m_totalTicks <= 0)
+        return refuse(emptyExportErrorText());
     // A clip without its media would be exported black or silent, or stall the export; so would a
     // file that opens but does not decode.
     exportmediacheck media;
@@ -504,9 +507,6 @@ void exportjob::runMp4()
     const bool finalized = !writer.hasBegun() || SUCCEEDED(writer.finalize());
     if (!finalized && !m_failed && !cancelled())
         fail(fileFailureText(finishErrorText(), writer.fileError()));
-    // Nothing was ever due: no file, and no success either.
-    if (!began && !m_failed && !cancelled() && running())
-        fail(emptyExportErrorText());
     // Only a whole file takes the user's name; a failed or cancelled one goes with the writer.
     if (began && !m_failed && !cancelled() && running())
         commit(writer.commit(), writer.fileError());

@@ -621,6 +621,20 @@ TEST_F(ExportJob, WriteFailuresEndTheExportWithTheSystemsReason)
     }
 }
 
+// A project with nothing on its timeline: no format reports a success, with or without a file.
+TEST_F(ExportJob, EmptyProjectIsRefusedInEveryFormat)
+{
+    Document empty(DocType::Pro, 16.0 / 9.0);
+    for (const QString name : {"empty.mp4", "empty.webm", "empty.mp3"}) {
+        SCOPED_TRACE(name.toStdString());
+        Recorder recorder(m_encoder);
+        exportTo(empty, path(name));
+        EXPECT_EQ(recorder.errors(), QStringList{"В проекте нет ничего, что можно записать в файл."});
+        EXPECT_TRUE(recorder.states().filter("completed").isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path(name)));
+    }
+}
+
 // A cancel while the export is still being set up ends it there: it is never announced as started,
 // never writes, and leaves the earlier file of the name as it was.
 TEST_F(ExportJob, CancelDuringTheSetUpIsKept)
