@@ -10,7 +10,7 @@
 // places. A kill needs a process of its own: this program starts itself with the filter of the
 // ExportChild case, which runs one export and reports its progress on its standard output.
 //
-// Exports are small (160 x 90 or 320 x 180, one or two seconds) and the pictures come from the
+// Exports are small (160 x 90 or 320 x 180, half a second to two) and the pictures come from the
 // pattern source; the writers, the audio processor and the file handling are the real ones.
 
 #include "engine/export/exporttarget.h"
@@ -45,6 +45,8 @@ const char ChildOutputVariable[] = "KV_EXPORT_CHILD_OUTPUT";
 const char ChildDataVariable[] = "KV_EXPORT_CHILD_DATA_HOME";
 const char ChildLinePrefix[] = "kvexport ";
 const QStringList Formats{"mp4", "webm", "mp3"};
+// Most of a killed run is the child's start: its export is kept short.
+constexpr double KillExportSeconds = 0.5;
 
 QByteArray readFile(const QString &path)
 {
@@ -205,7 +207,7 @@ TEST(ExportChild, RunOneExport)
         GTEST_SKIP() << "runs only when started by ExportFaults.KillAtRandomMoments";
     if (!qEnvironmentVariableIsEmpty(ChildDataVariable))
         qputenv("XDG_DATA_HOME", qgetenv(ChildDataVariable));
-    TinyExport run(1.0, QSize(160, 90));
+    TinyExport run(KillExportSeconds, QSize(160, 90));
     run.encoder.setOutputPath(output);
     QObject context;
     const auto direct = Qt::DirectConnection;
@@ -231,7 +233,7 @@ TEST_F(ExportFaults, KillAtRandomMoments)
 {
     std::mt19937 random(57);
     constexpr int Runs = 20;
-    constexpr int Frames = 30; // one second at 30 fps
+    constexpr int Frames = int(KillExportSeconds * 30);
     int killed = 0;
     for (int run = 0; run < Runs; ++run) {
         const QString format = Formats.at(run % Formats.size());
@@ -273,7 +275,7 @@ TEST_F(ExportFaults, KillAtRandomMoments)
 
         // The next start.
         exporttarget::removeLeftovers();
-        expectEarlierOrWhole(output, format, completed, 1.0, Ending::MayBeUnreported);
+        expectEarlierOrWhole(output, format, completed, KillExportSeconds, Ending::MayBeUnreported);
     }
     EXPECT_EQ(m_earlierKept + m_wholeNew, Runs);
     EXPECT_GE(killed, Runs / 2);
@@ -333,6 +335,7 @@ TEST_F(ExportFaults, CancelAtRandomMoments)
 // file and nothing else.
 TEST_F(ExportFaults, FullDiskAtFiveLevels)
 {
+    // Two seconds write past FFmpeg's output buffer before the end, so that levels fail mid-export too.
     TinyExport tiny(2.0, QSize(320, 180));
     const double levels[] = {0.0, 0.2, 0.5, 0.8, 0.99};
     QStringList messages;
