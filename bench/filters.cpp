@@ -4,13 +4,16 @@
 // filters draw a different frame each time). The first apply of each (shader compilation, the
 // filter's own targets) is timed apart and reported as firstApply_ms. Beside them the ffmpeg
 // program doing comparable CPU work on the same size (`ffmpegPeer`: ffmpeg -benchmark on 120 frames
-// of testsrc2, its own rtime; the `null` row is the test source alone, to subtract). The preview
-// size must stay above 30 frames per second.
+// of testsrc2, its own rtime; the `null` row is the test source alone, to subtract), at 360, 540
+// and 1080 lines. The preview size must stay above 30 frames per second. `gaussianBlurStrength`
+// times the two-pass blur alone at 360, 540 and 1080 lines, at the preset's strength and at the
+// blurred bars' (whose passes read every tap on its own), beside ffmpeg's gblur in `ffmpegPeer`.
 
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
 #include "render/effectkeys.h"
+#include "render/gaussianblur.h"
 #include "render/motion.h"
 #include "render/tiltshift.h"
 
@@ -139,6 +142,45 @@ void filter(benchmark::State &state)
     state.counters["firstApply_ms"] = first.count();
 }
 
+// The two-pass blur alone at strength 1 (the Blur preset) and 2 (the blurred bars beside a fitted
+// clip, tilt-shift's band), into a cleared target, its half-size targets kept as the preset keeps them.
+// At strength 1 the passes after the first read pairs of taps in one fetch; at 2 each tap is a fetch.
+void gaussianBlurStrength(benchmark::State &state)
+{
+    const float strength = float(state.range(0));
+    const int height = int(state.range(1));
+    const QSize size(height * 16 / 9, height);
+    state.SetLabel(QStringLiteral("strength %1").arg(double(strength)).toStdString());
+    HRESULT hr = S_OK;
+    std::shared_ptr<gpu::Device> device = gpu::Device::create(&hr);
+    std::unique_ptr<dxengine> engine = device ? dxengine::create(device, size) : nullptr;
+    if (!engine) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const QImage picture = framePicture(size);
+    auto input = gpu::Texture::create(device, size.width(), size.height(), gpu::TextureKind::RenderTarget);
+    auto target = gpu::Texture::create(device, size.width(), size.height(), gpu::TextureKind::RenderTarget);
+    input->upload(picture.rect(), picture.constBits(), int(picture.bytesPerLine()));
+    gpu::Texture *inputs[] = {input.get()};
+    gaussianBlur blur;
+    blur.setStrength(strength);
+    blur.apply(engine.get(), inputs, 1, target.get(), true);
+    device->finish();
+    for (auto _ : state) {
+        blur.apply(engine.get(), inputs, 1, target.get(), true);
+        device->finish();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void blurArguments(benchmark::internal::Benchmark *b)
+{
+    for (int height : {360, 540, 1080})
+        for (int strength : {1, 2})
+            b->Args({strength, height});
+}
+
 struct Peer
 {
     const char *name;
@@ -179,7 +221,7 @@ void ffmpegPeer(benchmark::State &state)
 
 void peerArguments(benchmark::internal::Benchmark *b)
 {
-    for (int height : {540, 1080})
+    for (int height : {360, 540, 1080})
         for (int i = 0; i < int(sizeof(peers) / sizeof(peers[0])); ++i)
             b->Args({i, height});
 }
@@ -196,4 +238,5 @@ void filterArguments(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(filter)->Apply(filterArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(gaussianBlurStrength)->Apply(blurArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ffmpegPeer)->Apply(peerArguments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

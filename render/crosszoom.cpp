@@ -75,8 +75,10 @@ HRESULT crossZoom::apply(dxengine *engine, gpu::Texture *const *inputs, int inpu
         if (!acquired)
             return E_FAIL;
         m_mixBlock.progress = dissolve;
-        // The mix writes every pixel of its target: nothing to clear.
-        hr = m_mix->apply(engine, inputs, 2, mixed->renderTargetView(), false);
+        // A pooled target holds an earlier picture, and the mix is blended over what it finds: where
+        // the two pictures are transparent that picture would show through. Clearing a target that
+        // the quad covers costs nothing (the engine then draws without blending).
+        hr = m_mix->apply(engine, inputs, 2, mixed->renderTargetView(), true);
         if (FAILED(hr))
             return hr;
         picture = mixed->shaderResourceView();

@@ -55,6 +55,15 @@ template<typename T> T metatypeValue(const QVariantHash &properties, const QStri
     return T();
 }
 
+// Shaders that read a 16-byte block of their own (lens distortion: amount; directional blur: angle,
+// amount and offsets) instead of clipProperties1. Their presets hand them the block as the raw
+// parameter. Without one (a clip stored without its values) clipProperties1 would reach them, whose
+// first floats are the target's size: a lens distortion of the frame's width, a blur of its height
+// in pixels, which leaves the frame mostly transparent. Zeros draw the picture as it is.
+const char *const kOwnBlockShaders[] = {"{56F05416-4EA9-41F0-B40C-A57D12CCF2E7}",
+                                        "{7347DF16-EB79-4A89-AECA-4F51AEC6215E}"};
+const float kZeroOwnBlock[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
 } // namespace
 
 effectBuilder::effectBuilder()
@@ -220,10 +229,22 @@ void effectBuilder::setTargetSize(int width, int height)
     }
 }
 
+bool effectBuilder::readsOwnBlock() const
+{
+    const QString resource = shadercache::resourceName(m_id);
+    for (const char *id : kOwnBlockShaders) {
+        if (resource == shadercache::resourceName(QLatin1String(id)))
+            return true;
+    }
+    return false;
+}
+
 const void *effectBuilder::constantBlock() const
 {
     if (m_raw)
         return m_rawParameters.constData();
+    if (readsOwnBlock())
+        return kZeroOwnBlock;
     return &m_block;
 }
 
@@ -231,6 +252,8 @@ int effectBuilder::constantBlockSize() const
 {
     if (m_raw)
         return int(m_rawParameters.size() * sizeof(float));
+    if (readsOwnBlock())
+        return int(sizeof(kZeroOwnBlock));
     return int(sizeof(clipProperties1));
 }
 

@@ -41,13 +41,16 @@ public:
     // Writes the target size and the pass direction, as apply does before it draws.
     void setTargetSize(int width, int height);
 
-    // The block the shader receives: clipProperties1, or the raw parameters once they were set.
+    // The block the shader receives: clipProperties1, or the raw parameters once they were set. The
+    // shaders with a block of their own (lens distortion, directional blur) receive zeros until then.
     const void *constantBlock() const;
     int constantBlockSize() const;
     const clipProperties1 &block() const;
     bool usesRawParameters() const;
 
 private:
+    bool readsOwnBlock() const;
+
     clipProperties1 m_block;
     QVector<float> m_rawParameters;
     bool m_raw = false;

@@ -33,6 +33,24 @@ QString gaussianBlur::pairedTapsShaderId()
     return QStringLiteral("{158752BE-F2FC-4E2E-BE04-284B5047770A}");
 }
 
+bool gaussianBlur::pairedTapsAreExact(float strength)
+{
+    // Taps k and k + 1 (k = 1, 3) lie k s and (k + 1) s texels from a texel centre. Bilinear filtering
+    // is linear between two neighbouring texels only, so one fetch between the two taps, weighted by
+    // their two weights, reads the same sum exactly when both taps fall between the same two texels:
+    // at s = 1 (taps on texels 1 and 2) or s = 0.5 (half-way to texel 1, and texel 1), but not at
+    // s = 2, where taps 1 and 2 read texels 2 and 4 and a fetch in between mixes texels 2 and 3.
+    if (!(strength > 0.0f))
+        return false;
+    for (const int k : {1, 3}) {
+        const float nearer = float(k) * strength;
+        const float farther = float(k + 1) * strength;
+        if (farther - std::floor(nearer) > 1.0f)
+            return false;
+    }
+    return true;
+}
+
 void gaussianBlur::setStrength(float strength)
 {
     m_strength = strength;
@@ -102,15 +120,15 @@ HRESULT gaussianBlur::apply(dxengine *engine, gpu::Texture *const *inputs, int i
     // band leaves the other rows as the input had them, transparent ones included, and clears.
     // A blur of the whole frame draws passes without the band test. After the first pass, which
     // reads the input at its own size, every pass reads a half-size picture at its texel centres:
-    // with taps a whole number of texels apart, pairs of taps are read as one bilinear fetch.
+    // where each pair of taps lies within one texel interval, the pair is read as one bilinear fetch.
     const bool wholeFrame = m_params.fromY <= 0.0f && m_params.toY >= 1.0f && (m_params.flags & 1u) == 0;
-    const bool wholeTexels = m_strength == std::floor(m_strength);
+    const bool pairedTaps = pairedTapsAreExact(m_strength);
     HRESULT hr = S_OK;
     for (int i = 0; i < 2 * m_passes && SUCCEEDED(hr); ++i) {
         const bool horizontal = i % 2 == 0;
         m_params.hstep = horizontal ? m_strength / across : 0.0f;
         m_params.vstep = horizontal ? 0.0f : m_strength / down;
-        m_id = !wholeFrame ? shaderId() : (i > 0 && wholeTexels ? pairedTapsShaderId() : wholeFrameShaderId());
+        m_id = !wholeFrame ? shaderId() : (i > 0 && pairedTaps ? pairedTapsShaderId() : wholeFrameShaderId());
         gpu::Texture *half = m_half[i % 2]->renderTargetView();
         hr = dxeffect::apply(engine, &source, 1, half, !wholeFrame, QRectF());
         source = half;

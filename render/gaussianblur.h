@@ -6,8 +6,9 @@
 // Half size makes every tap reach twice as far for the same cost and the final bilinear upscale
 // smooths what the taps leave; the strength is the tap distance in half-size pixels.
 // The two half-size targets are made at the first use and kept for the blur's life. A blur of the
-// whole frame skips the band test and the clears (every pass replaces every pixel) and, for a
-// whole-number strength, reads the half-size passes in five bilinear fetches instead of nine.
+// whole frame skips the band test and the clears (every pass replaces every pixel) and, where the
+// sum stays the same (strength 1 or less, see pairedTapsAreExact), reads the half-size passes in
+// five bilinear fetches instead of nine.
 
 #include "render/dxeffect.h"
 #include "render/render.h"
@@ -47,10 +48,13 @@ public:
 
     // The preset's shader id, which also draws passes limited to a band of rows.
     static QString shaderId();
-    // The passes drawn when the whole frame is blurred: nine taps, and five bilinear fetches for
-    // taps a whole number of texels apart.
+    // The passes drawn when the whole frame is blurred: nine taps, and five bilinear fetches where
+    // pairedTapsAreExact.
     static QString wholeFrameShaderId();
     static QString pairedTapsShaderId();
+    // True when the five-fetch pass reads the same sum as the nine taps at this strength (taps this
+    // many texels apart, read from texel centres): each merged pair lies between the same two texels.
+    static bool pairedTapsAreExact(float strength);
 
 private:
     void releaseTargets();

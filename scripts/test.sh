@@ -35,7 +35,9 @@ thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFi
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^ExportThroughTheEngine\.|^ExportFaults\.CancelAtRandomMoments$'
+thread_cases+='|^(ExportThroughTheEngine|ExportSound)\.|^ExportFaults\.CancelAtRandomMoments$'
+# The application object loads the certificate store on Qt's pool while its thread turns the loop.
+thread_cases+='|^CApplicaitonStartUp\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'
@@ -130,10 +132,10 @@ if runs tsan; then
   # of Qt's own is ignored, and why).
   # Only the test files that define these cases are compiled there.
   tsan="$build-tsan"
-  tsan_labels='document|engine|library|platform|storage|titles|widgets'
+  tsan_labels='document|engine|library|platform|storage|titles|uilibapp|widgets'
   configure "$tsan" -DKV_TSAN=ON -DKV_TSAN_CASES="$thread_cases"
   cmake --build "$tsan" --parallel "$jobs" --target \
-    test_document test_engine test_library test_platform test_storage test_titles test_widgets
+    test_document test_engine test_library test_platform test_storage test_titles test_uilibapp test_widgets
   echo "== thread tests under ThreadSanitizer"
   # Each suite's selected cases run in one process; the test names are the suites', so the labels
   # choose the programs and the build itself has registered only the selected cases.
@@ -167,9 +169,11 @@ if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
-  # Instrumented: the layers the readers run through; the rest compiles as in the main build.
+  # Instrumented: the layers the readers run through, and the audio reader's sources, which its
+  # corpus program compiles itself; the rest compiles as in the main build.
   configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
-  cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus
+  cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
+    audioreader_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

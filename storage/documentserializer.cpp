@@ -374,7 +374,9 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
 }
 
 // The top object of a project file's text: UTF-8, with or without a byte-order mark; bytes that are
-// not UTF-8 inside strings read as replacement characters, as a text stream would read them.
+// not UTF-8 inside strings read as replacement characters, as a text stream would read them. The
+// parser refuses nesting deeper than ProjectMetaScanner::MaxNestingDepth, and so does the listing's
+// scan of the same file (the storage tests hold the two to it).
 bool DocumentSerializer::parseTopObject(const QByteArray &bytes, QJsonObject &top) const
 {
     QByteArray text = bytes;
@@ -421,6 +423,10 @@ bool DocumentSerializer::readMetaPart(const QString &path, QJsonObject &meta)
         m_errorText = QStringLiteral("Invalid json: can't init json doc");
         return false;
     }
+    // An array, or an object without members, reads as an empty top object: no project, and no
+    // reason to give, as when the whole file is read.
+    if (!scanner.topIsObject() || scanner.topIsEmpty())
+        return false;
     if (!scanner.hasMember()) {
         m_errorText = QStringLiteral("Invalid json: no doc meta");
         return false;

@@ -109,7 +109,10 @@ bool ProjectMetaScanner::scan(QIODevice &device)
 bool ProjectMetaScanner::consume(const char *bytes, qint64 count)
 {
     for (qint64 i = 0; i < count; ++i) {
-        if (!m_capturing && m_depth > 1)
+        // The members of the top object are followed by the state machine; inside their values
+        // (and inside a top array) only strings and brackets matter.
+        const bool topLevel = m_depth == 0 || (m_depth == 1 && m_topIsObject);
+        if (!m_capturing && !topLevel)
             i = skipInsideValue(bytes, i, count);
         if (i == count)
             break;
@@ -136,19 +139,40 @@ bool ProjectMetaScanner::consume(const char *bytes, qint64 count)
                 return false; // something after the object
             continue;
         }
-        if (m_depth == 1 || m_depth == 0) {
+        if (topLevel) {
             if (!consumeTopLevel(byte))
                 return false;
             continue;
         }
-        // Inside a value of the top object: only strings and nesting matter.
-        if (byte == '"')
+        if (byte == '"') {
             m_inString = true;
-        else if (byte == '{' || byte == '[')
-            ++m_depth;
-        else if (byte == '}' || byte == ']')
-            --m_depth;
+        } else if (byte == '{' || byte == '[') {
+            if (!open(byte))
+                return false;
+        } else if (byte == '}' || byte == ']') {
+            if (!close(byte))
+                return false;
+            m_done = m_depth == 0; // the end of a top array
+        }
     }
+    return true;
+}
+
+bool ProjectMetaScanner::open(char byte)
+{
+    if (m_depth >= MaxNestingDepth)
+        return false;
+    m_closers.append(byte == '{' ? '}' : ']');
+    ++m_depth;
+    return true;
+}
+
+bool ProjectMetaScanner::close(char byte)
+{
+    if (m_closers.isEmpty() || m_closers.back() != byte)
+        return false;
+    m_closers.chop(1);
+    --m_depth;
     return true;
 }
 
@@ -167,21 +191,21 @@ bool ProjectMetaScanner::consumeTopLevel(char byte)
     if (isJsonSpace(byte))
         return true;
     switch (m_expect) {
-    case Expect::ObjectStart:
-        if (byte != '{')
+    case Expect::TopStart:
+        if (byte != '{' && byte != '[')
             return false;
-        m_depth = 1;
+        m_topIsObject = byte == '{';
         m_expect = Expect::KeyOrEnd;
-        return true;
+        return open(byte);
     case Expect::KeyOrEnd:
     case Expect::Key:
         if (byte == '}' && m_expect == Expect::KeyOrEnd) {
-            m_depth = 0;
             m_done = true;
-            return true;
+            return close(byte);
         }
         if (byte != '"')
             return false;
+        m_sawMember = true;
         m_inString = true;
         m_readingKey = true;
         m_key.clear();
@@ -200,7 +224,7 @@ bool ProjectMetaScanner::consumeTopLevel(char byte)
         if (byte == '"')
             m_inString = true;
         else if (byte == '{' || byte == '[')
-            ++m_depth;
+            return open(byte);
         else if (byte == ',' || byte == '}' || byte == ':' || byte == ']')
             return false;
         return true;
@@ -210,8 +234,10 @@ bool ProjectMetaScanner::consumeTopLevel(char byte)
             m_expect = Expect::Key;
         } else if (byte == '}') {
             finishMember();
-            m_depth = 0;
             m_done = true;
+            return close(byte);
+        } else if (byte == ']' || byte == '{' || byte == '[' || byte == '"' || byte == ':') {
+            return false; // no value continues with these
         }
         // Anything else continues a number or a word of a plain value.
         return true;

@@ -64,7 +64,7 @@ QVector<Filter> filters()
         {"Color_Effect",
          "{592EFF77-C7EE-42E4-89BA-4F77789A367F}",
          {{color, QStringLiteral("#ff0000")}, {EffectKeys::parameter1(), 128}}},
-        {"Directional_Blur", "{7347DF16-EB79-4A89-AECA-4F51AEC6215E}", {{EffectKeys::rawParameter(), 0}}},
+        {"Directional_Blur", "{7347DF16-EB79-4A89-AECA-4F51AEC6215E}", {}},
         {"Fashion", "{5BB48D54-637A-4434-A78D-487520C2FC77}", {{time, 1}}},
         {"Fish-Eye", "{56F05416-4EA9-41F0-B40C-A57D12CCF2E7}", {{EffectKeys::rawParameter(), 0.8}}},
         {"Green_Isolation", "{0E15E883-1D69-4DF2-B7FB-AF0956F26B4F}", {{color, QStringLiteral("#0057ba00")}}},

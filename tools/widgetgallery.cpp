@@ -288,6 +288,8 @@ int main(int argc, char **argv)
 {
     // The program's own application object: the splash is shown through it.
     CApplicaiton app(argc, argv);
+    // The boxes without a title of their own show the application's name.
+    QCoreApplication::setApplicationName(QStringLiteral("Kelvaron Video Editor"));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("widgetgallery");
     QDir().mkpath(folder);
     GlyphIcon glyph;
@@ -501,8 +503,8 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(file));
         }
     }
-    for (double ratio : {1.0, 2.0}) {
-        const QString file = QStringLiteral("%1/messages@%2x.png").arg(folder).arg(int(ratio));
+    for (double ratio : {1.0, 1.5, 2.0}) {
+        const QString file = QStringLiteral("%1/messages@%2x.png").arg(folder, QString::number(ratio));
         if (!gallerymessages::renderPage(ratio).save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             ++failures;

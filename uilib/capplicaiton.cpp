@@ -10,13 +10,20 @@
 #include "uilib/icons/canimationicon.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+#ifndef QT_NO_SSL
+#include <QSslConfiguration>
+#endif
 
 #include <clocale>
 #include <cmath>
@@ -29,6 +36,7 @@ CApplicaiton::CApplicaiton(int &argc, char **argv)
     setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     m_guiThreadId = QThread::currentThreadId();
+    connect(this, &QCoreApplication::aboutToQuit, this, &CApplicaiton::onAboutToQuit);
     // Each hook that cannot be installed leaves Qt's own function, and the program runs on without
     // that behaviour.
     installWidgetAtHook();
@@ -49,9 +57,50 @@ CApplicaiton::~CApplicaiton()
     delete m_systemTools.data();
 }
 
+bool CApplicaiton::init()
+{
+    return true;
+}
+
+void CApplicaiton::onMainWindowCreated()
+{
+}
+
 CSystemTools *CApplicaiton::createSystemTools()
 {
     return new CSystemTools(this);
+}
+
+void CApplicaiton::onAboutToQuit()
+{
+}
+
+void CApplicaiton::onStartScreenDestroyed()
+{
+}
+
+CIconRepo *CApplicaiton::iconRepo()
+{
+    if (!m_iconRepo)
+        m_iconRepo = new CIconRepo(this);
+    return m_iconRepo.data();
+}
+
+void CApplicaiton::preloadSslConfiguration()
+{
+#ifndef QT_NO_SSL
+    QFutureWatcher<void> loading;
+    QEventLoop loop;
+    connect(&loading, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    loading.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [] {
+        // Reading the default configuration loads the system's certificates once for the process.
+        const QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        Q_UNUSED(configuration);
+    }));
+    if (!loading.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loading.waitForFinished();
+#endif
 }
 
 CSystemTools *CApplicaiton::systemTools()
@@ -64,8 +113,10 @@ CSystemTools *CApplicaiton::systemTools()
     }
     if (!m_systemTools) {
         m_systemTools = createSystemTools();
-        if (m_systemTools)
+        if (m_systemTools) {
             m_systemTools->setParent(this);
+            m_systemTools->registerIcons();
+        }
     }
     return m_systemTools.data();
 }
@@ -214,7 +265,7 @@ CStartScreen *CApplicaiton::showStartScreen(const QString &picturePath, int mini
     if (!screen)
         return nullptr;
     const double ratio = screen->devicePixelRatio();
-    CIcon *icon = CIconRepo::instance().icon(picturePath);
+    CIcon *icon = iconRepo()->icon(picturePath);
     const QPixmap picture = icon ? icon->pixmap(ratio, QSize(), QColor(), 1) : QPixmap();
     auto *splash = new CStartScreen(screen->geometry(), picture, QCoreApplication::applicationVersion(),
                                     minimumDisplayMs, tickMs, dotsMin, dotsMax, finishOnMainWindow, loadingOffset,
@@ -223,6 +274,7 @@ CStartScreen *CApplicaiton::showStartScreen(const QString &picturePath, int mini
     QFont font(fontFamily);
     font.setPixelSize(fontPixelSize > 0 ? fontPixelSize : 12);
     splash->setFont(font);
+    connect(splash, &QObject::destroyed, this, &CApplicaiton::onStartScreenDestroyed);
     splash->show();
     return splash;
 }
@@ -230,4 +282,9 @@ CStartScreen *CApplicaiton::showStartScreen(const QString &picturePath, int mini
 CStartScreen *CApplicaiton::startScreen() const
 {
     return m_startScreen.data();
+}
+
+bool CApplicaiton::isStartScreenVisible() const
+{
+    return m_startScreen && m_startScreen->isVisible();
 }

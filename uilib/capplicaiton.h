@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CIconRepo;
 class CSingleInstance;
 class CStartScreen;
 class CSystemTools;
@@ -40,7 +41,8 @@ public:
     void setSettings(QSettings *settings);
     QSettings *settings() const;
 
-    // Read by the settings storage when it is constructed.
+    // True from construction until the settings storage, when it is constructed, hands over its
+    // "FirstRun" value.
     void setFirstRun(bool firstRun);
     bool firstRun() const;
 
@@ -73,18 +75,37 @@ public:
                                   QPoint loadingOffset, QPoint versionOffset, const QColor &loadingColor,
                                   const QColor &versionColor, bool versionOnLeft);
     CStartScreen *startScreen() const;
+    bool isStartScreenVisible() const;
     // The screen of index "lastScreen" in the settings, else the primary screen (null without screens).
     QScreen *lastScreen() const;
 
-    // The system tools, made by createSystemTools on first use and kept until the application goes.
+    // The system tools, made by createSystemTools on first use (their icons registered then) and kept
+    // until the application goes.
     CSystemTools *systemTools();
+    // The application's icons, made on first use as a child of the application.
+    CIconRepo *iconRepo();
+
+    // The program's start-up, run by main after the splash is shown; main enters the event loop only
+    // when it answers true. The library has nothing to start.
+    virtual bool init();
+    // Loads the system's certificate store (the first HTTPS request would otherwise wait for it) on
+    // a thread of Qt's pool, turning the event loop meanwhile so that the splash keeps painting;
+    // user input waits until it is done. main calls it once, before init.
+    void preloadSslConfiguration();
 
 Q_SIGNALS:
     void messageReceived(const QString &message);
 
 protected:
+    // Called by the program's start-up right after the main window was made
+    // (CSystemTools::ensureMainWindow). Nothing to do in the library.
+    virtual void onMainWindowCreated();
     // The program makes its own tools object (with its main window) here.
     virtual CSystemTools *createSystemTools();
+    // Called on aboutToQuit, when the event loop has ended. Nothing to do in the library.
+    virtual void onAboutToQuit();
+    // Called when the start screen shown by showStartScreen is destroyed. Nothing to do in the library.
+    virtual void onStartScreenDestroyed();
 
     // Mouse moves reach windows at whole local positions (rounded down): fractional positions from
     // scaled screens would otherwise make hover tests flicker on pixel borders.
@@ -94,11 +115,12 @@ private:
     CSingleInstance *singleInstance();
 
     QPointer<QSettings> m_settings;
-    bool m_firstRun = false;
+    bool m_firstRun = true;
     Qt::HANDLE m_guiThreadId = nullptr;
     QString m_productName;
     QString m_version;
     CSingleInstance *m_singleInstance = nullptr;
     QPointer<CStartScreen> m_startScreen;
     QPointer<CSystemTools> m_systemTools;
+    QPointer<CIconRepo> m_iconRepo;
 };

@@ -1,5 +1,6 @@
 #include "uilib/ciconrepo.h"
 
+#include "uilib/capplicaiton.h"
 #include "uilib/cicon.h"
 #include "uilib/icons/ciconcustom.h"
 #include "uilib/icons/ciconstandard.h"
@@ -27,6 +28,9 @@ CIconRepo::~CIconRepo()
 
 CIconRepo &CIconRepo::instance()
 {
+    if (auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance()))
+        return *app->iconRepo();
+    // Tools on a plain QApplication keep one of their own.
     static QPointer<CIconRepo> repo;
     if (!repo)
         repo = new CIconRepo(QCoreApplication::instance());

@@ -18,7 +18,8 @@ public:
     explicit CIconRepo(QObject *parent = nullptr);
     ~CIconRepo() override;
 
-    // The application's repository, made on first use as a child of the application object.
+    // The application's repository (CApplicaiton::iconRepo), made on first use as a child of the
+    // application object.
     static CIconRepo &instance();
 
     // Never null: a registered icon, a new one for an existing file (".svg" names become SVG icons,

@@ -7,6 +7,7 @@
 #include "uilib/capplicaiton.h"
 #include "uilib/csettingsstorage.h"
 #include "uilib/edits/clinedit.h"
+#include "uilib/icons/canimationicon.h"
 #include "uilib/popup/cwidgetnotify.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
@@ -15,6 +16,7 @@
 #include "uilib/windows/cwindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -59,6 +61,32 @@ bool mustNotBeEmpty(CSystemTools::TextInputType type)
            type == CSystemTools::ReadOnlyTextInput;
 }
 
+// While a box asks the user something, a busy cursor set over the whole application (a long job
+// that has to ask) would tell the user to wait rather than answer: the box shows the arrow and the
+// busy cursor returns when it closes. Pushed on top rather than taken off, so that a job that ends
+// meanwhile and takes its cursor back leaves no cursor behind.
+class ArrowCursorWhileShown
+{
+public:
+    ArrowCursorWhileShown()
+    {
+        const QCursor *current = QApplication::overrideCursor();
+        m_lifted = current && (current->shape() == Qt::WaitCursor || current->shape() == Qt::BusyCursor);
+        if (m_lifted)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowCursorWhileShown()
+    {
+        if (m_lifted)
+            QApplication::restoreOverrideCursor();
+    }
+    ArrowCursorWhileShown(const ArrowCursorWhileShown &) = delete;
+    ArrowCursorWhileShown &operator=(const ArrowCursorWhileShown &) = delete;
+
+private:
+    bool m_lifted = false;
+};
+
 QString fileTypeQuestion(const QString &extension, const QString &programName)
 {
     const QString type = extension.mid(1).toUpper();
@@ -90,9 +118,16 @@ CSystemTools &CSystemTools::instance()
     }
     // Programs and tools that run on a plain QApplication still get boxes and dialogs.
     static QPointer<CSystemTools> standalone;
-    if (!standalone)
+    if (!standalone) {
         standalone = new CSystemTools(QCoreApplication::instance());
+        standalone->registerIcons();
+    }
     return *standalone;
+}
+
+void CSystemTools::registerIcons()
+{
+    CAnimationIcon::registerIcons();
 }
 
 template<typename Result> Result CSystemTools::onGuiThread(const std::function<Result()> &call)
@@ -138,7 +173,11 @@ QWidget *CSystemTools::boxParent(QWidget *parent) const
 void CSystemTools::setUpBox(CDialogMessage &box, const QString &text, const QString &title, int iconKind,
                             const QStringList &buttons)
 {
-    box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
+    const QString shownTitle = title.isEmpty() ? QCoreApplication::applicationName() : title;
+    // The frameless box shows its title in its own title bar; the window title names it in the
+    // desktop's window list.
+    box.setTitle(shownTitle);
+    box.setWindowTitle(shownTitle);
     box.setText(text);
     box.setIcon(Cpalette::current()->iconPath(iconKind));
     int defaultIndex = 0;
@@ -175,7 +214,11 @@ int CSystemTools::messageBoxOnGuiThread(const QString &text, const QString &titl
     }
     setUpBox(*box, text, title, iconKind, buttons);
     box->applyStyle();
-    const int result = box->exec(CWindow::CenteredOnParent);
+    int result = 0;
+    {
+        const ArrowCursorWhileShown arrow;
+        result = box->exec(CWindow::CenteredOnParent);
+    }
     if (check)
         *remember = check->isChecked();
     delete box.data();
@@ -218,7 +261,11 @@ int CSystemTools::textInputBoxOnGuiThread(const QString &text, const QString &ti
     }
     box->applyStyle();
     QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
-    const int result = box->exec(CWindow::CenteredOnParent);
+    int result = 0;
+    {
+        const ArrowCursorWhileShown arrow;
+        result = box->exec(CWindow::CenteredOnParent);
+    }
     if (edit)
         resultText = edit->text();
     delete box.data();

@@ -48,6 +48,11 @@ public:
     // The running application's tools object (made on first use).
     static CSystemTools &instance();
 
+    // Registers the library's animated icons (switch, check box, radio button) with the icon
+    // repository; the application calls it once, right after it made the tools. A program's tools
+    // call this version first, then register their own.
+    virtual void registerIcons();
+
     // Modal; callable from any thread (the box is shown on the GUI thread, the caller blocks; the
     // GUI thread must not be waiting on the caller). The title defaults to the application name. Each
     // non-empty button text makes a button numbered by its place (1, 2, 3); with none, button 1 is

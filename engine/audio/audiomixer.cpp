@@ -6,6 +6,7 @@
 #include "engine/audio/audiofiltertext.h"
 #include "engine/audio/createaudioreader.h"
 #include "engine/audio/iaudioreader.h"
+#include "engine/audio/tempostretch.h"
 #include "foundation/propertykeys.h"
 
 #include <QFileInfo>
@@ -56,6 +57,16 @@ audiomixer::audiomixer(bool sixteenBitOutput)
 }
 
 audiomixer::~audiomixer() = default;
+
+Time audiomixer::soundEnd(const Document *document)
+{
+    if (!document)
+        return Time();
+    const Time picture = document->graphicalDuration();
+    if (picture.isValid() && picture.ticks() > 0)
+        return picture;
+    return document->totalDuration();
+}
 
 void audiomixer::setFormat(const audioformat &format)
 {
@@ -149,11 +160,11 @@ void audiomixer::updateChains(Document *document, Time position)
         it = m_chains.erase(it);
     }
 
-    const Time graphicalDuration = document ? document->graphicalDuration() : Time();
+    const Time end = soundEnd(document);
     for (const QString &uuid : audible) {
         const DocClipPtr clip = m_scene.activeClips().value(uuid);
         ClipTiming timing;
-        if (!clip || !timingOf(*clip, position, graphicalDuration, &timing)) {
+        if (!clip || !timingOf(*clip, position, end, &timing)) {
             m_chains.erase(uuid);
             continue;
         }
@@ -167,7 +178,7 @@ void audiomixer::updateChains(Document *document, Time position)
     m_spareReaders.clear();
 }
 
-bool audiomixer::timingOf(const DocClip &clip, Time position, Time graphicalDuration, ClipTiming *timing) const
+bool audiomixer::timingOf(const DocClip &clip, Time position, Time endOfSound, ClipTiming *timing) const
 {
     const Time duration = clip.clipDuration();
     if (!duration.isValid() || duration.ticks() <= 0)
@@ -181,10 +192,10 @@ bool audiomixer::timingOf(const DocClip &clip, Time position, Time graphicalDura
         // A looping clip repeats from the start of the time line, every duration.
         const qint64 repetition = position.ticks() / duration.ticks();
         used = clipPos + Time(position.ticks() % duration.ticks());
-        overhang = Time((repetition + 1) * duration.ticks()) - graphicalDuration;
+        overhang = Time((repetition + 1) * duration.ticks()) - endOfSound;
         properties.insert(LoopIndexKey, repetition);
     } else {
-        overhang = clipPos + duration - graphicalDuration;
+        overhang = clipPos + duration - endOfSound;
     }
     // The sound ends, and fades out, where the picture ends. The overhang is time on the time line;
     // the trim is media time, which runs at the clip's speed.
@@ -229,48 +240,63 @@ void audiomixer::buildChain(const DocClip &clip, const ClipTiming &timing)
     std::unique_ptr<IAudioReader> reader = takeReader(path);
     if (!reader)
         return; // tried again with the next buffer
-    reader->setSeekPosition(timing.mediaStart.ticks());
-    std::unique_ptr<audioeffect> graph = makeGraph(*reader, timing);
-    if (!graph)
-        return;
     Chain chain;
     chain.properties = timing.properties;
     chain.reader = std::move(reader);
-    chain.graph = std::move(graph);
+    if (!startChain(chain, timing, ReaderPlace::SeekAtNextRead))
+        return;
     m_chains.emplace(clip.uuid(), std::move(chain));
 }
 
 bool audiomixer::refreshChain(Chain &chain, const ClipTiming &timing)
 {
     const bool changed = chain.properties != timing.properties;
+    if (!changed && !m_seeked)
+        return true;
+    // A new speed plays the media at another place from here on, so the reader goes there; any
+    // other change keeps the reader (and the stretcher) where they are.
+    ReaderPlace place = m_seeked || speedOf(chain.properties) != speedOf(timing.properties)
+                            ? ReaderPlace::SeekAtNextRead
+                            : ReaderPlace::Keep;
     if (changed) {
         const QVariant oldLoop = chain.properties.value(LoopIndexKey);
         const QVariant newLoop = timing.properties.value(LoopIndexKey);
         // A new repetition of a looping clip starts its media again.
         if (oldLoop.isValid() && newLoop.isValid() && oldLoop != newLoop && !m_seeked)
-            chain.reader->seek(timing.mediaStart.ticks());
+            place = ReaderPlace::SeekNow;
         chain.properties = timing.properties;
     }
-    if (m_seeked)
-        chain.reader->setSeekPosition(timing.mediaStart.ticks());
-    if (!changed && !m_seeked)
-        return true;
-    // After a seek the old graph still holds sound from before it (and its tempo filter keeps its
-    // old time line), so a new graph starts at the new place, as it does for new properties.
-    chain.graph = makeGraph(*chain.reader, timing);
-    return chain.graph != nullptr;
+    // After a seek the old graph still holds sound from before it, so a new graph starts at the new
+    // place, as it does for new properties.
+    return startChain(chain, timing, place);
 }
 
-std::unique_ptr<audioeffect> audiomixer::makeGraph(const IAudioReader &reader, const ClipTiming &timing) const
+bool audiomixer::startChain(Chain &chain, const ClipTiming &timing, ReaderPlace place) const
 {
+    const audioformat input = chain.reader->format();
+    const double speed = speedOf(timing.properties);
+    if (place == ReaderPlace::SeekNow)
+        chain.reader->seek(timing.mediaStart.ticks());
+    else if (place == ReaderPlace::SeekAtNextRead)
+        chain.reader->setSeekPosition(timing.mediaStart.ticks());
+    // The speed is played by the stretcher, which keeps every moment of the sound at its time; the
+    // graph does the rest of the chain on the clip's own time line.
+    if (place != ReaderPlace::Keep || !chain.stretch)
+        chain.stretch =
+            speed != 1.0 ? std::make_unique<tempostretch>(input.channels, input.sampleRate, speed) : nullptr;
+    Properties text = timing.properties;
+    text.remove(PK::Speed);
+
     auto graph = std::make_unique<audioeffect>();
-    const audioformat input = reader.format();
     graph->setStartOffset(timing.startOffset * input.sampleRate / TicksPerSecond);
     graph->setInputFormat(input);
     graph->setOutputFormat(m_format);
-    if (graph->configure(m_filterText(timing.properties)) < 0)
-        return nullptr;
-    return graph;
+    if (graph->configure(m_filterText(text)) < 0) {
+        chain.graph.reset();
+        return false;
+    }
+    chain.graph = std::move(graph);
+    return true;
 }
 
 bool audiomixer::ensureScratch(const IAudioReader *reader)
@@ -311,15 +337,24 @@ void audiomixer::fill(Chain &chain, float *target)
         }
         if (pushes++ >= MaxPushesPerBuffer)
             return; // a graph that gives nothing while fed: the rest of this buffer stays silent
+        if (chain.stretch && chain.stretch->available() > 0) {
+            m_stretchScratch.resize(std::size_t(FramesPerBuffer) * std::size_t(chain.reader->format().channels));
+            const int frames = chain.stretch->pull(m_stretchScratch.data(), FramesPerBuffer);
+            chain.graph->push(m_stretchScratch.data(), frames);
+            continue;
+        }
         int frames = 0;
         int result = -1;
         if (!chain.reader->isEndOfStream())
             result = chain.reader->read(FramesPerBuffer, m_readScratch.get(), m_readScratchBytes, &frames);
         // A reader that ended or failed goes on as silence, so fades and tempo keep running.
+        const float *block = result < 0 || frames <= 0 ? m_silence.get() : m_readScratch.get();
         if (result < 0 || frames <= 0)
-            chain.graph->push(m_silence.get(), FramesPerBuffer);
+            frames = FramesPerBuffer;
+        if (chain.stretch)
+            chain.stretch->push(block, frames);
         else
-            chain.graph->push(m_readScratch.get(), frames);
+            chain.graph->push(block, frames);
     }
 }
 

@@ -19,10 +19,12 @@
 class Document;
 class IAudioReader;
 class audioeffect;
+class tempostretch;
 
 // The mix of a project's sound, one buffer at a time: for every clip heard at the production position
-// a clip chain (its reader feeding its filter graph), the mix of the chains into one buffer, and the
-// lowering of the other sounds under a video clip's own sound ("SmartAudioFade").
+// a clip chain (its reader feeding its filter graph, through a tempostretch at a speed other than 1,
+// so that the sound stays at the times the picture shows), the mix of the chains into one buffer, and
+// the lowering of the other sounds under a video clip's own sound ("SmartAudioFade").
 //
 // The sum of two signals keeps them within full scale: both negative b + s + b*s, both positive
 // b + s - b*s, otherwise b + s. While ducking, each frame of the other sounds is scaled by a gain
@@ -48,6 +50,10 @@ public:
     ~audiomixer();
     audiomixer(const audiomixer &) = delete;
     audiomixer &operator=(const audiomixer &) = delete;
+
+    // Where the project's sound ends: with the picture, or, in a project of sound alone, with the
+    // last sound.
+    static Time soundEnd(const Document *document);
 
     // The mixing format (float, blockAlign = channels x 4). Frees the scratch blocks; the caller drops
     // the chains.
@@ -82,7 +88,11 @@ private:
         Properties properties; // as used to build the graph
         std::unique_ptr<IAudioReader> reader;
         std::unique_ptr<audioeffect> graph;
+        // Between reader and graph at a speed other than 1.
+        std::unique_ptr<tempostretch> stretch;
     };
+    // What happens to a chain's reader when its graph is made anew.
+    enum class ReaderPlace { Keep, SeekAtNextRead, SeekNow };
     // Where a clip's sound is at the production position.
     struct ClipTiming
     {
@@ -93,11 +103,12 @@ private:
 
     void updateDucking();
     void updateChains(Document *document, Time position);
-    bool timingOf(const DocClip &clip, Time position, Time graphicalDuration, ClipTiming *timing) const;
+    bool timingOf(const DocClip &clip, Time position, Time endOfSound, ClipTiming *timing) const;
     void buildChain(const DocClip &clip, const ClipTiming &timing);
     // False when the chain's new graph could not be built.
     bool refreshChain(Chain &chain, const ClipTiming &timing);
-    std::unique_ptr<audioeffect> makeGraph(const IAudioReader &reader, const ClipTiming &timing) const;
+    // Gives the chain a new graph starting at the timing's place, and places its reader.
+    bool startChain(Chain &chain, const ClipTiming &timing, ReaderPlace place) const;
     std::unique_ptr<IAudioReader> takeReader(const QString &path);
 
     bool ensureScratch(const IAudioReader *reader);
@@ -127,4 +138,5 @@ private:
     std::unique_ptr<float[]> m_mixScratch;
     std::unique_ptr<float[]> m_silence;
     std::size_t m_silenceBytes = 0;
+    std::vector<float> m_stretchScratch;
 };

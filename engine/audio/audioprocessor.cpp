@@ -167,7 +167,7 @@ bool audioprocessor::finished() const
     std::shared_lock<std::shared_mutex> locker(m_shared->settingsLock);
     if (!m_shared->document)
         return true;
-    return m_shared->productionTicks.load() >= m_shared->document->graphicalDuration().ticks();
+    return m_shared->productionTicks.load() >= audiomixer::soundEnd(m_shared->document).ticks();
 }
 
 void audioprocessor::stop()

@@ -55,7 +55,8 @@ public:
     void startThread(std::int64_t positionTicks);
     // The oldest buffer, handed over to the caller; false when the queue is empty.
     bool takeBuffer(audiosamplePtr &sample) override;
-    // True without a document, or when the production position reached the end of the picture.
+    // True without a document, or when the production position reached the end of the picture (of
+    // the sound, in a project without a picture).
     bool finished() const;
     // Ends the mixing thread, waiting up to 4 s.
     void stop();

@@ -135,9 +135,14 @@ QString exportjob::finishErrorText()
     return QStringLiteral("Не удалось завершить запись файла.");
 }
 
-QString exportjob::emptyExportErrorText()
+QString exportjob::noPictureErrorText()
 {
-    return QStringLiteral("В проекте нет ничего, что можно записать в файл.");
+    return QStringLiteral("В проекте нет видео. Чтобы сохранить звук проекта, выберите формат \"mp3\".");
+}
+
+QString exportjob::emptyProjectErrorText()
+{
+    return QStringLiteral("Проект пуст: в нём нет ни видео, ни звука.");
 }
 
 QString exportjob::mediaFileErrorText(const QString &path, const QString &reason)
@@ -239,6 +244,13 @@ bool exportjob::prepare()
         return refuse(unsupportedTypeErrorText());
     m_audioOnly = endsWith(m_settings.outputPath, "mp3");
     const QSize size = m_settings.outputSize;
+    // A video file is as long as its picture and a sound file as long as its sound: a project with
+    // nothing to put in the file would end as a finished export with an empty one.
+    m_totalTicks = m_audioOnly ? m_settings.soundEndTicks : m_settings.graphicalDurationTicks;
+    if (m_settings.durationLimitTicks > 0)
+        m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
+    if (m_totalTicks <= 0)
+        return refuse(m_audioOnly || m_settings.soundEndTicks <= 0 ? emptyProjectErrorText() : noPictureErrorText());
 
     m_source = m_factory(m_audioOnly);
     IExportSource::ContextSettings context;
@@ -259,12 +271,6 @@ bool exportjob::prepare()
         return refuse(watermarkErrorText());
     crumb(QStringLiteral("context created"));
 
-    m_totalTicks = m_settings.graphicalDurationTicks;
-    if (m_settings.durationLimitTicks > 0)
-        m_totalTicks = std::min(m_settings.durationLimitTicks, m_totalTicks);
-    // Nothing to write would end in a success without a file, or with an empty one.
-    if (m_totalTicks <= 0)
-        return refuse(emptyExportErrorText());
     // A clip without its media would be exported black or silent, or stall the export; so would a
     // file that opens but does not decode.
     exportmediacheck media;
@@ -298,6 +304,44 @@ qint64 exportjob::framePeriodTicks() const
 qint64 exportjob::audioStepTicks() const
 {
     return MixerBufferFrames * TicksPerSecond / m_source->audioProcessor()->format().sampleRate;
+}
+
+int exportjob::audioFrameBytes()
+{
+    // The mix arrives as 16-bit samples whatever blockAlign the float mix was set up with.
+    const audioformat format = exportAudioFormat();
+    return format.channels * format.bitsPerSample / 8;
+}
+
+qint64 exportjob::audioFramesFor(qint64 videoFrames) const
+{
+    // The file counts the picture in whole frames of 1 / (integer frame rate) seconds.
+    return videoFrames * exportAudioFormat().sampleRate / int(m_settings.frameRate);
+}
+
+bool exportjob::writeAudioUntil(mfencoder &writer, qint64 target, qint64 *written)
+{
+    const int frameBytes = audioFrameBytes();
+    while (*written < target && !cancelled()) {
+        const audiosamplePtr sample = waitForAudio(FramePollMs);
+        if (!sample)
+            return true; // the mixer has nothing more: the sound ends where it is
+        const qint64 frames = qint64(sample->length()) / frameBytes;
+        const qint64 kept = std::min(frames, target - *written);
+        sample->setLength(std::size_t(kept * frameBytes));
+        crumb(QStringLiteral("write audio at %1").arg(*written * TicksPerSecond / exportAudioFormat().sampleRate));
+        const auto fileFailed = [&writer] { return writer.fileError() != 0; };
+        if (writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }, fileFailed) ==
+            WriteResult::Failed) {
+            if (writer.fileError() != 0)
+                fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
+            else
+                pauseWithError(audioWriteErrorText());
+            return false;
+        }
+        *written += kept;
+    }
+    return true;
 }
 
 bool exportjob::waitWhilePaused()
@@ -455,6 +499,9 @@ void exportjob::runMp4()
     qint64 audioTicks = 0;
     bool videoWritten = false;
     bool began = false;
+    // The sound track is as long as the picture: the frames at 0, P, 2P ... below the end.
+    const qint64 audioLimit = audioFramesFor((m_totalTicks + period - 1) / period);
+    qint64 audioWritten = 0;
     while (!cancelled() && !(m_failed && writer.fileError() != 0)) {
         if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
             break;
@@ -491,9 +538,16 @@ void exportjob::runMp4()
             const audiosamplePtr sample = waitForAudio(FramePollMs);
             const qint64 duration = sample ? sample->sampleDuration() : 0;
             crumb(QStringLiteral("write audio at %1").arg(audioTicks));
-            if (sample && writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }, fileFailed) ==
-                              WriteResult::Failed)
-                writeFailed(audioWriteErrorText());
+            if (sample) {
+                // Never past the end of the last frame the loop will write.
+                const qint64 frames = std::min<qint64>(qint64(sample->length()) / audioFrameBytes(),
+                                                       std::max<qint64>(0, audioLimit - audioWritten));
+                sample->setLength(std::size_t(frames * audioFrameBytes()));
+                if (frames > 0 && writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); },
+                                                   fileFailed) == WriteResult::Failed)
+                    writeFailed(audioWriteErrorText());
+                audioWritten += frames;
+            }
             m_timings.audioNs += steadyNs() - audioStartNs;
             audioTicks += duration;
             if (duration == 0)
@@ -503,6 +557,9 @@ void exportjob::runMp4()
         if (cancelled())
             break;
     }
+    // The sound the loop had not reached yet when the last frame went out, up to that frame's end.
+    if (writer.hasBegun() && !m_failed && !cancelled() && running())
+        writeAudioUntil(writer, audioFramesFor(writer.framesWritten()), &audioWritten);
     m_timings.frames = writer.framesWritten();
     const bool finalized = !writer.hasBegun() || SUCCEEDED(writer.finalize());
     if (!finalized && !m_failed && !cancelled())

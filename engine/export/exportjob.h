@@ -18,6 +18,7 @@ class Document;
 class ThumbGenerator;
 class audiosample;
 class mediaencoder;
+class mfencoder;
 
 // What one export runs with: the encoder's settings as they were at start, and what the caller's
 // thread read of the document for it (the durations and the library belong to the GUI thread).
@@ -35,6 +36,8 @@ struct ExportSettings
     Document *document = nullptr;
     int quality = 0;
     qint64 graphicalDurationTicks = 0;
+    // Where the sound ends: with the picture, or with the last sound of a project without one.
+    qint64 soundEndTicks = 0;
     // Lower-cased canonical paths of the project's media, its library included.
     QSet<QString> projectMediaFiles;
     // The media file of every clip on the timeline, in timeline order.
@@ -114,7 +117,8 @@ public:
     static QString watermarkErrorText();
     static QString mediaWaitErrorText();
     static QString finishErrorText();
-    static QString emptyExportErrorText();
+    static QString noPictureErrorText();
+    static QString emptyProjectErrorText();
     // A clip's media file that cannot be read, and why (a phrase of MediaFileCheck's kind).
     static QString mediaFileErrorText(const QString &path, const QString &reason);
     // One of the texts above followed by what the file system said: the temporary could not be
@@ -154,6 +158,13 @@ private:
     void progress(qint64 positionTicks);
     qint64 framePeriodTicks() const;
     qint64 audioStepTicks() const;
+    // Bytes of one sample frame of the mixed sound the export writes.
+    static int audioFrameBytes();
+    // Sample frames of the export's sound that last as long as this many frames of the picture.
+    qint64 audioFramesFor(qint64 videoFrames) const;
+    // Writes buffers of sound until the sound track holds `target` sample frames, the last buffer cut
+    // there; false when a write failed (reported).
+    bool writeAudioUntil(mfencoder &writer, qint64 target, qint64 *written);
 
     void crumb(const QString &stage) const;
     template<typename Emit> void notify(Emit emitSignal) const;

@@ -2,6 +2,7 @@
 
 #include "document/docclip.h"
 #include "document/document.h"
+#include "engine/audio/audiomixer.h"
 #include "engine/core.h"
 #include "engine/export/exportsource.h"
 
@@ -113,6 +114,7 @@ ExportSettings mediaencoder::snapshot() const
     settings.thumbGenerator = core::instance().thumbGenerator();
     if (m_document) {
         settings.graphicalDurationTicks = m_document->graphicalDuration().ticks();
+        settings.soundEndTicks = audiomixer::soundEnd(m_document).ticks();
         settings.projectMediaFiles = documentMediaFiles(m_document, true);
         settings.clipMediaFiles = clipMediaFiles(m_document);
     }

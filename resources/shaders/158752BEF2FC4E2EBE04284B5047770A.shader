@@ -1,9 +1,10 @@
 #version 330 core
 // One pass of the separable 9-tap Gaussian blur over the whole frame in five bilinear fetches,
-// for taps a whole number of texels apart, centred on texels. Each pair of neighbouring taps (1
-// and 2, 3 and 4 on either side) is one linear fetch placed between them by their weights: at
-// 1 + w2 / (w1 + w2) = 1.3846154 and 3 + w4 / (w3 + w4) = 3.2307692 steps, weighted
-// w1 + w2 = 0.3162162 and w3 + w4 = 0.0702703, which reads the same sum as the nine taps. The pass
+// centred on texels. Each pair of neighbouring taps (1 and 2, 3 and 4 on either side) is one linear
+// fetch placed between them by their weights: at 1 + w2 / (w1 + w2) = 1.3846154 and
+// 3 + w4 / (w3 + w4) = 3.2307692 steps, weighted w1 + w2 = 0.3162162 and w3 + w4 = 0.0702703. That
+// reads the same sum as the nine taps only where both taps of a pair lie between the same two
+// texels (a step of one texel, or half a texel); gaussianBlur uses it only then. The pass
 // direction and tap distance come in (hstep, vstep), in texture units. Blurred pixels are opaque.
 in vec2 uv;
 out vec4 fragColor;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -114,16 +115,17 @@ TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
     kvtest::AudioProject project(Buffers * Frames / double(Rate));
     const QString a = project.dir() + "/a.wav", b = project.dir() + "/b.wav", c = project.dir() + "/c.wav";
     ASSERT_TRUE(kvtest::writeFloatWav(a, 44100, 2, 3.0, tone(0.5, 330)));
-    ASSERT_TRUE(kvtest::writeFloatWav(b, 22050, 1, 2.0, tone(0.6, 440)));
+    // B lasts 1.33 s. (The speed, which the mixer plays with a stretcher of its own rather than with the
+    // filter text, is checked against the picture's times in AudioMixerSpeed.)
+    ASSERT_TRUE(kvtest::writeFloatWav(b, 22050, 1, 4.0 / 3.0, tone(0.6, 440)));
     ASSERT_TRUE(kvtest::writeFloatWav(c, 48000, 2, 4.0, [](int k, double t) {
         return float(0.5 * std::sin(2 * M_PI * (200 + 150 * t) * t * (k + 1)));
     }));
     const QString track1 = project.addAudioTrack(), track2 = project.addAudioTrack(), track3 = project.addAudioTrack();
-    const auto itemA = project.addItem(a, 3.0), itemB = project.addItem(b, 2.0), itemC = project.addItem(c, 4.0);
+    const auto itemA = project.addItem(a, 3.0), itemB = project.addItem(b, 4.0 / 3.0), itemC = project.addItem(c, 4.0);
     const QString clipA =
         project.addClip(itemA, track1, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}});
-    const QString clipB =
-        project.addClip(itemB, track2, Step, {{PK::Speed, 1.5}, {PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
+    const QString clipB = project.addClip(itemB, track2, Step, {{PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
     const QString clipC = project.addClip(itemC, track3, 2 * Step,
                                           {{PK::Volume, 80}, {PK::LeftTrimSize, QVariant::fromValue(seconds(0.5))}});
     ASSERT_FALSE(clipA.isEmpty() || clipB.isEmpty() || clipC.isEmpty());
@@ -137,9 +139,8 @@ TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
                        b,
                        Step,
                        0.0,
-                       {{PK::Speed, 1.5},
-                        {PK::FadeOut, QVariant::fromValue(seconds(0.3))},
-                        {PK::ClipDuration, QVariant::fromValue(seconds(2.0 / 1.5))}}},
+                       {{PK::FadeOut, QVariant::fromValue(seconds(0.3))},
+                        {PK::ClipDuration, QVariant::fromValue(seconds(4.0 / 3.0))}}},
                       {clipC, c, 2 * Step, 0.5, {{PK::Volume, 80}}}},
                      Buffers);
     EXPECT_LE(maxDifference(mixed, reference), 2e-3f);
@@ -269,6 +270,97 @@ TEST(AudioMixer, MixesAFileWithMoreChannelsThanEightDownToTheMixingLayout)
     // The front pair reaches the two sides.
     EXPECT_GT(rms(mixed, 0.1, 1.2), 0.1);
 }
+
+// A one-minute clip with a 1 kHz beep every 5 s of its media, at every speed the editor offers from a
+// quarter to four times: each beep starts within a quarter of a frame (at 30 fps) of the time the
+// picture shows its media time at, ClipPos + (media time - left trim) / speed, all through the clip
+// and after a seek into its middle. The sound is mixed at a low rate, mono, to keep the work small.
+class AudioMixerSpeed : public ::testing::TestWithParam<double>
+{
+protected:
+    static constexpr int MixRate = 16000;
+    static constexpr double MediaSeconds = 60.0;
+    static constexpr double ClipStart = 0.3;
+    static constexpr double LeftTrim = 1.0;
+    static constexpr double QuarterFrame = 1.0 / 30.0 / 4.0;
+
+    static float beeps(int, double t)
+    {
+        const double since = std::fmod(t - 2.5, 5.0);
+        return t >= 2.5 && since < 0.2 ? float(0.5 * std::sin(2 * M_PI * 1000 * since)) : 0.0f;
+    }
+
+    // Mixes mono buffers from `from` for `seconds` of the time line; the samples by time line frame.
+    static std::vector<float> mixFrom(audiomixer &mixer, Document &document, double from, double seconds)
+    {
+        std::vector<float> out;
+        const qint64 first = std::llround(from * MixRate);
+        for (qint64 frame = first; frame < first + qint64(seconds * MixRate); frame += Frames) {
+            const audiosamplePtr sample =
+                mixer.mix(&document, Time(frame * Time::TicksPerSecond / MixRate), QString(), false);
+            EXPECT_TRUE(sample);
+            if (!sample)
+                break;
+            const float *data = reinterpret_cast<const float *>(sample->data());
+            out.insert(out.end(), data, data + Frames);
+        }
+        return out;
+    }
+
+    // The times (from the start of the samples) at which a beep starts: the first loud sample after
+    // half a second of quiet.
+    static std::vector<double> onsets(const std::vector<float> &samples)
+    {
+        std::vector<double> found;
+        qint64 quietSince = -MixRate;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (std::fabs(samples[i]) <= 0.2f)
+                continue;
+            if (qint64(i) - quietSince > MixRate / 2)
+                found.push_back(double(i) / MixRate);
+            quietSince = qint64(i);
+        }
+        return found;
+    }
+
+    static double pictureTime(double media, double speed) { return ClipStart + (media - LeftTrim) / speed; }
+};
+
+TEST_P(AudioMixerSpeed, EveryBeepStartsWithinAQuarterFrameOfItsPicture)
+{
+    const double speed = GetParam();
+    const double end = pictureTime(MediaSeconds, speed);
+    kvtest::AudioProject project(end + 0.5);
+    const QString path = project.dir() + "/beeps.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(path, MixRate, 1, MediaSeconds, &beeps));
+    project.addClip(project.addItem(path, MediaSeconds), project.addAudioTrack(), ClipStart,
+                    {{PK::Speed, speed}, {PK::LeftTrimSize, QVariant::fromValue(seconds(LeftTrim))}});
+
+    audiomixer mixer(false);
+    mixer.setFormat(audioformat::floatFormat(1, 4, MixRate));
+    const std::vector<double> heard = onsets(mixFrom(mixer, project.document(), 0.0, end + 0.2));
+    ASSERT_EQ(heard.size(), 12u);
+    double worst = 0;
+    for (int k = 0; k < 12; ++k) {
+        const double expected = pictureTime(2.5 + 5.0 * k, speed);
+        worst = std::max(worst, std::fabs(heard[k] - expected));
+        EXPECT_NEAR(heard[k], expected, QuarterFrame) << "beep " << k;
+    }
+    std::printf("speed %.2f: worst %.1f ms\n", speed, worst * 1000);
+
+    // Playing on from a place in the middle, as after a seek: the next beep is as punctual.
+    const double expected = pictureTime(2.5 + 5.0 * 7, speed);
+    const double from = expected - 0.37;
+    mixer.seeked();
+    const std::vector<double> afterSeek = onsets(mixFrom(mixer, project.document(), from, 1.0));
+    ASSERT_FALSE(afterSeek.empty());
+    EXPECT_NEAR(from + afterSeek.front(), expected, QuarterFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, AudioMixerSpeed, ::testing::Values(0.25, 0.5, 0.75, 1.25, 1.5, 2.0, 3.0, 4.0),
+                         [](const ::testing::TestParamInfo<double> &info) {
+                             return "X" + std::to_string(int(std::lround(info.param * 100)));
+                         });
 
 QString neverYields(const QHash<QString, QVariant> &)
 {

@@ -7,10 +7,15 @@
 #include "tests/support/rawaudio.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -191,6 +196,213 @@ TEST_P(AudioReaderChannels, NeverWritesPastTheCapacityAndKeepsItsPlaceWhenNothin
 }
 
 INSTANTIATE_TEST_SUITE_P(Wide, AudioReaderChannels, ::testing::Values(10, 16));
+
+// Reads until the end in blocks of blockFrames frames; every read stays within its capacity.
+std::vector<float> readToEnd(IAudioReader &reader, int blockFrames)
+{
+    std::vector<float> samples;
+    const std::size_t channels = std::size_t(reader.format().channels);
+    std::vector<float> block(std::size_t(blockFrames) * channels + 1);
+    for (int guard = 0; guard < 100000; ++guard) {
+        constexpr float Guard = -1234.5f;
+        block.back() = Guard;
+        int frames = 0;
+        const int result = reader.read(blockFrames, block.data(), (block.size() - 1) * sizeof(float), &frames);
+        EXPECT_GE(result, 0);
+        EXPECT_LE(frames, blockFrames);
+        EXPECT_EQ(block.back(), Guard);
+        samples.insert(samples.end(), block.begin(), block.begin() + std::ptrdiff_t(frames * channels));
+        if (result != 0)
+            break;
+    }
+    return samples;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Streams whose frames change shape on the way, as files in the wild do: two files of the same codec
+// one after the other, the second with fewer channels. The reader keeps the shape it opened with and
+// remixes the later frames into it the way the ffmpeg program remixes the second file alone.
+struct ShapeChange
+{
+    const char *name;
+    QStringList first;  // ffmpeg arguments of the first part, from the lavfi input on
+    QStringList second; // of the second part
+    const char *suffix;
+    int channels;      // what the file declares (its first part)
+    int firstFrames;   // sample frames of the first part as decoded
+    int skippedFrames; // of the second part left out of the comparison (the codec's overlap)
+    float tolerance;
+};
+
+void PrintTo(const ShapeChange &change, std::ostream *out)
+{
+    *out << change.name;
+}
+
+class AudioReaderShapeChange : public ::testing::TestWithParam<ShapeChange>
+{
+};
+
+TEST_P(AudioReaderShapeChange, ReadsEveryFrameByItsOwnChannelsAndRemixesItToTheOpenLayout)
+{
+    const ShapeChange &change = GetParam();
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.") + change.suffix);
+    const QString second = dir.filePath(QStringLiteral("second.") + change.suffix);
+    const QString joined = dir.filePath(QStringLiteral("joined.") + change.suffix);
+    ASSERT_TRUE(kvtest::runFfmpeg(change.first + QStringList{first}));
+    ASSERT_TRUE(kvtest::runFfmpeg(change.second + QStringList{second}));
+    QFile out(joined);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(fileBytes(first) + fileBytes(second));
+    out.close();
+
+    const std::unique_ptr<IAudioReader> reader = createAudioReader(joined);
+    ASSERT_TRUE(reader);
+    const int channels = reader->format().channels;
+    ASSERT_EQ(channels, change.channels);
+    const std::vector<float> samples = readToEnd(*reader, 1000);
+    EXPECT_TRUE(reader->isEndOfStream());
+
+    // The second part as the ffmpeg program decodes it alone and spreads it over the same layout.
+    const QVector<float> reference = kvtest::ffmpegFloatSamples({"-i", second}, QString(), channels);
+    ASSERT_FALSE(reference.isEmpty());
+    const int compared = reference.size() - change.skippedFrames * channels;
+    ASSERT_GT(compared, 0);
+    const QVector<float> read(samples.begin(), samples.end());
+    EXPECT_EQ(read.size(), change.firstFrames * channels + reference.size());
+    EXPECT_LE(kvtest::maxAbsDifference(read, (change.firstFrames + change.skippedFrames) * channels, reference,
+                                       change.skippedFrames * channels, compared),
+              change.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioReaderShapeChange,
+    ::testing::Values(
+        // MP3 frames each say stereo or mono; 40 frames of 1152 samples come first.
+        ShapeChange{"Mp3StereoThenMono",
+                    {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=44100:d=1", "-c:a",
+                     "libmp3lame", "-write_xing", "0", "-id3v2_version", "0"},
+                    {"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*880*t):s=44100:d=1", "-c:a", "libmp3lame",
+                     "-write_xing", "0", "-id3v2_version", "0"},
+                    "mp3",
+                    2,
+                    40 * 1152,
+                    2 * 1152,
+                    1e-4f},
+        // A FLAC stream of eight channels whose later frames hold one: the header says eight.
+        ShapeChange{"FlacEightChannelsThenMono",
+                    {"-f", "lavfi", "-i", "aevalsrc=0.1|0.2|0.3|0.4|0.5|0.6|0.7|0.8:s=44100:d=0.3", "-c:a", "flac"},
+                    {"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*880*t):s=44100:d=0.5", "-c:a", "flac"},
+                    "flac",
+                    8,
+                    13230,
+                    0,
+                    1e-6f}),
+    [](const ::testing::TestParamInfo<ShapeChange> &info) { return std::string(info.param.name); });
+
+// Media time 0 is the start of the container. A file whose sound starts after its picture keeps the
+// offset: the reader gives silence up to the stream's first sample, then the stream as the ffmpeg
+// program decodes it. Where the stream starts comes from ffprobe, as a player reads it.
+struct LateSound
+{
+    const char *name;
+    const char *file;
+    QStringList encode;
+    int stampFrames; // what the container's time stamps may be off by, in sample frames
+};
+
+void PrintTo(const LateSound &late, std::ostream *out)
+{
+    *out << late.name;
+}
+
+class AudioReaderMediaOrigin : public ::testing::TestWithParam<LateSound>
+{
+};
+
+double startSeconds(const QJsonObject &object)
+{
+    return object.value("start_time").toString().toDouble();
+}
+
+TEST_P(AudioReaderMediaOrigin, SoundStartingAfterThePictureKeepsItsPlace)
+{
+    const LateSound &late = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(late.file);
+    ASSERT_TRUE(kvtest::runFfmpeg(QStringList{"-f", "lavfi", "-i", "color=c=black:s=64x36:r=30:d=1.5"} + late.encode +
+                                  QStringList{"-c:v", "libx264", path}));
+    const QJsonObject probe =
+        QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-show_format", "-show_streams", "-select_streams", "a"}))
+            .object();
+    const double lead = startSeconds(probe.value("streams").toArray().at(0).toObject()) -
+                        startSeconds(probe.value("format").toObject());
+    ASSERT_GT(lead, 0.05);
+    const QVector<float> stream = kvtest::ffmpegFloatSamples({"-i", path, "-map", "0:a"});
+    ASSERT_FALSE(stream.isEmpty());
+
+    const std::unique_ptr<IAudioReader> reader = createAudioReader(path);
+    ASSERT_TRUE(reader);
+    const int rate = reader->format().sampleRate;
+    const int channels = reader->format().channels;
+    const int leadFrames = int(std::lround(lead * rate));
+    const std::vector<float> samples = readToEnd(*reader, 1000);
+    const QVector<float> read(samples.begin(), samples.end());
+    ASSERT_EQ(read.size(), leadFrames * channels + stream.size());
+    EXPECT_EQ(kvtest::maxAbsDifference(read, 0, QVector<float>(leadFrames * channels, 0.0f), 0, leadFrames * channels),
+              0.0f);
+    EXPECT_LE(kvtest::maxAbsDifference(read, leadFrames * channels, stream, 0, stream.size()), 1e-5f);
+
+    // A seek into the silence, and one into the sound. Inside the file the reader goes by the
+    // container's time stamps, which Matroska keeps in whole milliseconds.
+    for (const double seconds : {lead / 2, lead + 0.3}) {
+        SCOPED_TRACE(seconds);
+        ASSERT_EQ(reader->seek(std::int64_t(seconds * TicksPerSecond)), 0);
+        const std::vector<float> after = readToEnd(*reader, 1000);
+        const int first = int(std::lround(seconds * rate));
+        const QVector<float> rest(after.begin(), after.end());
+        EXPECT_NEAR(rest.size(), read.size() - first * channels, late.stampFrames * channels);
+        const int compared =
+            std::min(rest.size(), read.size() - (first + late.stampFrames) * channels) - late.stampFrames * channels;
+        int bestShift = 0;
+        float best = std::numeric_limits<float>::max();
+        for (int shift = -late.stampFrames; shift <= late.stampFrames; ++shift) {
+            const float difference = kvtest::maxAbsDifference(rest, late.stampFrames * channels, read,
+                                                              (first + late.stampFrames + shift) * channels, compared);
+            if (difference < best) {
+                best = difference;
+                bestShift = shift;
+            }
+        }
+        // A lossy decoder that starts inside the file settles to within a little of its decode from the
+        // start; one sample frame off would differ by 0.03 here.
+        EXPECT_LE(best, 1e-3f) << "off by " << bestShift << " sample frames";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AudioReaderMediaOrigin,
+                         ::testing::Values(LateSound{"AacHalfASecondLateInMp4",
+                                                     "late.mp4",
+                                                     {"-itsoffset", "0.5", "-f", "lavfi", "-i",
+                                                      "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1", "-c:a", "aac"},
+                                                     0},
+                                           LateSound{"AacEightyMillisecondsLateInMp4",
+                                                     "late.mp4",
+                                                     {"-itsoffset", "0.08", "-f", "lavfi", "-i",
+                                                      "aevalsrc=0.5*sin(2*PI*440*t):s=48000:d=1", "-c:a", "aac"},
+                                                     0},
+                                           LateSound{"Mp3HalfASecondLateInMatroska",
+                                                     "late.mkv",
+                                                     {"-itsoffset", "0.5", "-f", "lavfi", "-i",
+                                                      "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1", "-c:a", "libmp3lame"},
+                                                     44 / 2}),
+                         [](const ::testing::TestParamInfo<LateSound> &info) { return std::string(info.param.name); });
 
 TEST(AudioReaderFailures, FilesWithoutDecodableSoundGiveNoReader)
 {

@@ -629,7 +629,7 @@ TEST_F(ExportJob, EmptyProjectIsRefusedInEveryFormat)
         SCOPED_TRACE(name.toStdString());
         Recorder recorder(m_encoder);
         exportTo(empty, path(name));
-        EXPECT_EQ(recorder.errors(), QStringList{"В проекте нет ничего, что можно записать в файл."});
+        EXPECT_EQ(recorder.errors(), QStringList{exportjob::emptyProjectErrorText()});
         EXPECT_TRUE(recorder.states().filter("completed").isEmpty());
         EXPECT_FALSE(QFileInfo::exists(path(name)));
     }

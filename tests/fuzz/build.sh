@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) and, when given a
 # number of seconds, runs each for that long. Not part of the normal build or CI; run by hand:
-#   bash tests/fuzz/build.sh [seconds] [projectpackage|documentserializer]
+#   bash tests/fuzz/build.sh [seconds] [projectpackage|documentserializer|audioreader]
 # The seed corpora live in tests/fuzz/corpus-<target>; new finds go to a scratch copy.
 #   projectpackage      the package reader alone, compiled directly
 #   documentserializer  the project file reader and writer, in a clang build of the whole editor
 #                       (CMake with -DKV_FUZZ=ON -DKV_ASAN=ON; the first build takes a while)
+#   audioreader         the engine's audio reader (and the media file opener it uses), compiled
+#                       directly; its seeds come from make-audioreader-seeds.sh
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -43,4 +45,17 @@ if [ -z "$only" ] || [ "$only" = documentserializer ]; then
   echo "built $out/documentserializer_fuzz"
   # Qt and fontconfig keep process-wide caches made on first use, which the leak check would report.
   QT_QPA_PLATFORM=offscreen run_target documentserializer 65536 -detect_leaks=0
+fi
+
+if [ -z "$only" ] || [ "$only" = audioreader ]; then
+  flags=(-std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+         -I"$root" $(pkg-config --cflags Qt5Core libavformat libavcodec libavutil libswresample))
+  clang++ "${flags[@]}" -o "$out/audioreader_fuzz" "$here/audioreader_fuzz.cpp" \
+    "$root/engine/audio/ffreaderaudio.cpp" "$root/engine/audio/iaudioreader.cpp" \
+    "$root/engine/import/mediainputfile.cpp" \
+    $(pkg-config --libs Qt5Core libavformat libavcodec libavutil libswresample)
+  echo "built $out/audioreader_fuzz"
+  # FFmpeg keeps process-wide tables made on first use, which the leak check would report. A decoded
+  # frame of many channels is legitimately a few megabytes.
+  run_target audioreader 65536 "-detect_leaks=0 -malloc_limit_mb=256"
 fi

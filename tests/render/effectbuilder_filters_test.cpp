@@ -456,23 +456,38 @@ TEST(effectBuilder, DirectionalBlurShaderReadsItsOwnBlock)
     EXPECT_LE(compare(out, expected, 2).maxDifference, 2);
 }
 
-// The shipped preset gives its shader a whole block of its own: without one the shader would read
-// the general block's size and offset fields as angle and amount and draw a mostly transparent
-// frame. At the preset's amount of zero every tap reads the pixel itself.
-TEST(effectBuilder, DirectionalBlurPresetLeavesTheFrameAsItIs)
+// A clip of a preset whose shader reads a block of its own (Directional Blur: angle, amount and
+// offsets; the lens distortion: amount) may come without those values: the shipped "Directional
+// Blur" preset has none, and clips read from a project file have what the file stored. The shader
+// then reads zeros, which leave the frame as it is, not the general block's size and offset fields
+// (a blur of the frame's height in pixels that drew a mostly transparent frame).
+TEST(effectBuilder, OwnBlockShadersWithoutStoredValuesLeaveTheFrameAsItIs)
 {
     bool ok = false;
     const MediaLibraryItem preset =
         presetItemFromJson(readPresetJson(QStringLiteral(":/builtin/effects/Directional_Blur.json")), -1, &ok);
     ASSERT_TRUE(ok);
+    const struct Case
+    {
+        const char *what;
+        QVariantHash properties;
+    } cases[] = {
+        {"the shipped Directional Blur preset", preset.properties},
+        {"a Directional Blur clip with the shader alone",
+         {{LibraryItemKeys::ShaderId, QStringLiteral("{7347DF16-EB79-4A89-AECA-4F51AEC6215E}")}}},
+        {"a lens distortion clip with the shader alone",
+         {{LibraryItemKeys::ShaderId, QStringLiteral("{56F05416-4EA9-41F0-B40C-A57D12CCF2E7}")}}},
+    };
     kvtest::GlContext gl(kSize);
     ASSERT_TRUE(gl.isValid());
     const QImage picture = stripedPicture(kSize);
     auto input = gl.upload(picture);
-    effectBuilder effect(preset.properties.value(LibraryItemKeys::ShaderId).toString());
-    effect.setProperties(preset.properties, 0, 0.5f);
-    ASSERT_TRUE(effect.usesRawParameters());
-    const QImage out = applyEffect(gl, effect, {input.get()}, kSize);
-    ASSERT_FALSE(out.isNull());
-    EXPECT_LE(compare(out, picture, 1).maxDifference, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        effectBuilder effect(c.properties.value(LibraryItemKeys::ShaderId).toString());
+        effect.setProperties(c.properties, 0, 0.5f);
+        const QImage out = applyEffect(gl, effect, {input.get()}, kSize);
+        ASSERT_FALSE(out.isNull());
+        EXPECT_LE(compare(out, picture, 1).maxDifference, 1);
+    }
 }

@@ -8,6 +8,7 @@
 #include "tests/render/cpupicture.h"
 #include "tests/support/glcontext.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,20 +62,34 @@ TEST(gaussianBlur, TwoPassesAtHalfSizeMatchTheCpuPipeline)
     const QSize size(48, 32);
     kvtest::GlContext gl(size);
     ASSERT_TRUE(gl.isValid());
-    const QImage picture = stripedPicture(size);
-    auto input = gl.upload(picture);
+    // Two-pixel cells of seeded random colours: at half size each cell is one texel, so neighbouring
+    // texels differ as much as they can, and a tap that reads the wrong texel shows.
+    QImage cells(size, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(20261216);
+    for (int y = 0; y < size.height(); y += 2)
+        for (int x = 0; x < size.width(); x += 2) {
+            const QRgb colour = qRgb(int(random.bounded(256)), int(random.bounded(256)), int(random.bounded(256)));
+            for (int i = 0; i < 4; ++i)
+                cells.setPixel(x + i % 2, y + i / 2, colour);
+        }
 
-    for (float strength : {1.0f, 2.5f}) {
-        gaussianBlur blur;
-        blur.setStrength(strength);
-        EXPECT_EQ(blur.name(), "gaussian blur");
-        const QImage out = applyEffect(gl, blur, {input.get()}, size);
-        EXPECT_EQ(blur.halfSize(), QSize(24, 16));
-        const QImage expected = emulateBlur(picture, size, strength, 2, 0.0f, 1.0f, false);
-        const PictureDifference d = compare(out, expected, 3);
-        EXPECT_LE(d.maxDifference, 3) << "strength " << strength;
-        // A blur, not a copy.
-        EXPECT_GT(kvtest::maxChannelDifference(out, picture), 40);
+    for (const QImage &picture : {stripedPicture(size), cells}) {
+        auto input = gl.upload(picture);
+        // From half a texel to eight: the taps of the later passes sit on texel centres, between
+        // them, one texel apart (where pairs of taps may share a fetch) and several texels apart
+        // (where a fetch between two taps would mix texels that neither tap reads).
+        for (float strength : {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 8.0f}) {
+            gaussianBlur blur;
+            blur.setStrength(strength);
+            EXPECT_EQ(blur.name(), "gaussian blur");
+            const QImage out = applyEffect(gl, blur, {input.get()}, size);
+            EXPECT_EQ(blur.halfSize(), QSize(24, 16));
+            const QImage expected = emulateBlur(picture, size, strength, 2, 0.0f, 1.0f, false);
+            const PictureDifference d = compare(out, expected, 3);
+            EXPECT_LE(d.maxDifference, 3) << "strength " << strength;
+            // A blur, not a copy.
+            EXPECT_GT(kvtest::maxChannelDifference(out, picture), 40);
+        }
     }
 }
 

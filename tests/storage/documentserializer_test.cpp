@@ -590,6 +590,61 @@ TEST_F(DocumentSerializerTest, CancelInTheShownProgressDialogStopsAWorkerLoad)
 
 // Small files are read from the allocator's heap, large ones (megabytes) into memory of their own
 // advised for huge pages; either way the text read is the file's, to its last byte.
+// The start-up listing scans each file for its Meta part; opening parses the whole file. A file is
+// listed exactly when it can be opened, and a file that is not listed says why by the reading rules:
+// nothing for an array or an object without members, "can't init" for what no parser takes (brackets
+// that do not match, nesting deeper than the parser allows: 1,024 levels, the top value one of them).
+TEST_F(DocumentSerializerTest, ListingAndOpeningAgreeOnEveryFile)
+{
+    const QByteArray meta = R"("Meta":{"DocType":"Pro","Uuid":"{d0c00000-0000-4000-8000-00000000d0c0}")";
+    // levels of arrays (or objects) below a member, the member's own value being the first
+    const auto arrays = [](int levels) -> QByteArray { return QByteArray(levels, '[') + QByteArray(levels, ']'); };
+    const auto objects = [](int levels) -> QByteArray {
+        QByteArray text;
+        for (int i = 0; i < levels; ++i)
+            text += "{\"k\":";
+        return text + "0" + QByteArray(levels, '}');
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray file;
+        bool opens;
+        const char *listingError;
+    } cases[] = {
+        {"a project", "{" + meta + "}}", true, ""},
+        {"1,024 levels beside Meta", "{" + meta + "},\"Extra\":" + arrays(1023) + "}", true, ""},
+        {"1,025 levels beside Meta", "{" + meta + "},\"Extra\":" + arrays(1024) + "}", false,
+         "Invalid json: can't init json doc"},
+        {"1,025 levels of objects after Meta", "{" + meta + "},\"Timeline\":{\"x\":" + objects(1023) + "}}", false,
+         "Invalid json: can't init json doc"},
+        {"1,024 levels inside Meta", "{" + meta + ",\"Deep\":" + arrays(1022) + "}}", true, ""},
+        {"1,025 levels inside Meta", "{" + meta + ",\"Deep\":" + arrays(1023) + "}}", false,
+         "Invalid json: can't init json doc"},
+        {"1,025 levels before Meta", "{\"Library\":" + arrays(1024) + "," + meta + "}}", false,
+         "Invalid json: can't init json doc"},
+        {"brackets that do not match", "{" + meta + "},\"Extra\":[{]}}", false, "Invalid json: can't init json doc"},
+        {"a value run into a bracket", "{" + meta + "},\"Extra\":1[]}", false, "Invalid json: can't init json doc"},
+        {"an array holding a project", "[{" + meta + "}}]", false, ""},
+        {"an empty array", "[ ]", false, ""},
+        {"an empty object", "{ }", false, ""},
+        {"a deep array", arrays(1025), false, "Invalid json: can't init json doc"},
+        {"no Meta", "{\"Library\":{}}", false, "Invalid json: no doc meta"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("agree.json"));
+        ASSERT_TRUE(writeBytes(path, c.file));
+        DocumentSerializer lister;
+        std::unique_ptr<Document> listed(lister.loadMeta(path, nullptr));
+        Document opened;
+        DocumentSerializer opener;
+        EXPECT_EQ(opener.load(&opened, path), c.opens);
+        EXPECT_EQ(listed != nullptr, c.opens);
+        EXPECT_EQ(lister.errorText().toStdString(), c.listingError);
+    }
+}
+
 TEST_F(DocumentSerializerTest, SmallAndLargeFilesLoadWhole)
 {
     for (const int clipCount : {1, 40, 4000}) {

@@ -81,6 +81,8 @@ TEST(CApplicaiton, FirstRunAndVersion)
 {
     CApplicaiton *app = application();
     ASSERT_NE(app, nullptr);
+    // True at construction (tests/uilibapp follows it from there); the settings storage decides.
+    app->setFirstRun(false);
     EXPECT_FALSE(app->firstRun());
     app->setFirstRun(true);
     EXPECT_TRUE(app->firstRun());
@@ -88,7 +90,6 @@ TEST(CApplicaiton, FirstRunAndVersion)
     QCoreApplication::setApplicationVersion(QStringLiteral("9.9.9"));
     EXPECT_EQ(app->version(), QStringLiteral("9.9.9"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
-    app->setFirstRun(false);
 }
 
 TEST(CApplicaiton, ApplicationFontRetriesAFailedRegistration)

@@ -1,5 +1,6 @@
 // Popups, menus, menu buttons and combo boxes on the offscreen platform. Timers that stand for a user's
 // pause (the submenu delay) are fired by hand; the cursor is put where the user would hold it.
+#include "uilib/anim/canimationwidget.h"
 #include "uilib/popup/cbuttonmenuitem.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/popup/cwindowmenu.h"
@@ -81,6 +82,27 @@ void restOn(QWidget *widget)
     QCursor::setPos(widget->mapToGlobal(widget->rect().center()));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(widget, &enter);
+}
+
+// A key pressed while a popup is open: the window system hands it to the open popup.
+void pressKey(Qt::Key key)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->windowHandle(), nullptr);
+    QTest::keyClick(popup->windowHandle(), key);
+    QApplication::processEvents();
+}
+
+// The texts of the items whose painting heads for the hovered look.
+QStringList lookingHovered(const QList<CButton *> &items)
+{
+    QStringList texts;
+    for (CButton *item : items) {
+        if (item->stateAnimation()->isHovered())
+            texts << item->text();
+    }
+    return texts;
 }
 
 QWidget *topWindow(QRect geometry)
@@ -243,6 +265,77 @@ TEST(WindowMenu, ScrollingMenuBringsTheItemIntoViewWithMarginsWhenShown)
     closeAllPopups();
 }
 
+TEST(WindowMenu, KeysWalkTheEnabledItemsAndReturnPressesTheOneReached)
+{
+    CWindowMenu menu(Qt::Vertical, nullptr);
+    QStringList pressed;
+    const auto action = [&menu, &pressed](const QString &text) {
+        return menu.addAction(
+            QString(), text, [&pressed, text] { pressed << text; }, 19);
+    };
+    const QList<CButton *> items{action(QStringLiteral("Открыть")), action(QStringLiteral("Недоступно")),
+                                 action(QStringLiteral("Сохранить")), action(QStringLiteral("Закрыть"))};
+    items.at(1)->setEnabled(false);
+    showPopup(menu, QPoint(100, 100));
+    EXPECT_EQ(lookingHovered(items), QStringList());
+
+    const struct Step
+    {
+        Qt::Key key;
+        const char *reached;
+    } steps[] = {
+        {Qt::Key_Down, "Открыть"}, {Qt::Key_Down, "Сохранить"}, {Qt::Key_Down, "Закрыть"}, {Qt::Key_Down, "Открыть"},
+        {Qt::Key_Up, "Закрыть"},   {Qt::Key_Up, "Сохранить"},   {Qt::Key_Home, "Открыть"}, {Qt::Key_End, "Закрыть"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(int(step.key));
+        pressKey(step.key);
+        EXPECT_EQ(lookingHovered(items), QStringList{QString::fromUtf8(step.reached)});
+    }
+
+    // The cursor coming to rest on an item takes the keyboard there: only that item looks hovered,
+    // and the keys go on from it, taking the highlight with them.
+    restOn(items.at(2));
+    QApplication::processEvents();
+    EXPECT_EQ(lookingHovered(items), QStringList{QStringLiteral("Сохранить")});
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(lookingHovered(items), QStringList{QStringLiteral("Открыть")});
+
+    // What the user sees: the reached item painted in the hovered look, the others not.
+    items.at(0)->stateAnimation()->setHoveredProgress(1.0);
+    const QImage reached = items.at(0)->grab().toImage();
+    pressKey(Qt::Key_End);
+    items.at(0)->stateAnimation()->setHoveredProgress(0.0);
+    EXPECT_NE(items.at(0)->grab().toImage(), reached);
+
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("Закрыть")});
+    EXPECT_FALSE(menu.isVisible());
+}
+
+TEST(WindowMenu, ReturnOnASubmenuEntryOpensItsMenuWhereTheKeysGoOn)
+{
+    CWindowMenu menu(Qt::Vertical, nullptr);
+    CButton *plain = menu.addItem(QString(), QStringLiteral("Обычный"), 19);
+    auto *submenuItem = new CButtonMenuItem(19, CButtonMenuItem::OpenByCode, CButtonMenuItem::Right, Qt::AlignTop);
+    submenuItem->setText(QStringLiteral("Ещё"));
+    menu.addWidget(submenuItem);
+    CButton *inner = submenuItem->menu()->addItem(QString(), QStringLiteral("Вложенный"), 19);
+    showPopup(menu, QPoint(100, 100));
+
+    pressKey(Qt::Key_End);
+    EXPECT_EQ(lookingHovered({plain, submenuItem}), QStringList{QStringLiteral("Ещё")});
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(submenuItem->isMenuVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), submenuItem->menu());
+    pressKey(Qt::Key_Down);
+    EXPECT_TRUE(inner->stateAnimation()->isHovered());
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(submenuItem->isMenuVisible());
+    EXPECT_TRUE(menu.isVisible());
+    closeAllPopups();
+}
+
 TEST(ComboBase, OpensBelowLeftAlignedAndPicksWithBothSignalsInOrder)
 {
     QWidget host;
@@ -275,6 +368,49 @@ TEST(ComboBase, OpensBelowLeftAlignedAndPicksWithBothSignalsInOrder)
     EXPECT_EQ(combo->text(), QStringLiteral("Два"));
     EXPECT_FALSE(menu->isVisible());
     EXPECT_FALSE(combo->isChecked());
+}
+
+// The keyboard starts from the current item; Return picks the item reached as a click would, Escape
+// leaves the choice as it was.
+TEST(ComboBase, KeysPickFromTheCurrentItemOn)
+{
+    QWidget host;
+    host.setGeometry(200, 200, 300, 120);
+    auto *combo = new CComboBase(QSizePolicy::Preferred, CComboBase::MenuAtLeastComboWidth, &host);
+    combo->setGeometry(20, 20, 160, 30);
+    const QList<CButton *> items{combo->addItem(1, QStringLiteral("Один")), combo->addItem(2, QStringLiteral("Два")),
+                                 combo->addItem(3, QStringLiteral("Три"))};
+    combo->setCurrentData(2);
+    host.show();
+    QApplication::processEvents();
+    QSignalSpy changed(combo, &CComboBase::currentDataChanged);
+    QSignalSpy clicked(combo, &CComboBase::itemClicked);
+
+    combo->showMenu();
+    QApplication::processEvents();
+    ASSERT_TRUE(combo->menu()->isVisible());
+    EXPECT_EQ(lookingHovered(items), QStringList{QStringLiteral("Два")});
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(lookingHovered(items), QStringList{QStringLiteral("Три")});
+    pressKey(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->menu()->isVisible());
+    EXPECT_EQ(combo->currentData(), QVariant(3));
+    EXPECT_EQ(combo->text(), QStringLiteral("Три"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0), QVariant(3));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0), QVariant(3));
+
+    combo->showMenu();
+    QApplication::processEvents();
+    EXPECT_EQ(lookingHovered(items), QStringList{QStringLiteral("Три")});
+    pressKey(Qt::Key_Home);
+    EXPECT_EQ(lookingHovered(items), QStringList{QStringLiteral("Один")});
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(combo->menu()->isVisible());
+    EXPECT_EQ(combo->currentData(), QVariant(3));
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST(ComboBase, SetCurrentDataAndClear)

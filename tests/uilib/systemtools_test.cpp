@@ -6,6 +6,7 @@
 #include "uilib/widgets/cwidgeticon.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
+#include "uilib/windows/ctitlebar.h"
 
 #include "tests/support/userclick.h"
 
@@ -28,6 +29,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -135,7 +137,10 @@ public Q_SLOTS:
 // What a box looked like when it showed up, and which button the test then pressed.
 struct SeenBox
 {
-    QString title;
+    QString title;    // the text of the title bar's label, empty when the bar or its label is hidden
+    int titleInk = 0; // pixels of the title label painted in another colour than its background
+    QString windowTitle;
+    Qt::CursorShape cursor = Qt::BitmapCursor; // the application's override cursor, if any, while shown
     QString text;
     QStringList buttons; // by place, empty where there is none
     QString defaultButton;
@@ -181,7 +186,17 @@ public:
 private:
     void read(CDialogMessage *box)
     {
-        seen.title = box->windowTitle();
+        CWidgetText *label = box->titleBar() ? box->titleBar()->titleLabel() : nullptr;
+        if (label && label->isVisibleTo(box)) {
+            seen.title = label->text();
+            const QImage painted = label->grab().toImage();
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    seen.titleInk += painted.pixel(x, y) != painted.pixel(0, 0) ? 1 : 0;
+        }
+        seen.windowTitle = box->windowTitle();
+        if (const QCursor *cursor = QApplication::overrideCursor())
+            seen.cursor = cursor->shape();
         seen.text = box->textLabel()->text();
         for (int index = 1; index <= 3; ++index) {
             auto *button = qobject_cast<CButton *>(box->button(index));
@@ -222,6 +237,67 @@ TEST(SystemTools, MessageBoxWithAMessageOnlyHasOneOkButtonAndTheApplicationName)
     EXPECT_EQ(answerer.seen.buttons, (QStringList{QStringLiteral("ОК"), QString(), QString()}));
     EXPECT_EQ(answerer.seen.defaultButton, QStringLiteral("ОК"));
     EXPECT_TRUE(answerer.seen.rememberText.isEmpty()) << "no check box without a remember flag";
+}
+
+// The boxes are frameless: what names them is the label of their own title bar, painted there.
+TEST(SystemTools, MessageAndTextInputBoxesShowTheirTitleInTheirTitleBar)
+{
+    const auto messageBox = [](const QString &title) {
+        CSystemTools::instance().messageBox(QStringLiteral("Готово"), title);
+    };
+    const auto textInputBox = [](const QString &title) {
+        QString text = QStringLiteral("Мой фильм");
+        CSystemTools::instance().textInputBox(QStringLiteral("Имя проекта"), title, text, CSystemTools::AnyTextInput);
+    };
+    const struct Case
+    {
+        const char *what;
+        std::function<void(const QString &)> ask;
+        QString title;
+        QString shown;
+    } cases[] = {
+        {"message box", messageBox, QStringLiteral("Удаление"), QStringLiteral("Удаление")},
+        {"message box without a title", messageBox, QString(), QCoreApplication::applicationName()},
+        {"text input box", textInputBox, QStringLiteral("Новый проект"), QStringLiteral("Новый проект")},
+        {"text input box without a title", textInputBox, QString(), QCoreApplication::applicationName()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxAnswerer answerer{QString()};
+        c.ask(c.title);
+        EXPECT_EQ(answerer.seen.title, c.shown);
+        EXPECT_GT(answerer.seen.titleInk, 20) << "the title is painted";
+        EXPECT_EQ(answerer.seen.windowTitle, c.shown) << "the desktop's window list names the box too";
+    }
+}
+
+// A job that shows the busy cursor and has to ask something: the box gets the arrow, and the busy
+// cursor is back once it is answered.
+TEST(SystemTools, ABoxShowsTheArrowOverABusyCursorAndGivesTheBusyCursorBack)
+{
+    for (const Qt::CursorShape busy : {Qt::WaitCursor, Qt::BusyCursor}) {
+        SCOPED_TRACE(int(busy));
+        QApplication::setOverrideCursor(busy);
+        {
+            BoxAnswerer answerer{QString()};
+            CSystemTools::instance().messageBox(QStringLiteral("Файл занят"));
+            EXPECT_EQ(answerer.seen.cursor, Qt::ArrowCursor);
+        }
+        {
+            BoxAnswerer answerer{QString()};
+            QString text;
+            CSystemTools::instance().textInputBox(QStringLiteral("Имя"), QString(), text, CSystemTools::AnyTextInput);
+            EXPECT_EQ(answerer.seen.cursor, Qt::ArrowCursor);
+        }
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), busy);
+        QApplication::restoreOverrideCursor();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    // Without a busy cursor a box sets none.
+    BoxAnswerer answerer{QString()};
+    CSystemTools::instance().messageBox(QStringLiteral("Готово"));
+    EXPECT_EQ(answerer.seen.cursor, Qt::BitmapCursor);
 }
 
 TEST(SystemTools, MessageBoxButtonsKeepTheirPlaceAndTheLastIsTheDefault)

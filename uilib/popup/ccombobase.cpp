@@ -211,4 +211,6 @@ void CComboBase::aboutToShowMenu(bool *)
         menu()->contentWidget()->setFixedWidth(width);
     if (d->currentButton)
         menu()->ensureItemVisible(d->currentButton);
+    // The keyboard starts from the current item.
+    menu()->setKeyboardItem(d->currentButton);
 }

@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QCursor>
 #include <QHash>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPointer>
 #include <QTimer>
@@ -29,6 +30,7 @@ public:
     CScrollArea *scrollArea = nullptr;
     CWidgetBase *scrolledWidget = nullptr;
     QPointer<QWidget> pendingVisibleItem;
+    QPointer<CButton> keyboardItem;
     // The connections each item got when it came, so that its leaving takes exactly those away.
     QHash<QWidget *, QList<QMetaObject::Connection>> itemConnections;
 
@@ -74,6 +76,92 @@ public:
     {
         enteredItem = widget;
         submenuTimer.start();
+        // The keyboard goes on from where the cursor is, and only one item looks hovered.
+        if (auto *button = qobject_cast<CButton *>(widget); button && isNavigable(button))
+            reach(button);
+    }
+
+    bool isNavigable(const CButton *button) const { return button->isEnabled() && button->isVisibleTo(window); }
+
+    // The enabled, shown buttons of the item layout, in their order.
+    QList<CButton *> navigableItems() const
+    {
+        QList<CButton *> items;
+        for (int i = 0; i < itemLayout->count(); ++i) {
+            auto *button = qobject_cast<CButton *>(itemLayout->itemAt(i)->widget());
+            if (button && isNavigable(button))
+                items.append(button);
+        }
+        return items;
+    }
+
+    // Keyboard focus shows the item hovered (the button's focus-hover look) and routes the keys of
+    // the open popup through it to the menu.
+    void reach(CButton *button)
+    {
+        if (keyboardItem && keyboardItem != button && keyboardItem->hasFocus())
+            keyboardItem->clearFocus();
+        keyboardItem = button;
+        if (!button)
+            return;
+        button->setFocusHover(1);
+        button->setFocus(Qt::OtherFocusReason);
+        if (scrollArea && window->isVisible())
+            scrollNow(button);
+    }
+
+    bool navigate(int key)
+    {
+        const QList<CButton *> items = navigableItems();
+        if (items.isEmpty())
+            return false;
+        const int at = keyboardItem ? items.indexOf(keyboardItem.data()) : -1;
+        int next = at;
+        switch (key) {
+        case Qt::Key_Down:
+            next = at < 0 ? 0 : (at + 1) % items.size();
+            break;
+        case Qt::Key_Up:
+            next = at < 0 ? items.size() - 1 : (at + items.size() - 1) % items.size();
+            break;
+        case Qt::Key_Home:
+            next = 0;
+            break;
+        case Qt::Key_End:
+            next = items.size() - 1;
+            break;
+        default:
+            return false;
+        }
+        reach(items.at(next));
+        takeHighlightFromTheCursor(items.at(next));
+        return true;
+    }
+
+    // The item under the cursor looks hovered too; a key moves the one highlight away from it, as
+    // the cursor's next move over an item brings it back there (Enter, see itemEntered).
+    void takeHighlightFromTheCursor(CButton *reached)
+    {
+        for (int i = 0; i < itemLayout->count(); ++i) {
+            auto *button = qobject_cast<CButton *>(itemLayout->itemAt(i)->widget());
+            if (!button || button == reached || !button->isHovered())
+                continue;
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+        }
+    }
+
+    bool pressKeyboardItem()
+    {
+        CButton *button = keyboardItem.data();
+        if (!button || !isNavigable(button))
+            return false;
+        if (auto *submenu = qobject_cast<CButtonMenuItem *>(button))
+            submenu->showMenu();
+        else
+            button->click();
+        return true;
     }
 
     void closeSubmenus(const QWidget *keepWindow, const QWidget *keepItem)
@@ -284,6 +372,28 @@ bool CWindowMenu::event(QEvent *event)
     if (event->type() == QEvent::WinIdChange && d->pendingVisibleItem)
         d->scrollPendingItem();
     return CWindowPopup::event(event);
+}
+
+void CWindowMenu::setKeyboardItem(QWidget *item)
+{
+    auto *button = qobject_cast<CButton *>(item);
+    d->reach(button && d->isNavigable(button) ? button : nullptr);
+}
+
+QWidget *CWindowMenu::keyboardItem() const
+{
+    return d->keyboardItem.data();
+}
+
+void CWindowMenu::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool handled = (key == Qt::Key_Return || key == Qt::Key_Enter) ? d->pressKeyboardItem() : d->navigate(key);
+    if (handled) {
+        event->accept();
+        return;
+    }
+    CWindowPopup::keyPressEvent(event);
 }
 
 void CWindowMenu::showEvent(QShowEvent *event)

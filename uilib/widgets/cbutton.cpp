@@ -231,19 +231,31 @@ bool CButton::handlePress(QEvent *event)
 void CButton::handleRelease()
 {
     m_pressedLook = false;
-    if (m_pressArmed && m_hovered) {
-        if (!m_checkable) {
-            scheduleClicked();
-        } else {
-            // The toggle is scheduled first, so receivers see toggled before clicked.
-            if (!(isChecked() && m_exclusive))
-                setCheckedNotify(!m_checked);
-            if (m_clickSignalling)
-                scheduleClicked();
-        }
-    }
+    if (m_pressArmed && m_hovered)
+        completeClick();
     m_pressArmed = false;
     refreshState();
+}
+
+void CButton::click()
+{
+    // The refusals of a press.
+    if (!isEnabled() || (isChecked() && m_exclusive && !m_clickSignalling))
+        return;
+    completeClick();
+}
+
+void CButton::completeClick()
+{
+    if (!m_checkable) {
+        scheduleClicked();
+        return;
+    }
+    // The toggle is scheduled first, so receivers see toggled before clicked.
+    if (!(isChecked() && m_exclusive))
+        setCheckedNotify(!m_checked);
+    if (m_clickSignalling)
+        scheduleClicked();
 }
 
 bool CButton::handleMove()

@@ -37,6 +37,10 @@ public:
     bool isPressed() const { return m_pressedLook; }
     bool isHovered() const { return m_hovered; }
 
+    // What a completed click of the left button does (the keyboard's way to press it): nothing when
+    // disabled or when a press would be refused; clicked and toggled come on the next turn as well.
+    void click();
+
     void setCheckable(bool checkable);
     void setChecked(bool checked);
     void setCheckedNotify(bool checked);
@@ -80,6 +84,7 @@ private:
     void tellGroup(bool checked, bool signalsWereBlocked);
     bool handlePress(QEvent *event);
     void handleRelease();
+    void completeClick();
     bool handleMove();
     void handleWindowBlocked();
     bool handleToolTip(QEvent *event);
