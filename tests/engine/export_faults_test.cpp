@@ -40,30 +40,14 @@
 namespace {
 
 constexpr qint64 TicksPerSecond = 10000000;
-constexpr int EndWaitMs = 60000;
+// Only a hang may end a wait: under a sanitizer on a loaded machine one export takes minutes.
+constexpr int EndWaitMs = 540000;
 const char ChildOutputVariable[] = "KV_EXPORT_CHILD_OUTPUT";
 const char ChildDataVariable[] = "KV_EXPORT_CHILD_DATA_HOME";
 const char ChildLinePrefix[] = "kvexport ";
 const QStringList Formats{"mp4", "webm", "mp3"};
 // Most of a killed run is the child's start: its export is kept short.
 constexpr double KillExportSeconds = 0.5;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 double durationSeconds(const QString &path)
 {
@@ -146,7 +130,7 @@ protected:
             if (format != "mp3")
                 arguments = QStringList{"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.3"} + arguments;
             ASSERT_TRUE(kvtest::runFfmpeg(arguments + QStringList{earlier}));
-            m_earlier.insert(format, readFile(earlier));
+            m_earlier.insert(format, exporttest::readFile(earlier));
         }
     }
 
@@ -156,7 +140,7 @@ protected:
         const QString folder = m_dir.filePath(folderName);
         QDir().mkpath(folder);
         const QString output = folder + "/Мой фильм." + format;
-        EXPECT_TRUE(writeFile(output, m_earlier.value(format)));
+        EXPECT_TRUE(exporttest::writeFile(output, m_earlier.value(format)));
         return output;
     }
 
@@ -168,7 +152,7 @@ protected:
     void expectEarlierOrWhole(const QString &output, const QString &format, bool completed, double seconds,
                               Ending ending = Ending::Reported)
     {
-        const QByteArray now = readFile(output);
+        const QByteArray now = exporttest::readFile(output);
         if (now == m_earlier.value(format)) {
             EXPECT_FALSE(completed) << "completed, and the earlier file is still there";
             ++m_earlierKept;
@@ -179,7 +163,8 @@ protected:
             EXPECT_NEAR(durationSeconds(output), seconds, 0.1);
             ++m_wholeNew;
         }
-        EXPECT_EQ(filesIn(QFileInfo(output).absolutePath()), QStringList{QFileInfo(output).fileName()});
+        EXPECT_EQ(exporttest::folderEntries(QFileInfo(output).absolutePath()),
+                  QStringList{QFileInfo(output).fileName()});
     }
 
     QTemporaryDir m_dir;
@@ -346,7 +331,7 @@ TEST_F(ExportFaults, FullDiskAtFiveLevels)
         tiny.encoder.start();
         ASSERT_TRUE(tiny.encoder.waitUntilEnded(EndWaitMs));
         const qint64 size = QFileInfo(whole).size();
-        ASSERT_NE(readFile(whole), m_earlier.value(format));
+        ASSERT_NE(exporttest::readFile(whole), m_earlier.value(format));
         for (double level : levels) {
             const rlim_t limit = rlim_t(std::floor(level * double(size)));
             SCOPED_TRACE(QString("%1 at %2 of %3 bytes").arg(format).arg(limit).arg(size).toStdString());
@@ -380,7 +365,7 @@ TEST_F(ExportFaults, ReadOnlyFolderNamesTheReason)
     const QString folder = m_dir.filePath("readonly");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString output = folder + "/Мой фильм.mp4";
-    ASSERT_TRUE(writeFile(output, m_earlier.value("mp4")));
+    ASSERT_TRUE(exporttest::writeFile(output, m_earlier.value("mp4")));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
 
     QProcess child;
@@ -406,6 +391,6 @@ TEST_F(ExportFaults, ReadOnlyFolderNamesTheReason)
     EXPECT_EQ(errors, QStringList{"Не удалось запустить кодировщик.\nНе удалось создать файл в папке «" + folder +
                                   "»: нет прав доступа."});
     ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(readFile(output), m_earlier.value("mp4"));
-    EXPECT_EQ(filesIn(folder), QStringList{"Мой фильм.mp4"});
+    EXPECT_EQ(exporttest::readFile(output), m_earlier.value("mp4"));
+    EXPECT_EQ(exporttest::folderEntries(folder), QStringList{"Мой фильм.mp4"});
 }

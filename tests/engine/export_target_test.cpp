@@ -3,6 +3,7 @@
 // the next start remove what a killed process left.
 
 #include "engine/export/exporttarget.h"
+#include "tests/engine/exportmedia.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,23 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 class ExportTarget : public ::testing::Test
 {
@@ -49,7 +33,7 @@ protected:
 TEST_F(ExportTarget, CommitReplacesTheEarlierFileAndOnlyThen)
 {
     const QString final = path("Отпуск 2024.mp4");
-    ASSERT_TRUE(writeFile(final, "earlier"));
+    ASSERT_TRUE(exporttest::writeFile(final, "earlier"));
     exporttarget target(final);
     ASSERT_TRUE(target.create()) << target.error();
     const QFileInfo temporary(target.temporaryPath());
@@ -59,12 +43,12 @@ TEST_F(ExportTarget, CommitReplacesTheEarlierFileAndOnlyThen)
     EXPECT_FALSE(exporttarget::isTemporaryName("Отпуск 2024.mp4"));
     EXPECT_EQ(temporary.size(), 0);
 
-    ASSERT_TRUE(writeFile(target.temporaryPath(), "the new export"));
-    EXPECT_EQ(readFile(final), QByteArray("earlier"));
+    ASSERT_TRUE(exporttest::writeFile(target.temporaryPath(), "the new export"));
+    EXPECT_EQ(exporttest::readFile(final), QByteArray("earlier"));
     ASSERT_TRUE(target.commit()) << target.error();
     EXPECT_TRUE(target.isCommitted());
-    EXPECT_EQ(readFile(final), QByteArray("the new export"));
-    EXPECT_EQ(entries(m_dir.path()), QStringList{"Отпуск 2024.mp4"});
+    EXPECT_EQ(exporttest::readFile(final), QByteArray("the new export"));
+    EXPECT_EQ(exporttest::folderEntries(m_dir.path()), QStringList{"Отпуск 2024.mp4"});
     // The note of the export in progress went with the commit.
     EXPECT_TRUE(QDir(exporttarget::recordFolder()).entryList(QDir::Files).filter(QString::number(getpid())).isEmpty());
 }
@@ -73,16 +57,16 @@ TEST_F(ExportTarget, CommitReplacesTheEarlierFileAndOnlyThen)
 TEST_F(ExportTarget, UncommittedTargetLeavesTheEarlierFileAlone)
 {
     const QString final = path("clip.webm");
-    ASSERT_TRUE(writeFile(final, "earlier"));
+    ASSERT_TRUE(exporttest::writeFile(final, "earlier"));
     const int notesBefore = QDir(exporttarget::recordFolder()).entryList(QDir::Files).size();
     {
         exporttarget target(final);
         ASSERT_TRUE(target.create());
-        ASSERT_TRUE(writeFile(target.temporaryPath(), "half a file"));
+        ASSERT_TRUE(exporttest::writeFile(target.temporaryPath(), "half a file"));
         EXPECT_EQ(QDir(exporttarget::recordFolder()).entryList(QDir::Files).size(), notesBefore + 1);
     }
-    EXPECT_EQ(entries(m_dir.path()), QStringList{"clip.webm"});
-    EXPECT_EQ(readFile(final), QByteArray("earlier"));
+    EXPECT_EQ(exporttest::folderEntries(m_dir.path()), QStringList{"clip.webm"});
+    EXPECT_EQ(exporttest::readFile(final), QByteArray("earlier"));
     EXPECT_EQ(QDir(exporttarget::recordFolder()).entryList(QDir::Files).size(), notesBefore);
 }
 
@@ -90,7 +74,7 @@ TEST_F(ExportTarget, UncommittedTargetLeavesTheEarlierFileAlone)
 // taken by a folder or a pipe is never replaced.
 TEST_F(ExportTarget, RefusalsKeepTheSystemsReason)
 {
-    ASSERT_TRUE(writeFile(path("plain"), "a file"));
+    ASSERT_TRUE(exporttest::writeFile(path("plain"), "a file"));
     ASSERT_TRUE(QDir().mkpath(path("folder.mp4")));
     ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.mp4")).constData(), 0600), 0);
     const struct
@@ -104,7 +88,7 @@ TEST_F(ExportTarget, RefusalsKeepTheSystemsReason)
         {"a folder at the name", path("folder.mp4"), EISDIR},
         {"a pipe at the name", path("pipe.mp4"), EEXIST},
     };
-    const QStringList before = entries(m_dir.path());
+    const QStringList before = exporttest::folderEntries(m_dir.path());
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         exporttarget target(row.final);
@@ -113,7 +97,7 @@ TEST_F(ExportTarget, RefusalsKeepTheSystemsReason)
         EXPECT_TRUE(target.temporaryPath().isEmpty());
         EXPECT_FALSE(target.commit());
     }
-    EXPECT_EQ(entries(m_dir.path()), before);
+    EXPECT_EQ(exporttest::folderEntries(m_dir.path()), before);
     EXPECT_TRUE(QFileInfo(path("folder.mp4")).isDir());
 }
 
@@ -134,9 +118,9 @@ TEST_F(ExportTarget, LeftoverCleanUpKeepsTheExportsOfLiveProcesses)
 {
     exporttarget target(path("running.mp4"));
     ASSERT_TRUE(target.create());
-    ASSERT_TRUE(writeFile(target.temporaryPath(), "being written"));
+    ASSERT_TRUE(exporttest::writeFile(target.temporaryPath(), "being written"));
     exporttarget::removeLeftovers();
     EXPECT_TRUE(QFileInfo::exists(target.temporaryPath()));
     ASSERT_TRUE(target.commit());
-    EXPECT_EQ(readFile(path("running.mp4")), QByteArray("being written"));
+    EXPECT_EQ(exporttest::readFile(path("running.mp4")), QByteArray("being written"));
 }
