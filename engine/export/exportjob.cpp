@@ -3,6 +3,7 @@
 #include "engine/audio/audioprocessor.h"
 #include "engine/audio/audiosample.h"
 #include "engine/core.h"
+#include "engine/export/exportstallwatch.h"
 #include "engine/export/ffmpegencoder.h"
 #include "engine/export/mediaencoder.h"
 #include "engine/export/mfencoder.h"
@@ -34,12 +35,6 @@ constexpr int FFmpegAudioPollMs = 50;
 bool endsWith(const QString &path, const char *suffix)
 {
     return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
-}
-
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 qint64 steadyNs()
@@ -356,13 +351,13 @@ std::shared_ptr<QImage> exportjob::waitForFrame(qint64 positionTicks)
 {
     const qint64 startNs = steadyNs();
     const std::shared_ptr<WinEvent> composed = m_source->frameEvent();
-    const qint64 deadline = steadyMs() + m_timeouts.mediaWaitLimitMs;
+    exportstallwatch watch(m_timeouts.mediaWaitLimitMs);
     for (;;) {
         if (std::shared_ptr<QImage> frame = m_source->takeFrame(positionTicks)) {
             m_timings.frameWaitNs += steadyNs() - startNs;
             return frame;
         }
-        if (cancelled() || steadyMs() >= deadline)
+        if (cancelled() || watch.stalled())
             return nullptr;
         WinEvent::waitForAny({composed.get(), m_cancelEvent.get()}, FramePollMs);
     }
@@ -372,7 +367,7 @@ std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
 {
     audioprocessor *audio = m_source->audioProcessor();
     const std::shared_ptr<WinEvent> queued = audio->bufferQueuedEvent();
-    const qint64 deadline = steadyMs() + m_timeouts.mediaWaitLimitMs;
+    exportstallwatch watch(m_timeouts.mediaWaitLimitMs);
     for (;;) {
         audiosamplePtr sample;
         if (audio->takeBuffer(sample))
@@ -380,7 +375,7 @@ std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
         // The mixer queues its last buffer before it counts it as made.
         if (audio->finished())
             return audio->takeBuffer(sample) ? sample : nullptr;
-        if (cancelled() || steadyMs() >= deadline)
+        if (cancelled() || watch.stalled())
             return nullptr;
         WinEvent::waitForAny({queued.get(), m_cancelEvent.get()}, pollMs);
     }

@@ -50,7 +50,9 @@ struct ExportSettings
 struct ExportTimeouts
 {
     int cancelWaitMs = 2000;
-    // How long the thread waits for one composed frame or one buffer of sound before it gives up.
+    // How long the thread waits for one composed frame or one buffer of sound before it gives up,
+    // counting only time in which the engine did no work (exportstallwatch): a slow machine is
+    // waited for, a source that cannot deliver is not.
     int mediaWaitLimitMs = 60000;
     int writeAttempts = 30;
     int writeRetryDelayMs = 200;
