@@ -30,21 +30,21 @@
 
 namespace {
 
-const QSize kSize(40, 24);
-constexpr float kProgress = 0.4f;
+const QSize kDrawSize(40, 24);
+constexpr float kDrawProgress = 0.4f;
 const QString kMotionFolder = QStringLiteral("{A3B445C3-868C-452E-8818-447A27B8DCF0}");
 const QString kParentIdKey = QStringLiteral("{4A671068-EC02-4AA9-9E81-DBBCF613DAE8}");
 
-struct Preset
+struct ShippedPreset
 {
     QString file;
     QVariantHash properties;
     bool transition = false;
 };
 
-std::vector<Preset> shippedPresets()
+std::vector<ShippedPreset> shippedPresets()
 {
-    std::vector<Preset> presets;
+    std::vector<ShippedPreset> presets;
     for (const QString &folder : {QStringLiteral(":/builtin/effects"), QStringLiteral(":/builtin/transitions")}) {
         QDirIterator files(folder, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -67,15 +67,15 @@ std::vector<Preset> shippedPresets()
 // opaque part, placed differently in the two inputs of a transition.
 QImage transparentPicture(bool secondInput)
 {
-    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < kSize.height(); ++y) {
-        for (int x = 0; x < kSize.width(); ++x) {
-            const int along = secondInput ? y * kSize.width() / kSize.height() : x;
+    QImage image(kDrawSize, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < kDrawSize.height(); ++y) {
+        for (int x = 0; x < kDrawSize.width(); ++x) {
+            const int along = secondInput ? y * kDrawSize.width() / kDrawSize.height() : x;
             int alpha = 255;
-            if (along < kSize.width() / 3)
+            if (along < kDrawSize.width() / 3)
                 alpha = 0;
-            else if (along < 2 * kSize.width() / 3)
-                alpha = 60 + 4 * (along - kSize.width() / 3);
+            else if (along < 2 * kDrawSize.width() / 3)
+                alpha = 60 + 4 * (along - kDrawSize.width() / 3);
             const QColor colour = secondInput ? QColor(40, 200, 90 + 3 * x) : QColor(220, 60 + 4 * y, 30);
             image.setPixel(x, y, qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha)));
         }
@@ -87,20 +87,20 @@ QImage transparentPicture(bool secondInput)
 class PresetDraw
 {
 public:
-    explicit PresetDraw(const Preset &preset)
+    explicit PresetDraw(const ShippedPreset &preset)
         : m_preset(preset)
     {
         const QString shader = preset.properties.value(LibraryItemKeys::ShaderId).toString();
         if (preset.transition) {
             auto geometric = std::make_unique<transitionFactory>(shader);
             if (geometric->isSupported()) {
-                geometric->setProgress(kProgress);
+                geometric->setProgress(kDrawProgress);
                 m_effect = std::move(geometric);
                 return;
             }
         } else if (preset.properties.value(kParentIdKey).toString() == kMotionFolder) {
             auto pan = std::make_unique<motion>(shader);
-            pan->setProgress(kProgress);
+            pan->setProgress(kDrawProgress);
             pan->setProperties(preset.properties);
             m_effect = std::move(pan);
             return;
@@ -117,7 +117,7 @@ public:
         if (properties.contains(EffectKeys::timeMs()) ||
             shader == QLatin1String("{DAEB6609-222E-400E-AAFA-6B6BAE56151A}"))
             properties.insert(EffectKeys::timeMs(), qlonglong(1200));
-        builder->setProperties(properties, 0, kProgress);
+        builder->setProperties(properties, 0, kDrawProgress);
         m_effect = std::move(builder);
     }
 
@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    const Preset &m_preset;
+    const ShippedPreset &m_preset;
     std::unique_ptr<dxeffect> m_effect;
 };
 
@@ -155,29 +155,29 @@ void dirty(kvtest::GlContext &gl, gpu::Texture *target, QRgb colour)
 
 TEST(RepeatedDraws, EveryFilterAndTransitionDrawsTheSamePictureOverDirtyTargets)
 {
-    const std::vector<Preset> presets = shippedPresets();
+    const std::vector<ShippedPreset> presets = shippedPresets();
     ASSERT_GE(presets.size(), size_t(40)) << "the shipped filters, motion presets and transitions";
-    for (const Preset &preset : presets) {
+    for (const ShippedPreset &preset : presets) {
         SCOPED_TRACE(preset.file.toStdString());
         QImage reference;
         {
-            kvtest::GlContext fresh(kSize);
+            kvtest::GlContext fresh(kDrawSize);
             ASSERT_TRUE(fresh.isValid());
             auto a = fresh.upload(transparentPicture(false));
             auto b = fresh.upload(transparentPicture(true));
-            auto target = fresh.createTarget(kSize);
+            auto target = fresh.createTarget(kDrawSize);
             PresetDraw once(preset);
             reference = once.draw(fresh, target.get(), {a.get(), b.get()});
         }
         ASSERT_FALSE(reference.isNull());
 
-        kvtest::GlContext gl(kSize);
+        kvtest::GlContext gl(kDrawSize);
         ASSERT_TRUE(gl.isValid());
         auto a = gl.upload(transparentPicture(false));
         auto b = gl.upload(transparentPicture(true));
-        auto earlierA = gl.upload(kvtest::solidImage(kSize, qRgba(255, 255, 0, 255)));
-        auto earlierB = gl.upload(kvtest::solidImage(kSize, qRgba(0, 0, 255, 255)));
-        auto target = gl.createTarget(kSize);
+        auto earlierA = gl.upload(kvtest::solidImage(kDrawSize, qRgba(255, 255, 0, 255)));
+        auto earlierB = gl.upload(kvtest::solidImage(kDrawSize, qRgba(0, 0, 255, 255)));
+        auto target = gl.createTarget(kDrawSize);
         PresetDraw kept(preset);
         kept.draw(gl, target.get(), {earlierA.get(), earlierB.get()});
         for (const QRgb dirt : {qRgba(255, 0, 255, 255), qRgba(0, 255, 0, 255)}) {
