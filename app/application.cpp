@@ -6,6 +6,7 @@
 #include "document/settingsprovider.h"
 #include "engine/core.h"
 #include "engine/import/mediaimporter.h"
+#include "foundation/processorcount.h"
 #include "library/medialibrarymodel.h"
 #include "storage/documentsstorage.h"
 #include "widgets/progressdialog.h"
@@ -41,6 +42,8 @@ Application::Application(int &argc, char **argv)
     : CApplicaiton(argc, argv)
     , d(std::make_unique<Private>())
 {
+    // The pool's jobs are sized to the processors this process may use, not the machine's.
+    QThreadPool::globalInstance()->setMaxThreadCount(usableProcessorCount());
     // Before any document exists: clip properties, queued signals and the settings carry these types.
     registerMetaTypes();
     // Before anything is written: a file-size limit must fail the write, not end the editor.
@@ -51,6 +54,7 @@ Application::Application(int &argc, char **argv)
     // The layers below the shell reach the application, the progress window and the media importer
     // only through these registrations.
     IDocumentHost::setInstance(this);
+    IStorageHost::setInstance(this);
     IComponentStates::setInstance(this);
     IProgressWindow::setProvider([] { return ProgressDialog::instance(); });
     IMediaImporter::setProvider([] { return core::instance().mediaImporter(); });
@@ -63,6 +67,7 @@ Application::~Application()
     IMediaImporter::setProvider({});
     IProgressWindow::setProvider({});
     IComponentStates::setInstance(nullptr);
+    IStorageHost::setInstance(nullptr);
     IDocumentHost::setInstance(nullptr);
     // The progress window is a widget: it must go while the application object still exists.
     ProgressDialog::releaseInstance();

@@ -3,6 +3,7 @@
 #include "document/idocumenthost.h"
 #include "engine/icomponentstates.h"
 #include "foundation/enums.h"
+#include "storage/istoragehost.h"
 #include "uilib/capplicaiton.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@ class MediaLibraryModel;
 // The one application object of the process. Every part of the program reaches it as the
 // QCoreApplication instance (Application::instance) and asks it for the current document and the
 // library models that serve each clip type. GUI thread only.
-class Application : public CApplicaiton, public IDocumentHost, public IComponentStates
+class Application : public CApplicaiton, public IDocumentHost, public IStorageHost, public IComponentStates
 {
     Q_OBJECT
 public:
@@ -39,7 +40,7 @@ public:
                                                           std::function<void(Document *)> slot) override;
 
     // The projects on disk; made on first use with the application as parent.
-    DocumentsStorage *documentsStorage();
+    DocumentsStorage *documentsStorage() override;
     // Long jobs that must not see the current project written under them suspend its autosave.
     void setAutosaveSuspended(bool suspended) override;
     bool isAutosaveSuspended() const;

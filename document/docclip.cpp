@@ -5,6 +5,7 @@
 #include "document/idocumenthost.h"
 #include "document/transitioninfo.h"
 #include "foundation/mediafilecheck.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "foundation/timepair.h"
 #include "foundation/timetriple.h"
@@ -115,8 +116,9 @@ void DocClip::checkAnimatedImage()
         m_imageAnimationSupport = false;
         return;
     }
+    // Counting the frames may decode them (an animated WebP's whole canvas): only within the budget.
     QImageReader reader(m_filePath);
-    m_imageAnimationSupport = reader.imageCount() > 1;
+    m_imageAnimationSupport = decodablePictureSize(reader).isValid() && reader.imageCount() > 1;
 }
 
 namespace {

@@ -8,8 +8,10 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <deque>
@@ -38,13 +40,17 @@ class Clock;
 // uses; the last share frees them.
 //
 // Threads:
-// - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek, m_lookAheadAt,
-//   m_reversePreparing, m_lastReverseProgress, m_stopRequested, the calls of the composer (apart
-//   from the few its interface marks GUI or any thread), the queue's tail.
+// - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek, the position grid (m_frameStep,
+//   m_gridOrigin, m_gridIndex), m_lookAheadAt, m_reversePreparing, m_lastReverseProgress,
+//   m_stopRequested, the calls of the composer (apart from the few its interface marks GUI or any
+//   thread), the queue's tail.
+// - m_reverseLock: m_preparingReverse, m_declinedReverse (the thread starts preparations, the GUI
+//   thread cancels them, seeks and plays).
 // - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
 // - m_frameLock (taken inside m_queueLock, never the other way): m_frontImage, m_backImage.
 // - m_settingsLock (never taken inside the others): m_requestedDocument, m_requestedFocusUuid,
-//   m_requestedMode, m_frameSize.
+//   m_requestedMode, m_frameSize; m_seekSinceDocument, and m_pendingSeek where a seek or a new
+//   document sets it (the thread takes the pending seek without it).
 // - m_listenerLock: m_listener (cleared by the owner before it lets the thread go).
 // - m_clockLock: m_clock (the clock itself guards its own state).
 // - atomics: the rest, read and written from any thread.
@@ -89,7 +95,8 @@ public:
     std::shared_ptr<tavmedia::Clock> clock() const;
 
     // Settings, any thread.
-    void setFramePeriod(qint64 ticks) { m_requestedFramePeriod.store(ticks); }
+    // ticks: 10^7 / frame rate, fractions kept (333333.33 at 30 frames per second).
+    void setFramePeriod(double ticks) { m_requestedFramePeriod.store(ticks); }
     qint64 framePeriod() const { return m_framePeriod.load(); }
     void setFrameSize(const QSize &size);
     QSize frameSize() const;
@@ -144,6 +151,10 @@ public:
 private:
     int runPass();
     void applySettings();
+    void applyFramePeriod();
+    void restartGridAt(qint64 position);
+    qint64 gridPosition(qint64 index) const;
+    Time nextPosition() const;
     void computeRange();
     void blackenFront();
     bool renderNow(bool invalidated, bool seekTaken);
@@ -155,13 +166,19 @@ private:
     void emptyQueue();
     void moveQueueToFreePoolLocked();
     bool takeFreeBuffer(FrameBuffer &buffer, const QSize &size);
-    void appendFrame(FrameBuffer buffer, bool good);
+    // last: no frame of the playable range comes after this one.
+    void appendFrame(FrameBuffer buffer, bool good, bool last);
     void updateCacheState();
     void releaseGpuResources();
     // Pauses the clock at the picture on screen and the sound with it, until the queue is refilled.
     void holdClockAtPresented();
     void restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock);
     void restartSinceRenderNow() { m_sinceRenderNowMs.store(m_now()); }
+    // A position the user (or the export) asked for: composed next, and kept over a document change
+    // that comes before the thread takes it.
+    void requestSeek(qint64 position);
+    // A seek or a play: every reversed clip may be prepared again, cancelled or not.
+    void forgetDeclinedReverse();
     bool checkReversedClips();
     int prepareReversedClip(const DocClipPtr &clip);
     void freeAllBuffers();
@@ -184,6 +201,11 @@ private:
     // Frame-cache thread.
     bool m_retry = false;
     qint64 m_lastSeek = 0;
+    // The composed positions lie on a grid computed from the frame's index, never summed (a sum of
+    // periods cut to whole ticks falls a tick behind every few frames): origin + round(index x step).
+    double m_frameStep = 1e7 / 30;
+    qint64 m_gridOrigin = 0;
+    qint64 m_gridIndex = 0;
     // The composed position the clips about to enter were last looked for at.
     qint64 m_lookAheadAt = NoPosition;
     bool m_reversePreparing = false;
@@ -194,7 +216,7 @@ private:
     ZEPCore::CacheState m_lastCacheState = ZEPCore::Low;
 
     // Atomics.
-    std::atomic<qint64> m_requestedFramePeriod{333333};
+    std::atomic<double> m_requestedFramePeriod{1e7 / 30};
     std::atomic<qint64> m_framePeriod{333333};
     std::atomic<qint64> m_presentedPosition{NoPosition};
     std::atomic<int> m_playing{0};
@@ -203,6 +225,11 @@ private:
     std::atomic<int> m_cacheDepth{0};
     std::atomic<int> m_invalidated{0};
     std::atomic<qint64> m_pendingSeek{NoPosition};
+    // The last seek asked for since the document was last asked for; NoPosition when none was.
+    std::atomic<qint64> m_seekSinceDocument{NoPosition};
+    // Every frame up to the end of the playable range has been composed: the queue runs dry at the
+    // end of the document, not for want of frames.
+    std::atomic<bool> m_composedToEnd{false};
     std::atomic<qint64> m_rangeStart{0};
     std::atomic<qint64> m_rangeEnd{0};
     std::atomic<qint64> m_sinceRenderNowMs{NoPosition};
@@ -235,4 +262,10 @@ private:
     std::shared_ptr<tavmedia::Clock> m_clock;
 
     cropsourcestore m_cropSources;
+
+    std::mutex m_reverseLock;
+    // The reversed clips whose preparation was started last, and those whose preparation the user
+    // cancelled: these are not prepared again until the next seek or play.
+    QStringList m_preparingReverse;
+    QSet<QString> m_declinedReverse;
 };

@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 bool isMediaFile(Enums::ClipType type)
@@ -57,13 +60,15 @@ constexpr int ProgressDelayMs = 500;
 constexpr int ProgressCloseDelayMs = 100;
 
 // Worker thread: probes the files one by one through the media importer. It never touches the model
-// and speaks to the progress window only through its thread-safe calls.
+// and speaks to the progress window only through its thread-safe calls, and only once the GUI thread
+// has shown it for this task (`shown`): the window of a task before may still be closing, with that
+// task's cancel in it.
 PreparedFiles prepareFiles(const QStringList &paths, const QString &targetFolder, IProgressWindow *dialog,
-                           IMediaImporter *importer)
+                           IMediaImporter *importer, std::shared_ptr<const std::atomic_bool> shown)
 {
     PreparedFiles result;
     for (int i = 0; i < paths.size(); ++i) {
-        if (dialog->threadSafeIsVisible()) {
+        if (shown->load() && dialog->threadSafeIsVisible()) {
             // The files after a cancel are neither prepared nor reported.
             if (dialog->wasCanceled())
                 break;
@@ -101,8 +106,10 @@ PreparedFiles prepareOnWorker(const QStringList &paths, const QString &targetFol
         return PreparedFiles();
     }
     IProgressWindow *dialog = IProgressWindow::instance();
+    auto shownForTask = std::make_shared<std::atomic_bool>(false);
     QFuture<PreparedFiles> task =
-        QtConcurrent::run(QThreadPool::globalInstance(), prepareFiles, paths, targetFolder, dialog, importer);
+        QtConcurrent::run(QThreadPool::globalInstance(), prepareFiles, paths, targetFolder, dialog, importer,
+                          std::shared_ptr<const std::atomic_bool>(shownForTask));
     // The watcher's finished event and the timer wake the loop below; nothing else needs to.
     QFutureWatcher<PreparedFiles> watcher;
     watcher.setFuture(task);
@@ -122,6 +129,7 @@ PreparedFiles prepareOnWorker(const QStringList &paths, const QString &targetFol
             dialog->threadSafeSetWindowTitle(QStringLiteral("Подготовка файлов…"));
             dialog->startProgress();
             shown = true;
+            shownForTask->store(true);
         }
     }
     if (shown)

@@ -35,9 +35,14 @@ thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFi
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^(ExportThroughTheEngine|ExportSound)\.|^ExportFaults\.CancelAtRandomMoments$'
+thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.|^ExportFaults\.CancelAtRandomMoments$'
+# Of the frame-by-frame checks, the preview's decoder pool and reverse store, the thumbnail jobs and
+# one export: the other exports take the same threads through the same hand-overs.
+thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
 # The application object loads the certificate store on Qt's pool while its thread turns the loop.
 thread_cases+='|^CApplicaitonStartUp\.'
+# The thumbnail cache takes the generator's answers from its pool threads.
+thread_cases+='|^(ThumbCacheTest|ThumbCacheDiskTest)\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'
@@ -70,10 +75,16 @@ export XDG_CACHE_HOME="$sandbox/home/.cache" XDG_RUNTIME_DIR="$sandbox/run"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+# setup.sh has installed every tool and font the tests use: a case that finds one missing fails.
+export KV_TEST_REQUIRE_DEPENDENCIES=1
 
 # A private PulseAudio server with one null sink, for the tests that play or record sound.
 start_pulse() {
-  command -v pulseaudio >/dev/null || return 0
+  if ! command -v pulseaudio >/dev/null; then
+    echo "test.sh: pulseaudio is missing (scripts/setup.sh installs it); the sound cases cannot run" >&2
+    failed=1
+    return 0
+  fi
   export PULSE_RUNTIME_PATH="$sandbox/pulse" PULSE_STATE_PATH="$sandbox/pulse-state"
   mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
   local socket="$PULSE_RUNTIME_PATH/native"
@@ -88,7 +99,8 @@ start_pulse() {
   if [ -S "$socket" ]; then
     export PULSE_SERVER="unix:$socket" KV_TEST_PULSE=1
   else
-    echo "test.sh: PulseAudio did not start; sound tests will skip" >&2
+    echo "test.sh: PulseAudio did not start; the sound cases cannot run" >&2
+    failed=1
   fi
 }
 
@@ -169,11 +181,12 @@ if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
-  # Instrumented: the layers the readers run through, and the audio reader's sources, which its
-  # corpus program compiles itself; the rest compiles as in the main build.
+  # Instrumented: the layers the readers run through (the picture readers are storage's) and the
+  # corpus programs, which compile the importer's group of the engine and the audio reader's sources
+  # themselves; the rest compiles as in the main build.
   configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
   cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
-    audioreader_corpus
+    imageloading_corpus mediaimporter_corpus audioreader_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

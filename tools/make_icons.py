@@ -81,9 +81,9 @@ def render_shapes(width, height, scale, shapes, samples=4):
     """shapes: list of (polygon points in 1x pixels, fill colour, outline colour or None, outline width)."""
     rows = []
     step = 1.0 / samples
-    for py in range(height * scale):
+    for py in range(int(round(height * scale))):
         row = []
-        for px in range(width * scale):
+        for px in range(int(round(width * scale))):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(samples):
                 for sx in range(samples):
@@ -159,6 +159,38 @@ def cursors():
         for scale, suffix in ((1, ""), (2, "@2x")):
             write_png(os.path.join(ROOT, "mouse", name + suffix + ".png"), w * scale, h * scale,
                       render_shapes(w, h, scale, shapes))
+
+
+# ---------------------------------------------------------------- the application's icon (PNG)
+
+def rounded_square(x0, y0, size, radius, segments=6):
+    pts = []
+    corners = [(x0 + size - radius, y0 + radius, -90), (x0 + size - radius, y0 + size - radius, 0),
+               (x0 + radius, y0 + size - radius, 90), (x0 + radius, y0 + radius, 180)]
+    for cx, cy, start in corners:
+        for i in range(segments + 1):
+            a = math.radians(start + 90.0 * i / segments)
+            pts.append((cx + radius * math.cos(a), cy + radius * math.sin(a)))
+    return pts
+
+
+def app_icon():
+    """The window's icon (":/appicon.png"): a play sign on a film frame in the theme's accent, 20 pixels for
+    the title bar, with pictures for screens of ratio 1.5 and 2 (the icon loader picks the one that fits)."""
+    size = 20
+    frame_pts = rounded_square(1, 1, 18, 4)
+    holes = []
+    for i in range(4):
+        y = 3.6 + i * 3.5
+        holes.append(rounded_square(2.6, y, 2, 0.5, 2))
+        holes.append(rounded_square(15.4, y, 2, 0.5, 2))
+    play = [(7.8, 6), (13.6, 10), (7.8, 14)]
+    shapes = [(frame_pts, "#ffaf01", "#c98700", 0.8)] + [(h, "#2c2b30", None, 0) for h in holes] + \
+             [(play, PAPER, None, 0)]
+    for scale, suffix in ((1, ""), (1.5, "@150"), (2, "@2x")):
+        pixels = int(size * scale)
+        write_png(os.path.join(ROOT, "appicon" + suffix + ".png"), pixels, pixels,
+                  render_shapes(size, size, scale, shapes))
 
 
 # ---------------------------------------------------------------- filter thumbnails (PNG)
@@ -598,8 +630,8 @@ def text_presets():
 
 
 if __name__ == "__main__":
-    transitions()
-    motions()
-    text_presets()
-    filters()
-    cursors()
+    import sys
+    # Names draw only those parts, e.g. "python3 tools/make_icons.py app_icon"; none draws everything.
+    parts = {f.__name__: f for f in (transitions, motions, text_presets, filters, cursors, app_icon)}
+    for name in sys.argv[1:] or list(parts):
+        parts[name]()

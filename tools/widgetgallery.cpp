@@ -26,11 +26,16 @@
 #include "uilib/windows/cshadowpanel.h"
 #include "uilib/windows/ctitlebar.h"
 #include "uilib/windows/cwindow.h"
+#include "widgetgallery_choosers.h"
 #include "widgetgallery_lists.h"
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
 #include "widgetgallery_progress.h"
+#include "widgetgallery_resizer.h"
+#include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
+#include "widgetgallery_tiles.h"
+#include "widgetgallery_titlebar.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -544,5 +549,38 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(file));
         }
     }
+    // The editor's time slider in its states.
+    for (double ratio : {1.0, 1.5}) {
+        const QString file = QStringLiteral("%1/timeslider@%2x.png").arg(folder).arg(ratio);
+        if (!galleryslider::renderPage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    // The name fields and choosers in the editor's theme.
+    failures += gallerychoosers::writePages(folder);
+    // The main window's title bar with the editor's controls.
+    for (double ratio : {1.0, 1.5}) {
+        const QString file = QStringLiteral("%1/titlebar@%2x.png").arg(folder).arg(ratio);
+        if (!gallerytitlebar::renderPage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    // The crop editor's selection overlay, in the editor's theme.
+    for (double ratio : {1.0, 1.5}) {
+        const QString file = QStringLiteral("%1/resizer@%2x.png").arg(folder).arg(ratio);
+        if (!galleryresizer::renderPage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    failures += gallerytiles::writePages(folder);
     return failures == 0 ? 0 : 1;
 }

@@ -425,6 +425,11 @@ void CSystemTools::feedHover(QObject *receiver, QMouseEvent *event)
     m_hover->feed(receiver, event);
 }
 
+void CSystemTools::hoverLeftOnPurpose(QWidget *widget)
+{
+    m_hover->leftOnPurpose(widget);
+}
+
 QString CSystemTools::asciiParentheses(const QString &filter)
 {
     QString ascii = filter;

@@ -122,6 +122,8 @@ public:
     QWidget *widgetUnderCursor() const;
     // Fed by the application with every mouse move delivered to a window (whole local positions).
     void feedHover(QObject *receiver, QMouseEvent *event);
+    // Tells the hover correction that the program sent widget its Leave while the cursor rests on it.
+    void hoverLeftOnPurpose(QWidget *widget);
 
 Q_SIGNALS:
     void linkOpened(const QString &url);

@@ -1,5 +1,7 @@
 #include "widgets/kvstyle.h"
 
+#include "widgets/resizeroverlay.h"
+
 #include "uilib/draw/cbuttondraw.h"
 #include "uilib/icons/canimationradioicon.h"
 #include "uilib/icons/canimationtoggleicon.h"
@@ -195,4 +197,28 @@ void KvStyle::applyToggleIcons(CIcon *icon)
         toggle->setKnobInset(3);
         toggle->setDefaultSize(QSize(40, 24));
     }
+}
+
+void KvStyle::applyOverlay(ResizerOverlay *overlay, int styleType)
+{
+    if (!overlay || styleType != 1071) {
+        Style::applyOverlay(overlay, styleType);
+        return;
+    }
+    // A dashed white frame around a picture darkened outside it, with round green handles whose
+    // centres sit on the frame.
+    ResizerOverlay::Appearance look;
+    look.outsideColor = QColor(0, 0, 0, 224);
+    look.grabMargin = 4;
+    look.framePenWidth = 1;
+    look.frameInset = 0;
+    look.frameColor = QColor(Qt::white);
+    look.framePenStyle = Qt::DashLine;
+    look.handleSize = 12;
+    look.handleOffset = -6;
+    look.handlePenWidth = 1;
+    look.handleRadius = 6;
+    look.handlePenColor = QColor(Qt::white);
+    look.handleBrushColor = color(1000);
+    overlay->setAppearance(look);
 }

@@ -21,6 +21,7 @@ public:
     void applyButton(CButtonDraw *button, int styleType, const QString &iconName) override;
     void applySlider(CSlider *slider, int styleType) override;
     void applyToggleIcons(CIcon *icon) override;
+    void applyOverlay(ResizerOverlay *overlay, int styleType) override;
 
 protected:
     void applyTrimHandle(CButton *handle, bool lower) override;

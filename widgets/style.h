@@ -6,6 +6,7 @@
 
 class CButton;
 class QAbstractSpinBox;
+class ResizerOverlay;
 
 // The editor's dark theme. It answers the application's ids (from 1000 up) and changes some of the
 // library's roles; every id it does not answer falls through to the library's palette. A value built
@@ -57,6 +58,9 @@ public:
     void applyProgressBar(CProgressBar *progressBar, int styleType) override;
     void applyScrollView(QAbstractScrollArea *area, int styleType) override;
     void applyScrollBar(QWidget *scrollBar, int styleType) override;
+    // The selection overlay of the crop editor (kind 1071): its whole look in one record. Other kinds
+    // are left as they are.
+    virtual void applyOverlay(ResizerOverlay *overlay, int styleType);
 
     // The style sheet of a QProgressBar of kind 1052 for an accent colour.
     static QString progressBarStyleSheet(const QColor &accent);

@@ -1,7 +1,8 @@
 // The looks of windows, dialogs, panels and pages, labels, delimiters, fields, spin boxes, sliders,
-// progress and scroll bars by style type.
+// progress and scroll bars, and the selection overlay by style type.
 #include "widgets/ithemeddotbar.h"
 #include "widgets/ithemedtoolbarpage.h"
+#include "widgets/resizeroverlay.h"
 #include "widgets/style.h"
 
 #include "uilib/anim/canimateionprop.h"
@@ -444,7 +445,7 @@ void Style::applyLineEdit(CLinEdit *edit, int styleType)
         edit->setIconMargins(QMargins(6, 0, 0, 0));
         edit->setCornerRadii(CornerRadii(0));
         edit->setBorderWidths(QMargins(0, 0, 0, 1));
-        edit->setBorderColors(CStateColors(color(1)));
+        edit->setBackgroundColors(CStateColors(color(1)));
         break;
     default:
         Cpalette::applyLineEdit(edit, styleType);
@@ -685,4 +686,24 @@ void Style::applyScrollBar(QWidget *scrollBar, int styleType)
         Cpalette::applyScrollBar(scrollBar, styleType);
         break;
     }
+}
+
+void Style::applyOverlay(ResizerOverlay *overlay, int styleType)
+{
+    if (!overlay || styleType != 1071)
+        return;
+    ResizerOverlay::Appearance look;
+    look.outsideColor = QColor(0, 0, 0, 127);
+    look.grabMargin = 4;
+    look.framePenWidth = 4;
+    look.frameInset = 0;
+    look.frameColor = color(0);
+    look.framePenStyle = Qt::SolidLine;
+    look.handleSize = 14;
+    look.handleOffset = 0;
+    look.handlePenWidth = 0;
+    look.handleRadius = 0;
+    look.handlePenColor = QColor();
+    look.handleBrushColor = color(0);
+    overlay->setAppearance(look);
 }

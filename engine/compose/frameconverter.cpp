@@ -1,9 +1,9 @@
 #include "engine/compose/frameconverter.h"
 
 #include "engine/compose/swscalecolour.h"
+#include "foundation/processorcount.h"
 
 #include <QImage>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/macros.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -57,6 +58,18 @@ QSize frameconverter::drawnSize(const QSize &picture, const QSize &bound)
     return picture.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+QSize frameconverter::displaySize(const AVFrame *frame, const QSize &picture)
+{
+    if (!frame || picture.isEmpty())
+        return picture;
+    const AVRational aspect = frame->sample_aspect_ratio;
+    if (aspect.num <= 0 || aspect.den <= 0 || aspect.num == aspect.den)
+        return picture;
+    if (aspect.num > aspect.den)
+        return QSize(int(av_rescale(picture.width(), aspect.num, aspect.den)), picture.height());
+    return QSize(picture.width(), int(av_rescale(picture.height(), aspect.den, aspect.num)));
+}
+
 bool frameconverter::hasAlpha(const AVFrame *frame)
 {
     const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
@@ -91,7 +104,7 @@ HRESULT frameconverter::prepare(const AVFrame *frame, const QSize &picture, cons
     av_opt_set_int(m_sws, "dsth", outputSize.height(), 0);
     av_opt_set_int(m_sws, "dst_format", AV_PIX_FMT_BGRA, 0);
     av_opt_set_int(m_sws, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(m_sws, "threads", std::min(QThread::idealThreadCount(), 4), 0);
+    av_opt_set_int(m_sws, "threads", std::min(usableProcessorCount(), 4), 0);
     if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
         sws_freeContext(m_sws);
         m_sws = nullptr;
@@ -177,6 +190,7 @@ AVFrame *frameconverter::convert(const AVFrame *frame, const QSize &outputSize)
     // Now full-range RGB, whatever the source was tagged with.
     converted->color_range = AVCOL_RANGE_JPEG;
     converted->colorspace = AVCOL_SPC_RGB;
+    converted->sample_aspect_ratio = AVRational{1, 1};
     av_dict_set(&converted->metadata, ConvertedKey, "1", 0);
     return converted;
 }

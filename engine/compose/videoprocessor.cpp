@@ -2,6 +2,7 @@
 
 #include "engine/compose/cliplayer.h"
 #include "engine/compose/decoderpool.h"
+#include "engine/compose/picturetime.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/playbackscene.h"
 #include "foundation/propertykeys.h"
@@ -67,9 +68,14 @@ bool videoprocessor::framesReady(playbackscene &scene, rendercontext &context, b
             return false;
         int status = decoderpool::NoFrame;
         VideoSample sample;
-        const bool ready = pool->frame(clip->uuid(), clip->mediaTimeAt(scene.position()), &sample, &status);
+        const bool ready = pool->frame(clip->uuid(), pictureMediaTime(*clip, scene.position()), &sample, &status);
         const bool delivered = ready && sample != nullptr;
-        if (!delivered && !(relaxed && status < 3))
+        // A clip whose file is gone never delivers: its layer draws the missing-media picture, at
+        // once, instead of the thread waiting for it. Composing ahead does not wait for media it
+        // cannot decode either.
+        const bool neverDelivers =
+            status == decoderpool::FileMissing || (relaxed && status == decoderpool::CannotDecode);
+        if (!delivered && !neverDelivers)
             return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "document/clipproperties.h"
 #include "engine/compose/rendercontext.h"
 #include "foundation/mediafilecheck.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
@@ -242,7 +243,7 @@ bool videoprocessor::loadUserWatermark(rendercontext &context, const QString &pa
         MediaFileCheck::isRegularFile(path)) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
-        const QImage read = reader.read();
+        const QImage read = decodablePictureSize(reader).isValid() ? reader.read() : QImage();
         if (!read.isNull()) {
             image = read.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                         .mirrored(false, true)

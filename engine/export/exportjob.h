@@ -159,6 +159,8 @@ private:
     void commit(bool committed, int error);
     void progress(qint64 positionTicks);
     qint64 framePeriodTicks() const;
+    double exactFramePeriodTicks() const;
+    qint64 frameTime(qint64 index) const;
     qint64 audioStepTicks() const;
     // Bytes of one sample frame of the mixed sound the export writes.
     static int audioFrameBytes();
@@ -183,6 +185,7 @@ private:
     bool m_failed = false;
     bool m_committed = false;
     qint64 m_totalTicks = 0;
+    qint64 m_frameCount = 0;
     qint64 m_startMs = 0;
     qint64 m_lastEstimateSecond = 0;
     ExportTimings m_timings;

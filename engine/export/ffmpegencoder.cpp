@@ -1,7 +1,8 @@
 #include "engine/export/ffmpegencoder.h"
 
+#include "foundation/processorcount.h"
+
 #include <QFile>
-#include <QThread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -185,7 +186,7 @@ bool ffmpegencoder::openVideoCodec()
     }
     const bool opened = m_video.open(&options) >= 0;
     av_dict_free(&options);
-    const int threads = qMax(1, QThread::idealThreadCount());
+    const int threads = usableProcessorCount();
     return opened && m_converter.setOutput(m_width, m_height, codec->pix_fmt, threads);
 }
 

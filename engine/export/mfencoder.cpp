@@ -1,9 +1,9 @@
 #include "engine/export/mfencoder.h"
 
 #include "engine/audio/audiosample.h"
+#include "foundation/processorcount.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <chrono>
 
@@ -166,7 +166,7 @@ bool mfencoder::openHardwareVideo()
             codec->profile = FF_PROFILE_H264_HIGH;
             setVideoTags(codec);
             opened = m_video.open(nullptr) >= 0 &&
-                     m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, QThread::idealThreadCount()) &&
+                     m_converter.setOutput(m_width, m_height, AV_PIX_FMT_NV12, usableProcessorCount()) &&
                      (m_hardwareFrame = av_frame_alloc()) != nullptr;
         }
     }
@@ -212,7 +212,7 @@ bool mfencoder::openSoftwareVideo()
     if (result < 0)
         return false;
     m_video.stream()->avg_frame_rate = codec->framerate;
-    return m_converter.setOutput(m_width, m_height, AV_PIX_FMT_YUV420P, QThread::idealThreadCount());
+    return m_converter.setOutput(m_width, m_height, AV_PIX_FMT_YUV420P, usableProcessorCount());
 }
 
 HRESULT mfencoder::openAudio()

@@ -67,6 +67,8 @@ protected:
         s_dir = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(s_made) << "the ffmpeg program could not make the test files"; }
+    // A window still closing after its task would be taken for the next case's.
+    void TearDown() override { ProgressDialog::releaseInstance(); }
 
     static QString path(const QString &name) { return s_dir->path() + "/" + name; }
     static QString native(const QString &name) { return QDir::toNativeSeparators(path(name)); }
@@ -196,20 +198,6 @@ TEST_F(AddFiles, PipesAreRefusedWithoutBeingOpened)
                                           native("pipe.jpg") + Unsupported}));
 }
 
-TEST(FormatFileList, NumbersAndShortensTheList)
-{
-    const QString text = QStringLiteral("Files:%1");
-    EXPECT_EQ(MediaLibraryModel::formatFileList(text, {"a"}), "Files:a");
-    EXPECT_EQ(MediaLibraryModel::formatFileList(text, {"a", "b"}), "Files:\n1. a\n2. b");
-    QStringList eleven;
-    for (int i = 0; i < 11; ++i)
-        eleven << QString(QChar('a' + i));
-    EXPECT_EQ(MediaLibraryModel::formatFileList(text, eleven),
-              "Files:\n1. a\n2. b\n3. c\n4. d\n5. e\n6. f\n7. g\n8. h\n9. i\n10. j\n...");
-}
-
-} // namespace
-
 // The real importer, except that one file takes as long to read as the test wants: its import waits
 // until the test releases it. Registered in place of the application's importer while it lives.
 class SlowOnOneFile : public IMediaImporter
@@ -308,4 +296,34 @@ TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
     // The file being read when the user cancelled is finished and reported; the one after it is not.
     EXPECT_EQ(rowFiles(), QStringList({"a.jpg", "b.jpg"}));
     EXPECT_EQ(boxes.texts(), QStringList({ErrorsBox + native("slow.mp4") + Unsupported}));
+}
+
+TEST(FormatFileList, NumbersAndShortensTheList)
+{
+    const QString text = QStringLiteral("Files:%1");
+    EXPECT_EQ(MediaLibraryModel::formatFileList(text, {"a"}), "Files:a");
+    EXPECT_EQ(MediaLibraryModel::formatFileList(text, {"a", "b"}), "Files:\n1. a\n2. b");
+    QStringList eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven << QString(QChar('a' + i));
+    EXPECT_EQ(MediaLibraryModel::formatFileList(text, eleven),
+              "Files:\n1. a\n2. b\n3. c\n4. d\n5. e\n6. f\n7. g\n8. h\n9. i\n10. j\n...");
+}
+
+} // namespace
+
+// The window of a task before, cancelled and not yet closed, is not this task's: its cancel keeps
+// nothing from being added.
+TEST_F(AddFiles, AnEarlierTasksCancelDoesNotStopTheNextAdd)
+{
+    ProgressDialog *dialog = ProgressDialog::instance();
+    dialog->startProgress();
+    QCoreApplication::processEvents();
+    kvtest::userClick(dialog->cancelButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(dialog->wasCanceled());
+
+    library.addFiles({path("a.jpg"), path("b.jpg")});
+    EXPECT_EQ(rowFiles(), QStringList({"a.jpg", "b.jpg"}));
 }

@@ -2,12 +2,14 @@
 
 #include "platform/audio/audioendpoints.h"
 
+#include "tests/support/testenvironment.h"
+
 #include <gtest/gtest.h>
 
 TEST(AudioEndpoints, ListsSinksAndSkipsMonitorSources)
 {
     if (qEnvironmentVariableIsEmpty("KV_TEST_PULSE"))
-        GTEST_SKIP() << "no test sound server (scripts/test.sh starts one)";
+        KV_SKIP_WITHOUT_DEPENDENCY("no test sound server (scripts/test.sh starts one)");
     QHash<QString, QString> endpoints;
     endpoints.insert("stale", "left from before");
     ASSERT_EQ(enumerateAudioRenderEndpoints(endpoints), S_OK);

@@ -50,4 +50,9 @@ void applyApplicationConventions()
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
 }
 
+bool dependenciesRequired()
+{
+    return qgetenv("KV_TEST_REQUIRE_DEPENDENCIES") == "1";
+}
+
 } // namespace kvtest

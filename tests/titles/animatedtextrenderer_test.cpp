@@ -5,6 +5,8 @@
 #include "titles/textdrawingcontext.h"
 #include "titles/textglyphrun.h"
 
+#include "tests/support/testenvironment.h"
+
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
@@ -27,7 +29,7 @@ protected:
         QFont font("DejaVu Sans");
         font.setPixelSize(60);
         if (QRawFont::fromFont(font).familyName() != "DejaVu Sans")
-            GTEST_SKIP() << "DejaVu Sans is not installed (scripts/setup.sh installs it)";
+            KV_SKIP_WITHOUT_DEPENDENCY("DejaVu Sans is not installed (scripts/setup.sh installs it)");
         m_font = font;
     }
     void TearDown() override

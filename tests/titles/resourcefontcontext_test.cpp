@@ -1,5 +1,7 @@
 #include "titles/resourcefontcontext.h"
 
+#include "tests/support/testenvironment.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,7 +22,7 @@ protected:
     void SetUp() override
     {
         if (!QFile::exists(SansPath) || !QFile::exists(MonoPath))
-            GTEST_SKIP() << "DejaVu fonts are not installed (scripts/setup.sh installs them)";
+            KV_SKIP_WITHOUT_DEPENDENCY("DejaVu fonts are not installed (scripts/setup.sh installs them)");
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir(m_dir.path()).mkpath("Sans"));
         ASSERT_TRUE(QDir(m_dir.path()).mkpath("Mono/static"));

@@ -1,5 +1,7 @@
 #include "uilib/capplicaiton.h"
 
+#include "tests/support/testenvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +99,7 @@ TEST(CApplicaiton, ApplicationFontRetriesAFailedRegistration)
     const QString system = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                   QStringLiteral("fonts/truetype/dejavu/DejaVuSans.ttf"));
     if (system.isEmpty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        KV_SKIP_WITHOUT_DEPENDENCY("DejaVu Sans is not installed (scripts/setup.sh installs it)");
     QTemporaryDir tmp;
     const QString path = tmp.path() + QStringLiteral("/late.ttf");
 

@@ -1,5 +1,7 @@
 #include "uilib/hooks/x64instruction.h"
 
+#include "tests/support/testenvironment.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -91,7 +93,7 @@ void compareWindow(const QString &file, quint64 start, quint64 stop, Comparison 
 TEST(HookDecoder, LengthsMatchObjdumpOverLoadedLibraries)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("objdump")).isEmpty())
-        GTEST_SKIP() << "binutils is not installed (scripts/setup.sh installs it)";
+        KV_SKIP_WITHOUT_DEPENDENCY("binutils is not installed (scripts/setup.sh installs it)");
     const Window windows[] = {
         {"_ZN12QApplication8widgetAtERK6QPoint", "Qt Widgets"},
         {"_ZNK7QWindow8geometryEv", "Qt Gui"},

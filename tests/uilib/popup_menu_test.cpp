@@ -1,6 +1,7 @@
 // Popups, menus, menu buttons and combo boxes on the offscreen platform. Timers that stand for a user's
 // pause (the submenu delay) are fired by hand; the cursor is put where the user would hold it.
 #include "uilib/anim/canimationwidget.h"
+#include "uilib/csystemtools.h"
 #include "uilib/popup/cbuttonmenuitem.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/popup/cwindowmenu.h"
@@ -267,6 +268,8 @@ TEST(WindowMenu, ScrollingMenuBringsTheItemIntoViewWithMarginsWhenShown)
 
 TEST(WindowMenu, KeysWalkTheEnabledItemsAndReturnPressesTheOneReached)
 {
+    // As in the editor, the tools object's hover correction watches the items under the cursor.
+    CSystemTools::instance();
     CWindowMenu menu(Qt::Vertical, nullptr);
     QStringList pressed;
     const auto action = [&menu, &pressed](const QString &text) {

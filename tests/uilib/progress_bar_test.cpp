@@ -4,6 +4,8 @@
 #include "uilib/progress/taskbarbutton.h"
 #include "uilib/progress/taskbarprogress.h"
 
+#include "tests/support/testenvironment.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -144,7 +146,7 @@ TEST(ProgressBar, MirrorNeedsAWindowAndIsMadeOnce)
 TEST(ProgressBar, LauncherEntryHearsTheRoundedPercentage)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "dbus-daemon is missing (scripts/setup.sh installs it)";
+        KV_SKIP_WITHOUT_DEPENDENCY("dbus-daemon is missing (scripts/setup.sh installs it)");
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     LauncherListener listener(bus.address());

@@ -8,6 +8,7 @@
 #include "uilib/windows/cdialogmessage.h"
 #include "uilib/windows/ctitlebar.h"
 
+#include "tests/support/testenvironment.h"
 #include "tests/support/userclick.h"
 
 #include <QApplication>
@@ -512,7 +513,7 @@ TEST(SystemTools, LinkHtmlWrapsTheLinkByItsFlags)
 TEST(SystemTools, ShowInExplorerAsksTheFileManagerToSelectTheFile)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "dbus-daemon is missing (scripts/setup.sh installs it)";
+        KV_SKIP_WITHOUT_DEPENDENCY("dbus-daemon is missing (scripts/setup.sh installs it)");
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     FakeFileManagerService fileManager(bus.address());
@@ -530,7 +531,7 @@ TEST(SystemTools, ShowInExplorerAsksTheFileManagerToSelectTheFile)
 TEST(SystemTools, ShowInExplorerOpensTheFolderWhenNoFileManagerAnswers)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "dbus-daemon is missing (scripts/setup.sh installs it)";
+        KV_SKIP_WITHOUT_DEPENDENCY("dbus-daemon is missing (scripts/setup.sh installs it)");
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     UrlCatcher catcher;

@@ -94,7 +94,8 @@ TEST_F(ThemeControls, LineEditsByKind)
     CLinEdit search(1066);
     EXPECT_NE(search.clearButton(), nullptr);
     EXPECT_EQ(search.borderWidths(), QMargins(0, 0, 0, 1));
-    EXPECT_EQ(search.borderColors(), CStateColors(whiteF(0.2)));
+    // The field stands out from the menu: its search icon is drawn in the menu's own colour.
+    EXPECT_EQ(search.backgroundColors(), CStateColors(whiteF(0.2)));
     EXPECT_EQ(search.cornerRadii(), CornerRadii(0));
     // Escape clears a search, as its kind makes it do.
     search.setText(QStringLiteral("кот"));

@@ -65,6 +65,18 @@ void HoverLeaveWorkaround::forget()
     m_tracked = nullptr;
 }
 
+void HoverLeaveWorkaround::leftOnPurpose(QWidget *widget)
+{
+    if (widget && m_pending == widget) {
+        m_pending = nullptr;
+        m_recheck.stop();
+    }
+    if (widget && m_tracked == widget) {
+        widget->removeEventFilter(this);
+        m_tracked = nullptr;
+    }
+}
+
 QWidget *HoverLeaveWorkaround::widgetUnderCursor() const
 {
     if (m_inside)

@@ -24,6 +24,10 @@ public:
     void feed(QObject *receiver, QMouseEvent *event);
     // The widget under the last position seen inside a window, else under Qt's last cursor position.
     QWidget *widgetUnderCursor() const;
+    // The program took the hover look from a widget the cursor still rests on (a menu's keys moving
+    // the highlight away): its Leave is not one to undo, and the cursor's next move over the widget
+    // brings Enter back.
+    void leftOnPurpose(QWidget *widget);
 
     bool isInside() const { return m_inside; }
     QWidget *trackedWidget() const { return m_tracked.data(); }

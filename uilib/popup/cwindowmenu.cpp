@@ -1,6 +1,7 @@
 #include "uilib/popup/cwindowmenu.h"
 
 #include "uilib/anim/canimationwheel.h"
+#include "uilib/csystemtools.h"
 #include "uilib/events/ceventchildren.h"
 #include "uilib/popup/cbuttonmenuitem.h"
 #include "uilib/scroll/cscrollarea.h"
@@ -149,6 +150,8 @@ public:
             button->setAttribute(Qt::WA_UnderMouse, false);
             QEvent leave(QEvent::Leave);
             QCoreApplication::sendEvent(button, &leave);
+            // Else the hover correction takes this Leave for one Qt lost and enters the item again.
+            CSystemTools::instance().hoverLeftOnPurpose(button);
         }
     }
 

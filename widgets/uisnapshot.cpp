@@ -1,0 +1,7 @@
+#include "widgets/uisnapshot.h"
+
+void UiSnapshot::registerMetaType()
+{
+    static const int id = qRegisterMetaType<UiSnapshot>("UiSnapshot");
+    Q_UNUSED(id)
+}
