@@ -46,6 +46,8 @@ Application::Application(int &argc, char **argv)
     QThreadPool::globalInstance()->setMaxThreadCount(usableProcessorCount());
     // Before any document exists: clip properties, queued signals and the settings carry these types.
     registerMetaTypes();
+    // Before anything is written: a file-size limit must fail the write, not end the editor.
+    core::ignoreFileSizeSignal();
     d->textPresetsModel = new MediaLibraryModel(this);
     d->transitionsModel = new MediaLibraryModel(this);
     d->effectsModel = new MediaLibraryModel(this);
@@ -154,7 +156,8 @@ void Application::setCurrentDocument(Document *document)
         if (previous) {
             // The writer reads the library and the undo stack, which belong to this thread.
             dialog->setCancelButtonEnabled(false);
-            storage->saveDocument(previous);
+            if (!storage->saveDocument(previous))
+                storage->tellSaveFailure(previous);
         }
     }
 

@@ -152,7 +152,9 @@ void mp4Editor(benchmark::State &state)
                 audioTicks = qint64(sent / 4) * TicksPerSecond / SampleRate;
             }
         }
+        // As an export ends: the file takes its name, flushed to the disk first.
         encoder.finalize();
+        encoder.commit();
         report(state, double(timer.nsecsElapsed()) / 1e9, FrameCount);
     }
 }
@@ -233,6 +235,7 @@ double runFfmpegEncoder(const QString &path, ffmpegencoder::Mode mode)
         }
     }
     encoder.finish();
+    encoder.commit();
     return double(timer.nsecsElapsed()) / 1e9;
 }
 

@@ -231,12 +231,14 @@ private:
     bool m_fullSaveRequired = false;
     QString m_storagePath;
     // The project file as this document last read or wrote it whole. While the file on disk is still
-    // that one, a save keeps the parts it does not rewrite as text instead of parsing them again.
+    // that one (its size, time and content hash), a save may keep the parts it does not rewrite as
+    // they stand; any other file at that path is written over whole.
     struct StoredFile
     {
         QString path;
         qint64 size = -1;
         QDateTime modified;
+        QByteArray hash;
     };
     StoredFile m_storedFile;
     bool m_metaChanged = false;

@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QMutexLocker>
 
+#include <csignal>
+
 extern "C" {
 #include <libavutil/buffer.h>
 }
@@ -63,7 +65,16 @@ bool textRenderingAvailable()
 
 core::core()
 {
+    ignoreFileSizeSignal();
     registerEngineMetaTypes();
+}
+
+void core::ignoreFileSizeSignal()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 core::~core()

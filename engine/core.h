@@ -46,6 +46,11 @@ public:
     static core &instance();
     ~core() override;
 
+    // Process-wide, at start-up: a write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG, which
+    // the writer reports, instead of raising SIGXFSZ, whose default action ends the whole editor.
+    // The engine root does it when it is made; the application before anything is written.
+    static void ignoreFileSizeSignal();
+
     // Once per process; true when the engine may run. Nothing needs starting (FFmpeg and EGL
     // initialise on first use), so it succeeds.
     bool init();

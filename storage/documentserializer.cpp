@@ -533,12 +533,13 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
     if (cancelled(livesOnGuiThread(document)))
         return false;
 
+    const QByteArray hash = storagePath ? contentHash({bytes}) : QByteArray();
     runOnThreadOf(document, [&] {
         applyContent(document, content, true);
         document->m_storagePath = storagePath ? *storagePath : QString();
         // The text just parsed whole: a later save may keep its parts as text.
         if (storagePath)
-            rememberStoredFile(document, *storagePath);
+            rememberStoredFile(document, *storagePath, hash);
         else
             document->m_storedFile = Document::StoredFile();
     });

@@ -39,6 +39,11 @@ public:
     // With renewal on, every clip read gets a fresh uuid (importing a project beside its original).
     void setRenewUuids(bool renew) { m_renewUuids = renew; }
     QString errorText() const { return m_errorText; }
+    // The errno of the last failed write (0 when it was no file-system failure, or none failed).
+    int errorCode() const { return m_errorCode; }
+    // The last save was refused because the file at the path belongs to another project and the
+    // document does not hold the parts it would have to keep of it.
+    bool refusedForeignFile() const { return m_refusedForeignFile; }
 
     // Reading.
     // A new document holding only the file's Meta part, or null.
@@ -80,12 +85,17 @@ private:
     bool decodeTimeline(const QJsonObject &timeline, Content &content);
     bool decodeClips(const QJsonValue &array, QVector<ClipContent> &clips);
     bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
-    // Whether the file is still the one the document last read or wrote whole; and noting that it is.
+    // Whether the file is still the one the document last read or wrote whole, by its size and time
+    // (the content hash is compared once the bytes are read); and noting that it is.
     static bool storedFileUnchanged(const Document *document, const QString &path);
+    // The hash a stored file is known by.
+    static QByteArray contentHash(const QByteArrayList &pieces);
+    // Whether a file's top object is this document's own project (by its Meta uuid); sets the error
+    // when it is not.
+    bool isOwnFile(const Document *document, const QJsonObject &top);
     // After a successful write: the written parts are clean and the file is remembered as ours.
-    static void markSaved(Document *document, const QString &path, bool meta, bool library, bool timeline,
-                          bool wholeFile);
-    static void rememberStoredFile(Document *document, const QString &path);
+    void markSaved(Document *document, const QString &path, bool meta, bool library, bool timeline, bool wholeFile);
+    static void rememberStoredFile(Document *document, const QString &path, const QByteArray &hash);
     // A save over a file known to be whole: the parts not rewritten are copied as text. False with
     // handled unset when the file's top level cannot be scanned (the caller parses it instead).
     bool saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled);
@@ -116,6 +126,10 @@ private:
     bool m_renewUuids = false;
     QHash<QString, QString> m_uuidMap;
     QString m_errorText;
+    int m_errorCode = 0;
+    bool m_refusedForeignFile = false;
+    // The content hash of the last file this serializer wrote.
+    QByteArray m_writtenHash;
     QStringList m_skippedClips;
     // The cancel questions a worker puts to the GUI thread, and their pace.
     std::shared_ptr<CancelProbe> m_cancelProbe;

@@ -1,6 +1,11 @@
 // The writing side of DocumentSerializer: saves replace only the parts of the file whose change flags
 // are set and keep the others as they stand; every write goes to a temporary file in the same folder
 // that replaces the project file only once it is complete on disk.
+//
+// A part is kept only from the file this document last read or wrote (its size, time and content
+// hash). Any other file at the path (another project's, or this one's changed since) is written over
+// with the whole document; a document that does not hold its library and timeline keeps them only
+// from a file of its own identity and refuses to write over another project's.
 
 #include "storage/documentserializer.h"
 
@@ -10,6 +15,7 @@
 #include "document/document.h"
 #include "document/propertyfunctions.h"
 #include "foundation/propertykeys.h"
+#include "foundation/systemerror.h"
 #include "library/mediafilerepository.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
@@ -20,6 +26,7 @@
 #include "storage/projectjsoncodec.h"
 #include "uilib/capplicaiton.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,6 +35,8 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QUndoStack>
+
+#include <cerrno>
 
 namespace {
 
@@ -291,6 +300,8 @@ QByteArray DocumentSerializer::timelineText(Document *document)
 bool DocumentSerializer::save(Document *document, const QString &path)
 {
     m_errorText.clear();
+    m_errorCode = 0;
+    m_refusedForeignFile = false;
     if (!document)
         return false;
 
@@ -302,17 +313,20 @@ bool DocumentSerializer::save(Document *document, const QString &path)
             return saved;
     }
 
+    // Here the file at the path, if any, is not known as this document's own.
+    const bool wholeInMemory = document->m_libraryLoaded && document->m_timelineLoaded;
     QJsonObject top;
-    if (QFileInfo::exists(path)) {
+    if (QFileInfo::exists(path) && wholeInMemory) {
+        // Nothing of a file this document did not write may stay in it: a part kept from another
+        // project would not match the parts written from this one.
+        fullSave = true;
+    } else if (QFileInfo::exists(path)) {
         top = readJsonFile(path);
-        if (!m_errorText.isEmpty()) {
-            // A file that exists but cannot be read must not be replaced by a part of the project: only
-            // a document with both parts in memory can write the whole file again.
-            if (!document->m_libraryLoaded || !document->m_timelineLoaded)
-                return false;
-            fullSave = true;
-            m_errorText.clear();
-        }
+        // A file that cannot be read, or another project's, must not be replaced by a part of this one.
+        if (!m_errorText.isEmpty())
+            return false;
+        if (!isOwnFile(document, top))
+            return false;
     } else {
         m_errorText = QStringLiteral("File not found");
     }
@@ -347,6 +361,16 @@ bool DocumentSerializer::save(Document *document, const QString &path)
     return true;
 }
 
+bool DocumentSerializer::isOwnFile(const Document *document, const QJsonObject &top)
+{
+    const QString uuid = top.value(MetaKey).toObject().value(QStringLiteral("Uuid")).toString();
+    if (!uuid.isEmpty() && uuid == document->m_uuid)
+        return true;
+    m_errorText = QStringLiteral("The file belongs to another project: ") + uuid;
+    m_refusedForeignFile = true;
+    return false;
+}
+
 bool DocumentSerializer::storedFileUnchanged(const Document *document, const QString &path)
 {
     const Document::StoredFile &stored = document->m_storedFile;
@@ -367,13 +391,23 @@ void DocumentSerializer::markSaved(Document *document, const QString &path, bool
         document->m_undoStack->setClean();
     if (wholeFile)
         document->m_fullSaveRequired = false;
-    rememberStoredFile(document, path);
+    rememberStoredFile(document, path, m_writtenHash);
 }
 
-void DocumentSerializer::rememberStoredFile(Document *document, const QString &path)
+void DocumentSerializer::rememberStoredFile(Document *document, const QString &path, const QByteArray &hash)
 {
     const QFileInfo info(path);
-    document->m_storedFile = Document::StoredFile{path, info.size(), info.lastModified()};
+    document->m_storedFile = Document::StoredFile{path, info.size(), info.lastModified(), hash};
+}
+
+QByteArray DocumentSerializer::contentHash(const QByteArrayList &pieces)
+{
+    // Not a guard against anyone: it tells this document's own file from another one of the same size
+    // written in the same clock tick (a copy of another project, a program that keeps the time).
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (const QByteArray &piece : pieces)
+        hash.addData(piece);
+    return hash.result();
 }
 
 bool DocumentSerializer::saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled)
@@ -381,7 +415,9 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
     handled = false;
     QByteArray text;
     QVector<JsonTopLevelMember> members;
-    if (!readFileBytes(path, text) || !scanJsonTopLevel(text, members))
+    // Same size and time, but other content: not the file this document knows.
+    if (!readFileBytes(path, text) || contentHash({text}) != document->m_storedFile.hash ||
+        !scanJsonTopLevel(text, members))
         return false;
     handled = true;
 
@@ -425,6 +461,8 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
 bool DocumentSerializer::saveMeta(Document *document, const QString &path)
 {
     m_errorText.clear();
+    m_errorCode = 0;
+    m_refusedForeignFile = false;
     if (!document || !QFileInfo::exists(path) || !document->m_metaChanged)
         return true;
     if (storedFileUnchanged(document, path)) {
@@ -434,20 +472,22 @@ bool DocumentSerializer::saveMeta(Document *document, const QString &path)
             return saved;
     }
     QJsonObject top = readJsonFile(path);
-    // Writing the Meta part alone over a file that cannot be read would drop its library and timeline.
-    if (!m_errorText.isEmpty())
+    // Writing the Meta part alone over a file that cannot be read would drop its library and timeline;
+    // over another project's file it would give that project this one's identity.
+    if (!m_errorText.isEmpty() || !isOwnFile(document, top))
         return false;
     top.insert(MetaKey, metaToJson(document));
     if (!writeJsonFile(path, top))
         return false;
     document->m_metaChanged = false;
-    rememberStoredFile(document, path);
+    rememberStoredFile(document, path, m_writtenHash);
     return true;
 }
 
 bool DocumentSerializer::rewriteCopyMeta(const QString &path, const QString &newUuid, const QString &newTitle)
 {
     m_errorText.clear();
+    m_errorCode = 0;
     QJsonObject top = readJsonFile(path);
     if (top.isEmpty())
         return false;
@@ -490,26 +530,34 @@ bool DocumentSerializer::writeTextFile(const QString &path, const QByteArrayList
     // device is no project file: only a regular file or nothing is replaced.
     if (!ProjectFileAccess::isAbsentOrRegularFile(path)) {
         m_errorText = QStringLiteral("Cant open target file for writing: not a regular file");
+        m_errorCode = EISDIR;
         return false;
     }
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
+        // The open's own errno; Qt's text of it is taken without touching it.
+        m_errorCode = errno != 0 ? errno : EIO;
         m_errorText = QStringLiteral("Cant open target file for writing");
         return false;
     }
     // Written past QSaveFile's buffer: when the disk fills midway its short write loses the system's
     // reason and reports "Unknown error".
-    QString reason;
     for (const QByteArray &piece : pieces) {
-        if (!ProjectFileAccess::writeAll(file.handle(), piece, reason)) {
-            m_errorText = QStringLiteral("Can't write target file: ") + reason;
+        const int error = SystemError::writeAll(file.handle(), piece);
+        if (error != 0) {
+            m_errorCode = error;
+            m_errorText = QStringLiteral("Can't write target file: ") + ProjectFileAccess::systemErrorText(error);
             file.cancelWriting();
             return false;
         }
     }
+    errno = 0;
     if (!file.commit()) {
+        m_errorCode = errno != 0 ? errno : EIO;
         m_errorText = QStringLiteral("Can't replace target file: ") + file.errorString();
         return false;
     }
+    m_writtenHash = contentHash(pieces);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "document/idocumenthost.h"
 #include "document/settingsprovider.h"
 #include "foundation/fileutils.h"
+#include "foundation/systemerror.h"
 #include "storage/documentserializer.h"
 #include "storage/projectfileaccess.h"
 #include "uilib/capplicaiton.h"
@@ -171,7 +172,9 @@ Document *DocumentsStorage::createListedDocument()
     auto *document = new Document(DocType::Simple, provider ? provider->aspectRatioV2() : 16.0 / 9.0, this);
     document->setTitle(nextDocumentTitle());
     m_documents.append(document);
-    saveDocument(document);
+    // The project stays open in memory; the user learns that it is not on disk yet.
+    if (!saveDocument(document))
+        tellSaveFailure(document);
     return document;
 }
 
@@ -190,41 +193,78 @@ bool DocumentsStorage::isCurrent(Document *document) const
     return document && application && application->currentDocument() == document;
 }
 
-bool DocumentsStorage::saveDocument(Document *document)
+QString DocumentsStorage::prepareSavePath(Document *document)
 {
-    if (!document || !isProjectUuid(document->uuid()))
-        return false;
-    const QString folder = ownFolder(storageRoot() + QLatin1Char('/') + document->uuid());
-    if (folder.isEmpty())
-        return false;
+    m_saveError.clear();
+    if (!document || !isProjectUuid(document->uuid())) {
+        m_saveError = QStringLiteral("у проекта нет допустимого идентификатора");
+        return QString();
+    }
+    const QString folderPath = storageRoot() + QLatin1Char('/') + document->uuid();
+    const QString folder = ownFolder(folderPath);
+    if (folder.isEmpty()) {
+        m_saveError = QStringLiteral("не удалось создать папку проекта «%1»").arg(folderPath);
+        return QString();
+    }
     const QString path = folder + QLatin1Char('/') + ProjectFileName;
     // A project read from an older root has no file here yet. Starting from a copy of its own file
     // keeps the parts that are not in memory (a project listed by its Meta part alone holds neither
-    // library nor timeline), instead of writing them empty into a file that later scans prefer.
+    // library nor timeline), instead of writing them empty into a file that later scans prefer. A
+    // copy that fails stops the save for the same reason.
     const QString own = document->storagePath();
-    if (!QFileInfo::exists(path) && !own.isEmpty() && own != path && QFileInfo(own).isFile())
-        QFile::copy(own, path);
-    DocumentSerializer serializer;
-    if (!serializer.save(document, path))
+    if (!QFileInfo::exists(path) && !own.isEmpty() && own != path && QFileInfo(own).isFile()) {
+        QFile source(own);
+        if (!source.copy(path)) {
+            QFile::remove(path);
+            m_saveError = QStringLiteral("не удалось скопировать файл проекта «%1»: %2").arg(own, source.errorString());
+            return QString();
+        }
+    }
+    return path;
+}
+
+void DocumentsStorage::noteSaveFailure(const DocumentSerializer &serializer)
+{
+    if (serializer.errorCode() != 0)
+        m_saveError = SystemError::text(serializer.errorCode());
+    else if (serializer.refusedForeignFile())
+        m_saveError = QStringLiteral("в папке проекта лежит файл другого проекта");
+    else
+        m_saveError = QStringLiteral("файл проекта не удалось прочитать");
+}
+
+bool DocumentsStorage::saveDocument(Document *document)
+{
+    const QString path = prepareSavePath(document);
+    if (path.isEmpty())
         return false;
+    DocumentSerializer serializer;
+    if (!serializer.save(document, path)) {
+        noteSaveFailure(serializer);
+        return false;
+    }
     document->undoStack()->setClean();
     return true;
 }
 
-void DocumentsStorage::saveDocumentMeta(Document *document)
+bool DocumentsStorage::saveDocumentMeta(Document *document)
 {
-    if (!document || !isProjectUuid(document->uuid()))
-        return;
-    const QString folder = ownFolder(storageRoot() + QLatin1Char('/') + document->uuid());
-    if (folder.isEmpty())
-        return;
-    const QString path = folder + QLatin1Char('/') + ProjectFileName;
-    // A rename of a project that still lives in an older root must not be lost for want of a file.
-    const QString own = document->storagePath();
-    if (!QFileInfo::exists(path) && !own.isEmpty() && own != path && QFileInfo(own).isFile())
-        QFile::copy(own, path);
+    const QString path = prepareSavePath(document);
+    if (path.isEmpty())
+        return false;
     DocumentSerializer serializer;
-    serializer.saveMeta(document, path);
+    if (!serializer.saveMeta(document, path)) {
+        noteSaveFailure(serializer);
+        return false;
+    }
+    return true;
+}
+
+void DocumentsStorage::tellSaveFailure(Document *document)
+{
+    const QString title = document ? document->title() : QString();
+    CSystemTools::instance().messageBox(QStringLiteral("Не удалось сохранить проект «%1»: %2.").arg(title, m_saveError),
+                                        QString(), 7);
 }
 
 bool DocumentsStorage::loadDocument(Document *document)
@@ -270,8 +310,12 @@ Document *DocumentsStorage::duplicateDocument(Document *document)
 {
     if (!document || !m_documents.contains(document))
         return nullptr;
-    if (isCurrent(document))
-        saveDocument(document);
+    // The copy is made of the file: one that could not take the latest changes would copy an older
+    // project than the one the user sees.
+    if (isCurrent(document) && !saveDocument(document)) {
+        tellSaveFailure(document);
+        return nullptr;
+    }
 
     const QString source = documentFolder(document);
     const QString uuid = QUuid::createUuid().toString();
@@ -285,6 +329,10 @@ Document *DocumentsStorage::duplicateDocument(Document *document)
         copy = serializer.loadMeta(targetFile, this);
     if (!copy) {
         removeRootChild(storageRoot(), uuid);
+        const QString reason =
+            serializer.errorCode() != 0 ? QStringLiteral(": ") + SystemError::text(serializer.errorCode()) : QString();
+        CSystemTools::instance().messageBox(
+            QStringLiteral("Не удалось создать копию проекта «%1»%2.").arg(document->title(), reason), QString(), 7);
         return nullptr;
     }
     m_documents.append(copy);

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class DocumentSerializer;
 class ProjectPackage;
 template<typename T> class QFuture;
 
@@ -63,10 +64,16 @@ public:
     // A new numbered project, saved and made current.
     Document *createDocument();
     // Writes the project into its folder under the current root; the undo stack is clean afterwards.
-    // False when the project could not be written (the stack then stays dirty).
+    // False when the project could not be written (the stack then stays dirty); saveErrorText() then
+    // says why, and tellSaveFailure() shows it to the user.
     bool saveDocument(Document *document);
-    // Rewrites only the Meta part (after a rename).
-    void saveDocumentMeta(Document *document);
+    // Rewrites only the Meta part (after a rename); false as saveDocument.
+    bool saveDocumentMeta(Document *document);
+    // Why the last save of this storage failed: a Russian phrase, lower case ("недостаточно места на
+    // диске"); empty after a save that worked.
+    QString saveErrorText() const { return m_saveError; }
+    // Tells the user that the project could not be saved, and why (the last failure).
+    void tellSaveFailure(Document *document);
     // Reads the library and the timeline; may run on a worker thread.
     bool loadDocument(Document *document);
     void unloadDocument(Document *document);
@@ -117,6 +124,11 @@ private:
     JobWait waitForJob(const QFuture<bool> &job, ProjectPackage &package, const QString &title,
                        const std::function<qint64()> &total);
     void tellAboutSkippedClips(Document *document, int skipped);
+    // The project's file under the current root, ready for a save: its folder made, and a project
+    // still living in an older root copied there first. Empty, with m_saveError set, when not.
+    QString prepareSavePath(Document *document);
+    // Notes why a serializer's save failed.
+    void noteSaveFailure(const DocumentSerializer &serializer);
 
     struct RootChild
     {
@@ -127,6 +139,7 @@ private:
     DocumentsList m_documents;
     // The folder each listed project was read from, for removal (its name need not be the uuid).
     QHash<const Document *, RootChild> m_readFrom;
+    QString m_saveError;
     // Projects whose missing scenes the user was told about in this run.
     QMutex m_reportedMutex;
     QSet<QString> m_reported;

@@ -1,5 +1,6 @@
 #include "storage/imageloading.h"
 
+#include "foundation/mediafilecheck.h"
 #include "foundation/picturebudget.h"
 
 #include <QFileInfo>
@@ -26,10 +27,10 @@ int exifRotation(QImageReader &reader)
     }
 }
 
+// Only a regular file is read: the reader's open would block on a pipe, and a device never ends.
 bool fileExists(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    return MediaFileCheck::isRegularFile(path);
 }
 
 // A relative rectangle from outside (a project file) may reach past the picture; only the part that
@@ -50,6 +51,8 @@ QSize fittedAtLeastOnePixel(const QSize &size, const QSize &box, Qt::AspectRatio
 
 int photoRotation(const QString &path)
 {
+    if (!fileExists(path))
+        return 0;
     QImageReader reader(path);
     return decodablePictureSize(reader).isValid() ? exifRotation(reader) : 0;
 }

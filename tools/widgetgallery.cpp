@@ -517,6 +517,15 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(file));
         }
     }
+    for (double ratio : {1.0, 1.5}) {
+        const QString file = QStringLiteral("%1/failures@%2x.png").arg(folder).arg(ratio);
+        if (!gallerymessages::renderFailurePage(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
     std::printf("columns: ");
     for (const char *name : kStateNames)
         std::printf("%s ", name);

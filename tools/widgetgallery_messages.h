@@ -1,16 +1,24 @@
 // The gallery page of the message boxes: the box that CSystemTools::messageBox builds, for each icon
 // type (error, default, question), without and with the remember check box, and a text-input box.
-// Each box is grabbed while it runs and then closed. Included by widgetgallery.cpp only.
+// A second page shows the warnings a failed export, save or recording puts up, with long Russian
+// paths and the system's reason, as the export dialog shows them. Each box is grabbed while it runs
+// and then closed. Included by widgetgallery.cpp only.
 #pragma once
 
+#include "engine/export/exportjob.h"
+#include "foundation/mediafilecheck.h"
+#include "foundation/systemerror.h"
 #include "uilib/csystemtools.h"
 #include "uilib/windows/cdialogmessage.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPair>
 #include <QTimer>
+#include <QVector>
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -40,13 +48,17 @@ inline QImage grabBox(const std::function<void()> &ask, double ratio)
     return image;
 }
 
+struct Cell
+{
+    QString caption;
+    std::function<void()> ask;
+};
+
+// The boxes grabbed in a grid of two columns, each under its caption.
+inline QImage layOut(const std::vector<Cell> &cells, double ratio);
+
 inline QImage renderPage(double ratio)
 {
-    struct Cell
-    {
-        QString caption;
-        std::function<void()> ask;
-    };
     const QString remember = QStringLiteral("Больше не показывать");
     std::vector<Cell> cells;
     for (int type : {int(CSystemTools::ErrorIcon), int(CSystemTools::DefaultIcon), int(CSystemTools::QuestionIcon)}) {
@@ -67,6 +79,47 @@ inline QImage renderPage(double ratio)
                                                                CSystemTools::NotEmptyTextInput);
                      }});
 
+    return layOut(cells, ratio);
+}
+
+// The warnings of failed exports, saves and recordings, as the export dialog and the storage show
+// them: the step's text, then the file or folder and the system's reason.
+inline QImage renderFailurePage(double ratio)
+{
+    const QString video = QStringLiteral("/home/anna/Видео/Отпуск на море 2024 — финальная версия.mp4");
+    const QString stick = QStringLiteral("/media/anna/USB-ФЛЕШКА/Отпуск.webm");
+    const QVector<QPair<QString, QString>> boxes = {
+        {QStringLiteral("export: disk full"),
+         exportjob::writeFailureText(exportjob::videoWriteErrorText(), video, ENOSPC)},
+        {QStringLiteral("export: folder gone"),
+         exportjob::createFailureText(exportjob::encoderErrorText(), stick, ENOENT)},
+        {QStringLiteral("export: no rights"),
+         exportjob::createFailureText(exportjob::encoderErrorText(), video, EACCES)},
+        {QStringLiteral("export: file too large at the end"),
+         exportjob::writeFailureText(exportjob::finishErrorText(), stick, EFBIG)},
+        {QStringLiteral("export: a clip's file is gone"),
+         exportjob::mediaFileErrorText(QStringLiteral("/home/anna/Видео/море/GOPR0042.MP4"),
+                                       MediaFileCheck::text(MediaFileCheck::Missing))},
+        {QStringLiteral("export: a clip's file does not decode"),
+         exportjob::mediaFileErrorText(QStringLiteral("/home/anna/Музыка/песня.mp3"),
+                                       QStringLiteral("файл повреждён или его формат не поддерживается"))},
+        {QStringLiteral("project save failed"), QStringLiteral("Не удалось сохранить проект «%1»: %2.")
+                                                    .arg(QStringLiteral("Проект №3"), SystemError::text(ENOSPC))},
+        {QStringLiteral("recording failed"),
+         QStringLiteral("Не удалось записать звук в файл «%1»: %2.")
+             .arg(QStringLiteral("/home/anna/Видео/голос.wav"), SystemError::text(EFBIG))},
+    };
+    std::vector<Cell> cells;
+    for (const auto &box : boxes) {
+        const QString text = box.second;
+        cells.push_back(
+            {box.first, [text] { CSystemTools::instance().messageBox(text, QStringLiteral("Предупреждение!"), 7); }});
+    }
+    return layOut(cells, ratio);
+}
+
+inline QImage layOut(const std::vector<Cell> &cells, double ratio)
+{
     std::vector<QImage> boxes;
     QSize cellSize(0, 0);
     for (const Cell &cell : cells) {

@@ -2,6 +2,7 @@
 
 #include "engine/poolhandover.h"
 #include "engine/winevent.h"
+#include "foundation/systemerror.h"
 #include "platform/audio/pulseconnection.h"
 #include "platform/audio/pulserecordstream.h"
 
@@ -9,8 +10,11 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +112,34 @@ private:
     double m_sum = 0.0;
     qint64 m_frames = 0;
     QVector<qint8> m_levels;
+};
+
+// A file created (or truncated) for writing, closed when it goes; error holds the errno of a failed open.
+struct Descriptor
+{
+    explicit Descriptor(const QString &path)
+        : handle(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
+        , error(handle < 0 ? errno : 0)
+    {
+    }
+    ~Descriptor()
+    {
+        if (handle >= 0)
+            ::close(handle);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    // Flushes and closes; the errno of a failure, else 0.
+    int close()
+    {
+        int result = ::fsync(handle) == 0 ? 0 : errno;
+        if (::close(handle) != 0 && result == 0)
+            result = errno;
+        handle = -1;
+        return result;
+    }
+    int handle = -1;
+    int error = 0;
 };
 
 } // namespace
@@ -269,14 +301,23 @@ void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
     const int waitMs = std::max(1, capture->stream->fragmentFrames() * 1000 / std::max(1, rate) / 2);
     QMetaObject::invokeMethod(this, "started", Qt::QueuedConnection);
 
-    QFile wav(m_fileName);
-    QFile peak(peakFileName(m_fileName));
-    const bool filesOpen = wav.open(QIODevice::ReadWrite | QIODevice::Truncate) &&
-                           peak.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                           wav.write(wavHeader(spec, 0)) == HeaderBytes;
+    // Written through descriptors of its own: a buffered write would lose the system's reason of a
+    // failure.
+    const QString peakName = peakFileName(m_fileName);
+    Descriptor wav(m_fileName);
+    if (wav.error != 0) {
+        endFailed(*capture, m_fileName, wav.error);
+        return;
+    }
+    Descriptor peak(peakName);
+    if (peak.error != 0) {
+        endFailed(*capture, peakName, peak.error);
+        return;
+    }
+    int error = SystemError::writeAll(wav.handle, wavHeader(spec, 0));
     LevelMeter meter(spec.channels, rate / 100);
     qint64 bytesWritten = 0;
-    while (filesOpen && !m_stopRequest && !capture->lost) {
+    while (error == 0 && !m_stopRequest && !capture->lost) {
         capture->dataEvent->wait(waitMs);
         std::deque<Packet> taken;
         {
@@ -285,43 +326,66 @@ void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
         }
         bool newLevels = false;
         for (const Packet &packet : taken) {
+            if (error != 0)
+                break;
             frames += packet.frames;
             const qint64 bytes = packet.frames * blockAlign;
             if (packet.data.isEmpty()) {
-                bytesWritten += wav.write(QByteArray(int(bytes), '\0'));
+                error = SystemError::writeAll(wav.handle, QByteArray(int(bytes), '\0'));
                 newLevels |= meter.add(nullptr, packet.frames);
             } else {
-                bytesWritten += wav.write(packet.data);
+                error = SystemError::writeAll(wav.handle, packet.data);
                 newLevels |= meter.add(reinterpret_cast<const qint16 *>(packet.data.constData()), packet.frames);
             }
+            if (error == 0)
+                bytesWritten += bytes;
         }
         emit currentDurationChanged(frames * TicksPerSecond / std::max(1, rate));
         if (newLevels)
             emit levelsChanged(meter.levels());
     }
+    if (error != 0) {
+        endFailed(*capture, m_fileName, error);
+        return;
+    }
     if (meter.closePartial())
         emit levelsChanged(meter.levels());
-    if (peak.isOpen()) {
-        peak.write(reinterpret_cast<const char *>(meter.levels().constData()), meter.levels().size());
-        peak.close();
+    const QByteArray levels(reinterpret_cast<const char *>(meter.levels().constData()), meter.levels().size());
+    error = SystemError::writeAll(peak.handle, levels);
+    if (error != 0) {
+        endFailed(*capture, peakName, error);
+        return;
     }
     capture->stream->setCorked(true);
 
-    if (wav.isOpen()) {
-        const qint64 keepTicks = m_keepTicks;
-        qint64 dataBytes = bytesWritten;
-        if (keepTicks > 0) {
-            const qint64 keepBytes = qint64(blockAlign) * (qint64(rate) * keepTicks / TicksPerSecond);
-            if (keepBytes < bytesWritten) {
-                dataBytes = keepBytes;
-                wav.resize(HeaderBytes + keepBytes);
-            }
+    const qint64 keepTicks = m_keepTicks;
+    qint64 dataBytes = bytesWritten;
+    if (keepTicks > 0) {
+        const qint64 keepBytes = qint64(blockAlign) * (qint64(rate) * keepTicks / TicksPerSecond);
+        if (keepBytes < bytesWritten) {
+            dataBytes = keepBytes;
+            if (::ftruncate(wav.handle, off_t(HeaderBytes + keepBytes)) != 0)
+                error = errno;
         }
-        wav.seek(0);
-        wav.write(wavHeader(spec, quint32(dataBytes)));
-        wav.close();
+    }
+    if (error == 0)
+        error = SystemError::writeAllAt(wav.handle, wavHeader(spec, quint32(dataBytes)), 0);
+    if (error == 0)
+        error = wav.close();
+    if (error != 0) {
+        endFailed(*capture, m_fileName, error);
+        return;
     }
     m_recording = false;
     // Announced once the file is whole, so that whoever reacts may open it.
     QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
+}
+
+void audiocapture::endFailed(Capture &capture, const QString &fileName, int error)
+{
+    capture.stream->setCorked(true);
+    m_recording = false;
+    const QString reason =
+        QStringLiteral("Не удалось записать звук в файл «%1»: %2.").arg(fileName, SystemError::text(error));
+    QMetaObject::invokeMethod(this, "failed", Qt::QueuedConnection, Q_ARG(QString, reason));
 }

@@ -19,6 +19,10 @@ class WinEvent;
 // m is the window's mean of the per-frame average of the channels' positive parts. The project reads
 // those bytes back as a voice-over clip's waveform.
 //
+// A recording ends with finished() only when both files are whole. When either cannot be created or a
+// write fails (a full disk, a removed folder) it ends with failed() instead, carrying a Russian text
+// that names the file and gives the system's reason; what could be written stays on disk.
+//
 // Threads: the slots run on the recorder's thread and only set what the capture loop polls; the
 // loop runs on a worker of the global thread pool and reaches the recorder's thread through queued
 // signals; the sound server's thread hands captured pieces over under the packet mutex.
@@ -47,6 +51,7 @@ public slots:
 signals:
     void started();
     void finished();
+    void failed(QString reason);
     void currentDurationChanged(qlonglong duration);
     void levelsChanged(QVector<qint8> levels);
 
@@ -59,6 +64,8 @@ private:
     struct Capture;
 
     void captureLoop(std::shared_ptr<Capture> capture);
+    // Ends a run whose files could not be written: the capture stops and failed() goes out.
+    void endFailed(Capture &capture, const QString &fileName, int error);
 
     std::shared_ptr<Capture> m_capture; // the capture client and its format; shared with the loop
     // Set once the last started run has taken its last step; null before the first start. The

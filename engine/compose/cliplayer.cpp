@@ -8,6 +8,7 @@
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 #include "foundation/enums.h"
+#include "foundation/mediafilecheck.h"
 #include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
@@ -435,6 +436,9 @@ void cliplayer::probePhoto(rendercontext *context, const QString &path)
     int &status = context->photoStatus()[path];
     if (status & PhotoFormatSupported)
         return;
+    // A pipe would block the composing thread in the reader's open.
+    if (!MediaFileCheck::isRegularFile(path))
+        return;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
@@ -495,6 +499,8 @@ QImage cliplayer::photoForExport(rendercontext *context, const DocClipPtr &clip)
 
 void cliplayer::loadAnimation(rendercontext *context, const DocClipPtr &clip)
 {
+    if (!MediaFileCheck::isRegularFile(clip->filePath()))
+        return;
     QImageReader reader(clip->filePath());
     reader.setDecideFormatFromContent(true);
     if (!decodablePictureSize(reader).isValid() || !reader.supportsAnimation())

@@ -15,6 +15,7 @@
 
 #include "document/clipproperties.h"
 #include "engine/compose/rendercontext.h"
+#include "foundation/mediafilecheck.h"
 #include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
@@ -238,7 +239,8 @@ bool videoprocessor::loadUserWatermark(rendercontext &context, const QString &pa
         return false;
     const QSize box(upload->width(), upload->height());
     QImage image = context.watermarkImage();
-    if (image.isNull() || image.size() != image.size().scaled(box, Qt::KeepAspectRatio)) {
+    if ((image.isNull() || image.size() != image.size().scaled(box, Qt::KeepAspectRatio)) &&
+        MediaFileCheck::isRegularFile(path)) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QImage read = decodablePictureSize(reader).isValid() ? reader.read() : QImage();

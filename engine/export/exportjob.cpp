@@ -3,12 +3,15 @@
 #include "engine/audio/audioprocessor.h"
 #include "engine/audio/audiosample.h"
 #include "engine/core.h"
+#include "engine/export/exportstallwatch.h"
 #include "engine/export/ffmpegencoder.h"
 #include "engine/export/mediaencoder.h"
 #include "engine/export/mfencoder.h"
 #include "engine/icomponentstates.h"
 #include "engine/import/mediaimporter.h"
 #include "engine/thumbs/thumbgenerator.h"
+#include "foundation/mediafilecheck.h"
+#include "foundation/systemerror.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <QImageReader>
 #include <QThread>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 
@@ -32,12 +36,6 @@ constexpr int FFmpegAudioPollMs = 50;
 bool endsWith(const QString &path, const char *suffix)
 {
     return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
-}
-
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 qint64 steadyNs()
@@ -143,6 +141,30 @@ QString exportjob::emptyProjectErrorText()
     return QStringLiteral("Проект пуст: в нём нет ни видео, ни звука.");
 }
 
+QString exportjob::mediaFileErrorText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось прочитать файл «%1»: %2. Экспорт остановлен.").arg(path, reason);
+}
+
+QString exportjob::createFailureText(const QString &text, const QString &outputPath, int error)
+{
+    const QString folder = QFileInfo(outputPath).absolutePath();
+    // The file itself does not exist yet: a missing entry is the folder.
+    QString reason = SystemError::text(error);
+    if (error == ENOENT)
+        reason = QStringLiteral("папка не найдена");
+    return QStringLiteral("%1\nНе удалось создать файл в папке «%2»: %3.").arg(text, folder, reason);
+}
+
+QString exportjob::writeFailureText(const QString &text, const QString &outputPath, int error)
+{
+    // A folder removed while the export ran shows when the file takes its name.
+    QString reason = SystemError::text(error);
+    if (error == ENOENT)
+        reason = QStringLiteral("папка «%1» не найдена").arg(QFileInfo(outputPath).absolutePath());
+    return QStringLiteral("%1\nНе удалось записать файл «%2»: %3.").arg(text, outputPath, reason);
+}
+
 template<typename Emit> void exportjob::notify(Emit emitSignal) const
 {
     std::lock_guard<std::mutex> lock(m_shared->encoderLock);
@@ -240,9 +262,16 @@ bool exportjob::prepare()
     if (!canonical.isEmpty() && m_settings.projectMediaFiles.contains(canonical.toLower()))
         return refuse(sameFileErrorText());
     // A watermark that cannot be read would leave every frame without it and still succeed.
-    if (!m_audioOnly && !m_settings.watermarkPath.isEmpty() && !QImageReader(m_settings.watermarkPath).canRead())
+    if (!m_audioOnly && !m_settings.watermarkPath.isEmpty() &&
+        (!MediaFileCheck::isRegularFile(m_settings.watermarkPath) || !QImageReader(m_settings.watermarkPath).canRead()))
         return refuse(watermarkErrorText());
     crumb(QStringLiteral("context created"));
+
+    // A clip without its media would be exported black or silent, or stall the export; so would a
+    // file that opens but does not decode.
+    exportmediacheck media;
+    if (!media.check(m_settings.clipMediaFiles, m_totalTicks))
+        return refuse(mediaFileErrorText(media.failedPath(), media.reason()));
 
     const int queueLimit = size.height() < 1200 ? 5 : 3;
     if (!m_source->initialize(m_settings.document, size, queueLimit, exactFramePeriodTicks(), exportAudioFormat()) ||
@@ -254,7 +283,12 @@ bool exportjob::prepare()
     m_frameCount = std::llround(double(m_totalTicks) / exactFramePeriodTicks());
     m_startMs = m_clock();
     m_lastEstimateSecond = 0;
-    m_shared->cancel = false;
+    // The cancel flag is cleared by start(), not here: a cancel pressed while the export was being
+    // set up ends it before it writes anything, and it never announces a start after the cancel.
+    if (cancelled()) {
+        m_shared->running = false;
+        return false;
+    }
     notify([](mediaencoder *encoder) { Q_EMIT encoder->started(); });
     return true;
 }
@@ -306,8 +340,13 @@ bool exportjob::writeAudioUntil(mfencoder &writer, qint64 target, qint64 *writte
         const qint64 kept = std::min(frames, target - *written);
         sample->setLength(std::size_t(kept * frameBytes));
         crumb(QStringLiteral("write audio at %1").arg(*written * TicksPerSecond / exportAudioFormat().sampleRate));
-        if (writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }) == WriteResult::Failed) {
-            pauseWithError(audioWriteErrorText());
+        const auto fileFailed = [&writer] { return writer.fileError() != 0; };
+        if (writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }, fileFailed) ==
+            WriteResult::Failed) {
+            if (writer.fileError() != 0)
+                fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
+            else
+                pauseWithError(audioWriteErrorText());
             return false;
         }
         *written += kept;
@@ -327,13 +366,13 @@ std::shared_ptr<QImage> exportjob::waitForFrame(qint64 positionTicks)
 {
     const qint64 startNs = steadyNs();
     const std::shared_ptr<WinEvent> composed = m_source->frameEvent();
-    const qint64 deadline = steadyMs() + m_timeouts.mediaWaitLimitMs;
+    exportstallwatch watch(m_timeouts.mediaWaitLimitMs);
     for (;;) {
         if (std::shared_ptr<QImage> frame = m_source->takeFrame(positionTicks)) {
             m_timings.frameWaitNs += steadyNs() - startNs;
             return frame;
         }
-        if (cancelled() || steadyMs() >= deadline)
+        if (cancelled() || watch.stalled())
             return nullptr;
         WinEvent::waitForAny({composed.get(), m_cancelEvent.get()}, FramePollMs);
     }
@@ -343,7 +382,7 @@ std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
 {
     audioprocessor *audio = m_source->audioProcessor();
     const std::shared_ptr<WinEvent> queued = audio->bufferQueuedEvent();
-    const qint64 deadline = steadyMs() + m_timeouts.mediaWaitLimitMs;
+    exportstallwatch watch(m_timeouts.mediaWaitLimitMs);
     for (;;) {
         audiosamplePtr sample;
         if (audio->takeBuffer(sample))
@@ -351,18 +390,19 @@ std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
         // The mixer queues its last buffer before it counts it as made.
         if (audio->finished())
             return audio->takeBuffer(sample) ? sample : nullptr;
-        if (cancelled() || steadyMs() >= deadline)
+        if (cancelled() || watch.stalled())
             return nullptr;
         WinEvent::waitForAny({queued.get(), m_cancelEvent.get()}, pollMs);
     }
 }
 
-exportjob::WriteResult exportjob::writeWithRetries(const std::function<bool()> &write)
+exportjob::WriteResult exportjob::writeWithRetries(const std::function<bool()> &write,
+                                                   const std::function<bool()> &fileFailed)
 {
     for (int attempt = 1;; ++attempt) {
         if (write())
             return WriteResult::Written;
-        if (attempt >= m_timeouts.writeAttempts)
+        if (attempt >= m_timeouts.writeAttempts || fileFailed())
             return WriteResult::Failed;
         if (m_cancelEvent->wait(m_timeouts.writeRetryDelayMs) || cancelled())
             return WriteResult::Cancelled;
@@ -377,6 +417,51 @@ void exportjob::pauseWithError(const QString &text)
         Q_EMIT encoder->paused();
         Q_EMIT encoder->error(text);
     });
+}
+
+QString exportjob::startFailureText(int error) const
+{
+    switch (error) {
+    case 0:
+        return encoderErrorText();
+    // The file could not be made in the folder.
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ENAMETOOLONG:
+        return createFailureText(encoderErrorText(), m_settings.outputPath, error);
+    // It was made, and its first bytes could not be written.
+    default:
+        return writeFailureText(encoderErrorText(), m_settings.outputPath, error);
+    }
+}
+
+QString exportjob::fileFailureText(const QString &text, int error) const
+{
+    return error != 0 ? writeFailureText(text, m_settings.outputPath, error) : text;
+}
+
+QString exportjob::mediaWaitFailureText(qint64 positionTicks) const
+{
+    // The pictures of the clips that show there are what did not deliver.
+    const QStringList files = exportmediacheck::picturesAt(m_settings.clipMediaFiles, positionTicks);
+    if (files.isEmpty())
+        return mediaWaitErrorText();
+    QStringList quoted;
+    for (const QString &file : files)
+        quoted.append(QStringLiteral("«%1»").arg(file));
+    return QStringLiteral("%1\nНе удалось получить кадр из файла %2.").arg(mediaWaitErrorText(), quoted.join(", "));
+}
+
+void exportjob::commit(bool committed, int error)
+{
+    m_committed = committed;
+    if (!committed)
+        fail(fileFailureText(finishErrorText(), error));
 }
 
 void exportjob::fail(const QString &text)
@@ -412,21 +497,30 @@ void exportjob::runMp4()
     crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
 
     const qint64 period = framePeriodTicks();
+    const auto fileFailed = [&writer] { return writer.fileError() != 0; };
+    // A write the file system refused leaves a broken file: the export ends there, with the reason.
+    const auto writeFailed = [&](const QString &text) {
+        if (writer.fileError() != 0)
+            fail(fileFailureText(text, writer.fileError()));
+        else
+            pauseWithError(text);
+    };
     qint64 frameIndex = 0;
     qint64 videoTicks = 0;
     qint64 audioTicks = 0;
     bool videoWritten = false;
+    bool began = false;
     // The sound track is as long as the picture: the frames it will write.
     const qint64 audioLimit = audioFramesFor(m_frameCount);
     qint64 audioWritten = 0;
-    while (!cancelled()) {
+    while (!cancelled() && !(m_failed && writer.fileError() != 0)) {
         if (!waitWhilePaused() || !running() || frameIndex >= m_frameCount)
             break;
         if (audioTicks > videoTicks) {
             std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
             if (!frame) {
                 if (!cancelled())
-                    fail(mediaWaitErrorText());
+                    fail(mediaWaitFailureText(videoTicks));
                 break;
             }
             if (frame->size() != m_settings.outputSize) {
@@ -435,19 +529,18 @@ void exportjob::runMp4()
             }
             if (!writer.hasBegun()) {
                 if (FAILED(writer.beginWriting(true))) {
-                    m_fileCreated = QFileInfo::exists(m_settings.outputPath);
-                    fail(encoderErrorText());
+                    fail(startFailureText(writer.fileError()));
                     break;
                 }
-                m_fileCreated = true;
+                began = true;
                 videoWritten = true;
             }
             crumb(QStringLiteral("write video at %1").arg(videoTicks));
             const qint64 time = videoTicks;
-            const WriteResult result =
-                writeWithRetries([&] { return SUCCEEDED(writer.writeVideoFrame(time, period, frame->constBits())); });
+            const WriteResult result = writeWithRetries(
+                [&] { return SUCCEEDED(writer.writeVideoFrame(time, period, frame->constBits())); }, fileFailed);
             if (result == WriteResult::Failed)
-                pauseWithError(videoWriteErrorText());
+                writeFailed(videoWriteErrorText());
             videoTicks = frameTime(++frameIndex);
         } else if (!videoWritten || !writer.hasBegun()) {
             audioTicks += audioStepTicks();
@@ -461,9 +554,9 @@ void exportjob::runMp4()
                 const qint64 frames = std::min<qint64>(qint64(sample->length()) / audioFrameBytes(),
                                                        std::max<qint64>(0, audioLimit - audioWritten));
                 sample->setLength(std::size_t(frames * audioFrameBytes()));
-                if (frames > 0 && writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }) ==
-                                      WriteResult::Failed)
-                    pauseWithError(audioWriteErrorText());
+                if (frames > 0 && writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); },
+                                                   fileFailed) == WriteResult::Failed)
+                    writeFailed(audioWriteErrorText());
                 audioWritten += frames;
             }
             m_timings.audioNs += steadyNs() - audioStartNs;
@@ -479,8 +572,12 @@ void exportjob::runMp4()
     if (writer.hasBegun() && !m_failed && !cancelled() && running())
         writeAudioUntil(writer, audioFramesFor(writer.framesWritten()), &audioWritten);
     m_timings.frames = writer.framesWritten();
-    if (writer.hasBegun() && FAILED(writer.finalize()) && !m_failed && !cancelled())
-        fail(finishErrorText());
+    const bool finalized = !writer.hasBegun() || SUCCEEDED(writer.finalize());
+    if (!finalized && !m_failed && !cancelled())
+        fail(fileFailureText(finishErrorText(), writer.fileError()));
+    // Only a whole file takes the user's name; a failed or cancelled one goes with the writer.
+    if (began && !m_failed && !cancelled() && running())
+        commit(writer.commit(), writer.fileError());
     m_timings.conversionNs = writer.conversionNs();
     m_timings.encodeNs = writer.encodeNs();
 }
@@ -503,12 +600,10 @@ void exportjob::runFFmpeg()
     writer.setInputSampleFormat(1);
     writer.setQuality(m_settings.quality);
     if (!writer.open()) {
-        m_fileCreated = QFileInfo::exists(m_settings.outputPath);
         crumb(QStringLiteral("open ffmpegencoder error"));
-        fail(encoderErrorText());
+        fail(startFailureText(writer.fileError()));
         return;
     }
-    m_fileCreated = true;
     m_source->seek(0);
     crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
 
@@ -536,13 +631,13 @@ void exportjob::runFFmpeg()
             std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
             if (!frame) {
                 if (!cancelled())
-                    fail(mediaWaitErrorText());
+                    fail(mediaWaitFailureText(videoTicks));
                 break;
             }
             crumb(QStringLiteral("write video at %1").arg(videoTicks));
             // A failed write is reported: the file would otherwise be taken for a finished export.
             if (!writer.writeVideoFrame(*frame, videoTicks / 10000)) {
-                fail(videoWriteErrorText());
+                fail(fileFailureText(videoWriteErrorText(), writer.fileError()));
                 break;
             }
             videoTicks = frameTime(++frameIndex);
@@ -560,7 +655,7 @@ void exportjob::runFFmpeg()
                 pending.remove(0, frameBytes);
             }
             if (!written) {
-                fail(audioWriteErrorText());
+                fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
                 break;
             }
             if (m_audioOnly)
@@ -571,22 +666,23 @@ void exportjob::runFFmpeg()
     // The mixer's last part of a frame belongs to the sound too.
     if (!m_failed && !cancelled() && audioDone && pending.size() >= BytesPerSampleFrame) {
         if (!writePending(pending.size() / BytesPerSampleFrame))
-            fail(audioWriteErrorText());
+            fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
     }
     if (!writer.finish() && !m_failed && !cancelled())
-        fail(finishErrorText());
+        fail(fileFailureText(finishErrorText(), writer.fileError()));
+    // Only a whole file takes the user's name; a failed or cancelled one goes with the writer.
+    if (!m_failed && !cancelled() && running())
+        commit(writer.commit(), writer.fileError());
 }
 
 void exportjob::finish()
 {
     crumb(QStringLiteral("about to end"));
     m_source->shutdown();
-    const bool wasCancelled = cancelled();
-    if (!m_failed && running() && !wasCancelled)
+    // A cancelled or failed export wrote only its temporary, which its writer took away with it. A
+    // file that took its name is a completed export, even when a cancel came after that.
+    if (m_committed)
         notify([](mediaencoder *encoder) { Q_EMIT encoder->completed(); });
-    // A cancelled export leaves nothing behind, whether or not its cancel waited for it.
-    if (wasCancelled && m_fileCreated && QFileInfo::exists(m_settings.outputPath))
-        QFile::remove(m_settings.outputPath);
     m_shared->running = false;
     crumb(QStringLiteral("done"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/audio/audioformat.h"
+#include "engine/export/exportmediacheck.h"
 #include "engine/export/iexportsource.h"
 #include "engine/winevent.h"
 
@@ -39,6 +40,8 @@ struct ExportSettings
     qint64 soundEndTicks = 0;
     // Lower-cased canonical paths of the project's media, its library included.
     QSet<QString> projectMediaFiles;
+    // The media file of every clip on the timeline, in timeline order.
+    QVector<ExportMediaFile> clipMediaFiles;
     // Asked to stand aside while the export runs; may be null.
     ThumbGenerator *thumbGenerator = nullptr;
 };
@@ -47,7 +50,9 @@ struct ExportSettings
 struct ExportTimeouts
 {
     int cancelWaitMs = 2000;
-    // How long the thread waits for one composed frame or one buffer of sound before it gives up.
+    // How long the thread waits for one composed frame or one buffer of sound before it gives up,
+    // counting only time in which the engine did no work (exportstallwatch): a slow machine is
+    // waited for, a source that cannot deliver is not.
     int mediaWaitLimitMs = 60000;
     int writeAttempts = 30;
     int writeRetryDelayMs = 200;
@@ -116,6 +121,12 @@ public:
     static QString finishErrorText();
     static QString noPictureErrorText();
     static QString emptyProjectErrorText();
+    // A clip's media file that cannot be read, and why (a phrase of MediaFileCheck's kind).
+    static QString mediaFileErrorText(const QString &path, const QString &reason);
+    // One of the texts above followed by what the file system said: the temporary could not be
+    // made in the output folder, or the output file could not be written.
+    static QString createFailureText(const QString &text, const QString &outputPath, int error);
+    static QString writeFailureText(const QString &text, const QString &outputPath, int error);
 
 private:
     enum class Route { Mp4, FFmpeg, Unsupported };
@@ -133,9 +144,19 @@ private:
     bool running() const { return m_shared->running.load(); }
     std::shared_ptr<QImage> waitForFrame(qint64 positionTicks);
     std::shared_ptr<audiosample> waitForAudio(int pollMs);
-    WriteResult writeWithRetries(const std::function<bool()> &write);
+    // A failure that fileFailed() confirms (the file system refused the write) is not retried: the
+    // file is broken from there on.
+    WriteResult writeWithRetries(const std::function<bool()> &write, const std::function<bool()> &fileFailed);
     void pauseWithError(const QString &text);
+    // The writer could not start: the encoder's text, with what the file system said of the file.
+    QString startFailureText(int error) const;
+    // The text followed by the file system's reason, when there is one.
+    QString fileFailureText(const QString &text, int error) const;
+    // The frame or sound at a position did not come: the text names the files of the clips there.
+    QString mediaWaitFailureText(qint64 positionTicks) const;
     void fail(const QString &text);
+    // The writer's file took the output name, or failed to (with the file system's reason).
+    void commit(bool committed, int error);
     void progress(qint64 positionTicks);
     qint64 framePeriodTicks() const;
     double exactFramePeriodTicks() const;
@@ -162,7 +183,7 @@ private:
     std::unique_ptr<IExportSource> m_source;
     bool m_audioOnly = false;
     bool m_failed = false;
-    bool m_fileCreated = false;
+    bool m_committed = false;
     qint64 m_totalTicks = 0;
     qint64 m_frameCount = 0;
     qint64 m_startMs = 0;

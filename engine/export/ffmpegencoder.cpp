@@ -2,6 +2,8 @@
 
 #include "foundation/processorcount.h"
 
+#include <QFile>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -99,23 +101,33 @@ bool ffmpegencoder::open()
 {
     close();
     m_failed = false;
+    m_finished = false;
     const QByteArray path = m_path.toUtf8();
     m_outputFormat = av_guess_format(nullptr, path.constData(), nullptr);
-    if (!m_outputFormat || avformat_alloc_output_context2(&m_format, m_outputFormat, nullptr, path.constData()) < 0) {
+    m_target = std::make_unique<exporttarget>(m_path);
+    // Whatever was made goes; the temporary too, since no trailer will ever make it a whole file.
+    auto failed = [this] {
+        noteFileError();
         close();
+        m_target->discard();
         return false;
-    }
+    };
+    if (!m_outputFormat || !m_target->create())
+        return failed();
+    const QByteArray temporary = QFile::encodeName(m_target->temporaryPath());
+    if (avformat_alloc_output_context2(&m_format, m_outputFormat, nullptr, temporary.constData()) < 0)
+        return failed();
     const bool withVideo = m_mode == VideoOnly || m_mode == VideoAndAudio;
     const bool withAudio = m_mode == AudioOnly || m_mode == VideoAndAudio;
-    if ((withVideo && (!addVideoStream() || !openVideoCodec())) || (withAudio && !addAudioStream())) {
-        close();
-        return false;
+    if ((withVideo && (!addVideoStream() || !openVideoCodec())) || (withAudio && !addAudioStream()))
+        return failed();
+    const int opened = avio_open(&m_format->pb, temporary.constData(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
+        m_target->noteError(AVUNERROR(opened));
+        return failed();
     }
-    if (avio_open(&m_format->pb, path.constData(), AVIO_FLAG_WRITE) < 0 ||
-        avformat_write_header(m_format, nullptr) < 0 || m_format->pb->error < 0) {
-        close();
-        return false;
-    }
+    if (avformat_write_header(m_format, nullptr) < 0 || m_format->pb->error < 0)
+        return failed();
     av_dump_format(m_format, 0, path.constData(), 1);
     return true;
 }
@@ -238,6 +250,7 @@ bool ffmpegencoder::writeVideoFrame(const QImage &image, qint64 milliseconds)
     m_lastVideoPts = frame->pts;
     if (m_video.write(frame, &m_writeLock) < 0) {
         m_failed = true;
+        noteFileError();
         return false;
     }
     return true;
@@ -251,6 +264,7 @@ bool ffmpegencoder::writeAudioFrame(const uint8_t **data, int samples)
         m_framer.push(data, samples, [this](AVFrame *frame) { return m_audio.write(frame, &m_writeLock); });
     if (result < 0) {
         m_failed = true;
+        noteFileError();
         return false;
     }
     return true;
@@ -274,12 +288,28 @@ bool ffmpegencoder::finish()
         if (m_format->pb) {
             ok = av_write_trailer(m_format) >= 0 && ok;
             ok = m_format->pb->error >= 0 && ok;
-            ok = avio_closep(&m_format->pb) >= 0 && ok;
+            noteFileError();
+            const int closed = avio_closep(&m_format->pb);
+            if (closed < 0 && m_target)
+                m_target->noteError(AVUNERROR(closed));
+            ok = closed >= 0 && ok;
         }
     }
     close();
     resetDefaults();
+    m_finished = ok;
     return ok;
+}
+
+bool ffmpegencoder::commit()
+{
+    return m_finished && m_target && m_target->error() == 0 && m_target->commit();
+}
+
+void ffmpegencoder::noteFileError()
+{
+    if (m_target && m_format && m_format->pb && m_format->pb->error < 0)
+        m_target->noteError(AVUNERROR(m_format->pb->error));
 }
 
 void ffmpegencoder::close()

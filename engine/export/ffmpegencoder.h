@@ -8,17 +8,26 @@
 // samples already sent, the first at 0. finish drains both encoders before the trailer, and every
 // failing conversion, encode or write (a full disk included) comes back as false.
 //
+// The file is written under a temporary name beside the path (exporttarget; the container and the
+// codecs still follow from the path itself) and takes the path only through commit(), once finish
+// has closed it; an encoder that goes uncommitted removes its temporary. fileError() tells what the
+// file system said when writing failed.
+//
 // Threads: every call comes from the export thread; the write lock keeps packet writes of the two
 // streams and the trailer apart.
 
 #include "engine/export/audioframer.h"
 #include "engine/export/encodedstream.h"
+#include "engine/export/exporttarget.h"
 #include "engine/export/videoframeconverter.h"
 
 #include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
+
+#include <memory>
+#include <mutex>
 
 struct AVFormatContext;
 struct AVOutputFormat;
@@ -44,6 +53,7 @@ public:
     void setInputSampleFormat(int format) { m_inputSampleFormat = format; }
     void setQuality(int quality) { m_quality = quality; }
 
+    QString path() const { return m_path; }
     int width() const { return m_width; }
     int height() const { return m_height; }
 
@@ -57,6 +67,12 @@ public:
     bool writeAudioFrame(const uint8_t **data, int samples);
     // Drains the encoders, writes the trailer and closes the file. False when any of it failed.
     bool finish();
+    // After a successful finish: the written file takes the path, replacing what was there.
+    bool commit();
+
+    // The errno of the first failure the file system reported (creating, writing, closing or
+    // renaming the file); 0 when none did.
+    int fileError() const { return m_target ? m_target->error() : 0; }
 
     // The encoder's audio frame size in samples once open (0 without audio).
     int audioFrameSize() const { return m_audioFrameSize; }
@@ -65,6 +81,8 @@ private:
     bool addVideoStream();
     bool openVideoCodec();
     bool addAudioStream();
+    // Keeps the I/O context's error, which the next close would take with it.
+    void noteFileError();
     void close();
     void resetDefaults();
 
@@ -77,6 +95,8 @@ private:
     int m_width = 640;
     int m_height = 480;
 
+    std::unique_ptr<exporttarget> m_target;
+    bool m_finished = false;
     const AVOutputFormat *m_outputFormat = nullptr;
     AVFormatContext *m_format = nullptr;
     encodedstream m_video;

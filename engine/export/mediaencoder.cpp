@@ -1,5 +1,6 @@
 #include "engine/export/mediaencoder.h"
 
+#include "document/docclip.h"
 #include "document/document.h"
 #include "engine/audio/audiomixer.h"
 #include "engine/core.h"
@@ -11,6 +12,21 @@
 #include <QThread>
 
 namespace {
+
+// The media file of every clip, read here on the document's thread for the export thread to check.
+QVector<ExportMediaFile> clipMediaFiles(Document *document)
+{
+    QVector<ExportMediaFile> files;
+    for (const QString &trackUuid : document->trackUuids()) {
+        for (const QString &clipUuid : document->clipsOfTrack(trackUuid)) {
+            const DocClipPtr clip = document->clip(clipUuid);
+            if (!clip || clip->filePath().isEmpty())
+                continue;
+            files.append({clip->filePath(), clip->type(), clip->clipPos().ticks(), clip->clipEnd().ticks()});
+        }
+    }
+    return files;
+}
 
 QString stillRunningText()
 {
@@ -100,6 +116,7 @@ ExportSettings mediaencoder::snapshot() const
         settings.graphicalDurationTicks = m_document->graphicalDuration().ticks();
         settings.soundEndTicks = audiomixer::soundEnd(m_document).ticks();
         settings.projectMediaFiles = documentMediaFiles(m_document, true);
+        settings.clipMediaFiles = clipMediaFiles(m_document);
     }
     return settings;
 }

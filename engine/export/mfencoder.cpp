@@ -3,6 +3,8 @@
 #include "engine/audio/audiosample.h"
 #include "foundation/processorcount.h"
 
+#include <QFile>
+
 #include <chrono>
 
 extern "C" {
@@ -73,6 +75,7 @@ int h264BitRate(const QSize &size, int frameRate, int factor)
 
 mfencoder::mfencoder(const QString &outputPath)
     : m_outputPath(outputPath)
+    , m_target(outputPath)
 {
 }
 
@@ -97,7 +100,10 @@ HRESULT mfencoder::beginWriting(bool withAudio)
     close();
     if (m_width <= 0 || m_height <= 0 || (m_width | m_height) & 1 || m_frameRate <= 0 || m_videoBitRate <= 0)
         return E_INVALIDARG;
-    const QByteArray path = m_outputPath.toUtf8();
+    if (!m_target.create())
+        return E_FAIL;
+    // The container names the temporary: the index is moved to the front by reopening it by name.
+    const QByteArray path = QFile::encodeName(m_target.temporaryPath());
     int result = avformat_alloc_output_context2(&m_format, nullptr, "mp4", path.constData());
     if (result < 0)
         return hresultFromAv(result);
@@ -113,16 +119,20 @@ HRESULT mfencoder::beginWriting(bool withAudio)
             return hr;
     }
     result = avio_open(&m_format->pb, path.constData(), AVIO_FLAG_WRITE);
-    if (result < 0)
+    if (result < 0) {
+        m_target.noteError(AVUNERROR(result));
         return hresultFromAv(result);
+    }
     AVDictionary *options = nullptr;
     // The index goes in front of the media once everything is written: playback and upload previews
     // can start from the first bytes.
     av_dict_set(&options, "movflags", "+faststart", 0);
     result = avformat_write_header(m_format, &options);
     av_dict_free(&options);
-    if (result < 0 || m_format->pb->error < 0)
+    if (result < 0 || m_format->pb->error < 0) {
+        noteFileError();
         return hresultFromAv(result < 0 ? result : m_format->pb->error);
+    }
     m_begun = true;
     return S_OK;
 }
@@ -171,7 +181,7 @@ bool mfencoder::openHardwareVideo()
         // The stream added for the hardware encoder would stay in the container: start afresh.
         avformat_free_context(m_format);
         m_format = nullptr;
-        avformat_alloc_output_context2(&m_format, nullptr, "mp4", m_outputPath.toUtf8().constData());
+        avformat_alloc_output_context2(&m_format, nullptr, "mp4", QFile::encodeName(m_target.temporaryPath()));
     }
     av_frame_free(&m_hardwareFrame);
     av_buffer_unref(&m_hardwareFrames);
@@ -261,7 +271,10 @@ HRESULT mfencoder::encodeVideo(AVFrame *picture)
         frame = m_hardwareFrame;
     }
     frame->pts = m_framesWritten++;
-    return hresultFromAv(m_video.write(frame));
+    const int result = m_video.write(frame);
+    if (result < 0)
+        noteFileError();
+    return hresultFromAv(result);
 }
 
 HRESULT mfencoder::writeAudioSample(const audiosample &sample)
@@ -274,6 +287,8 @@ HRESULT mfencoder::writeAudioSample(const audiosample &sample)
     const uint8_t *planes[1] = {sample.data()};
     const int samples = static_cast<int>(sample.length() / std::size_t(frameBytes));
     const int result = m_framer.push(planes, samples, [this](AVFrame *frame) { return m_audio.write(frame); });
+    if (result < 0)
+        noteFileError();
     return hresultFromAv(result);
 }
 
@@ -293,15 +308,32 @@ HRESULT mfencoder::finalize()
     // The trailer is written even after a failure, so what reached the disk stays playable where
     // the space allows; the first failure is what the caller hears of.
     const int trailer = av_write_trailer(m_format);
+    // Moving the index to the front reopens the file by name: its errors come back from the trailer.
+    if (trailer < 0 && AVUNERROR(trailer) > 0 && AVUNERROR(trailer) < 4096 && trailer != AVERROR(EINVAL))
+        m_target.noteError(AVUNERROR(trailer));
     if (result >= 0)
         result = trailer;
     if (result >= 0 && m_format->pb->error < 0)
         result = m_format->pb->error;
+    noteFileError();
     const int closed = avio_closep(&m_format->pb);
+    if (closed < 0)
+        m_target.noteError(AVUNERROR(closed));
     if (result >= 0)
         result = closed;
     close();
     return hresultFromAv(result);
+}
+
+bool mfencoder::commit()
+{
+    return !m_begun && m_format == nullptr && m_target.error() == 0 && m_target.commit();
+}
+
+void mfencoder::noteFileError()
+{
+    if (m_format && m_format->pb && m_format->pb->error < 0)
+        m_target.noteError(AVUNERROR(m_format->pb->error));
 }
 
 void mfencoder::close()

@@ -14,11 +14,16 @@
 // whatever the caller's clock rounding. finalize drains both encoders before the trailer, so the
 // last frames and the last audio reach the file; every write error is returned.
 //
+// The file is written under a temporary name beside the output path (exporttarget) and takes the
+// output path only through commit(), once finalize has closed it; a writer that goes uncommitted
+// removes its temporary. fileError() tells what the file system said when writing failed.
+//
 // Threads: every call comes from the export thread.
 
 #include "engine/audio/audioformat.h"
 #include "engine/export/audioframer.h"
 #include "engine/export/encodedstream.h"
+#include "engine/export/exporttarget.h"
 #include "engine/export/videoframeconverter.h"
 #include "platform/base/hresult.h"
 
@@ -45,7 +50,7 @@ public:
     // integers or 32-bit float, at any rate (resampled to 48 kHz).
     void setAudioFormat(const audioformat &format);
 
-    // Creates the file, adds the streams (audio when withAudio) and writes the header.
+    // Creates the temporary file, adds the streams (audio when withAudio) and writes the header.
     HRESULT beginWriting(bool withAudio);
     // One frame of width x height premultiplied BGRA pixels, rows of 4 x width bytes, top row first.
     // Time and duration (100-ns ticks) are the caller's; the stream counts frames itself.
@@ -55,6 +60,12 @@ public:
     HRESULT writeAudioSample(const audiosample &sample);
     // Drains the encoders, writes the index and closes the file; 1 when writing never began.
     HRESULT finalize();
+    // After a successful finalize: the written file takes the output path, replacing what was there.
+    bool commit();
+
+    // The errno of the first failure the file system reported (creating, writing, closing or
+    // renaming the file); 0 when none did.
+    int fileError() const { return m_target.error(); }
 
     bool hasBegun() const { return m_begun; }
     bool hardwareFailed() const { return m_hardwareFailed; }
@@ -70,9 +81,12 @@ private:
     bool openSoftwareVideo();
     HRESULT openAudio();
     HRESULT encodeVideo(AVFrame *picture);
+    // Keeps the I/O context's error, which the next close would take with it.
+    void noteFileError();
     void close();
 
     QString m_outputPath;
+    exporttarget m_target;
     audioformat m_audioFormat;
     bool m_useHardware = true;
     bool m_hardwareFailed = false;

@@ -6,6 +6,7 @@
 #include "engine/import/mediaplayspan.h"
 #include "engine/import/mediaprobe.h"
 #include "engine/import/videotestdecode.h"
+#include "foundation/mediafilecheck.h"
 #include "foundation/picturebudget.h"
 #include "foundation/processorcount.h"
 #include "foundation/propertykeys.h"
@@ -98,6 +99,9 @@ int displayRotation(const AVStream *stream)
 
 int probePhoto(const QString &path, MediaLibraryItem &item)
 {
+    // A pipe named like a picture would block the import in the reader's open.
+    if (!MediaFileCheck::isRegularFile(path))
+        return mediaimporter::UnsupportedMedia;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);

@@ -1,9 +1,11 @@
 #include "engine/import/mediainputfile.h"
 
+#include "foundation/mediafilecheck.h"
 #include "foundation/picturebudget.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <vector>
 
 extern "C" {
@@ -13,6 +15,25 @@ extern "C" {
 
 MediaInputFile::MediaInputFile(const QString &path)
 {
+    // A pipe would block the opening thread until someone writes to it, a device never ends. What is
+    // refused keeps the system's reason where there is one (a missing file is ENOENT, as FFmpeg says).
+    switch (MediaFileCheck::problem(path)) {
+    case MediaFileCheck::Missing:
+        m_error = AVERROR(ENOENT);
+        return;
+    case MediaFileCheck::NoAccess:
+        m_error = AVERROR(EACCES);
+        return;
+    case MediaFileCheck::Folder:
+        m_error = AVERROR(EISDIR);
+        return;
+    case MediaFileCheck::NotRegularFile:
+        m_error = AVERROR(EINVAL);
+        return;
+    case MediaFileCheck::Empty:
+    case MediaFileCheck::None:
+        break;
+    }
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = QByteArray("file:") + QFile::encodeName(path);

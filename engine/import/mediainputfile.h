@@ -6,8 +6,9 @@ struct AVFormatContext;
 
 // One media file opened with FFmpeg for reading its streams. Only local files are opened: the path
 // is never taken for a URL or a protocol ("concat:", "http:"), and a playlist inside the file may not
-// reach beyond local files either. The stream facts are read (avformat_find_stream_info) on opening,
-// decoding no frame over the pixel budget.
+// reach beyond local files either; anything but a regular file (a pipe, a device, a folder) is refused
+// before it is opened. The stream facts are read (avformat_find_stream_info) on opening, decoding no
+// frame over the pixel budget.
 // One object per thread; it closes the file when it goes.
 class MediaInputFile
 {

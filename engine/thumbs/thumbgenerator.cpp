@@ -6,6 +6,7 @@
 #include "engine/poolhandover.h"
 #include "engine/thumbs/thumbjob.h"
 #include "foundation/enums.h"
+#include "foundation/mediafilecheck.h"
 #include "foundation/picturebudget.h"
 #include "platform/gpu/gpu.h"
 
@@ -246,6 +247,8 @@ QImage ThumbGenerator::rotateImage(const QImage &image, int degrees, Qt::Transfo
 
 QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt::AspectRatioMode mode)
 {
+    if (!MediaFileCheck::isRegularFile(path))
+        return QImage();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 TEST(Core, IsOneInstanceFromEveryThread)
@@ -42,6 +43,18 @@ TEST(Core, ProbeOnTheHeadlessMachine)
     if (!QFile::exists("/dev/dri")) {
         EXPECT_FALSE(word & core::HardwareDecoding);
     }
+}
+
+// A write past the file-size limit must fail with EFBIG for the writer to report, not end the editor:
+// the process ignores SIGXFSZ once the engine root exists (the application does so at start-up too).
+TEST(Core, FileSizeSignalIsIgnoredOnceTheEngineRootExists)
+{
+    core::instance();
+    struct sigaction action = {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_IGN);
+    // Raised anyway, it is dropped and the program goes on.
+    EXPECT_EQ(raise(SIGXFSZ), 0);
 }
 
 TEST(Core, TimingTableKeepsTheLastValuePerKey)

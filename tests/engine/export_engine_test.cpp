@@ -53,7 +53,8 @@ TEST(ExportThroughTheEngine, ComposedDocumentBecomesAFileOfItsLengthAndPictures)
     encoder.setDocument(&media.document());
     encoder.setOutputPath(output);
     encoder.start();
-    ASSERT_TRUE(encoder.waitUntilEnded(90000));
+    // Only a hang may end the wait: under a sanitizer on a loaded machine an export takes minutes.
+    ASSERT_TRUE(encoder.waitUntilEnded(540000));
     QCoreApplication::processEvents();
     exportsource::setComposerFactory(nullptr);
 

@@ -4,10 +4,13 @@
 #include "engine/export/ffmpegencoder.h"
 #include "tests/engine/exportmedia.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace exporttest;
 
@@ -21,6 +24,9 @@ struct Feed
     bool opened = false;
     bool allWritesSucceeded = true;
     bool finished = false;
+    // The path before and after the commit that follows a good finish.
+    bool existedBeforeCommit = false;
+    bool committed = false;
     qint64 audioSamples = 0;
     int audioFrameSize = 0;
 };
@@ -59,6 +65,8 @@ Feed feed(ffmpegencoder &encoder, int frames, qint64 audioSamplesWanted)
         result.allWritesSucceeded = result.allWritesSucceeded && ok;
     }
     result.finished = encoder.finish();
+    result.existedBeforeCommit = QFileInfo::exists(encoder.path());
+    result.committed = result.finished && encoder.commit();
     return result;
 }
 
@@ -108,6 +116,10 @@ TEST_F(ExportFfmpeg, WebmHoldsVp8AndOpusWithEveryFrame)
     EXPECT_TRUE(fed.allWritesSucceeded);
     EXPECT_TRUE(fed.finished);
     EXPECT_EQ(encoder.width(), 640); // the defaults are back after finishing
+    // The name is taken by the commit alone, and only the named file is left.
+    EXPECT_FALSE(fed.existedBeforeCommit);
+    ASSERT_TRUE(fed.committed);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.webm"});
 
     const QJsonArray streams = probeStreams(file);
     const QJsonObject video = streamOfType(streams, "video");
@@ -228,7 +240,11 @@ TEST_F(ExportFfmpeg, FullDiskFailsTheWritesAndTheFinish)
         ASSERT_TRUE(fed.opened);
         EXPECT_FALSE(fed.allWritesSucceeded);
         EXPECT_FALSE(fed.finished);
+        EXPECT_FALSE(fed.committed);
+        EXPECT_EQ(encoder.fileError(), EFBIG);
     }
+    // Nothing took the names, and the temporaries went with their writers.
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ExportFfmpeg, OpenFailsForUnknownTypesAndMissingFolders)
@@ -239,6 +255,8 @@ TEST_F(ExportFfmpeg, OpenFailsForUnknownTypesAndMissingFolders)
         encoder.setPath(path(name));
         encoder.setMode(ffmpegencoder::VideoAndAudio);
         EXPECT_FALSE(encoder.open());
+        EXPECT_EQ(encoder.fileError(), name.startsWith("missing") ? ENOENT : 0);
+        EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_FALSE(encoder.writeVideoFrame(movingPicture(16, 16, 0), 0));
         EXPECT_FALSE(encoder.finish());
     }

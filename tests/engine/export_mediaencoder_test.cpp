@@ -15,6 +15,7 @@
 #include "tests/support/mediafiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <sys/stat.h>
 
 using exporttest::PatternControl;
 using kvtest::seconds;
@@ -481,16 +483,32 @@ TEST_F(ExportJob, FailuresEndWithTheirErrorAndNoCompleted)
              timeouts.mediaWaitLimitMs = 100;
              m_encoder.setTimeouts(timeouts);
          },
-         exportjob::mediaWaitErrorText(), true},
+         // The message names the file of what shows there: the project's picture.
+         exportjob::mediaWaitErrorText() + "\nНе удалось получить кадр из файла «" + made->dir() + "/picture.png».",
+         true},
+        {"folder gone", path("gone/film.mp4"), [] {},
+         QString("Не удалось запустить кодировщик.\nНе удалось создать файл в папке «%1»: папка не найдена.")
+             .arg(path("gone")),
+         true},
+        {"folder gone, other writer", path("gone/song.mp3"), [] {},
+         QString("Не удалось запустить кодировщик.\nНе удалось создать файл в папке «%1»: папка не найдена.")
+             .arg(path("gone")),
+         true},
+        {"a folder at the name", path("taken.webm"), [&] { QDir().mkpath(path("taken.webm")); },
+         QString("Не удалось запустить кодировщик.\nНе удалось создать файл в папке «%1»: на этом месте находится "
+                 "папка.")
+             .arg(m_dir.path()),
+         true},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         Recorder recorder(m_encoder);
         m_control->failContext = false;
+        m_control->holdFromFrame = -1;
         m_encoder.setWatermarkPath(QString());
         row.arrange();
         exportTo(made->document(), row.output);
-        EXPECT_EQ(recorder.errors(), QStringList{row.error});
+        EXPECT_EQ(recorder.errors().join(" | ").toStdString(), row.error.toStdString());
         EXPECT_EQ(recorder.states().contains("started"), row.started);
         EXPECT_FALSE(recorder.states().contains("completed"));
         EXPECT_FALSE(m_encoder.isRunning());
@@ -499,7 +517,7 @@ TEST_F(ExportJob, FailuresEndWithTheirErrorAndNoCompleted)
             QFile after(projectFile);
             ASSERT_TRUE(after.open(QIODevice::ReadOnly));
             EXPECT_EQ(after.readAll(), projectBytes);
-        } else if (!row.started) {
+        } else if (!QFileInfo(row.output).isDir()) {
             EXPECT_FALSE(QFileInfo::exists(row.output));
         }
         EXPECT_TRUE(made->document().lastExportedPath().isEmpty());
@@ -563,56 +581,168 @@ TEST_F(ExportJob, BreadcrumbsFollowTheSteps)
     EXPECT_FALSE(stages.contains("removed"));
 }
 
-// A full disk: the MP4 writer pauses the export and reports the failed write, and stays paused
-// until cancelled; the FFmpeg writer reports and ends. Neither ever completes.
-TEST_F(ExportJob, WriteFailuresAreReportedNeverCompleted)
+// A full disk (here a file-size limit, which fails the writes as a full disk does): the export ends
+// at the first write the file system refuses, with the text of the step and the system's reason,
+// without waiting for a resume that could not mend the file. Nothing takes the output's name.
+TEST_F(ExportJob, WriteFailuresEndTheExportWithTheSystemsReason)
 {
     // FFmpeg buffers file writes 256 KiB at a time, so the disk refuses nothing before that much is
-    // written. Ten seconds at this bit rate write several times that before the end, whatever the
-    // timing: the failure comes mid-export and must pause it. The pause is answered by a cancel, so
-    // the length costs nothing past the failure.
+    // written; ten seconds at this bit rate write several times that before the end.
     auto made = project(10.0, 2.0);
-    // The other writer ends on a failed write rather than pausing, so a short project does: its
-    // failure comes at a write or at the end, one error either way.
     auto shortProject = project(2.0, 2.0);
-    exporttest::FileSizeLimit limit(40 * 1024);
+    const struct
     {
+        const char *name;
+        kvtest::AudioProject *project;
+        QStringList texts; // the step that failed depends on when the buffer was written out
+    } cases[] = {
+        {"full.mp4", made.get(), {exportjob::videoWriteErrorText(), exportjob::audioWriteErrorText()}},
+        {"full.webm",
+         shortProject.get(),
+         {exportjob::videoWriteErrorText(), exportjob::audioWriteErrorText(), exportjob::finishErrorText()}},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
         Recorder recorder(m_encoder);
-        const QString output = path("full.mp4");
-        m_encoder.setDocument(&made->document());
-        m_encoder.setOutputPath(output);
-        QObject context;
-        auto pausedEvent = WinEvent::create(WinEvent::Reset::Manual);
-        QObject::connect(
-            &m_encoder, &mediaencoder::error, &context, [&](const QString &) { pausedEvent->set(); },
-            Qt::DirectConnection);
-        m_encoder.start();
-        // What the export went through, for every failure message below.
-        auto heard = [&recorder] {
-            return QString("states: " + recorder.states().join(',') + "; errors: " + recorder.errors().join(" | "))
-                .toStdString();
-        };
-        ASSERT_TRUE(pausedEvent->wait(EndWaitMs)) << heard();
-        EXPECT_TRUE(m_encoder.isRunning()) << heard();
-        EXPECT_TRUE(m_encoder.isPaused()) << heard();
-        m_encoder.start();
-        m_encoder.cancel();
-        ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs)) << heard();
-        const QStringList states = recorder.states();
-        ASSERT_GE(states.size(), 4) << heard();
-        EXPECT_EQ(states.mid(0, 3), QStringList({"started", "paused", "error"})) << heard();
-        EXPECT_EQ(states.last(), "canceled") << heard();
-        EXPECT_FALSE(states.contains("completed")) << heard();
-        ASSERT_FALSE(recorder.errors().isEmpty()) << heard();
-        const QString text = recorder.errors().first();
-        EXPECT_TRUE(text == exportjob::videoWriteErrorText() || text == exportjob::audioWriteErrorText()) << heard();
-    }
-    {
-        Recorder recorder(m_encoder);
-        exportTo(shortProject->document(), path("full.webm"));
-        EXPECT_EQ(recorder.errors().size(), 1);
+        const QString output = path(row.name);
+        {
+            exporttest::FileSizeLimit limit(40 * 1024);
+            exportTo(row.project->document(), output);
+        }
         EXPECT_FALSE(recorder.states().contains("completed"));
+        EXPECT_FALSE(recorder.states().contains("paused"));
         EXPECT_FALSE(m_encoder.isRunning());
+        ASSERT_EQ(recorder.errors().size(), 1) << recorder.states().join(",").toStdString();
+        const QString text = recorder.errors().first();
+        const QString step = text.section('\n', 0, 0);
+        EXPECT_TRUE(row.texts.contains(step)) << text.toStdString();
+        EXPECT_EQ(text.section('\n', 1),
+                  QString("Не удалось записать файл «%1»: файл превысил допустимый размер.").arg(output));
+        EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).filter(row.name).isEmpty());
+    }
+}
+
+// A project with nothing on its timeline: no format reports a success, with or without a file.
+TEST_F(ExportJob, EmptyProjectIsRefusedInEveryFormat)
+{
+    Document empty(DocType::Pro, 16.0 / 9.0);
+    for (const QString name : {"empty.mp4", "empty.webm", "empty.mp3"}) {
+        SCOPED_TRACE(name.toStdString());
+        Recorder recorder(m_encoder);
+        exportTo(empty, path(name));
+        EXPECT_EQ(recorder.errors(), QStringList{exportjob::emptyProjectErrorText()});
+        EXPECT_TRUE(recorder.states().filter("completed").isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path(name)));
+    }
+}
+
+// A cancel while the export is still being set up ends it there: it is never announced as started,
+// never writes, and leaves the earlier file of the name as it was.
+TEST_F(ExportJob, CancelDuringTheSetUpIsKept)
+{
+    ExportTimeouts timeouts;
+    timeouts.cancelWaitMs = 50;
+    m_encoder.setTimeouts(timeouts);
+    auto made = project(1.0);
+    const QString output = path("setup.mp4");
+    {
+        QFile earlier(output);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+    }
+    m_control->blockInContext = true;
+    m_encoder.setDocument(&made->document());
+    m_encoder.setOutputPath(output);
+    m_encoder.start();
+    ASSERT_TRUE(m_control->reachedHold->wait(EndWaitMs));
+    // The thread is held inside its set-up past the cancel's wait; the cancel must still hold.
+    m_encoder.cancel();
+    m_control->release->set();
+    ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+    EXPECT_EQ(m_recorder.states(), QStringList{"canceled"});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"setup.mp4"});
+    QFile after(output);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("an earlier export"));
+    EXPECT_TRUE(made->document().lastExportedPath().isEmpty());
+}
+
+// A clip whose media cannot be read stops the export before anything is written, with a message that
+// names the file and says what is wrong with it; whatever kind of clip shows it. A pipe or a device is
+// never opened (a pipe would block the export for good).
+TEST_F(ExportJob, ClipsWhoseMediaCannotBeReadStopTheExportNamingTheFile)
+{
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    const QString missing = media.filePath("gone.mp4");
+    const QString empty = media.filePath("empty.mp4");
+    const QString folder = media.filePath("folder.png");
+    const QString pipe = media.filePath("pipe.wav");
+    const QString garbage = media.filePath("garbage.bin");
+    const QString unknownCodec = media.filePath("unknown.mkv");
+    QFile(empty).open(QIODevice::WriteOnly);
+    QDir().mkpath(folder);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    // A video stream whose codec no decoder knows: the container reads, the frames do not.
+    const QString h264 = media.filePath("h264.mkv");
+    ASSERT_TRUE(kvtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:d=0.5", "-c:v", "libx264", h264}));
+    ASSERT_TRUE(kvtest::writePatchedCopy(h264, unknownCodec, "V_MPEG4/ISO/AVC", "V_MPEG4/ISO/AVX"));
+
+    const QString notFound = "файл не найден";
+    const QString isEmpty = "файл пуст";
+    const QString isFolder = "на месте файла находится папка";
+    const QString notAFile = "это не файл, а устройство или канал";
+    const QString undecodable = "файл повреждён или его формат не поддерживается";
+    const struct
+    {
+        Enums::ClipType type;
+        QString file;
+        QString reason;
+    } cases[] = {
+        {Enums::VideoClip, missing, notFound},
+        {Enums::VideoClip, empty, isEmpty},
+        {Enums::VideoClip, folder, isFolder},
+        {Enums::VideoClip, "/dev/zero", notAFile},
+        {Enums::VideoClip, pipe, notAFile},
+        {Enums::VideoClip, garbage, undecodable},
+        {Enums::VideoClip, unknownCodec, undecodable},
+        {Enums::PhotoClip, missing, notFound},
+        {Enums::PhotoClip, empty, isEmpty},
+        {Enums::PhotoClip, folder, isFolder},
+        {Enums::PhotoClip, "/dev/zero", notAFile},
+        {Enums::PhotoClip, pipe, notAFile},
+        {Enums::PhotoClip, garbage, undecodable},
+        {Enums::AudioClip, missing, notFound},
+        {Enums::AudioClip, empty, isEmpty},
+        {Enums::AudioClip, folder, isFolder},
+        {Enums::AudioClip, "/dev/zero", notAFile},
+        {Enums::AudioClip, pipe, notAFile},
+        {Enums::AudioClip, garbage, undecodable},
+    };
+    // The frames would never come: the export must not wait for them to see the fault.
+    ExportTimeouts timeouts;
+    timeouts.mediaWaitLimitMs = 600000;
+    m_encoder.setTimeouts(timeouts);
+    for (const auto &row : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(int(row.type)).arg(row.file).toStdString());
+        auto made = project(1.0);
+        const MediaLibraryItem item = made->addItem(row.file, 1.0, row.type);
+        const QString track = row.type == Enums::AudioClip ? made->addAudioTrack() : made->mainTrack();
+        made->addClip(item, track, row.type == Enums::AudioClip ? 0.0 : 1.0);
+        Recorder recorder(m_encoder);
+        const QString output = path("stopped.mp4");
+        exportTo(made->document(), output);
+        EXPECT_EQ(
+            recorder.errors(),
+            QStringList{QString("Не удалось прочитать файл «%1»: %2. Экспорт остановлен.").arg(row.file, row.reason)});
+        EXPECT_FALSE(recorder.states().contains("started"));
+        EXPECT_FALSE(recorder.states().contains("completed"));
+        EXPECT_FALSE(QFileInfo::exists(output));
     }
 }
 

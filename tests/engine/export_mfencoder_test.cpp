@@ -7,9 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace exporttest;
@@ -27,6 +29,9 @@ struct WriteResult
     HRESULT begin = E_FAIL;
     HRESULT firstFailure = S_OK;
     HRESULT finalize = E_FAIL;
+    // The output path before and after the commit that follows a good finalize.
+    bool existedBeforeCommit = false;
+    bool committed = false;
     qint64 audioSamples = 0;
 };
 
@@ -73,6 +78,35 @@ WriteResult writeMp4(mfencoder &encoder, int frames, int videoBitRate = h264BitR
     return result;
 }
 
+// As the export ends a good file: finalized, then given its name.
+WriteResult writeMp4Named(mfencoder &encoder, const QString &path, int frames,
+                          int videoBitRate = h264BitRate({Width, Height}, FrameRate, 2))
+{
+    WriteResult result = writeMp4(encoder, frames, videoBitRate);
+    result.existedBeforeCommit = QFileInfo::exists(path);
+    result.committed = SUCCEEDED(result.finalize) && encoder.commit();
+    return result;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files of a folder, temporaries included.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
 QJsonObject streamOfType(const QJsonArray &streams, const QString &type)
 {
     for (const QJsonValue &stream : streams) {
@@ -97,11 +131,15 @@ TEST_F(ExportMp4, WritesHighProfileBt709AndAacWithTheIndexInFront)
     mfencoder encoder(file);
     encoder.setUseHardware(false);
     const int frames = 45;
-    const WriteResult written = writeMp4(encoder, frames);
+    const WriteResult written = writeMp4Named(encoder, file, frames);
     ASSERT_EQ(written.begin, S_OK);
     EXPECT_EQ(written.firstFailure, S_OK);
     ASSERT_EQ(written.finalize, S_OK);
     EXPECT_FALSE(encoder.hasBegun());
+    // The name is taken by the commit alone, and only the named file is left.
+    EXPECT_FALSE(written.existedBeforeCommit);
+    ASSERT_TRUE(written.committed);
+    EXPECT_EQ(filesIn(m_dir.path()), QStringList{"out.mp4"});
 
     const QJsonArray streams = probeStreams(file);
     const QJsonObject video = streamOfType(streams, "video");
@@ -148,7 +186,7 @@ TEST_F(ExportMp4, HardwareOptionFallsBackToSoftwareWithoutAWorkingDevice)
     const QString file = path("hardware.mp4");
     mfencoder encoder(file);
     encoder.setUseHardware(true);
-    const WriteResult written = writeMp4(encoder, 10);
+    const WriteResult written = writeMp4Named(encoder, file, 10);
     ASSERT_EQ(written.begin, S_OK);
     EXPECT_EQ(written.finalize, S_OK);
     // Either the render node encodes, or the writer says it could not and x264 took over.
@@ -159,20 +197,29 @@ TEST_F(ExportMp4, HardwareOptionFallsBackToSoftwareWithoutAWorkingDevice)
         GTEST_SKIP() << "no working VA-API device here; the software path was checked";
 }
 
-TEST_F(ExportMp4, FullDiskFailsTheWritesAndTheFinalisation)
+TEST_F(ExportMp4, FullDiskFailsTheWritesAndTheFinalisationAndLeavesTheEarlierFile)
 {
     const QString file = path("full.mp4");
-    mfencoder encoder(file);
-    encoder.setUseHardware(false);
-    WriteResult written;
+    writeFile(file, "an earlier export");
     {
-        // FFmpeg buffers 256 KiB of output before it writes: a high rate gets past that quickly.
-        FileSizeLimit limit(16 * 1024);
-        written = writeMp4(encoder, 60, 8000000);
+        mfencoder encoder(file);
+        encoder.setUseHardware(false);
+        WriteResult written;
+        {
+            // FFmpeg buffers 256 KiB of output before it writes: a high rate gets past that quickly.
+            FileSizeLimit limit(16 * 1024);
+            written = writeMp4(encoder, 60, 8000000);
+        }
+        ASSERT_EQ(written.begin, S_OK);
+        EXPECT_TRUE(FAILED(written.firstFailure));
+        EXPECT_TRUE(FAILED(written.finalize));
+        EXPECT_EQ(encoder.fileError(), EFBIG);
+        EXPECT_FALSE(encoder.commit());
+        EXPECT_EQ(filesIn(m_dir.path()).size(), 2); // the earlier file and the temporary
     }
-    ASSERT_EQ(written.begin, S_OK);
-    EXPECT_TRUE(FAILED(written.firstFailure));
-    EXPECT_TRUE(FAILED(written.finalize));
+    // The writer took its temporary with it; the earlier file is as it was.
+    EXPECT_EQ(filesIn(m_dir.path()), QStringList{"full.mp4"});
+    EXPECT_EQ(readFile(file), QByteArray("an earlier export"));
 }
 
 TEST_F(ExportMp4, BeginningFailsWhereTheFileCannotBeCreated)
@@ -181,7 +228,9 @@ TEST_F(ExportMp4, BeginningFailsWhereTheFileCannotBeCreated)
     encoder.setUseHardware(false);
     encoder.setFrameSize(Width, Height);
     EXPECT_TRUE(FAILED(encoder.beginWriting(true)));
+    EXPECT_EQ(encoder.fileError(), ENOENT);
     EXPECT_EQ(encoder.finalize(), S_FALSE);
+    EXPECT_FALSE(encoder.commit());
     const uchar pixel[4] = {};
     EXPECT_TRUE(FAILED(encoder.writeVideoFrame(0, 0, pixel)));
 }

@@ -286,7 +286,8 @@ protected:
         m_encoder.setDocument(&document);
         m_encoder.setOutputPath(output);
         m_encoder.start();
-        ASSERT_TRUE(m_encoder.waitUntilEnded(60000));
+        // Only a hang may end the wait: under a sanitizer on a loaded machine an export takes minutes.
+        ASSERT_TRUE(m_encoder.waitUntilEnded(540000));
         QCoreApplication::processEvents();
     }
 

@@ -3,10 +3,12 @@
 // read back from the written files (ffprobe, a full decode, the MP4 box order, the VP8 quantiser of
 // every frame).
 
+#include <QByteArray>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <csignal>
@@ -41,8 +43,17 @@ QStringList topLevelBoxes(const QString &path);
 // The luma quantiser index (0..127) of every VP8 frame of the file's video stream.
 QVector<int> vp8QuantiserIndices(const QString &path);
 
-// Lowers the largest file this process may write, as a full disk or a quota stops a writer midway:
-// writes past it fail with EFBIG instead of raising SIGXFSZ.
+// The bytes of a file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+// Writes the bytes as the whole file; false when any of it could not be written.
+bool writeFile(const QString &path, const QByteArray &bytes);
+// Every entry of a folder by name, hidden ones (temporaries) and sub-folders included.
+QStringList folderEntries(const QString &folder);
+
+// Lowers the largest file this process may write, as a full disk or a quota stops a writer midway.
+// The signal the kernel raises at the limit is left as the program set it: the application ignores
+// SIGXFSZ at start-up, so that writes past the limit fail with EFBIG; were it not ignored, the test
+// program would end here.
 class FileSizeLimit
 {
 public:
@@ -53,7 +64,6 @@ public:
 
 private:
     rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 } // namespace exporttest

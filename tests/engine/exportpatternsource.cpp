@@ -25,6 +25,10 @@ public:
 
     bool createContext(const ContextSettings &settings) override
     {
+        if (m_control->blockInContext) {
+            m_control->reachedHold->set();
+            m_control->release->wait(-1);
+        }
         m_size = settings.outputSize;
         return !m_control->failContext;
     }

@@ -19,6 +19,8 @@ namespace exporttest {
 struct PatternControl
 {
     std::atomic<bool> failContext{false};
+    // The export's set-up blocks in making the context until `release` is set.
+    std::atomic<bool> blockInContext{false};
     // From this frame index on, no frame is handed out until `release` is set.
     std::atomic<int> holdFromFrame{-1};
     // From this frame index on, takeFrame blocks (ignoring any cancel) until `release` is set.

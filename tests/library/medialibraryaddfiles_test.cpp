@@ -2,6 +2,7 @@
 // real media importer on the global thread pool, the real progress window and message boxes, which
 // the test reads and answers.
 
+#include "library/imediaimporter.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
@@ -22,7 +23,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,12 +184,81 @@ TEST_F(AddFiles, MissingFilesAreListedAtMostTen)
     EXPECT_EQ(library.rowCount(), 0);
 }
 
-// A named pipe stands for a file that takes long to read: its probe waits until the test writes to
-// it, so the progress window shows up and can be cancelled while the worker is on that file.
+// A named pipe is never opened (the open would wait for a writer for good): added as a video or as a
+// picture, it is refused at once as a file of no known format.
+TEST_F(AddFiles, PipesAreRefusedWithoutBeingOpened)
+{
+    const QString video = path("pipe.mp4");
+    const QString picture = path("pipe.jpg");
+    for (const QString &pipe : {video, picture})
+        ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    library.addFiles({video, picture, path("a.jpg")});
+    EXPECT_EQ(rowFiles(), QStringList({"a.jpg"}));
+    EXPECT_EQ(boxes.texts(), QStringList({ErrorsBox + "\n1. " + native("pipe.mp4") + Unsupported + "\n2. " +
+                                          native("pipe.jpg") + Unsupported}));
+}
+
+// The real importer, except that one file takes as long to read as the test wants: its import waits
+// until the test releases it. Registered in place of the application's importer while it lives.
+class SlowOnOneFile : public IMediaImporter
+{
+public:
+    explicit SlowOnOneFile(const QString &slowPath)
+        : m_real(IMediaImporter::instance())
+        , m_slowPath(slowPath)
+    {
+        IMediaImporter::setProvider([this] { return this; });
+    }
+    ~SlowOnOneFile() override
+    {
+        release();
+        IMediaImporter *real = m_real;
+        IMediaImporter::setProvider([real] { return real; });
+    }
+
+    bool importMedia(const QString &path, MediaLibraryItem &item, QString &error, QString &warning) override
+    {
+        if (path == m_slowPath) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_reached = true;
+            m_changed.wait(lock, [this] { return m_released; });
+        }
+        return m_real->importMedia(path, item, error, warning);
+    }
+    bool reached()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reached;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    IMediaImporter *m_real = nullptr;
+    QString m_slowPath;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_released = false;
+};
+
+// A file that takes long to read: the progress window shows up and can be cancelled while the worker
+// is on that file.
 TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
 {
-    const QString pipe = path("slow.mp4");
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString slow = path("slow.mp4");
+    {
+        QFile junk(slow);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("no media in here");
+    }
+    SlowOnOneFile importer(slow);
     ProgressDialog *dialog = ProgressDialog::instance();
     QElapsedTimer clock;
     qint64 shownAfterMs = -1;
@@ -205,20 +277,16 @@ TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
             maximumWhenShown = dialog->maximum();
             pauseVisible = dialog->pauseButton()->isVisible();
         }
-        // The writer's end opens only once the worker waits on the reader's end, that is once it is
-        // on the third file; it cannot finish that file before the pipe is closed.
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
+        // Once the worker is on the third file, which it cannot finish before it is released.
+        if (!importer.reached())
             return;
         kvtest::userClick(dialog->cancelButton());
-        const char junk[] = "no media in here";
-        EXPECT_GT(::write(fd, junk, sizeof junk), 0);
-        ::close(fd);
+        importer.release();
         driver.stop();
     });
     driver.start(10);
     clock.start();
-    library.addFiles({path("a.jpg"), path("b.jpg"), pipe, path("c.jpg")});
+    library.addFiles({path("a.jpg"), path("b.jpg"), slow, path("c.jpg")});
 
     EXPECT_GE(shownAfterMs, 500);
     EXPECT_EQ(titleWhenShown, QStringLiteral("Подготовка файлов…"));

@@ -3,6 +3,8 @@
 #include "foundation/propertykeys.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QUndoStack>
 #include <QUuid>
 
@@ -363,4 +365,102 @@ TEST_F(DocumentSerializerWritingTest, CopiedProjectGetsItsOwnIdentity)
     }
     EXPECT_EQ(readBytes(noMeta), "{\"Library\": {}}");
     EXPECT_FALSE(QFile::exists(dir.filePath("missing.json")));
+}
+
+namespace {
+
+QStringList clipUuidsOf(Document *doc)
+{
+    QStringList uuids;
+    for (const DocClipPtr &clip : doc->clips())
+        uuids << clip->uuid();
+    uuids.sort();
+    return uuids;
+}
+
+} // namespace
+
+// A document saved to a path that holds another project's file: nothing of that file may stay, or its
+// library would come back with this project's timeline and every clip would be dropped on reload.
+// Whether the document was read from bytes (its change flags all clean) or built new in memory.
+TEST_F(DocumentSerializerWritingTest, SavingOverAnotherProjectsFileWritesTheWholeDocument)
+{
+    const auto fromBytes = [] {
+        DocumentSerializer reader;
+        return std::unique_ptr<Document>(reader.createFromBytes(SyntheticProject(6, 3).toBytes()));
+    };
+    const auto builtNew = [this] {
+        auto doc = std::make_unique<Document>(DocType::Pro, 16.0 / 9.0);
+        const QString video = dir.filePath("clip.mp4");
+        writeBytes(video, "not decoded here");
+        MediaLibraryItem item;
+        item.clipType = Enums::VideoClip;
+        item.uuid = QUuid::createUuid().toString();
+        item.folders = QStringList{MediaItemsUuids::UsersFolder};
+        item.file = QFileInfo(video);
+        item.properties.insert(PK::Duration, QVariant::fromValue(Time(50000000)));
+        doc->libraryModel()->mergeItems({item});
+        for (int i = 0; i < 3; ++i)
+            doc->createClip(Enums::VideoClip, doc->mainVideoTrack(false), item.uuid, Time(i * 50000000), Time(50000000),
+                            {});
+        return doc;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<std::unique_ptr<Document>()> make;
+    } cases[] = {{"read from bytes", fromBytes}, {"built new", builtNew}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = copyFixture("current-layout.json");
+        const std::unique_ptr<Document> doc = row.make();
+        ASSERT_TRUE(doc);
+        ASSERT_FALSE(doc->clips().isEmpty());
+        DocumentSerializer writer;
+        ASSERT_TRUE(writer.save(doc.get(), path)) << writer.errorText().toStdString();
+
+        DocumentSerializer reader;
+        const auto reloaded = loadProject(path, false, &reader);
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(reader.skippedClipCount(), 0);
+        EXPECT_EQ(reloaded->uuid(), doc->uuid());
+        EXPECT_EQ(clipUuidsOf(reloaded.get()), clipUuidsOf(doc.get()));
+        // The items as stored; whether each is used or its file missing is worked out on loading.
+        const QRegularExpression marks(" (un)?used( missing)?$", QRegularExpression::MultilineOption);
+        EXPECT_EQ(libraryText(reloaded.get()).remove(marks).toStdString(),
+                  libraryText(doc.get()).remove(marks).toStdString());
+    }
+}
+
+// The file at the document's own path, rewritten behind it with the same size and time: the content
+// hash tells it apart, and the save writes every part again instead of keeping the changed one.
+TEST_F(DocumentSerializerWritingTest, SameSizeAndTimeButOtherContentIsNotKept)
+{
+    const QString path = dir.filePath("document.json");
+    writeBytes(path, toBytes(generatedProject(12, 4)));
+    const auto doc = loadProject(path);
+    ASSERT_TRUE(doc);
+    const QByteArray original = readBytes(path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    // Another program renames a library item in place, the same number of bytes, and keeps the time.
+    QByteArray changed = original;
+    const int title = changed.indexOf("\"Title\"", changed.indexOf("\"Library\""));
+    ASSERT_GT(title, 0);
+    const int value = changed.indexOf('"', changed.indexOf(':', title)) + 1;
+    changed[value] = changed[value] == 'Z' ? 'Y' : 'Z';
+    ASSERT_TRUE(writeBytes(path, changed));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(QFileInfo(path).size(), original.size());
+    ASSERT_EQ(QFileInfo(path).lastModified(), modified);
+
+    doc->setClipProperty(SyntheticProject::clipUuid(2), PK::Volume, 40, Enums::DontMerge);
+    DocumentSerializer writer;
+    ASSERT_TRUE(writer.save(doc.get(), path)) << writer.errorText().toStdString();
+    const auto reloaded = loadProject(path);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(projectText(reloaded.get()).toStdString(), projectText(doc.get()).toStdString());
 }

@@ -231,11 +231,13 @@ TEST_F(DocumentsStorageTest, DuplicatesGetTheirOwnIdentityAndCopyTitles)
     }
     EXPECT_EQ(readObject(source + "/document.json"), metaProject(uuidOf(1), "Отпуск")); // untouched
 
-    // A project whose file is gone cannot be copied; nothing is left behind.
+    // A project whose file is gone cannot be copied; nothing is left behind, and the user is told.
     QFile::remove(source + "/document.json");
     const QStringList before = QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    MessageBoxCatcher boxes;
     EXPECT_EQ(storage->duplicateDocument(original), nullptr);
     EXPECT_EQ(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(boxes.texts(), QStringList{"Не удалось создать копию проекта «Отпуск»."});
     EXPECT_EQ(storage->duplicateDocument(nullptr), nullptr);
 }
 
@@ -375,6 +377,45 @@ TEST_F(DocumentsStorageTest, FailedSaveLeavesTheProjectDirty)
     EXPECT_DOUBLE_EQ(readObject(folder + "/document.json")["Meta"].toObject()["AspectRatioV2"].toDouble(), 4.0 / 3.0);
 }
 
+// A save that fails is never silent: switching away from a project that cannot be written, and
+// duplicating the current project while it cannot be written (the copy would be of an older file),
+// each tell the user which project and why. The duplicate is not made.
+TEST_F(DocumentsStorageTest, SaveFailuresReachTheUser)
+{
+    MessageBoxCatcher boxes;
+    const QJsonObject fixture = readObject(fixturePath("current-layout.json"));
+    const QString uuid = fixture["Meta"].toObject()["Uuid"].toString();
+    const QString walkFolder = writeProjectFolder("documents_v4", uuid, fixture);
+    storage->reload();
+    Document *walk = byUuid(storage->documents(), uuid);
+    Document *fresh = storage->createDocument();
+    ASSERT_EQ(Application::instance()->currentDocument(), fresh);
+    ASSERT_TRUE(boxes.texts().isEmpty());
+    fresh->setAspectRatio(1.0);
+
+    // Something that is not a folder stands where the new project's folder must be.
+    const QString freshFolder = DocumentsStorage::storageRoot() + "/" + fresh->uuid();
+    ASSERT_TRUE(removeDirectory(freshFolder));
+    ASSERT_TRUE(writeBytes(freshFolder, "in the way"));
+    Application::instance()->setCurrentDocument(walk);
+    ASSERT_EQ(Application::instance()->currentDocument(), walk);
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QString("Не удалось сохранить проект «%1»: не удалось создать папку проекта «%2».")
+                              .arg(fresh->title(), freshFolder)});
+    EXPECT_FALSE(fresh->undoStack()->isClean());
+
+    // The open project's file replaced by a folder: its save, and so its duplicate, cannot be made.
+    boxes.clear();
+    walk->setTitle("Прогулка");
+    ASSERT_TRUE(QFile::remove(walkFolder + "/document.json"));
+    ASSERT_TRUE(QDir().mkpath(walkFolder + "/document.json"));
+    const int listed = storage->documents().size();
+    EXPECT_EQ(storage->duplicateDocument(walk), nullptr);
+    EXPECT_EQ(storage->documents().size(), listed);
+    EXPECT_EQ(boxes.texts(), QStringList{"Не удалось сохранить проект «Прогулка»: на этом месте находится папка."});
+    EXPECT_EQ(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{uuid});
+}
+
 TEST_F(DocumentsStorageTest, ProjectFileThatIsAPipeIsUnreadableAndNeverBlocks)
 {
     const QString folder = writeProjectFolder("documents_v4", uuidOf(1), metaProject(uuidOf(1), "piped"));
@@ -435,8 +476,10 @@ TEST_F(DocumentsStorageTest, LinksNeverCarryWritesOutOfTheProjectFolder)
     ASSERT_TRUE(QFile::link(outside.path(), listedOne));
     EXPECT_TRUE(storage->imageCacheDir(one).isEmpty());
     const int listed = storage->documents().size();
+    MessageBoxCatcher boxes;
     EXPECT_EQ(storage->duplicateDocument(one), nullptr);
     EXPECT_EQ(storage->documents().size(), listed);
+    EXPECT_EQ(boxes.texts(), QStringList{"Не удалось создать копию проекта «renamed»."});
 
     EXPECT_EQ(readBytes(outside.filePath("document.json")), usersFile);
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideEntries);

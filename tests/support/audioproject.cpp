@@ -4,6 +4,7 @@
 #include "library/medialibrarymodel.h"
 
 #include <QFile>
+#include <QImage>
 #include <QUuid>
 
 #include <cmath>
@@ -70,6 +71,10 @@ Time seconds(double value)
 AudioProject::AudioProject(double pictureEnd, double pictureStart)
     : m_document(DocType::Pro, 16.0 / 9.0)
 {
+    // A real picture: an export refuses a project whose photo file is missing.
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    picture.save(m_dir.filePath("picture.png"));
     MediaLibraryItem photo;
     photo.clipType = Enums::PhotoClip;
     photo.uuid = QUuid::createUuid().toString();

@@ -11,7 +11,7 @@
 
 // Projects for the audio tests: sound files the test writes itself (float WAV, any rate and channel
 // count, each sample from a function of the channel and the time), and a document whose main video
-// track is a photo of the project's length (the end of the picture) with sound clips on audio tracks.
+// track is a photo (a small black picture) of the project's length with sound clips on audio tracks.
 namespace kvtest {
 
 using SampleFunction = std::function<float(int channel, double seconds)>;

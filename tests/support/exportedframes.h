@@ -42,7 +42,8 @@ inline QStringList exportDocument(Document &document, const QString &file, const
     encoder.setDocument(&document);
     encoder.setOutputPath(file);
     encoder.start();
-    if (!encoder.waitUntilEnded(90000))
+    // Only a hang may end the wait: under a sanitizer on a loaded machine an export takes minutes.
+    if (!encoder.waitUntilEnded(540000))
         errors << QStringLiteral("the export did not end");
     exportsource::setComposerFactory(nullptr);
     return errors;

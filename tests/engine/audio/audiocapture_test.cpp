@@ -5,6 +5,7 @@
 #include "engine/audio/audiocapture.h"
 #include "library/mediaitemsuuids.h"
 #include "storage/documentserializer.h"
+#include "tests/engine/exportmedia.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/privatepulseserver.h"
 
@@ -280,6 +281,44 @@ TEST_F(AudioCaptureWithServer, ServerGoneEndsTheRecordingKeepingWhatWasCaptured)
     EXPECT_EQ(quint32(wav.size()), 46 + dataBytes);
     EXPECT_EQ(u32At(wav, 4), dataBytes + 38);
     EXPECT_EQ(readAll(audiocapture::peakFileName(m_wav)).size(), (dataBytes / 4 + 479) / 480);
+}
+
+// A recording whose files cannot be written (its folder gone, the disk full midway: here a file-size
+// limit, which fails the writes as a full disk does) ends with failed and the system's reason, never
+// with finished.
+TEST_F(AudioCaptureWithServer, UnwritableRecordingEndsWithFailedNotFinished)
+{
+    const QString gone = m_folder.filePath(QStringLiteral("gone/voice.wav"));
+    const struct
+    {
+        const char *name;
+        QString file;
+        rlim_t sizeLimit; // 0: none
+        QString reason;
+    } cases[] = {
+        {"folder gone", gone, 0,
+         QStringLiteral("Не удалось записать звук в файл «%1»: папка или файл не найдены.").arg(gone)},
+        {"disk full", m_wav, 8 * 1024,
+         QStringLiteral("Не удалось записать звук в файл «%1»: файл превысил допустимый размер.").arg(m_wav)},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        audiocapture capture;
+        ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
+        QSignalSpy finished(&capture, &audiocapture::finished);
+        QSignalSpy failed(&capture, &audiocapture::failed);
+        {
+            std::unique_ptr<exporttest::FileSizeLimit> limit;
+            if (row.sizeLimit > 0)
+                limit = std::make_unique<exporttest::FileSizeLimit>(row.sizeLimit);
+            capture.start(row.file);
+            ASSERT_TRUE(kvtest::waitForSignals(failed, 1));
+        }
+        EXPECT_EQ(failed.first().first().toString(), row.reason);
+        EXPECT_FALSE(capture.isRecording());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(finished.count(), 0);
+    }
 }
 
 } // namespace

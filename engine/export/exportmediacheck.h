@@ -1,0 +1,43 @@
+#pragma once
+// The media files an export reads, checked before it writes anything. A clip whose file is gone,
+// empty, a folder, a device or a pipe, or whose content no reader can decode, would otherwise give
+// black frames or silence under a "completed" export, or stall it: a pipe blocks the thread that opens
+// it. The export stops at once instead, with a message naming the file.
+//
+// Threads: made and run on the export thread; what it reads was taken from the document on the GUI
+// thread.
+
+#include "foundation/enums.h"
+
+#include <QString>
+#include <QVector>
+
+// One clip's media file and the part of the timeline where it shows.
+struct ExportMediaFile
+{
+    QString path;
+    Enums::ClipType type = Enums::UndefinedClip;
+    qint64 startTicks = 0;
+    qint64 endTicks = 0;
+};
+
+class exportmediacheck
+{
+public:
+    // The first file that cannot be read, in the order given (each file looked at once), among the
+    // clips that start before lengthTicks; true when there is none.
+    bool check(const QVector<ExportMediaFile> &files, qint64 lengthTicks);
+
+    QString failedPath() const { return m_failedPath; }
+    // Why it cannot be read: a Russian phrase, lower case ("файл не найден").
+    QString reason() const { return m_reason; }
+
+    // The files of the video and photo clips that show at a position, in the order given, each once.
+    static QStringList picturesAt(const QVector<ExportMediaFile> &files, qint64 positionTicks);
+
+private:
+    bool decodes(const ExportMediaFile &file);
+
+    QString m_failedPath;
+    QString m_reason;
+};
