@@ -1,5 +1,8 @@
 #include "app/application.h"
 
+#include "app/previewcachecleanup.h"
+#include "app/tempvideos.h"
+
 #include "document/document.h"
 #include "document/mediausagewatcher.h"
 #include "document/metatypes.h"
@@ -34,6 +37,11 @@ public:
     DocumentsStorage *storage = nullptr;
     bool autosaveSuspended = false;
     bool switchingDocument = false;
+    bool remuxing = false;
+    std::function<bool()> tempVideosCheck;
+    // The current document's uuid for the clean-up worker, which never touches a Document.
+    mutable QMutex currentUuidMutex;
+    QString currentUuid; // under currentUuidMutex
     mutable QMutex componentStatesMutex;
     QHash<QString, QString> componentStates; // under componentStatesMutex
 };
@@ -111,12 +119,13 @@ void Application::setCurrentDocument(Document *document)
     QElapsedTimer loading;
     loading.start();
     QElapsedTimer shown;
+    d->remuxing = false;
 
     // Slow loads get the progress window after half a second; fast ones never flash it.
     QTimer poll;
     poll.setInterval(50);
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (dialog->isVisible() || QApplication::activeModalWidget() || loading.elapsed() <= 500)
+        if (dialog->isVisible() || QApplication::activeModalWidget() || (!d->remuxing && loading.elapsed() <= 500))
             return;
         dialog->reset();
         dialog->setPauseButtonVisible(false);
@@ -146,7 +155,9 @@ void Application::setCurrentDocument(Document *document)
     }
 
     if (load.result() && document != previous) {
-        d->currentDocument = document;
+        setCurrentDocumentPointer(document);
+        if (d->tempVideosCheck && d->tempVideosCheck())
+            onUpdateTempVideos(document);
         Q_EMIT currentDocumentChanged(document);
         Q_EMIT currentDocumentPathChanged(storage->documentFilePath(document));
         if (SettingsProvider *provider = settingsProvider())
@@ -165,6 +176,51 @@ void Application::setCurrentDocument(Document *document)
     }
     setAutosaveSuspended(false);
     d->switchingDocument = false;
+}
+
+void Application::setCurrentDocumentPointer(Document *document)
+{
+    d->currentDocument = document;
+    QMutexLocker locker(&d->currentUuidMutex);
+    d->currentUuid = document ? document->uuid() : QString();
+}
+
+QString Application::currentDocumentUuid() const
+{
+    QMutexLocker locker(&d->currentUuidMutex);
+    return d->currentUuid;
+}
+
+void Application::setTempVideosCheck(std::function<bool()> check)
+{
+    d->tempVideosCheck = std::move(check);
+}
+
+bool Application::isRemuxing() const
+{
+    return d->remuxing;
+}
+
+void Application::onUpdateTempVideos(Document *doc)
+{
+    if (!doc)
+        return;
+    TempVideos(dataFolderPath(QStringLiteral("vtemp"))).update(doc->uuid(), doc->libraryModel(), [this] {
+        d->remuxing = true;
+    });
+}
+
+void Application::startCleanUpCheck(QThreadPool *pool, const QDateTime &now)
+{
+    if (!pool)
+        return;
+    const QString dataFolder = dataFolderPath(QString());
+    auto cleanup = std::make_shared<PreviewCacheCleanup>(PreviewCacheCleanup::snapshot(documentsStorage()),
+                                                         [this] { return currentDocumentUuid(); });
+    pool->start([dataFolder, now, cleanup] {
+        if (PreviewCacheCleanup::isDue(dataFolder, now))
+            cleanup->run(now);
+    });
 }
 
 DocumentsStorage *Application::documentsStorage()

@@ -38,6 +38,8 @@ thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootTh
 thread_cases+='|^(ExportThroughTheEngine|ExportSound)\.'
 # The application object loads the certificate store on Qt's pool while its thread turns the loop.
 thread_cases+='|^CApplicaitonStartUp\.'
+# The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
+thread_cases+='|^PreviewCacheCleanupTest\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'
@@ -139,10 +141,10 @@ if runs tsan; then
   # of Qt's own is ignored, and why).
   # Only the test files that define these cases are compiled there.
   tsan="$build-tsan"
-  tsan_labels='document|engine|library|platform|storage|titles|uilibapp|widgets'
+  tsan_labels='app|document|engine|library|platform|storage|titles|uilibapp|widgets'
   configure "$tsan" -DKV_TSAN=ON -DKV_TSAN_CASES="$thread_cases"
   cmake --build "$tsan" --parallel "$jobs" --target \
-    test_document test_engine test_library test_platform test_storage test_titles test_uilibapp test_widgets
+    test_app test_document test_engine test_library test_platform test_storage test_titles test_uilibapp test_widgets
   echo "== thread tests under ThreadSanitizer"
   # Each suite's selected cases run in one process; the test names are the suites', so the labels
   # choose the programs and the build itself has registered only the selected cases.
