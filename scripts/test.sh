@@ -178,11 +178,12 @@ if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
-  # Instrumented: the layers the readers run through, and the audio reader's sources, which its
-  # corpus program compiles itself; the rest compiles as in the main build.
+  # Instrumented: the layers the readers run through (the picture readers are storage's) and the
+  # corpus programs, which compile the importer's group of the engine and the audio reader's sources
+  # themselves; the rest compiles as in the main build.
   configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
   cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
-    audioreader_corpus
+    imageloading_corpus mediaimporter_corpus audioreader_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

@@ -7,6 +7,7 @@
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 #include "foundation/enums.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
 #include "render/dximagerender.h"
@@ -153,16 +154,17 @@ bool cliplayer::sourceLayer(Time time, rendercontext *context, const DocClipPtr 
     switch (clip->type()) {
     case Enums::PhotoClip: {
         QImage image = photoFrame(context, clip, time);
-        if (image.isNull()) {
-            // A missing or unreadable photo shows black rather than failing the frame.
-            image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
-            image.fill(qRgba(0, 0, 0, 255));
-        }
+        // A missing or unreadable photo shows black rather than failing the frame.
+        if (image.isNull())
+            image = missingMediaPicture();
         return imageSourceLayer(image, false, context, clip, target);
     }
     case Enums::ColorClip:
         return imageSourceLayer(brushImage(*clip, context->frameSize(), true), false, context, clip, target);
     case Enums::VideoClip:
+        // So does a video whose file is gone: its frame would never come.
+        if (isVideoFileMissing(context, *clip))
+            return imageSourceLayer(missingMediaPicture(), false, context, clip, target);
         if (!reversed || context->renderNow())
             return videoSourceLayer(time, context, clip, target);
         return imageSourceLayer(context->mode() == rendercontext::Encoding ? reversedFrameForExport(context, clip, time)
@@ -171,6 +173,20 @@ bool cliplayer::sourceLayer(Time time, rendercontext *context, const DocClipPtr 
     default:
         return false;
     }
+}
+
+QImage cliplayer::missingMediaPicture()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(0, 0, 0, 255));
+    return image;
+}
+
+bool cliplayer::isVideoFileMissing(rendercontext *context, const DocClip &clip)
+{
+    // The pool gives a clip whose file did not exist a slot without a reader.
+    const decoderpool *decoders = context->decoders();
+    return decoders && decoders->hasSlot(clip.uuid()) && !decoders->reader(clip.uuid());
 }
 
 bool cliplayer::videoSourceLayer(Time time, rendercontext *context, const DocClipPtr &clip, rendertarget **target)
@@ -347,9 +363,10 @@ void cliplayer::probePhoto(rendercontext *context, const QString &path)
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         return;
     status |= PhotoFormatSupported;
-    const QSize size = reader.size();
+    // A picture over the pixel budget, or one that tells its size only by decoding, is not decoded.
+    const QSize size = decodablePictureSize(reader);
     if (size.isValid())
-        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio));
+        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     if (!size.isValid() || reader.read().isNull())
         status |= PhotoReadFailed;
 }
@@ -401,16 +418,23 @@ void cliplayer::loadAnimation(rendercontext *context, const DocClipPtr &clip)
 {
     QImageReader reader(clip->filePath());
     reader.setDecideFormatFromContent(true);
-    if (!reader.supportsAnimation())
+    if (!decodablePictureSize(reader).isValid() || !reader.supportsAnimation())
         return;
     ClipRenderState &state = context->clipState(clip->uuid());
     if (!state.animationFrames.isEmpty())
         return;
     const QRectF crop = sourceCropRect(*clip);
     std::int64_t endTime = 0;
+    // Every frame is held decoded: the frames together stay within the pixel budget, and those past
+    // it are left out (the animation loops over the ones before). A file of a few kilobytes may
+    // declare thousands of frames of millions of pixels.
+    qint64 heldPixels = 0;
     QImage frame = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // The delay read after a frame is that frame's own display time.
     while (!frame.isNull()) {
+        heldPixels += qint64(frame.width()) * frame.height();
+        if (heldPixels > Constants::MaxPicturePixels)
+            break;
         endTime += std::int64_t(std::max(0, reader.nextImageDelay())) * 10000;
         if (state.firstFrame.isNull())
             state.firstFrame = frame;

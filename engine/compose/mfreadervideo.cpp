@@ -4,6 +4,7 @@
 #include "engine/compose/frameconverter.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/poolhandover.h"
+#include "foundation/picturebudget.h"
 
 #include <QRunnable>
 #include <QThreadPool>
@@ -292,6 +293,8 @@ HRESULT mfreadervideo::ReaderCore::openDecoder(const AVStream *videoStream, bool
         // As many threads as FFmpeg finds useful, frame and slice threading alike.
         codec->thread_count = 0;
         codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        // A frame over the pixel budget inside the stream is refused before it is allocated.
+        codec->max_pixels = Constants::MaxPicturePixels;
         if (hardware) {
             codec->hw_device_ctx = av_buffer_ref(deviceManager);
             codec->get_format = pickVaapi;
@@ -355,6 +358,13 @@ HRESULT mfreadervideo::ReaderCore::openLocked()
             return ResultInvalidMediaType;
         }
         nativeSize = QSize(videoStream->codecpar->width, videoStream->codecpar->height);
+        // A header may declare any size; frames over the pixel budget are never decoded.
+        if (qint64(nativeSize.width()) * nativeSize.height() > Constants::MaxPicturePixels) {
+            hasDecoder = true;
+            errorText = QStringLiteral("open(...) FAILED! Info: %1. Message: %2")
+                            .arg(QStringLiteral("invalid media settings"), hresultText(ResultInvalidMediaType));
+            return ResultInvalidMediaType;
+        }
     }
 
     const bool hardware = deviceManager && !softwareDecoding;

@@ -4,6 +4,8 @@
 #include "engine/import/heapsettings.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/import/mediaprobe.h"
+#include "engine/import/videotestdecode.h"
+#include "foundation/picturebudget.h"
 #include "foundation/processorcount.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -86,12 +89,37 @@ qint64 toTicks(int64_t value, AVRational timeBase)
     return av_rescale_q(value, timeBase, AVRational{1, static_cast<int>(Time::TicksPerSecond)});
 }
 
+// Times read from a file may be anything: sums and differences saturate instead of overflowing.
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 saturatedDifference(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
 Time fileDuration(const AVFormatContext *context, const AVStream *stream)
 {
-    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
-        return Time(toTicks(context->duration, AV_TIME_BASE_Q));
-    if (stream && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        return Time(toTicks(stream->duration, stream->time_base));
+    // A length that does not fit 100-ns units (FFmpeg then answers the most negative value) is as
+    // good as none.
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
+        const qint64 ticks = toTicks(context->duration, AV_TIME_BASE_Q);
+        if (ticks > 0)
+            return Time(ticks);
+    }
+    if (stream && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        const qint64 ticks = toTicks(stream->duration, stream->time_base);
+        if (ticks > 0)
+            return Time(ticks);
+    }
     return Time();
 }
 
@@ -116,8 +144,8 @@ Time measuredEnd(AVFormatContext *context, int streamIndex, Time duration)
     const AVStream *stream = context->streams[streamIndex];
     const qint64 start = stream->start_time != AV_NOPTS_VALUE ? toTicks(stream->start_time, stream->time_base) : 0;
     const qint64 from = std::max<qint64>(0, duration.ticks() - EndMeasureTicks);
-    const int64_t target =
-        av_rescale_q(from + start, AVRational{1, static_cast<int>(Time::TicksPerSecond)}, stream->time_base);
+    const int64_t target = av_rescale_q(saturatedSum(from, start),
+                                        AVRational{1, static_cast<int>(Time::TicksPerSecond)}, stream->time_base);
     if (av_seek_frame(context, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
         return duration;
 
@@ -129,12 +157,13 @@ Time measuredEnd(AVFormatContext *context, int streamIndex, Time duration)
     while (frames < EndMeasureFrames && av_read_frame(context, packet) >= 0) {
         const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (packet->stream_index == streamIndex && pts != AV_NOPTS_VALUE) {
-            const qint64 time = toTicks(pts, stream->time_base) - start;
+            const qint64 time = saturatedDifference(toTicks(pts, stream->time_base), start);
+            const qint64 packetEnd = saturatedSum(time, toTicks(packet->duration, stream->time_base));
             // The seek lands on the key frame before the target; frames up to the target are only
             // the way there and do not count against the limit.
-            if (time + toTicks(packet->duration, stream->time_base) >= from)
+            if (packetEnd >= from)
                 ++frames;
-            end = std::max(end, time + toTicks(packet->duration, stream->time_base));
+            end = std::max(end, packetEnd);
         }
         av_packet_unref(packet);
     }
@@ -151,6 +180,11 @@ int probePhoto(const QString &path, MediaLibraryItem &item)
     item.properties.insert(PropertyKeys::ActualFormat, format);
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         return mediaimporter::MissedActualImageFmt;
+    // A picture that does not tell its size before decoding, or is larger than the pixel budget, is
+    // refused before anything else is asked of it: some readers make pictures to answer.
+    const QSize size = decodablePictureSize(reader);
+    if (!size.isValid())
+        return mediaimporter::ImageDataError;
 
     if (reader.supportsAnimation() && reader.imageCount() > 1)
         item.properties.insert(PropertyKeys::ImageAnimationSupport, true);
@@ -171,27 +205,16 @@ int probePhoto(const QString &path, MediaLibraryItem &item)
     }
 
     // A small test decode tells a picture whose header is fine but whose data is broken.
-    QImage test;
-    if (reader.supportsOption(QImageIOHandler::Size)) {
-        const QSize size = reader.size();
-        if (size.isValid()) {
-            item.properties.insert(PropertyKeys::ImageSize, size);
-            const QSize scaled = size.scaled(TestImageSide, TestImageSide, Qt::KeepAspectRatio);
-            reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
-            test = reader.read();
-        }
-    } else {
-        test = reader.read();
-        if (!test.isNull())
-            item.properties.insert(PropertyKeys::ImageSize, test.size());
-    }
-    return test.isNull() ? mediaimporter::ImageDataError : mediaimporter::Done;
+    item.properties.insert(PropertyKeys::ImageSize, size);
+    reader.setScaledSize(size.scaled(TestImageSide, TestImageSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read().isNull() ? mediaimporter::ImageDataError : mediaimporter::Done;
 }
 
 int probeVideo(AVFormatContext *context, int streamIndex, MediaLibraryItem &item)
 {
     const AVStream *stream = context->streams[streamIndex];
-    if (!decoderOpens(stream))
+    // Before anything else reads: the test decodes from the start of the file.
+    if (testDecodeVideo(context, streamIndex).outcome != VideoTestDecodeResult::Decoded)
         return mediaimporter::VideoDecoderNotFound;
     const Time duration = fileDuration(context, stream);
     item.properties.insert(PropertyKeys::Rotation, displayRotation(stream));

@@ -2,11 +2,14 @@
 
 #include "engine/compose/mfreadervideo.h"
 #include "engine/compose/mfvideohelper2.h"
+#include "engine/import/mediainputfile.h"
 #include "engine/poolhandover.h"
 #include "engine/thumbs/thumbjob.h"
 #include "foundation/enums.h"
+#include "foundation/picturebudget.h"
 #include "platform/gpu/gpu.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
@@ -24,11 +27,22 @@ namespace {
 
 constexpr int BridgeSurfaceSide = 900;
 
+// The cover picture in the given format (the content decides when it is another one), within the
+// pixel budget.
+QImage decodeCoverAs(const QByteArray &bytes, const char *format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return decodablePictureSize(reader).isValid() ? reader.read() : QImage();
+}
+
 QImage decodeCover(const QByteArray &bytes)
 {
-    QImage image = QImage::fromData(bytes, "JPG");
+    QImage image = decodeCoverAs(bytes, "JPG");
     if (image.isNull())
-        image = QImage::fromData(bytes, "PNG");
+        image = decodeCoverAs(bytes, "PNG");
     return image;
 }
 
@@ -235,17 +249,16 @@ QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    QImage image;
-    const QSize original = reader.size();
-    if (original.isValid()) {
-        reader.setScaledSize(size.isEmpty() ? original : original.scaled(size, mode));
-        reader.setQuality(85);
-        image = reader.read();
-    } else {
-        image = reader.read();
-        if (!image.isNull() && !size.isEmpty())
-            image = image.scaled(size, mode, Qt::SmoothTransformation);
-    }
+    // Formats that decode at a reduced size (JPEG) never hold the whole picture; the others hold it
+    // at most at the pixel budget, which a picture over it or of a size told only by decoding is
+    // refused for.
+    const QSize original = decodablePictureSize(reader);
+    if (!original.isValid())
+        return QImage();
+    // A long thin picture keeps at least a pixel across, or the reader would give no picture.
+    reader.setScaledSize(size.isEmpty() ? original : original.scaled(size, mode).expandedTo(QSize(1, 1)));
+    reader.setQuality(85);
+    const QImage image = reader.read();
     if (image.isNull() || !reader.supportsOption(QImageIOHandler::ImageTransformation))
         return image;
     // Mirrored orientations are left as they are.
@@ -263,9 +276,10 @@ QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt
 
 QImage ThumbGenerator::audioCoverArt(const QString &path, std::int64_t maxBytes)
 {
-    AVFormatContext *input = nullptr;
-    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    if (avformat_open_input(&input, file.constData(), nullptr, nullptr) < 0)
+    // Opened as every media file is: a local file only, never a playlist that reaches elsewhere.
+    MediaInputFile file(QFileInfo(path).absoluteFilePath());
+    const AVFormatContext *input = file.context();
+    if (!input)
         return QImage();
     QImage image;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -276,7 +290,6 @@ QImage ThumbGenerator::audioCoverArt(const QString &path, std::int64_t maxBytes)
         const QByteArray bytes(reinterpret_cast<const char *>(stream->attached_pic.data), stream->attached_pic.size);
         image = decodeCover(bytes);
     }
-    avformat_close_input(&input);
     return image;
 }
 
