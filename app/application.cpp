@@ -3,6 +3,7 @@
 #include "app/previewcachecleanup.h"
 #include "app/tempvideos.h"
 
+#include "document/annotatedlocker.h"
 #include "document/document.h"
 #include "document/mediausagewatcher.h"
 #include "document/metatypes.h"
@@ -24,6 +25,16 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
+
+namespace {
+
+#ifdef KV_TSAN_ANNOTATE
+// What the clean-up task's hand-over is told to ThreadSanitizer on: the task reads it before any of
+// its captures.
+char cleanUpHandOver;
+#endif
+
+} // namespace
 
 // The application's own state. The three preset libraries are children of the application; the
 // start-up fills them from their repositories.
@@ -181,13 +192,13 @@ void Application::setCurrentDocument(Document *document)
 void Application::setCurrentDocumentPointer(Document *document)
 {
     d->currentDocument = document;
-    QMutexLocker locker(&d->currentUuidMutex);
+    AnnotatedLocker locker(d->currentUuidMutex);
     d->currentUuid = document ? document->uuid() : QString();
 }
 
 QString Application::currentDocumentUuid() const
 {
-    QMutexLocker locker(&d->currentUuidMutex);
+    AnnotatedLocker locker(d->currentUuidMutex);
     return d->currentUuid;
 }
 
@@ -217,10 +228,18 @@ void Application::startCleanUpCheck(QThreadPool *pool, const QDateTime &now)
     const QString dataFolder = dataFolderPath(QString());
     auto cleanup = std::make_shared<PreviewCacheCleanup>(PreviewCacheCleanup::snapshot(documentsStorage()),
                                                          [this] { return currentDocumentUuid(); });
-    pool->start([dataFolder, now, cleanup] {
+    std::function<void()> task = [dataFolder, now, cleanup] {
+    // Qt hands the task over inside libQt5Core, whose ordering ThreadSanitizer cannot see.
+#ifdef KV_TSAN_ANNOTATE
+        __tsan_acquire(&cleanUpHandOver);
+#endif
         if (PreviewCacheCleanup::isDue(dataFolder, now))
             cleanup->run(now);
-    });
+    };
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_release(&cleanUpHandOver);
+#endif
+    pool->start(std::move(task));
 }
 
 DocumentsStorage *Application::documentsStorage()
