@@ -35,11 +35,16 @@ thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFi
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^(ExportThroughTheEngine|ExportSound)\.'
+thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.'
+# Of the frame-by-frame checks, the preview's decoder pool and reverse store, the thumbnail jobs and
+# one export: the other exports take the same threads through the same hand-overs.
+thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
 # The application object loads the certificate store on Qt's pool while its thread turns the loop.
 thread_cases+='|^CApplicaitonStartUp\.'
 # The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
 thread_cases+='|^PreviewCacheCleanupTest\.'
+# The thumbnail cache takes the generator's answers from its pool threads.
+thread_cases+='|^(ThumbCacheTest|ThumbCacheDiskTest)\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'

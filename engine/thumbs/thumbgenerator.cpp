@@ -249,6 +249,26 @@ QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
+    // Mirrored orientations are left as they are.
+    int turn = 0;
+    if (reader.supportsOption(QImageIOHandler::ImageTransformation)) {
+        switch (reader.transformation()) {
+        case QImageIOHandler::TransformationRotate180:
+            turn = 180;
+            break;
+        case QImageIOHandler::TransformationRotate90:
+            turn = 90;
+            break;
+        case QImageIOHandler::TransformationRotate270:
+            turn = 270;
+            break;
+        default:
+            break;
+        }
+    }
+    // A quarter turn swaps the picture's sides: it is decoded to fit the size turned, so that it fits
+    // the size itself once it stands upright.
+    const QSize box = turn == 90 || turn == 270 ? size.transposed() : size;
     // Formats that decode at a reduced size (JPEG) never hold the whole picture; the others hold it
     // at most at the pixel budget, which a picture over it or of a size told only by decoding is
     // refused for.
@@ -256,22 +276,12 @@ QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt
     if (!original.isValid())
         return QImage();
     // A long thin picture keeps at least a pixel across, or the reader would give no picture.
-    reader.setScaledSize(size.isEmpty() ? original : original.scaled(size, mode).expandedTo(QSize(1, 1)));
+    reader.setScaledSize(box.isEmpty() ? original : original.scaled(box, mode).expandedTo(QSize(1, 1)));
     reader.setQuality(85);
     const QImage image = reader.read();
-    if (image.isNull() || !reader.supportsOption(QImageIOHandler::ImageTransformation))
+    if (image.isNull() || turn == 0)
         return image;
-    // Mirrored orientations are left as they are.
-    switch (reader.transformation()) {
-    case QImageIOHandler::TransformationRotate180:
-        return rotateImage(image, 180, Qt::FastTransformation);
-    case QImageIOHandler::TransformationRotate90:
-        return rotateImage(image, 90, Qt::FastTransformation);
-    case QImageIOHandler::TransformationRotate270:
-        return rotateImage(image, 270, Qt::FastTransformation);
-    default:
-        return image;
-    }
+    return rotateImage(image, turn, Qt::FastTransformation);
 }
 
 QImage ThumbGenerator::audioCoverArt(const QString &path, std::int64_t maxBytes)

@@ -437,6 +437,35 @@ TEST_F(ClipLayerTest, SourceAndClipRotationsAddUp)
     }
 }
 
+// A quarter turn of the clip ("RotateFlip" 90, the crop editor's turn to the right) turns the
+// picture clockwise as the user sees it, photos and videos alike: the red top-left quadrant goes to
+// the top right, the green bottom-left one to the top left.
+TEST_F(ClipLayerTest, AQuarterTurnIsClockwise)
+{
+    ASSERT_TRUE(s_videoMade);
+    ClipProperties::RotateFlipStruct rotateFlip;
+    rotateFlip.angle = 90;
+    const QVariant turn = QVariant::fromValue(rotateFlip);
+    const DocClipPtr clips[] = {
+        photo(s_quadrantPhoto, {{PK::RotateFlip, turn}}),
+        kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2,
+                            {{PK::RotateFlip, turn}, {PK::BlurBackground, false}}),
+    };
+    for (const DocClipPtr &clip : clips) {
+        SCOPED_TRACE(clip->type() == Enums::VideoClip ? "video" : "photo");
+        if (clip->type() == Enums::VideoClip) {
+            m_context.setDecoders(std::make_unique<decoderpool>(m_wake, nullptr, true));
+            m_context.decoders()->update({{clip->uuid(), clip}}, Time());
+            ASSERT_TRUE(m_wake->wait(20000));
+        }
+        const QImage picture = layer(clip, Time());
+        ASSERT_FALSE(picture.isNull());
+        // The turned picture stands 101 x 180 in the middle of the 320 x 180 frame.
+        EXPECT_LE(kvtest::colorDistance(picture.pixel(185, 45), red), 40);
+        EXPECT_LE(kvtest::colorDistance(picture.pixel(135, 45), green), 40);
+    }
+}
+
 TEST_F(ClipLayerTest, BlurredBarsFillTheSidesOfAnUprightPicture)
 {
     // An upright 90x160 picture, red above blue: letterboxed left and right on a 16:9 frame.

@@ -144,8 +144,9 @@ TEST_P(ImportHostileFile, IsRefusedAsAnUnsupportedFormat)
     HostileFiles files;
     const QString path = files.make(c.file);
     ASSERT_FALSE(path.isEmpty()) << "the test file could not be made";
-    if (c.type == Enums::VideoClip)
+    if (c.type == Enums::VideoClip) {
         ASSERT_EQ(framesFfmpegDecodes(path), 0) << "the file is not the damaged shape it should be";
+    }
 
     MediaLibraryItem item = newLibraryItem();
     QString error;
