@@ -137,12 +137,12 @@ int probePhoto(const QString &path, MediaLibraryItem &item)
 
 // The clip is as long as the file plays: to the end of its picture or of its sound, whichever is
 // later, counted from the file's media time 0 (mediaplayspan.h). A file of which not one whole
-// picture can be read is refused.
-int probeVideo(AVFormatContext *context, int streamIndex, const MediaPlaySpan &span, MediaLibraryItem &item)
+// picture can be read, or of which the test decode gave no picture, is refused.
+int probeVideo(AVFormatContext *context, int streamIndex, bool pictureDecodes, const MediaPlaySpan &span,
+               MediaLibraryItem &item)
 {
     const AVStream *stream = context->streams[streamIndex];
-    // Before anything else reads: the test decodes from the start of the file.
-    if (testDecodeVideo(context, streamIndex).outcome != VideoTestDecodeResult::Decoded)
+    if (!pictureDecodes)
         return mediaimporter::VideoDecoderNotFound;
     if (span.videoEnd <= 0)
         return mediaimporter::UnsupportedMedia;
@@ -249,10 +249,13 @@ int mediaimporter::importFile(const QString &path, MediaLibraryItem &item)
         return UnsupportedMedia;
     const int video = firstStream(context, AVMEDIA_TYPE_VIDEO);
     const int audio = firstStream(context, AVMEDIA_TYPE_AUDIO);
+    // The test decode reads from the start of the file, before the span's measure moves the demuxer
+    // to its end.
+    const bool pictureDecodes = video >= 0 && testDecodeVideo(context, video).outcome == VideoTestDecodeResult::Decoded;
     const MediaPlaySpan span = measurePlaySpan(context, video, audio);
     if (video >= 0) {
         item.clipType = Enums::VideoClip;
-        int state = probeVideo(context, video, span, item);
+        int state = probeVideo(context, video, pictureDecodes, span, item);
         if (audio >= 0)
             state |= probeAudio(context, span, item);
         return state;

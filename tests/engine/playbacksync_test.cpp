@@ -61,6 +61,24 @@ constexpr double BeepSeconds = 0.1;
 constexpr int BeepHz = 1000;
 constexpr int PaintEveryMs = 4;
 
+// Frame n of the preview starts at round(n x 10^7 / fps): frame times are computed, never summed,
+// so the period is 333333 or 333334 ticks.
+qint64 frameStart(qint64 n)
+{
+    return (2 * n * TicksPerSecond + Fps) / (2 * Fps);
+}
+
+// The frame whose interval holds the time t.
+qint64 frameIndexAt(qint64 t)
+{
+    qint64 n = t * Fps / TicksPerSecond;
+    while (frameStart(n + 1) <= t)
+        ++n;
+    while (n > 0 && frameStart(n) > t)
+        --n;
+    return n;
+}
+
 qint64 wallNs()
 {
     using namespace std::chrono;
@@ -393,7 +411,7 @@ TEST_F(PlaybackSync, EveryFlashComesWithinOneFrameOfItsBeep)
         if (paint.presented < 0 || paint.presented == lastPresented)
             continue;
         outOfOrder += paint.presented < lastPresented;
-        offGrid += paint.presented % Period != 0;
+        offGrid += paint.presented != frameStart(frameIndexAt(paint.presented));
         early += paint.presented > paint.clock;
         pastTheEnd += paint.presented >= endTicks;
         if (firstPresentedNs < 0) {
@@ -466,7 +484,7 @@ TEST_F(PlaybackSync, EveryFlashComesWithinOneFrameOfItsBeep)
     // (250 a second here). A frame may go unshown only when no repaint came while the clock was in
     // its period (the painter was held off), never when one did.
     ASSERT_GE(presentedFrames, 2);
-    const int span = int((lastPresented - firstPresented) / Period) + 1;
+    const int span = int(frameIndexAt(lastPresented) - frameIndexAt(firstPresented)) + 1;
     EXPECT_LE(presentedFrames, span);
     int unpainted = 0;
     int passedOver = 0;
@@ -476,15 +494,17 @@ TEST_F(PlaybackSync, EveryFlashComesWithinOneFrameOfItsBeep)
             presentedPositions.push_back(paint.presented);
     }
     for (size_t i = 1; i < presentedPositions.size(); ++i) {
-        for (qint64 frame = presentedPositions[i - 1] + Period; frame < presentedPositions[i]; frame += Period) {
-            const bool painted = std::any_of(presenter.paints.begin(), presenter.paints.end(), [frame](const auto &p) {
-                return p.clockBefore >= frame && p.clock < frame + Period;
-            });
+        for (qint64 n = frameIndexAt(presentedPositions[i - 1]) + 1; n < frameIndexAt(presentedPositions[i]); ++n) {
+            const qint64 frame = frameStart(n);
+            const qint64 next = frameStart(n + 1);
+            const bool painted =
+                std::any_of(presenter.paints.begin(), presenter.paints.end(),
+                            [frame, next](const auto &p) { return p.clockBefore >= frame && p.clock < next; });
             ++(painted ? passedOver : unpainted);
         }
     }
     EXPECT_EQ(passedOver, 0) << "frames passed over although repainted in their time";
-    EXPECT_EQ(lastPresented, (endTicks - 1) / Period * Period) << "the last frame of the document is shown";
+    EXPECT_EQ(lastPresented, frameStart(frameIndexAt(endTicks - 1))) << "the last frame of the document is shown";
     const double shownPerSecond =
         presentedFrames * double(TicksPerSecond) / double(lastPresented - firstPresented + Period);
 
