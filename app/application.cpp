@@ -1,5 +1,9 @@
 #include "app/application.h"
 
+#include "app/previewcachecleanup.h"
+#include "app/tempvideos.h"
+
+#include "document/annotatedlocker.h"
 #include "document/document.h"
 #include "document/mediausagewatcher.h"
 #include "document/metatypes.h"
@@ -22,6 +26,16 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+namespace {
+
+#ifdef KV_TSAN_ANNOTATE
+// What the clean-up task's hand-over is told to ThreadSanitizer on: the task reads it before any of
+// its captures.
+char cleanUpHandOver;
+#endif
+
+} // namespace
+
 // The application's own state. The three preset libraries are children of the application; the
 // start-up fills them from their repositories.
 class Application::Private
@@ -34,6 +48,11 @@ public:
     DocumentsStorage *storage = nullptr;
     bool autosaveSuspended = false;
     bool switchingDocument = false;
+    bool remuxing = false;
+    std::function<bool()> tempVideosCheck;
+    // The current document's uuid for the clean-up worker, which never touches a Document.
+    mutable QMutex currentUuidMutex;
+    QString currentUuid; // under currentUuidMutex
     mutable QMutex componentStatesMutex;
     QHash<QString, QString> componentStates; // under componentStatesMutex
 };
@@ -113,12 +132,13 @@ void Application::setCurrentDocument(Document *document)
     QElapsedTimer loading;
     loading.start();
     QElapsedTimer shown;
+    d->remuxing = false;
 
     // Slow loads get the progress window after half a second; fast ones never flash it.
     QTimer poll;
     poll.setInterval(50);
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (dialog->isVisible() || QApplication::activeModalWidget() || loading.elapsed() <= 500)
+        if (dialog->isVisible() || QApplication::activeModalWidget() || (!d->remuxing && loading.elapsed() <= 500))
             return;
         dialog->reset();
         dialog->setPauseButtonVisible(false);
@@ -148,7 +168,9 @@ void Application::setCurrentDocument(Document *document)
     }
 
     if (load.result() && document != previous) {
-        d->currentDocument = document;
+        setCurrentDocumentPointer(document);
+        if (d->tempVideosCheck && d->tempVideosCheck())
+            onUpdateTempVideos(document);
         Q_EMIT currentDocumentChanged(document);
         Q_EMIT currentDocumentPathChanged(storage->documentFilePath(document));
         if (SettingsProvider *provider = settingsProvider())
@@ -168,6 +190,59 @@ void Application::setCurrentDocument(Document *document)
     }
     setAutosaveSuspended(false);
     d->switchingDocument = false;
+}
+
+void Application::setCurrentDocumentPointer(Document *document)
+{
+    d->currentDocument = document;
+    AnnotatedLocker locker(d->currentUuidMutex);
+    d->currentUuid = document ? document->uuid() : QString();
+}
+
+QString Application::currentDocumentUuid() const
+{
+    AnnotatedLocker locker(d->currentUuidMutex);
+    return d->currentUuid;
+}
+
+void Application::setTempVideosCheck(std::function<bool()> check)
+{
+    d->tempVideosCheck = std::move(check);
+}
+
+bool Application::isRemuxing() const
+{
+    return d->remuxing;
+}
+
+void Application::onUpdateTempVideos(Document *doc)
+{
+    if (!doc)
+        return;
+    TempVideos(dataFolderPath(QStringLiteral("vtemp"))).update(doc->uuid(), doc->libraryModel(), [this] {
+        d->remuxing = true;
+    });
+}
+
+void Application::startCleanUpCheck(QThreadPool *pool, const QDateTime &now)
+{
+    if (!pool)
+        return;
+    const QString dataFolder = dataFolderPath(QString());
+    auto cleanup = std::make_shared<PreviewCacheCleanup>(PreviewCacheCleanup::snapshot(documentsStorage()),
+                                                         [this] { return currentDocumentUuid(); });
+    std::function<void()> task = [dataFolder, now, cleanup] {
+    // Qt hands the task over inside libQt5Core, whose ordering ThreadSanitizer cannot see.
+#ifdef KV_TSAN_ANNOTATE
+        __tsan_acquire(&cleanUpHandOver);
+#endif
+        if (PreviewCacheCleanup::isDue(dataFolder, now))
+            cleanup->run(now);
+    };
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_release(&cleanUpHandOver);
+#endif
+    pool->start(std::move(task));
 }
 
 DocumentsStorage *Application::documentsStorage()

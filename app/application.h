@@ -10,9 +10,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class Document;
+class QDateTime;
+class QThreadPool;
 class DocumentsStorage;
 class MediaLibraryModel;
 
@@ -61,12 +64,33 @@ public:
     void removeComponentState(const QString &key) override;
     QHash<QString, QString> componentStates() const;
 
+    // The current document's uuid, for workers; empty when none was made current. Any thread.
+    QString currentDocumentUuid() const;
+
+    // Whether a switch brings the "mts" copies of "vtemp" up to date. The copies serve media stacks
+    // that cannot read "mts" themselves; ours reads it, so by default no switch makes them.
+    void setTempVideosCheck(std::function<bool()> check);
+    // Set while a switch remuxes a copy (the switch then shows its progress window at once).
+    bool isRemuxing() const;
+
+    // Starts the daily clean-up of old preview caches on the pool: the documents are listed now, on
+    // this thread; the task does nothing unless the data folder was last modified before now's day.
+    // The pool must be waited for before the application object goes.
+    void startCleanUpCheck(QThreadPool *pool, const QDateTime &now);
+
+public slots:
+    // Brings the folder "vtemp" up to date for the document: copies of another document go, and
+    // each of its "mts" files gets a stream copy in "mp4" named by its library item.
+    void onUpdateTempVideos(Document *doc);
+
 signals:
     void currentDocumentChanged(Document *doc);
     // The project file of the new current document, right after currentDocumentChanged.
     void currentDocumentPathChanged(const QString &path);
 
 private:
+    void setCurrentDocumentPointer(Document *document);
+
     class Private;
     std::unique_ptr<Private> d;
 };

@@ -41,6 +41,8 @@ thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.|^Export
 thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
 # The application object loads the certificate store on Qt's pool while its thread turns the loop.
 thread_cases+='|^CApplicaitonStartUp\.'
+# The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
+thread_cases+='|^PreviewCacheCleanupTest\.'
 # The thumbnail cache takes the generator's answers from its pool threads.
 thread_cases+='|^(ThumbCacheTest|ThumbCacheDiskTest)\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
@@ -144,10 +146,10 @@ if runs tsan; then
   # of Qt's own is ignored, and why).
   # Only the test files that define these cases are compiled there.
   tsan="$build-tsan"
-  tsan_labels='document|engine|library|platform|storage|titles|uilibapp|widgets'
+  tsan_labels='app|document|engine|library|platform|storage|titles|uilibapp|widgets'
   configure "$tsan" -DKV_TSAN=ON -DKV_TSAN_CASES="$thread_cases"
   cmake --build "$tsan" --parallel "$jobs" --target \
-    test_document test_engine test_library test_platform test_storage test_titles test_uilibapp test_widgets
+    test_app test_document test_engine test_library test_platform test_storage test_titles test_uilibapp test_widgets
   echo "== thread tests under ThreadSanitizer"
   # Each suite's selected cases run in one process; the test names are the suites', so the labels
   # choose the programs and the build itself has registered only the selected cases.
