@@ -107,11 +107,16 @@ void durationChange(benchmark::State &state)
     for (auto _ : state) {
         const Time duration((4 + (++step % 2) * 2) * Time::TicksPerSecond);
         SimpleTimelineEditor::MacroScope macro(project->editor, QStringLiteral("duration"));
+        // Refitted at the longer of the two lengths, as the timing operations do.
         const DocClipPtr scene = doc->clip(middle);
-        project->editor.refitTransitions(scene, duration);
+        const bool grows = duration > scene->clipDuration();
+        if (!grows)
+            project->editor.refitTransitions(scene, duration);
         const Time delta = duration - scene->clipDuration();
         doc->setClipProperty(middle, PropertyKeys::ClipDuration, QVariant::fromValue(duration), Enums::DontMerge);
         project->editor.rippleFrom(project->track, scene->clipPos() + Time(1), delta, {middle});
+        if (grows)
+            project->editor.refitTransitions(scene, duration);
     }
     state.SetComplexityN(state.range(0));
 }

@@ -191,7 +191,7 @@ QString SimpleTimelineEditor::createTransitionClip(const DocClipPtr &left, const
     const QString created = m_document->createClip(Enums::TransitionClip, transitionsTrack, libUuid, pos, size);
     if (created.isEmpty())
         return created;
-    setProperty(created, PK::TransitionPath, left->uuid() + QLatin1Char('_') + right->uuid());
+    setProperty(created, PK::TransitionPath, QString(left->uuid() + QLatin1Char('_') + right->uuid()));
     if (libUuid == RandomTransitionUuid && m_randomTransition)
         setProperty(created, PK::EffectProperties, transitionProperties(m_randomTransition()));
     return created;

@@ -9,8 +9,13 @@
 #include "library/medialibrarymodel.h"
 #include "timeline/cliporderqueries.h"
 #include "timeline/simpletimelineeditor.h"
+#include "widgets/themeinstaller.h"
 
+#include <QCoreApplication>
+
+#include <QDebug>
 #include <QMap>
+#include <QSet>
 #include <QUndoStack>
 #include <QUuid>
 #include <QVariant>
@@ -47,6 +52,9 @@ inline MediaLibraryItem transitionItem(const QString &uuid, qint64 durationTicks
 
 inline void installTransitionItems()
 {
+    // The editor's theme answers the default transition duration (1000 ms), as it does for the user.
+    static const bool themed = (ThemeInstaller::install(QCoreApplication::instance()), true);
+    Q_UNUSED(themed);
     MediaLibraryModel *model = IDocumentHost::instance()->modelByClipType(Enums::TransitionClip);
     ASSERT_NE(model, nullptr);
     model->mergeItems({transitionItem(PlainTransition, 0, QStringLiteral("plain")),
@@ -57,6 +65,34 @@ inline void installTransitionItems()
 }
 
 using PropertySnapshot = QMap<QString, QMap<QString, QVariant>>;
+
+// The clips and properties in which two snapshots differ, readable in a failure message.
+inline std::string snapshotDifference(const PropertySnapshot &now, const PropertySnapshot &expected)
+{
+    QString text;
+    {
+        QDebug out(&text);
+        QSet<QString> uuids;
+        for (const QString &uuid : now.keys() + expected.keys())
+            uuids.insert(uuid);
+        for (const QString &uuid : qAsConst(uuids)) {
+            if (!now.contains(uuid) || !expected.contains(uuid)) {
+                out << "\n" << uuid << (now.contains(uuid) ? "is extra" : "is missing");
+                continue;
+            }
+            const auto &a = now[uuid];
+            const auto &b = expected[uuid];
+            QSet<QString> keys;
+            for (const QString &key : a.keys() + b.keys())
+                keys.insert(key);
+            for (const QString &key : qAsConst(keys)) {
+                if (!(a.value(key) == b.value(key)) || !(b.value(key) == a.value(key)))
+                    out << "\n" << uuid << key << "is" << a.value(key) << "expected" << b.value(key);
+            }
+        }
+    } // QDebug writes the text when it goes
+    return text.toStdString();
+}
 
 class TimelineFixture : public ::testing::Test
 {
@@ -107,8 +143,12 @@ protected:
         for (const DocClipPtr &each : doc->clips()) {
             QMap<QString, QVariant> properties;
             const auto hash = each->properties();
-            for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-                properties.insert(it.key(), it.value());
+            // An unset property reads as invalid whether the clip never held it or an undo wrote an
+            // invalid value back: both read the same to every reader of the clip.
+            for (auto it = hash.cbegin(); it != hash.cend(); ++it) {
+                if (it.value().isValid())
+                    properties.insert(it.key(), it.value());
+            }
             properties.insert(QStringLiteral("#track"), doc->trackOfClip(each->uuid()));
             all.insert(each->uuid(), properties);
         }

@@ -31,17 +31,21 @@ protected:
         doc->undoStack()->clear();
     }
 
-    // A scene's length changed the way the timing operations change it: its transitions refitted
-    // first, then the scene itself, then everything after it rippled by the difference.
+    // A scene's length changed the way the timing operations change it: its transitions are refitted
+    // while the scene is at its longer length (before it shrinks, after it grows), so that the next
+    // scene never starts before it, and everything after it ripples by the difference.
     void changeDuration(const QString &scene, Time duration)
     {
         SimpleTimelineEditor::MacroScope macro(editor, QStringLiteral("Изменение длительности"));
         const DocClipPtr x = clip(scene);
-        editor.refitTransitions(x, duration);
+        const bool grows = duration > x->clipDuration();
+        if (!grows)
+            editor.refitTransitions(x, duration);
         const Time delta = duration - x->clipDuration();
-        const Time start = x->clipPos();
         doc->setClipProperty(scene, PropertyKeys::ClipDuration, QVariant::fromValue(duration), Enums::DontMerge);
-        editor.rippleFrom(videoTrack, start + Time(1), delta, {scene});
+        editor.rippleFrom(videoTrack, x->clipPos() + Time(1), delta, {scene});
+        if (grows)
+            editor.refitTransitions(x, duration);
         editor.alignAttachedEffects(x);
     }
 
@@ -91,6 +95,19 @@ protected:
         }
     }
 
+    // Each scene as start+length>transition, for a failure message.
+    std::string layoutText()
+    {
+        std::string text = "before:";
+        for (const QString &scene : doc->clipsOfTrackByPos(videoTrack)) {
+            const DocClipPtr each = clip(scene);
+            text += " " + std::to_string(each->clipPos().toMsecs()) + "+" +
+                    std::to_string(each->clipDuration().toMsecs()) + ">" +
+                    std::to_string(edge(scene, PropertyKeys::RightTransition).dur.toMsecs());
+        }
+        return text;
+    }
+
     QStringList scenes;
 };
 
@@ -110,12 +127,17 @@ TEST_F(TimelinePropertyTest, RandomEditSequencesKeepTheLayout)
             const int countBefore = stack->index();
             const QString scene = doc->clipsOfTrackByPos(videoTrack).at(pick(scenes.size()));
             const int operation = pick(10);
+            const int argument = pick(40);
+            const int sceneIndex = doc->clipsOfTrackByPos(videoTrack).indexOf(scene);
+            SCOPED_TRACE(layoutText());
+            SCOPED_TRACE(testing::Message() << "sequence " << sequence << " step " << step << " operation " << operation
+                                            << " scene " << sceneIndex << " argument " << argument);
             if (operation < 5)
-                editor.setTransition(scene, kinds.at(pick(kinds.size())));
+                editor.setTransition(scene, kinds.at(argument % kinds.size()));
             else if (operation < 6)
-                editor.setTransitionForAll(videoTrack, kinds.at(pick(kinds.size())));
+                editor.setTransitionForAll(videoTrack, kinds.at(argument % kinds.size()));
             else if (operation < 9)
-                changeDuration(scene, ms(500 + 250 * pick(40)));
+                changeDuration(scene, ms(500 + 250 * argument));
             else if (stack->canUndo())
                 stack->undo();
             ASSERT_EQ(editor.macroDepth(), 0);
@@ -124,14 +146,17 @@ TEST_F(TimelinePropertyTest, RandomEditSequencesKeepTheLayout)
                 continue;
             ASSERT_EQ(stack->index(), countBefore + 1) << "one step per operation, sequence " << sequence;
             stack->undo();
-            ASSERT_EQ(snapshot(), before) << "undo restores the properties, sequence " << sequence;
+            const PropertySnapshot undone = snapshot();
+            ASSERT_TRUE(undone == before) << "undo restores the properties, sequence " << sequence << ", operation "
+                                          << operation << snapshotDifference(undone, before);
             stack->redo();
             ASSERT_NO_FATAL_FAILURE(checkLayout("after redo")) << "sequence " << sequence;
         }
         if (sequence % 100 == 99) {
             while (stack->canUndo())
                 stack->undo();
-            ASSERT_EQ(snapshot(), initial) << "sequence " << sequence;
+            const PropertySnapshot undone = snapshot();
+            ASSERT_TRUE(undone == initial) << "sequence " << sequence << snapshotDifference(undone, initial);
             stack->clear();
         }
     }
