@@ -151,6 +151,7 @@ bool framecache::setDocument(Document *document)
         if (m_requestedDocument == document)
             return false;
         m_requestedDocument = document;
+        m_seekSinceDocument.store(NoPosition);
     }
     m_applyEvent->set();
     return true;
@@ -197,6 +198,11 @@ void framecache::applySettings()
             composer.setDocument(m_requestedDocument);
             m_scene.setDocument(m_requestedDocument);
             documentChanged = true;
+            // A new document starts at its beginning, unless a position was asked for after it:
+            // that seek may already have been taken by a pass over the old document. Under the lock,
+            // so that a seek asked for now comes after this one.
+            const qint64 seek = m_seekSinceDocument.exchange(NoPosition);
+            m_pendingSeek.store(seek != NoPosition ? seek : 0);
         }
         if (composer.focusClipUuid() != m_requestedFocusUuid || composer.previewMode() != mode) {
             int flags =
@@ -217,8 +223,6 @@ void framecache::applySettings()
         composer.resize(size);
         m_cropSources.clearImage();
     }
-    if (documentChanged)
-        m_pendingSeek.store(0);
     if (!sizeChanged && !documentChanged && !modeChanged)
         return;
 
@@ -252,8 +256,19 @@ void framecache::setCurrentPosition(qint64 position, bool quiet)
         }
         if (m_audio && !m_composer->isScrubbing())
             m_audio->startThread(position);
+        forgetDeclinedReverse();
     }
-    m_pendingSeek.exchange(position);
+    requestSeek(position);
+}
+
+void framecache::requestSeek(qint64 position)
+{
+    {
+        // Ordered with the thread's taking of a new document, which sets the pending seek too.
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        m_seekSinceDocument.store(position);
+        m_pendingSeek.store(position);
+    }
     m_workEvent->set();
 }
 
@@ -263,6 +278,7 @@ void framecache::play()
     if (!m_playing.compare_exchange_strong(expected, 1))
         return;
     m_holdPreRender.store(false);
+    forgetDeclinedReverse();
     if (m_pendingSeek.load() < m_rangeEnd.load()) {
         m_applyEvent->set();
         return;
@@ -278,8 +294,7 @@ void framecache::play()
     }
     if (m_audio && !m_composer->isScrubbing())
         m_audio->startThread(start);
-    m_pendingSeek.store(start);
-    m_workEvent->set();
+    requestSeek(start);
 }
 
 void framecache::pause()
@@ -305,8 +320,8 @@ void framecache::endScrubbing(qint64 position)
     m_composer->setScrubbing(false);
     if (m_audio)
         m_audio->startThread(position);
-    m_pendingSeek.exchange(position);
-    m_workEvent->set();
+    forgetDeclinedReverse();
+    requestSeek(position);
 }
 
 void framecache::resetCache()
@@ -484,12 +499,16 @@ int framecache::preRender()
         return WaitMs;
 
     const int queued = queuedFrames();
-    if (queued > (2 * m_queueLimit) / 3 && m_playing.load()) {
+    // Nothing is composed at or after the end of the playable range: the preview's picture stops at
+    // the last frame of the document, and the clock, once started, runs on to the end.
+    const bool atEnd = !m_exporting && m_scene.position().ticks() >= m_rangeEnd.load();
+    m_composedToEnd.store(atEnd);
+    if ((queued > (2 * m_queueLimit) / 3 || atEnd) && m_playing.load()) {
         const std::shared_ptr<tavmedia::Clock> clock = this->clock();
         if (clock && !clock->isRunning())
             clock->start();
     }
-    if (queued >= m_queueLimit || (m_holdPreRender.load() && !m_exporting))
+    if (atEnd || queued >= m_queueLimit || (m_holdPreRender.load() && !m_exporting))
         return WaitMs;
 
     m_scene.rebuild();
@@ -515,9 +534,10 @@ int framecache::preRender()
     const bool good = composer.compose(m_scene, picture);
     if (composer.isFocusedVideoClip())
         m_cropSources.record(composer, m_scene, m_scene.position().ticks(), composer.focusClipUuid());
-    appendFrame(buffer, good);
+    const Time next = m_scene.position() + Time(m_framePeriod.load());
+    appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load());
     updateCacheState();
-    m_scene.setPosition(m_scene.position() + Time(m_framePeriod.load()));
+    m_scene.setPosition(next);
     m_workEvent->set();
     return WaitMs;
 }
@@ -583,6 +603,7 @@ void framecache::emptyQueue()
         m_cacheDepth.store(0);
         moveQueueToFreePoolLocked();
     }
+    m_composedToEnd.store(false);
     m_historyStale.store(true);
     m_presentedPosition.store(NoPosition);
     restartSinceRenderNow();
@@ -611,7 +632,7 @@ bool framecache::takeFreeBuffer(FrameBuffer &buffer, const QSize &size)
     return true;
 }
 
-void framecache::appendFrame(FrameBuffer buffer, bool good)
+void framecache::appendFrame(FrameBuffer buffer, bool good, bool last)
 {
     buffer.position = m_scene.position().ticks();
     std::lock_guard<std::mutex> lock(m_queueLock);
@@ -627,6 +648,9 @@ void framecache::appendFrame(FrameBuffer buffer, bool good)
     if (!m_queue.empty() && m_queue.back().position > buffer.position)
         moveQueueToFreePoolLocked();
     m_queue.push_back(buffer);
+    // Under the lock with the frame, so that no present takes the dry queue after it for a stall.
+    if (last)
+        m_composedToEnd.store(true);
 }
 
 void framecache::updateCacheState()
@@ -691,10 +715,20 @@ void framecache::presentAt(qint64 time)
     bool changed = false;
     {
         std::unique_lock<std::mutex> queueLock(m_queueLock);
-        while (!m_queue.empty() && m_queue.front().position + period <= time) {
+        // The last frame of the document is never late: it stays on screen past the end.
+        const bool atEnd = m_composedToEnd.load();
+        while (!m_queue.empty() && m_queue.front().position + period <= time && !(atEnd && m_queue.size() == 1)) {
             m_freePool.push_back(m_queue.front());
             m_queue.pop_front();
             changed = true;
+        }
+        if (m_queue.empty() && atEnd) {
+            // Past the last frame of the document: its picture stays, and the clock runs on so that
+            // the player sees the end come.
+            queueLock.unlock();
+            if (changed)
+                m_workEvent->set();
+            return;
         }
         if (m_queue.empty()) {
             queueLock.unlock();
@@ -710,6 +744,14 @@ void framecache::presentAt(qint64 time)
             return;
         }
         const FrameBuffer first = m_queue.front();
+        // A frame is shown from its own time on, never before: the next frame waits in the queue
+        // while the picture on screen is still due.
+        if (first.position > time) {
+            queueLock.unlock();
+            if (changed)
+                m_workEvent->set();
+            return;
+        }
         if (m_presentedPosition.exchange(first.position) != first.position) {
             m_presentedImage = std::make_shared<QImage>(first.wrap());
             if (!m_current.isNull())
@@ -834,7 +876,20 @@ QPixmap framecache::focusedClipFrame(const QSize &requestedSize)
 
 void framecache::cancelLongtermOperation()
 {
+    // Declined before the stores are asked to stop: the thread that sees them idle must not start
+    // them again.
+    {
+        std::lock_guard<std::mutex> lock(m_reverseLock);
+        for (const QString &uuid : qAsConst(m_preparingReverse))
+            m_declinedReverse.insert(uuid);
+    }
     m_composer->cancelReverse();
+}
+
+void framecache::forgetDeclinedReverse()
+{
+    std::lock_guard<std::mutex> lock(m_reverseLock);
+    m_declinedReverse.clear();
 }
 
 bool framecache::checkReversedClips()
@@ -856,13 +911,19 @@ bool framecache::checkReversedClips()
     }
     if (!m_playing.load() || composer.isScrubbing())
         return false;
-    bool started = false;
-    for (const DocClipPtr &clip : m_scene.activeVideoClips()) {
-        if (clip->property(PK::Reverse).toBool() && prepareReversedClip(clip) >= 0)
-            started = true;
+    {
+        // Held while the stores start, so that a cancel sees either none of them or all.
+        std::lock_guard<std::mutex> lock(m_reverseLock);
+        QStringList started;
+        for (const DocClipPtr &clip : m_scene.activeVideoClips()) {
+            if (clip->property(PK::Reverse).toBool() && !m_declinedReverse.contains(clip->uuid()) &&
+                prepareReversedClip(clip) >= 0)
+                started.append(clip->uuid());
+        }
+        if (started.isEmpty())
+            return false;
+        m_preparingReverse = started;
     }
-    if (!started)
-        return false;
     m_reversePreparing = true;
     notifyLongterm(ZEPCore::ReverseBegin, 0);
     return true;

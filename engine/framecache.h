@@ -8,8 +8,10 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <deque>
@@ -41,10 +43,13 @@ class Clock;
 // - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek, m_lookAheadAt,
 //   m_reversePreparing, m_lastReverseProgress, m_stopRequested, the calls of the composer (apart
 //   from the few its interface marks GUI or any thread), the queue's tail.
+// - m_reverseLock: m_preparingReverse, m_declinedReverse (the thread starts preparations, the GUI
+//   thread cancels them, seeks and plays).
 // - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
 // - m_frameLock (taken inside m_queueLock, never the other way): m_frontImage, m_backImage.
 // - m_settingsLock (never taken inside the others): m_requestedDocument, m_requestedFocusUuid,
-//   m_requestedMode, m_frameSize.
+//   m_requestedMode, m_frameSize; m_seekSinceDocument, and m_pendingSeek where a seek or a new
+//   document sets it (the thread takes the pending seek without it).
 // - m_listenerLock: m_listener (cleared by the owner before it lets the thread go).
 // - m_clockLock: m_clock (the clock itself guards its own state).
 // - atomics: the rest, read and written from any thread.
@@ -155,13 +160,19 @@ private:
     void emptyQueue();
     void moveQueueToFreePoolLocked();
     bool takeFreeBuffer(FrameBuffer &buffer, const QSize &size);
-    void appendFrame(FrameBuffer buffer, bool good);
+    // last: no frame of the playable range comes after this one.
+    void appendFrame(FrameBuffer buffer, bool good, bool last);
     void updateCacheState();
     void releaseGpuResources();
     // Pauses the clock at the picture on screen and the sound with it, until the queue is refilled.
     void holdClockAtPresented();
     void restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock);
     void restartSinceRenderNow() { m_sinceRenderNowMs.store(m_now()); }
+    // A position the user (or the export) asked for: composed next, and kept over a document change
+    // that comes before the thread takes it.
+    void requestSeek(qint64 position);
+    // A seek or a play: every reversed clip may be prepared again, cancelled or not.
+    void forgetDeclinedReverse();
     bool checkReversedClips();
     int prepareReversedClip(const DocClipPtr &clip);
     void freeAllBuffers();
@@ -203,6 +214,11 @@ private:
     std::atomic<int> m_cacheDepth{0};
     std::atomic<int> m_invalidated{0};
     std::atomic<qint64> m_pendingSeek{NoPosition};
+    // The last seek asked for since the document was last asked for; NoPosition when none was.
+    std::atomic<qint64> m_seekSinceDocument{NoPosition};
+    // Every frame up to the end of the playable range has been composed: the queue runs dry at the
+    // end of the document, not for want of frames.
+    std::atomic<bool> m_composedToEnd{false};
     std::atomic<qint64> m_rangeStart{0};
     std::atomic<qint64> m_rangeEnd{0};
     std::atomic<qint64> m_sinceRenderNowMs{NoPosition};
@@ -235,4 +251,10 @@ private:
     std::shared_ptr<tavmedia::Clock> m_clock;
 
     cropsourcestore m_cropSources;
+
+    std::mutex m_reverseLock;
+    // The reversed clips whose preparation was started last, and those whose preparation the user
+    // cancelled: these are not prepared again until the next seek or play.
+    QStringList m_preparingReverse;
+    QSet<QString> m_declinedReverse;
 };

@@ -154,6 +154,7 @@ int main(int argc, char **argv)
         {"photo_flipV", makeClip(Enums::PhotoClip, photo, {{PK::RotateFlip, rotateFlip(0, false, true)}})},
         {"photo_autolevels", makeClip(Enums::PhotoClip, photo, {{PK::Autolevels, true}})},
         {"photo_missing", makeClip(Enums::PhotoClip, folder.filePath(QStringLiteral("gone.png")), {})},
+        {"video_missing", makeClip(Enums::VideoClip, folder.filePath(QStringLiteral("gone.mp4")), {})},
         {"colour", makeClip(Enums::ColorClip, QString(), {{PK::Brush, QBrush(QColor(30, 140, 90))}})},
         {"gradient_vertical", makeClip(Enums::ColorClip, QString(), {{PK::Brush, QBrush(vertical)}})},
         {"gradient_diagonal", makeClip(Enums::ColorClip, QString(), {{PK::Brush, QBrush(diagonal)}})},

@@ -2,20 +2,30 @@
 // writes one line per presented frame to a CSV file, so that playback can be watched and measured
 // before the editor's pages exist:
 //
-//     build/tools/player [--project document.json | --media file.mp4] [--seconds 10]
+//     build/tools/player [--project document.json | --media file.mp4 [--timecode]] [--seconds 10]
 //                        [--csv frames.csv] [--screenshot shot.png] [--quality lowest|low|normal]
+//                        [--repaint-ms 33]
 //
 // --media plays a document of one clip of that file (probed as the library does). Without either
 // it plays a demo: a 10 s test pattern video with a 440 Hz tone, made with the ffmpeg program in a
-// temporary folder. The CSV holds, per frame shown: the frame's position, the
-// playback clock and the wall time since playback started (all in milliseconds), and the gap
-// between clock and picture. The screenshot is the window half-way through the run. Needs a
-// display (xvfb-run works) and a sound server for sound; without one the clock runs silent.
+// temporary folder, whose frames carry their own number in a strip of sixteen black and white
+// boxes along the bottom (--timecode says a --media file carries the same strip; `timecodeFilter`
+// below is the ffmpeg filter that draws it). The CSV holds, per frame presented at the playback
+// clock: the position the engine gave the frame, the frame's own media time read from its picture
+// (empty without a strip), the clock, the wall time since play (all in milliseconds), and the gap
+// between clock and picture. The window repaints as the player page will: on each new picture and
+// on the page's play timer (33 ms at the "Normal" quality, 66 ms below it; --repaint-ms changes it).
+// Play is pressed half a second after the first picture shows; the tool prints how long after it
+// the first frame was presented and the first new picture painted. Playback stops half a second
+// after the document's end, as the player page stops at the end (a little later, so that frames
+// presented past the end would show). The screenshot is the window half-way through the run. Needs
+// a display (xvfb-run works) and a sound server for sound; without one the clock runs silent.
 
 #include "app/application.h"
 #include "document/document.h"
 #include "document/settingsprovider.h"
 #include "engine/core.h"
+#include "engine/framecache.h"
 #include "engine/import/mediaimporter.h"
 #include "engine/mediaprocessor.h"
 #include "engine/playercore.h"
@@ -38,24 +48,62 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr qint64 TicksPerMs = 10000;
 constexpr int DemoSeconds = 10;
+constexpr int DemoFps = 30;
+constexpr int CodeBits = 16;
+constexpr int AfterEndMs = 500;
+
+// The frame's number in binary along the bottom twelfth of the picture, bit 0 leftmost: a white box
+// for a one, black for a zero.
+QString timecodeFilter()
+{
+    QStringList boxes{QStringLiteral("drawbox=x=0:y=ih-ih/12:w=iw:h=ih/12:color=black:t=fill")};
+    for (int bit = 0; bit < CodeBits; ++bit)
+        boxes << QStringLiteral("drawbox=x=%1*iw/%2:y=ih-ih/12:w=iw/%2:h=ih/12:color=white:t=fill:"
+                                "enable='eq(mod(floor(n/%3),2),1)'")
+                     .arg(bit)
+                     .arg(CodeBits)
+                     .arg(1 << bit);
+    return boxes.join(QLatin1Char(','));
+}
+
+// The frame number the strip of a picture shows (the picture fills the frame); -1 when a box is
+// neither clearly black nor clearly white, as in a picture without the strip.
+int frameNumberOf(const QImage &picture)
+{
+    if (picture.isNull())
+        return -1;
+    const int y = picture.height() - picture.height() / 24 - 1;
+    int number = 0;
+    for (int bit = 0; bit < CodeBits; ++bit) {
+        const int x = (2 * bit + 1) * picture.width() / (2 * CodeBits);
+        const int grey = qGray(picture.pixel(x, y));
+        if (grey > 64 && grey < 192)
+            return -1;
+        if (grey >= 192)
+            number |= 1 << bit;
+    }
+    return number;
+}
 
 // The player page's video widget, reduced to what the engine needs: paint the frame due now, and
-// repaint when a frame arrives or the screen refreshes.
+// repaint when a frame arrives or the page's play timer fires.
 class VideoWidget : public QWidget
 {
 public:
-    explicit VideoWidget(playercore &player)
+    VideoWidget(playercore &player, int repaintMs)
         : m_player(player)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         connect(&player, &playercore::hasNewFrame, this, qOverload<>(&QWidget::update));
         m_refresh.setTimerType(Qt::PreciseTimer);
         connect(&m_refresh, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        m_refresh.start(16);
+        m_refresh.start(repaintMs);
     }
 
     std::function<void()> afterPaint;
@@ -85,17 +133,19 @@ bool makeDemoMedia(const QString &path)
                   QStringLiteral("-f"),
                   QStringLiteral("lavfi"),
                   QStringLiteral("-i"),
-                  QStringLiteral("testsrc2=s=640x360:r=30:d=%1").arg(DemoSeconds),
+                  QStringLiteral("testsrc2=s=640x360:r=%1:d=%2").arg(DemoFps).arg(DemoSeconds),
                   QStringLiteral("-f"),
                   QStringLiteral("lavfi"),
                   QStringLiteral("-i"),
                   QStringLiteral("sine=frequency=440:sample_rate=48000:d=%1").arg(DemoSeconds),
+                  QStringLiteral("-vf"),
+                  timecodeFilter(),
                   QStringLiteral("-c:v"),
                   QStringLiteral("libx264"),
                   QStringLiteral("-preset"),
                   QStringLiteral("veryfast"),
                   QStringLiteral("-g"),
-                  QStringLiteral("30"),
+                  QString::number(DemoFps),
                   QStringLiteral("-pix_fmt"),
                   QStringLiteral("yuv420p"),
                   QStringLiteral("-c:a"),
@@ -147,6 +197,20 @@ UiEnums::PreviewQuality qualityNamed(const QString &name)
     return UiEnums::Normal;
 }
 
+QString ms(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+// Processor time of the whole process so far (every thread, user and system), in seconds.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,7 +223,11 @@ int main(int argc, char **argv)
                                            QStringLiteral("file"));
     const QCommandLineOption mediaOption(QStringLiteral("media"), QStringLiteral("Media file to play."),
                                          QStringLiteral("file"));
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("How long to play."),
+    const QCommandLineOption timecodeOption(QStringLiteral("timecode"),
+                                            QStringLiteral("The media's frames carry their number in a strip."));
+    const QCommandLineOption fpsOption(QStringLiteral("fps"), QStringLiteral("Frame rate of the numbered media."),
+                                       QStringLiteral("rate"), QString::number(DemoFps));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("How long to play at most."),
                                            QStringLiteral("seconds"), QStringLiteral("10"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Presented-frame timings."),
                                        QStringLiteral("file"), QStringLiteral("player-frames.csv"));
@@ -167,7 +235,12 @@ int main(int argc, char **argv)
                                         QStringLiteral("file"));
     const QCommandLineOption qualityOption(QStringLiteral("quality"), QStringLiteral("lowest, low or normal."),
                                            QStringLiteral("quality"), QStringLiteral("normal"));
-    parser.addOptions({projectOption, mediaOption, secondsOption, csvOption, shotOption, qualityOption});
+    const QCommandLineOption repaintOption(
+        QStringLiteral("repaint-ms"),
+        QStringLiteral("Repaint interval; the player page's play timer by default (33 ms, 66 below normal)."),
+        QStringLiteral("ms"));
+    parser.addOptions({projectOption, mediaOption, timecodeOption, fpsOption, secondsOption, csvOption, shotOption,
+                       qualityOption, repaintOption});
     parser.process(app);
 
     // Settings of this run only, so that the tool never changes a user's preferences.
@@ -179,17 +252,22 @@ int main(int argc, char **argv)
     core::instance().detectCapabilities();
 
     std::unique_ptr<Document> document;
-    if (parser.isSet(projectOption))
+    bool numbered = parser.isSet(timecodeOption);
+    if (parser.isSet(projectOption)) {
         document = projectDocument(parser.value(projectOption));
-    else if (parser.isSet(mediaOption))
+    } else if (parser.isSet(mediaOption)) {
         document = mediaDocument(parser.value(mediaOption));
-    else
+    } else {
         document = demoDocument(scratch.path());
+        numbered = true;
+    }
     if (!document) {
         std::fprintf(stderr,
                      "no document to play (a project or media file that does not load, or no ffmpeg program)\n");
         return 1;
     }
+    const double fps = parser.value(fpsOption).toDouble();
+    const qint64 documentEnd = document->graphicalDuration().isValid() ? document->graphicalDuration().ticks() : 0;
 
     QFile csvFile(parser.value(csvOption));
     if (!csvFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -197,11 +275,15 @@ int main(int argc, char **argv)
         return 1;
     }
     QTextStream csv(&csvFile);
-    csv << "frame_ms,clock_ms,wall_ms,clock_minus_frame_ms\n";
+    csv << "presented_ms,media_ms,clock_ms,wall_ms,clock_minus_frame_ms\n";
 
     auto player = std::make_unique<playercore>();
     player->init();
-    VideoWidget widget(*player);
+    const UiEnums::PreviewQuality quality = qualityNamed(parser.value(qualityOption));
+    const int repaintMs = parser.isSet(repaintOption)  ? parser.value(repaintOption).toInt()
+                          : quality == UiEnums::Normal ? 33
+                                                       : 66;
+    VideoWidget widget(*player, std::max(1, repaintMs));
     widget.setWindowTitle(QStringLiteral("player"));
     widget.resize(960, 540);
     widget.show();
@@ -211,46 +293,93 @@ int main(int argc, char **argv)
     player->setCurrentPosition(0);
 
     QElapsedTimer wall;
-    qint64 lastFrame = mediaprocessor::DefaultFramePeriod * -1;
+    mediaprocessor *processor = player->mediaProcessor();
+    qint64 lastPresented = framecache::NoPosition;
+    qint64 latestPresented = framecache::NoPosition;
     int frames = 0;
+    int beyondEnd = 0;
+    int pictureAtPlay = -1; // the number of the picture on screen when play was pressed
+    double cpuAtPlay = 0;
+    double cpuAtStop = 0;
+    double firstPresentedMs = -1;
+    double firstNewPictureMs = -1;
     widget.afterPaint = [&] {
+        // The picture that was painted: its number tells the media time it shows, whatever the
+        // engine says of it.
+        const std::shared_ptr<QImage> front = processor->frontFrame();
+        const int number = numbered && front ? frameNumberOf(*front) : -1;
+        processor->releaseFrontFrame();
         if (!wall.isValid())
             return;
-        const qint64 frame = player->mediaProcessor()->presentedPosition();
-        if (frame == lastFrame || frame < 0)
+        const double wallMs = wall.nsecsElapsed() / 1e6;
+        if (number >= 0 && pictureAtPlay >= 0 && number != pictureAtPlay && firstNewPictureMs < 0)
+            firstNewPictureMs = wallMs;
+        const qint64 presented = processor->presentedPosition();
+        if (presented == lastPresented || presented == framecache::NoPosition)
             return;
-        lastFrame = frame;
+        lastPresented = presented;
+        latestPresented = std::max(latestPresented, presented);
         ++frames;
+        if (presented >= documentEnd)
+            ++beyondEnd;
+        if (firstPresentedMs < 0)
+            firstPresentedMs = wallMs;
         const double clockMs = double(player->position()) / TicksPerMs;
-        const double frameMs = double(frame) / TicksPerMs;
-        csv << QString::number(frameMs, 'f', 3) << ',' << QString::number(clockMs, 'f', 3) << ','
-            << QString::number(wall.nsecsElapsed() / 1e6, 'f', 3) << ',' << QString::number(clockMs - frameMs, 'f', 3)
-            << '\n';
+        const double frameMs = number >= 0 ? number * 1000.0 / fps : double(presented) / TicksPerMs;
+        csv << ms(double(presented) / TicksPerMs) << ',' << (number >= 0 ? ms(number * 1000.0 / fps) : QString()) << ','
+            << ms(clockMs) << ',' << ms(wallMs) << ',' << ms(clockMs - frameMs) << '\n';
     };
 
     const int runMs = int(parser.value(secondsOption).toDouble() * 1000);
-    // Play once the first picture is there, as a user would press play.
-    QTimer::singleShot(500, &app, [&] {
-        wall.start();
-        player->onPlay();
-    });
-    if (parser.isSet(shotOption)) {
-        QTimer::singleShot(500 + runMs / 2, &app, [&] {
-            if (!widget.grab().save(parser.value(shotOption)))
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shotOption)));
+    // Play half a second after the first picture is there, as a user would press play.
+    QTimer firstPicture;
+    QObject::connect(&firstPicture, &QTimer::timeout, &app, [&] {
+        const std::shared_ptr<QImage> front = processor->frontFrame();
+        const bool shown = front && front->size() == player->frameSize();
+        pictureAtPlay = numbered && shown ? frameNumberOf(*front) : -1;
+        processor->releaseFrontFrame();
+        if (!shown)
+            return;
+        firstPicture.stop();
+        QTimer::singleShot(500, &app, [&] {
+            cpuAtPlay = processCpuSeconds();
+            wall.start();
+            player->onPlay();
+            if (parser.isSet(shotOption)) {
+                QTimer::singleShot(runMs / 2, &app, [&] {
+                    if (!widget.grab().save(parser.value(shotOption)))
+                        std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shotOption)));
+                });
+            }
         });
-    }
-    QTimer::singleShot(500 + runMs, &app, [&] {
-        player->onPause();
-        app.quit();
     });
+    firstPicture.start(10);
+    // The player page's play timer: it stops at the end of the document.
+    QTimer playTimer;
+    QObject::connect(&playTimer, &QTimer::timeout, &app, [&] {
+        if (wall.isValid() &&
+            (player->position() >= documentEnd + AfterEndMs * TicksPerMs || wall.elapsed() >= runMs)) {
+            player->onPause();
+            cpuAtStop = processCpuSeconds();
+            app.quit();
+        }
+    });
+    playTimer.start(33);
     app.exec();
 
+    const double playedMs = wall.isValid() ? wall.nsecsElapsed() / 1e6 : 0.0;
     widget.afterPaint = nullptr;
     widget.close();
     player.reset();
     csv.flush();
-    std::printf("%d frames presented in %.1f s, written to %s\n", frames,
-                wall.isValid() ? wall.elapsed() / 1000.0 : 0.0, qPrintable(csvFile.fileName()));
+    std::printf("%d frames presented in %.1f s, written to %s\n", frames, playedMs / 1000.0,
+                qPrintable(csvFile.fileName()));
+    std::printf("processor time while playing: %.2f s, %.2f s per second\n", cpuAtStop - cpuAtPlay,
+                playedMs > 0 ? (cpuAtStop - cpuAtPlay) * 1000.0 / playedMs : 0.0);
+    std::printf("first frame presented %.0f ms after play, first new picture %.0f ms after play\n", firstPresentedMs,
+                firstNewPictureMs);
+    std::printf("document ends at %.3f s; latest presented position %.3f s; %d presented at or after the end\n",
+                double(documentEnd) / 1e7, latestPresented == framecache::NoPosition ? -1.0 : latestPresented / 1e7,
+                beyondEnd);
     return 0;
 }

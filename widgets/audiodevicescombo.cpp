@@ -4,6 +4,9 @@
 #include "platform/audio/audioendpoints.h"
 
 #include <QHash>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,8 +22,11 @@ AudioDevicesCombo::AudioDevicesCombo(bool renderMode, bool noAutoSave, QSizePoli
     addItem(defaultDeviceId(), QString());
     QHash<QString, QString> endpoints;
     enumerateAudioEndpoints(endpoints, renderMode ? AudioRender : AudioCapture);
-    for (auto it = endpoints.constBegin(); it != endpoints.constEnd(); ++it)
-        addItem(it.key(), it.value());
+    // In the order of their ids, the same on every start (a hash's order changes from run to run).
+    QStringList ids = endpoints.keys();
+    std::sort(ids.begin(), ids.end());
+    for (const QString &id : ids)
+        addItem(id, endpoints.value(id));
     const QString stored = storedDeviceId();
     // Ids are compared exactly: a stored id of a device that is gone selects nothing, and the
     // setting keeps it until the user picks another item.

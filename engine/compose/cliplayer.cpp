@@ -153,16 +153,17 @@ bool cliplayer::sourceLayer(Time time, rendercontext *context, const DocClipPtr 
     switch (clip->type()) {
     case Enums::PhotoClip: {
         QImage image = photoFrame(context, clip, time);
-        if (image.isNull()) {
-            // A missing or unreadable photo shows black rather than failing the frame.
-            image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
-            image.fill(qRgba(0, 0, 0, 255));
-        }
+        // A missing or unreadable photo shows black rather than failing the frame.
+        if (image.isNull())
+            image = missingMediaPicture();
         return imageSourceLayer(image, false, context, clip, target);
     }
     case Enums::ColorClip:
         return imageSourceLayer(brushImage(*clip, context->frameSize(), true), false, context, clip, target);
     case Enums::VideoClip:
+        // So does a video whose file is gone: its frame would never come.
+        if (isVideoFileMissing(context, *clip))
+            return imageSourceLayer(missingMediaPicture(), false, context, clip, target);
         if (!reversed || context->renderNow())
             return videoSourceLayer(time, context, clip, target);
         return imageSourceLayer(context->mode() == rendercontext::Encoding ? reversedFrameForExport(context, clip, time)
@@ -171,6 +172,20 @@ bool cliplayer::sourceLayer(Time time, rendercontext *context, const DocClipPtr 
     default:
         return false;
     }
+}
+
+QImage cliplayer::missingMediaPicture()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(0, 0, 0, 255));
+    return image;
+}
+
+bool cliplayer::isVideoFileMissing(rendercontext *context, const DocClip &clip)
+{
+    // The pool gives a clip whose file did not exist a slot without a reader.
+    const decoderpool *decoders = context->decoders();
+    return decoders && decoders->hasSlot(clip.uuid()) && !decoders->reader(clip.uuid());
 }
 
 bool cliplayer::videoSourceLayer(Time time, rendercontext *context, const DocClipPtr &clip, rendertarget **target)

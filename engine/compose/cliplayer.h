@@ -56,6 +56,10 @@ public:
     // The part of the source the clip shows, in fractions: all of it unless the clip crops.
     static QRectF sourceCropRect(const DocClip &clip);
 
+    // What a clip whose media is missing or unreadable shows: a black square, fitted into the frame.
+    static QImage missingMediaPicture();
+    // The decoder pool found no file for the video clip when it made the clip's slot.
+    static bool isVideoFileMissing(rendercontext *context, const DocClip &clip);
     // The clip's decoded frame at time; false when there is none to show.
     static bool videoSample(rendercontext *context, const DocClipPtr &clip, Time time, VideoSample &sample);
     static QImage reversedFrame(rendercontext *context, const DocClipPtr &clip, Time time);

@@ -69,7 +69,12 @@ bool videoprocessor::framesReady(playbackscene &scene, rendercontext &context, b
         VideoSample sample;
         const bool ready = pool->frame(clip->uuid(), clip->mediaTimeAt(scene.position()), &sample, &status);
         const bool delivered = ready && sample != nullptr;
-        if (!delivered && !(relaxed && status < 3))
+        // A clip whose file is gone never delivers: its layer draws the missing-media picture, at
+        // once, instead of the thread waiting for it. Composing ahead does not wait for media it
+        // cannot decode either.
+        const bool neverDelivers =
+            status == decoderpool::FileMissing || (relaxed && status == decoderpool::CannotDecode);
+        if (!delivered && !neverDelivers)
             return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/engine/composefixtures.h"
 #include "tests/engine/passwatch.h"
 #include "tests/engine/stubframecomposer.h"
 #include "tests/support/composedocument.h"
@@ -131,6 +132,8 @@ protected:
     }
 
     ClipsProject project;
+    // A second document, for cases that change documents; like the first it outlives the thread.
+    ClipsProject nextProject;
     std::shared_ptr<StubFrameComposer> composer = std::make_shared<StubFrameComposer>();
     std::shared_ptr<kvtest::ManualClock> clock = std::make_shared<kvtest::ManualClock>();
     PassWatch watch;
@@ -209,7 +212,7 @@ TEST_F(MediaProcessorTest, DocumentOfZeroDurationTurnsTheFrontImageBlackWithoutC
     ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); }));
     const int composed = composer->composeCalls.load();
 
-    ClipsProject empty;
+    ClipsProject &empty = nextProject; // no clips
     ASSERT_EQ(empty.doc.graphicalDuration().ticks(), 0);
     processor.setDocument(&empty.doc);
     ASSERT_TRUE(waitUntil([&] { return frontMs() == -1; }));
@@ -267,13 +270,67 @@ TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnS
     EXPECT_FALSE(clock->isRunning());
     EXPECT_EQ(clock->time(), 14 * Period);
 
-    // However long the stall lasts, the frames composed after it are shown in order, none skipped.
+    // However long the stall lasts, the frames composed after it are shown in order, none skipped,
+    // each at its own time: the clock goes on from the picture on screen.
     clock->advanceMs(1000);
     composer->setPreRenderBudget(-1);
     ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
     processor.presentByClock();
+    EXPECT_EQ(frontMs(), msOfFrame(14));
+    clock->advanceMs(msOfFrame(1) + 1);
+    processor.presentByClock();
     EXPECT_EQ(frontMs(), msOfFrame(15));
     EXPECT_EQ(processor.presentedPosition(), 15 * Period);
+}
+
+// A painter repaints more often than frames change (a screen at 60 Hz and more, a frame every
+// 33 ms): each frame is shown from its own time on and never before it, so the frames shown per
+// second are the document's, whatever the repaint rate.
+TEST_F(MediaProcessorTest, PresentingOftenShowsEachFrameFromItsOwnTimeOn)
+{
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    ASSERT_TRUE(clock->isRunning());
+
+    QVector<qint64> shown;
+    for (int step = 0; step < 250; ++step) {
+        processor.presentByClock();
+        const qint64 due = clock->time() / Period * Period;
+        ASSERT_EQ(frontMs(), due / Time::TicksPerMsec) << "at " << clock->time();
+        if (shown.isEmpty() || shown.last() != processor.presentedPosition())
+            shown.append(processor.presentedPosition());
+        clock->advanceMs(4);
+        if (processor.queuedFrames() < Limit / 2) {
+            ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
+        }
+    }
+    // 1 s of clock: 30 frames, each once and in order.
+    ASSERT_EQ(shown.size(), 30);
+    for (int frame = 0; frame < shown.size(); ++frame)
+        EXPECT_EQ(shown[frame], frame * Period);
+}
+
+TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
+{
+    project.addClip(0); // the document ends at 10 s
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    const qint64 end = seconds(10).ticks();
+    const qint64 from = end - 6 * Period + 1000; // six frames before the end, fewer than the clock waits for
+    processor.setCurrentPosition(from);
+    processor.play();
+    ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
+    ASSERT_TRUE(watch.waitPasses(3));
+    EXPECT_EQ(processor.queuedFrames(), 6);
+
+    clock->advanceMs(1000);
+    processor.presentByClock();
+    EXPECT_EQ(processor.presentedPosition(), from + 5 * Period) << "the last frame before the end";
+    EXPECT_EQ(frontMs(), (from + 5 * Period) / Time::TicksPerMsec);
+    EXPECT_TRUE(clock->isRunning()) << "the end is not a stall";
+    EXPECT_EQ(processor.starvedPresents(), 0);
+    EXPECT_EQ(clock->time(), from + seconds(1).ticks());
 }
 
 TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirstComposedPosition)
@@ -422,6 +479,59 @@ TEST_F(MediaProcessorTest, ReversedClipAlreadyStoredStartsNoLongtermOperation)
     EXPECT_FALSE(composer->reverseRequests().isEmpty());
 }
 
+TEST_F(MediaProcessorTest, ACancelledPreparationStandsUntilTheNextSeek)
+{
+    const QString clip = project.addClip(0);
+    project.doc.setClipProperty(clip, PK::Reverse, true, Enums::DontMerge);
+    composer->setReverseAnswer(0); // the clip's range is never stored: every look would start it
+    composer->setBusyReverseProgress({10});
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    processor.play();
+    ASSERT_TRUE(waitUntil([&] { return longterm().size() == 2; }));
+
+    processor.cancelLongtermOperation();
+    EXPECT_EQ(composer->cancelCalls.load(), 1);
+    ASSERT_TRUE(waitUntil([&] { return longterm().size() == 3; }));
+    const int asked = composer->reverseRequests().size();
+    // Still playing, the thread looks at the clip under the position on every pass.
+    ASSERT_TRUE(watch.waitPasses(5));
+    const std::vector<Longterm> cancelled{
+        {ZEPCore::ReverseBegin, 0}, {ZEPCore::ReverseProgress, 10}, {ZEPCore::ReverseEnd, 100}};
+    EXPECT_EQ(longterm(), cancelled);
+    EXPECT_EQ(composer->reverseRequests().size(), asked);
+
+    // The user seeks within the clip: it is prepared again.
+    composer->setBusyReverseProgress({20});
+    processor.setCurrentPosition(3 * Period);
+    ASSERT_TRUE(waitUntil([&] { return longterm().size() == 5; }));
+    EXPECT_EQ(longterm()[3], (Longterm{ZEPCore::ReverseBegin, 0}));
+    EXPECT_GT(composer->reverseRequests().size(), asked);
+}
+
+TEST_F(MediaProcessorTest, ASeekRightAfterANewDocumentIsKept)
+{
+    project.addClip(0);
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    const auto gate = WinEvent::create(WinEvent::Reset::Manual);
+    const auto entered = WinEvent::create();
+    composer->setComposeGate(gate, entered);
+    processor.play();
+    ASSERT_TRUE(entered->wait(10000)); // the thread is busy composing ahead
+
+    // Both requests reach the thread together, as when the shell opens a project at a position.
+    nextProject.addClip(0);
+    processor.setDocument(&nextProject.doc);
+    processor.setCurrentPosition(5 * Period);
+    gate->set();
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
+    ASSERT_TRUE(watch.waitPasses(3));
+    EXPECT_EQ(newFrames.load(), 2);
+    EXPECT_EQ(frontMs(), msOfFrame(5));
+    EXPECT_EQ(processor.document(), &nextProject.doc);
+}
+
 TEST_F(MediaProcessorTest, ThreadLetGoAfterATimedOutStopKeepsWhatItUsesUntilItEnds)
 {
     project.addClip(0);
@@ -518,6 +628,63 @@ TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTi
         }
         previous = presented;
     }
+    processor.shutdown();
+}
+
+// A paused seek onto a clip whose file is gone shows what the clip layer draws for missing media
+// (a black square fitted into the frame) at once, instead of leaving the clip before it on screen
+// while the thread waits for a frame that never comes.
+TEST(MediaProcessorOnRenderContext, APausedSeekOntoAClipWhoseFileIsMissingShowsTheMissingMediaPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString red = dir.filePath(QStringLiteral("red.mp4"));
+    ASSERT_TRUE(kvtest::makeVideo(red, QStringLiteral("color=c=red")));
+    Document doc(DocType::Pro, 16.0 / 9.0);
+    QVector<MediaLibraryItem> items;
+    for (const QString &path : {red, dir.filePath(QStringLiteral("gone.mp4"))}) {
+        MediaLibraryItem item;
+        item.clipType = Enums::VideoClip;
+        item.uuid = QUuid::createUuid().toString();
+        item.file = QFileInfo(path);
+        item.properties.insert(PK::Duration, QVariant::fromValue(seconds(2)));
+        item.properties.insert(PK::ImageSize, QSize(320, 180));
+        items.append(item);
+    }
+    doc.libraryModel()->mergeItems(items);
+    const QString track = doc.mainVideoTrack(true);
+    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[0].uuid, seconds(0), Time(), {}).isEmpty());
+    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[1].uuid, seconds(2), Time(), {}).isEmpty());
+
+    const QSize size(320, 180);
+    auto context = std::make_shared<rendercontext>();
+    ASSERT_TRUE(SUCCEEDED(context->init(size, rendercontext::Play)));
+    PassWatch watch;
+    mediaprocessor processor;
+    std::atomic<int> newFrames{0};
+    QObject::connect(
+        &processor, &mediaprocessor::hasNewFrame, &processor, [&newFrames] { newFrames.fetch_add(1); },
+        Qt::DirectConnection);
+    processor.setPassObserver(watch.observer());
+    processor.initialize(context, size, Limit, false);
+    processor.setFramePeriod(Period);
+    processor.setDocument(&doc);
+    const auto centre = [&processor] {
+        const std::shared_ptr<QImage> front = processor.frontFrame();
+        const QRgb pixel = front && !front->isNull() ? front->pixel(160, 90) : qRgba(0, 0, 0, 0);
+        processor.releaseFrontFrame();
+        return pixel;
+    };
+    processor.setCurrentPosition(seconds(1).ticks());
+    ASSERT_TRUE(watch.waitUntil([&] { return kvtest::colorDistance(centre(), qRgb(255, 0, 0)) <= 12; }, 60000));
+    const int shown = newFrames.load();
+
+    processor.setCurrentPosition(seconds(3).ticks());
+    ASSERT_TRUE(watch.waitUntil([&] { return newFrames.load() > shown; }, 60000));
+    EXPECT_EQ(centre(), qRgb(0, 0, 0)) << "opaque black";
+    // Composed once: the thread does not wait for the missing file's frame nor compose it again.
+    ASSERT_TRUE(watch.waitPasses(3));
+    EXPECT_EQ(newFrames.load(), shown + 1);
     processor.shutdown();
 }
 

@@ -350,10 +350,19 @@ TEST_F(PlayerCoreTest, PictureStaysWithinOneFrameOfTheClockOverAMinuteOfPlayback
     const int steps = (VideoSeconds - 1) * VideoFps;
     int worstDistance = 0;
     qint64 worstLagTicks = 0;
+    mediaprocessor *processor = player->mediaProcessor();
+    const qint64 end = qint64(VideoSeconds) * TicksPerSecond;
     for (int step = 1; step <= steps; ++step) {
-        // The next frame is composed before the clock reaches it, as when playback keeps up; a
-        // starved present would pause the clock and is not what this case measures.
+        // The next frame is composed before the clock reaches it, and the queue stays half full, as
+        // when playback keeps up: a starved present, or a queue run low, pauses the clock at the
+        // picture on screen, which is not what this case measures.
         ASSERT_TRUE(waitForFrameDueNow(TicksPerSecond / VideoFps)) << "step " << step;
+        ASSERT_TRUE(watch.waitUntil([&] {
+            const qint64 queued = processor->queuedFrames();
+            return queued >= playercore::QueueLimit / 2 ||
+                   processor->firstQueuedPosition() + queued * player->framePeriod() >= end;
+        })) << "step "
+            << step;
         nowMs.store(startMs + step * 1000 / VideoFps);
         ASSERT_TRUE(waitForFrameDueNow()) << "step " << step;
         const QImage painted = paintedFrame(*player, QSize(32, 18));

@@ -174,6 +174,13 @@ QVector<int> StubFrameComposer::busyReverseProgress()
     return m_busy;
 }
 
+void StubFrameComposer::cancelReverse()
+{
+    cancelCalls.fetch_add(1);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_busy.clear();
+}
+
 int StubFrameComposer::prepareReverse(const DocClipPtr &clip, Time from, Time to)
 {
     std::lock_guard<std::mutex> lock(m_lock);

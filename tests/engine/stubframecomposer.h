@@ -33,6 +33,7 @@ public:
     std::atomic<int> composeCalls{0};
     std::atomic<int> cropSourceCalls{0};
     std::atomic<int> releaseCalls{0};
+    std::atomic<int> cancelCalls{0};
     struct ReverseRequest
     {
         QString clipUuid;
@@ -69,7 +70,8 @@ public:
     void releaseGpuResources() override { releaseCalls.fetch_add(1); }
     QVector<int> busyReverseProgress() override;
     int prepareReverse(const DocClipPtr &clip, Time from, Time to) override;
-    void cancelReverse() override {}
+    // As a store that stops: it is no longer busy, and its range is still to be made.
+    void cancelReverse() override;
     QPixmap clipPixmap(const QString &) override { return QPixmap(); }
     void setClipPixmap(const QString &, const QPixmap &) override {}
     QImage photoSourcePicture(const DocClipPtr &, int *) override { return QImage(); }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -175,14 +176,14 @@ TEST_F(AudioDevicesComboWithServer, ListsTheSinksByDescriptionAfterTheDefaultAnd
     const QByteArray module = loadNullSink(QStringLiteral("kv_added"), QStringLiteral("KvAddedSink"));
     ASSERT_FALSE(module.isEmpty());
     AudioDevicesCombo afterAdding(true, false, QSizePolicy::Preferred, 1);
+    // In the order of the sinks' names, whatever order the server lists them in.
+    QList<QPair<QString, QString>> byName = listedByPactl("sinks");
+    std::sort(byName.begin(), byName.end());
     QStringList expected;
-    for (const auto &sink : listedByPactl("sinks"))
+    for (const auto &sink : byName)
         expected.append(sink.second);
     ASSERT_EQ(expected.size(), 2);
-    QStringList shown = deviceTexts(afterAdding);
-    shown.sort();
-    expected.sort();
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(deviceTexts(afterAdding), expected);
     EXPECT_EQ(comboMenuTexts(afterAdding).first(), QStringLiteral("default")) << "not yet retranslated";
     EXPECT_EQ(deviceTexts(first).size(), 1) << "a combo reads the devices once, when made";
 
