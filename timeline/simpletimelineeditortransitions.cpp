@@ -10,8 +10,6 @@
 #include "timeline/cliporderqueries.h"
 #include "uilib/style/cpalette.h"
 
-#include <QCoreApplication>
-
 namespace PK = PropertyKeys;
 
 const QString SimpleTimelineEditor::NoTransitionUuid = QStringLiteral("{70bf0ef1-45c0-400d-a8d8-e9a6f69cd34b}");
@@ -27,7 +25,7 @@ constexpr qint64 MaxDefaultTransitionTicks = 1000000000;
 
 QString changeTransitionText()
 {
-    return QCoreApplication::translate("SimpleTimelineEditor", "Смена перехода");
+    return QStringLiteral("Смена перехода");
 }
 
 TransitionInfo transitionOf(const DocClipPtr &clip, QLatin1String edge)
@@ -258,7 +256,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     QStringList order = m_document->clipsOfTrackByPos(trackUuid);
     if (!order.isEmpty())
         order.removeLast();
-    MacroScope macro(*this, QCoreApplication::translate("SimpleTimelineEditor", "Применить переход ко всем"));
+    MacroScope macro(*this, QStringLiteral("Применить переход ко всем"));
     for (const QString &uuid : qAsConst(order))
         setTransition(uuid, libUuid);
 }
