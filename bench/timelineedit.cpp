@@ -11,6 +11,9 @@
 #include "library/medialibrarymodel.h"
 #include "timeline/cliporderqueries.h"
 #include "timeline/simpletimelineeditor.h"
+#include "widgets/themeinstaller.h"
+
+#include <QCoreApplication>
 
 #include <QUndoStack>
 #include <QUuid>
@@ -33,6 +36,9 @@ public:
         item.uuid = Transition;
         m_transitions.mergeItems({item});
         IDocumentHost::setInstance(this);
+        // The editor's theme gives the default transition length, as for the user.
+        static const bool themed = (ThemeInstaller::install(QCoreApplication::instance()), true);
+        Q_UNUSED(themed);
     }
     ~BenchHost() override { IDocumentHost::setInstance(nullptr); }
     Document *currentDocument() const override { return nullptr; }
@@ -89,7 +95,12 @@ void transitionChange(benchmark::State &state)
 {
     auto project = makeProject(int(state.range(0)));
     const QString middle = project->scenes.at(project->scenes.size() / 2);
-    bool present = false;
+    project->editor.setTransition(middle, Transition);
+    if (!project->queries.rightTransitionClip(project->doc->clip(middle))) {
+        state.SkipWithError("no transition was made");
+        return;
+    }
+    bool present = true;
     for (auto _ : state) {
         project->editor.setTransition(middle, present ? SimpleTimelineEditor::NoTransitionUuid : Transition);
         present = !present;
