@@ -43,6 +43,8 @@
 #include <QVector>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -132,7 +134,7 @@ public:
     ~MemorySource() override { shutdown(); }
 
     bool createContext(const ContextSettings &) override { return true; }
-    bool initialize(Document *document, const QSize &, int, qint64 framePeriodTicks, const audioformat &format) override
+    bool initialize(Document *document, const QSize &, int, double framePeriodTicks, const audioformat &format) override
     {
         m_periodTicks = framePeriodTicks;
         m_audio = std::make_unique<audioprocessor>(nullptr, true);
@@ -143,7 +145,7 @@ public:
     void seek(qint64 positionTicks) override { m_audio->startThread(positionTicks); }
     std::shared_ptr<QImage> takeFrame(qint64 positionTicks) override
     {
-        const int index = int(positionTicks / m_periodTicks) % m_frames->size();
+        const int index = int(std::llround(positionTicks / m_periodTicks)) % m_frames->size();
         return std::make_shared<QImage>((*m_frames)[index]);
     }
     audioprocessor *audioProcessor() override { return m_audio.get(); }
@@ -157,7 +159,7 @@ public:
 private:
     const QVector<QImage> *m_frames;
     std::unique_ptr<audioprocessor> m_audio;
-    qint64 m_periodTicks = 333333;
+    double m_periodTicks = 1e7 / 30;
 };
 
 // Runs one export to its end; seconds, or -1 when it failed.

@@ -4,6 +4,7 @@
 #include "document/clipproperties.h"
 #include "document/idocumenthost.h"
 #include "document/transitioninfo.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "foundation/timepair.h"
 #include "foundation/timetriple.h"
@@ -110,8 +111,9 @@ void DocClip::checkAnimatedImage()
     if (!m_filePath.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive) &&
         !m_filePath.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
         return;
+    // Counting the frames may decode them (an animated WebP's whole canvas): only within the budget.
     QImageReader reader(m_filePath);
-    m_imageAnimationSupport = reader.imageCount() > 1;
+    m_imageAnimationSupport = decodablePictureSize(reader).isValid() && reader.imageCount() > 1;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "engine/compose/decoderpool.h"
 #include "engine/compose/photocache.h"
+#include "engine/compose/picturetime.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 #include "engine/compose/videoprocessor.h"
@@ -136,7 +137,7 @@ void contextcomposer::prepareEntering(const QVector<QPair<DocClipPtr, Time>> &en
         return;
     QHash<QString, QPair<DocClipPtr, Time>> upcoming;
     for (const QPair<DocClipPtr, Time> &entry : entries)
-        upcoming.insert(entry.first->uuid(), qMakePair(entry.first, entry.first->mediaTimeAt(entry.second)));
+        upcoming.insert(entry.first->uuid(), qMakePair(entry.first, pictureMediaTime(*entry.first, entry.second)));
     pool->preroll(upcoming);
 }
 

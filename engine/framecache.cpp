@@ -8,6 +8,7 @@
 #include "foundation/propertykeys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace PK = PropertyKeys;
@@ -362,7 +363,7 @@ int framecache::runPass()
     IFrameComposer &composer = *m_composer;
     if (!composer.document() || composer.frameSize().isEmpty())
         return WaitMs;
-    m_framePeriod.store(m_requestedFramePeriod.load());
+    applyFramePeriod();
 
     // The GPU is handed back before the frozen state is announced, so whoever waits for it (an
     // export) finds it free.
@@ -399,6 +400,37 @@ int framecache::runPass()
     return preRender();
 }
 
+void framecache::applyFramePeriod()
+{
+    const double step = std::max(1.0, m_requestedFramePeriod.load());
+    m_framePeriod.store(std::llround(step));
+    if (step == m_frameStep)
+        return;
+    // A new rate goes on from the position reached.
+    m_frameStep = step;
+    const Time position = m_scene.position();
+    m_gridOrigin = position.isValid() ? position.ticks() : 0;
+    m_gridIndex = 0;
+}
+
+void framecache::restartGridAt(qint64 position)
+{
+    m_gridOrigin = position;
+    m_gridIndex = 0;
+    m_scene.setPosition(Time(position));
+}
+
+qint64 framecache::gridPosition(qint64 index) const
+{
+    return m_gridOrigin + std::llround(double(index) * m_frameStep);
+}
+
+// The position after the scene's; a scene without a position (nothing sought yet) stays without.
+Time framecache::nextPosition() const
+{
+    return m_scene.position().isValid() ? Time(gridPosition(m_gridIndex + 1)) : Time::invalid();
+}
+
 void framecache::computeRange()
 {
     Document *document = m_composer->document();
@@ -430,7 +462,7 @@ bool framecache::renderNow(bool invalidated, bool seekTaken)
     if (invalidated || seekTaken) {
         // An edit may have moved the clips about to enter, and a seek them all.
         m_lookAheadAt = NoPosition;
-        m_scene.setPosition(Time(m_lastSeek));
+        restartGridAt(m_lastSeek);
         m_scene.reset();
         m_scene.rebuild();
         composer.dropClipStates();
@@ -522,7 +554,7 @@ int framecache::preRender()
     // An export takes every frame in order: the next frames decode while this one composes, so
     // the next pass seldom waits for a decoder.
     if (m_exporting)
-        composer.prepareAhead(m_scene, m_scene.position() + Time(m_framePeriod.load()));
+        composer.prepareAhead(m_scene, nextPosition());
 
     const QSize size = composer.frameSize();
     FrameBuffer buffer;
@@ -534,10 +566,11 @@ int framecache::preRender()
     const bool good = composer.compose(m_scene, picture);
     if (composer.isFocusedVideoClip())
         m_cropSources.record(composer, m_scene, m_scene.position().ticks(), composer.focusClipUuid());
-    const Time next = m_scene.position() + Time(m_framePeriod.load());
+    const Time next = nextPosition();
     appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load());
     updateCacheState();
     m_scene.setPosition(next);
+    ++m_gridIndex;
     m_workEvent->set();
     return WaitMs;
 }

@@ -40,9 +40,10 @@ class Clock;
 // uses; the last share frees them.
 //
 // Threads:
-// - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek, m_lookAheadAt,
-//   m_reversePreparing, m_lastReverseProgress, m_stopRequested, the calls of the composer (apart
-//   from the few its interface marks GUI or any thread), the queue's tail.
+// - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek, the position grid (m_frameStep,
+//   m_gridOrigin, m_gridIndex), m_lookAheadAt, m_reversePreparing, m_lastReverseProgress,
+//   m_stopRequested, the calls of the composer (apart from the few its interface marks GUI or any
+//   thread), the queue's tail.
 // - m_reverseLock: m_preparingReverse, m_declinedReverse (the thread starts preparations, the GUI
 //   thread cancels them, seeks and plays).
 // - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
@@ -94,7 +95,8 @@ public:
     std::shared_ptr<tavmedia::Clock> clock() const;
 
     // Settings, any thread.
-    void setFramePeriod(qint64 ticks) { m_requestedFramePeriod.store(ticks); }
+    // ticks: 10^7 / frame rate, fractions kept (333333.33 at 30 frames per second).
+    void setFramePeriod(double ticks) { m_requestedFramePeriod.store(ticks); }
     qint64 framePeriod() const { return m_framePeriod.load(); }
     void setFrameSize(const QSize &size);
     QSize frameSize() const;
@@ -149,6 +151,10 @@ public:
 private:
     int runPass();
     void applySettings();
+    void applyFramePeriod();
+    void restartGridAt(qint64 position);
+    qint64 gridPosition(qint64 index) const;
+    Time nextPosition() const;
     void computeRange();
     void blackenFront();
     bool renderNow(bool invalidated, bool seekTaken);
@@ -195,6 +201,11 @@ private:
     // Frame-cache thread.
     bool m_retry = false;
     qint64 m_lastSeek = 0;
+    // The composed positions lie on a grid computed from the frame's index, never summed (a sum of
+    // periods cut to whole ticks falls a tick behind every few frames): origin + round(index x step).
+    double m_frameStep = 1e7 / 30;
+    qint64 m_gridOrigin = 0;
+    qint64 m_gridIndex = 0;
     // The composed position the clips about to enter were last looked for at.
     qint64 m_lookAheadAt = NoPosition;
     bool m_reversePreparing = false;
@@ -205,7 +216,7 @@ private:
     ZEPCore::CacheState m_lastCacheState = ZEPCore::Low;
 
     // Atomics.
-    std::atomic<qint64> m_requestedFramePeriod{333333};
+    std::atomic<double> m_requestedFramePeriod{1e7 / 30};
     std::atomic<qint64> m_framePeriod{333333};
     std::atomic<qint64> m_presentedPosition{NoPosition};
     std::atomic<int> m_playing{0};

@@ -103,7 +103,7 @@ void mediaprocessor::shutdown()
         stopThread(ShutdownTimeoutMs);
 }
 
-void mediaprocessor::setFramePeriod(qint64 ticks)
+void mediaprocessor::setFramePeriod(double ticks)
 {
     m_framePeriod = ticks;
     if (m_cache)

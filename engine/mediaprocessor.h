@@ -43,7 +43,8 @@ public:
 
     static constexpr int ShutdownTimeoutMs = 5000;
     static constexpr int RestartTimeoutMs = 500;
-    static constexpr qint64 DefaultFramePeriod = 333333;
+    // 30 frames per second.
+    static constexpr double DefaultFramePeriod = 1e7 / 30;
 
     explicit mediaprocessor(QObject *parent = nullptr, AudioMode audioMode = NoAudio);
     ~mediaprocessor() override;
@@ -56,7 +57,8 @@ public:
     // photo cache whose sharper pictures make the thread compose the current position again.
     void initialize(const std::shared_ptr<rendercontext> &context, const QSize &frameSize, int queueLimit,
                     bool exporting);
-    void setFramePeriod(qint64 ticks);
+    // ticks: 10^7 / frame rate, fractions kept; the composed positions are computed from it.
+    void setFramePeriod(double ticks);
     void setFrameSize(const QSize &size);
     void setDocument(Document *document);
     void setMode(ZEPCore::Mode mode, const QString &focusClipUuid);
@@ -130,5 +132,5 @@ private:
     EngineThread m_thread;
     MillisecondSource m_now;
     std::function<void()> m_passObserver;
-    qint64 m_framePeriod = DefaultFramePeriod;
+    double m_framePeriod = DefaultFramePeriod;
 };

@@ -13,11 +13,14 @@
 #include "engine/mediaprocessor.h"
 #include "engine/playercorenotices.h"
 #include "engine/thumbs/thumbgenerator.h"
+#include "foundation/time.h"
 #include "platform/audio/audioendpoints.h"
 #include "render/graphicsdevices.h"
 
 #include <QMetaType>
 #include <QPainter>
+
+#include <cmath>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -70,6 +73,16 @@ void playercore::setPassObserver(std::function<void()> observer)
     m_passObserver = std::move(observer);
 }
 
+// The preview's rates are whole frames per second; its periods (333333, 666666) are theirs cut to whole
+// ticks. The frame thread is given the period with its fraction, so that it computes the positions of
+// its frames rather than summing a period that falls a tick short every few frames.
+double playercore::exactFramePeriod(int framePeriod)
+{
+    if (framePeriod <= 0)
+        return mediaprocessor::DefaultFramePeriod;
+    return double(Time::TicksPerSecond) / double(std::llround(double(Time::TicksPerSecond) / framePeriod));
+}
+
 int playercore::framePeriodFor(UiEnums::PreviewQuality quality)
 {
     return quality == UiEnums::Normal ? NormalFramePeriod : ReducedFramePeriod;
@@ -112,7 +125,7 @@ void playercore::init()
     if (m_passObserver)
         m_mediaProcessor->setPassObserver(m_passObserver);
     m_mediaProcessor->initialize(m_renderContext, ContextSize, QueueLimit, false);
-    m_mediaProcessor->setFramePeriod(m_framePeriod);
+    m_mediaProcessor->setFramePeriod(exactFramePeriod(m_framePeriod));
     // Still invalid: the thread idles until the document's aspect is known.
     m_mediaProcessor->setFrameSize(m_frameSize);
 
@@ -215,7 +228,7 @@ void playercore::onPreviewQualityChanged(UiEnums::PreviewQuality quality)
     m_framePeriod = framePeriodFor(quality);
     if (!m_mediaProcessor)
         return;
-    m_mediaProcessor->setFramePeriod(m_framePeriod);
+    m_mediaProcessor->setFramePeriod(exactFramePeriod(m_framePeriod));
     m_frameSize = previewFrameSize(quality, m_aspect);
     m_mediaProcessor->setFrameSize(m_frameSize);
     // The current position again, at the new size.

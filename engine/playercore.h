@@ -81,6 +81,8 @@ public:
     // The preview frame size for a quality at an aspect.
     static QSize previewFrameSize(UiEnums::PreviewQuality quality, double aspect);
     static int framePeriodFor(UiEnums::PreviewQuality quality);
+    // The period of the whole-number rate a period stands for, with its fraction (333333.33 for 333333).
+    static double exactFramePeriod(int framePeriod);
 
 signals:
     void hasNewFrame();

@@ -35,9 +35,14 @@ thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFi
 thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^(ExportThroughTheEngine|ExportSound)\.'
+thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.'
+# Of the frame-by-frame checks, the preview's decoder pool and reverse store, the thumbnail jobs and
+# one export: the other exports take the same threads through the same hand-overs.
+thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
 # The application object loads the certificate store on Qt's pool while its thread turns the loop.
 thread_cases+='|^CApplicaitonStartUp\.'
+# The thumbnail cache takes the generator's answers from its pool threads.
+thread_cases+='|^(ThumbCacheTest|ThumbCacheDiskTest)\.'
 # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
 # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
 thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'
@@ -176,11 +181,12 @@ if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
   asan="$build-asan"
-  # Instrumented: the layers the readers run through, and the audio reader's sources, which its
-  # corpus program compiles itself; the rest compiles as in the main build.
+  # Instrumented: the layers the readers run through (the picture readers are storage's) and the
+  # corpus programs, which compile the importer's group of the engine and the audio reader's sources
+  # themselves; the rest compiles as in the main build.
   configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
   cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
-    audioreader_corpus
+    imageloading_corpus mediaimporter_corpus audioreader_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

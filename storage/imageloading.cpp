@@ -1,5 +1,7 @@
 #include "storage/imageloading.h"
 
+#include "foundation/picturebudget.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
@@ -24,15 +26,6 @@ int exifRotation(QImageReader &reader)
     }
 }
 
-// The size the format tells before decoding, or an invalid size when it cannot.
-QSize sizeBeforeDecoding(QImageReader &reader)
-{
-    if (!reader.supportsOption(QImageIOHandler::Size))
-        return QSize();
-    const QSize size = reader.size();
-    return size.isValid() ? size : QSize();
-}
-
 bool fileExists(const QString &path)
 {
     const QFileInfo info(path);
@@ -46,12 +39,19 @@ QRect clipWithin(const QRectF &relativeRect, const QSize &imageSize)
     return relativeToPixelRect(relativeRect, imageSize).intersected(QRect(QPoint(0, 0), imageSize));
 }
 
+// A long thin picture scaled into a box may come out less than a pixel across: it keeps one pixel
+// there, as a reader given an empty scaled size would read the picture whole.
+QSize fittedAtLeastOnePixel(const QSize &size, const QSize &box, Qt::AspectRatioMode mode)
+{
+    return size.scaled(box, mode).expandedTo(QSize(1, 1));
+}
+
 } // namespace
 
 int photoRotation(const QString &path)
 {
     QImageReader reader(path);
-    return exifRotation(reader);
+    return decodablePictureSize(reader).isValid() ? exifRotation(reader) : 0;
 }
 
 QRect relativeToPixelRect(const QRectF &relativeRect, const QSize &imageSize)
@@ -69,21 +69,16 @@ QImage readImage(const QString &path, const QSize &maxSize, int *rotation)
     QImageReader reader(path);
     reader.setAutoTransform(false);
     reader.setAutoDetectImageFormat(true);
+    const QSize size = decodablePictureSize(reader);
+    if (!size.isValid())
+        return QImage();
     if (rotation)
         *rotation = exifRotation(reader);
-
-    const QSize size = sizeBeforeDecoding(reader);
-    if (size.isValid()) {
-        const QSize target = maxSize.isEmpty() ? size : size.scaled(maxSize, Qt::KeepAspectRatio);
-        reader.setQuality(90);
-        if (!target.isEmpty())
-            reader.setScaledSize(target);
-        return reader.read();
-    }
-    QImage image = reader.read();
-    if (!image.isNull() && !maxSize.isEmpty())
-        image = image.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    const QSize target = maxSize.isEmpty() ? size : fittedAtLeastOnePixel(size, maxSize, Qt::KeepAspectRatio);
+    reader.setQuality(90);
+    if (!target.isEmpty())
+        reader.setScaledSize(target);
+    return reader.read();
 }
 
 QImage readImageRect(const QString &path, const QRectF &relativeRect)
@@ -94,20 +89,15 @@ QImage readImageRect(const QString &path, const QRectF &relativeRect)
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
 
-    const QSize size = sizeBeforeDecoding(reader);
-    if (size.isValid()) {
-        const QRect clip = clipWithin(relativeRect, size);
-        if (clip.isEmpty())
-            return QImage();
-        reader.setClipRect(clip);
-        reader.setQuality(100);
-        return reader.read();
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    const QRect clip = clipWithin(relativeRect, image.size());
-    return clip.isEmpty() ? QImage() : image.copy(clip);
+    const QSize size = decodablePictureSize(reader);
+    if (!size.isValid())
+        return QImage();
+    const QRect clip = clipWithin(relativeRect, size);
+    if (clip.isEmpty())
+        return QImage();
+    reader.setClipRect(clip);
+    reader.setQuality(100);
+    return reader.read();
 }
 
 QImage readImageScaled(const QString &path, const QSize &targetSize, const QRectF &relativeRect,
@@ -120,35 +110,22 @@ QImage readImageScaled(const QString &path, const QSize &targetSize, const QRect
     QImageReader reader(path);
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
+    const QSize size = decodablePictureSize(reader);
+    if (!size.isValid())
+        return QImage();
     const int rotation = exifRotation(reader);
-
-    QImage image;
-    const QSize size = sizeBeforeDecoding(reader);
-    if (size.isValid()) {
-        if (fullSize)
-            *fullSize = size;
-        const QRect clip = clipWithin(relativeRect, size);
-        if (clip.isEmpty())
-            return QImage();
-        reader.setClipRect(clip);
-        const QSize scaled = targetSize.isEmpty() ? clip.size() : clip.size().scaled(targetSize, aspectMode);
-        if (!scaled.isEmpty())
-            reader.setScaledSize(scaled);
-        reader.setQuality(90);
-        image = reader.read();
-    } else {
-        image = reader.read();
-        if (image.isNull())
-            return image;
-        if (fullSize)
-            *fullSize = image.size();
-        const QRect clip = clipWithin(relativeRect, image.size());
-        if (clip.isEmpty())
-            return QImage();
-        image = image.copy(clip);
-        if (!targetSize.isEmpty())
-            image = image.scaled(targetSize, aspectMode, Qt::SmoothTransformation);
-    }
+    if (fullSize)
+        *fullSize = size;
+    const QRect clip = clipWithin(relativeRect, size);
+    if (clip.isEmpty())
+        return QImage();
+    reader.setClipRect(clip);
+    const QSize scaled =
+        targetSize.isEmpty() ? clip.size() : fittedAtLeastOnePixel(clip.size(), targetSize, aspectMode);
+    if (!scaled.isEmpty())
+        reader.setScaledSize(scaled);
+    reader.setQuality(90);
+    QImage image = reader.read();
     if (rotation != 0 && !image.isNull())
         image = rotateImage(image, rotation, Qt::SmoothTransformation);
     return image;

@@ -9,6 +9,10 @@
 // the EXIF orientation on its own: readImage reports it, readImageScaled applies it, readImageRect
 // leaves the stored pixels alone. Where the format allows, only the needed rectangle is decoded and
 // only at the needed size, so a large photo is never decoded whole for a thumbnail.
+//
+// Every picture is decoded only within the pixel budget (foundation/picturebudget.h): a picture over
+// it, or of a format that cannot tell its size before decoding, reads as a null image, as a broken
+// one does, and reports no rotation.
 
 // Reads the picture, fitted into maxSize (keeping its aspect ratio) when maxSize is not empty.
 // *rotation (when given) receives the EXIF rotation in degrees (0, 90, 180 or 270), not applied.

@@ -5,22 +5,29 @@
 //     build/tools/cliplayergallery /tmp/cliplayer
 //
 // The media are made in that folder first: a test-pattern video (the ffmpeg program), a portrait
-// video, a photo with a marked top-left corner.
+// video, a phone's video stored on its side with a display rotation, a video of pixels wider than
+// high, a photo with a marked top-left corner and the same photo stored on its side with an EXIF
+// orientation. Files whose facts the editor reads (rotation, size, length) are imported first, as
+// the media library does.
 
 #include "document/clipproperties.h"
 #include "engine/compose/cliplayer.h"
 #include "engine/compose/decoderpool.h"
 #include "engine/compose/rendercontext.h"
+#include "engine/import/mediaimporter.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "platform/gpu/gputexture.h"
 #include "render/rendertarget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QTransform>
 
 #include <cstdio>
 
@@ -30,13 +37,54 @@ namespace {
 
 const Time second = Time::fromMsecs(1000);
 
-bool makeVideo(const QString &path, const QString &size)
+bool runFfmpeg(const QStringList &arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=10:duration=2", "-c:v",
-                  "libx264", "-pix_fmt", "yuv420p", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+bool makeVideo(const QString &path, const QString &size, const QString &filter = QStringLiteral("null"))
+{
+    return runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=10:duration=2", "-vf", filter, "-c:v",
+                      "libx264", "-pix_fmt", "yuv420p", path});
+}
+
+// A phone held upright stores its picture on its side and a display rotation ("rotate" 270: a
+// quarter turn clockwise for display) that turns it back.
+bool makePhoneVideo(const QString &path)
+{
+    const QString stored = path + QStringLiteral(".stored.mp4");
+    const bool made = makeVideo(stored, QStringLiteral("180x320"), QStringLiteral("transpose=cclock")) &&
+                      runFfmpeg({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=270", path});
+    QFile::remove(stored);
+    return made;
+}
+
+// The photo stored on its side, with the EXIF orientation 6 (turn a quarter clockwise to show).
+bool writeTurnedPhoto(const QImage &upright, const QString &path)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    if (!buffer.open(QIODevice::WriteOnly) || !upright.transformed(QTransform().rotate(-90)).save(&buffer, "JPG", 92))
+        return false;
+    const QByteArray tiff = QByteArray("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = body.size() + 2;
+    jpeg.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + body);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
+}
+
+// The facts the media library records for the file.
+QHash<QString, QVariant> importedFacts(const QString &path)
+{
+    mediaimporter importer;
+    MediaLibraryItem item;
+    QString error;
+    QString warning;
+    importer.importMedia(path, item, error, warning);
+    return item.properties;
 }
 
 QImage markedPhoto(const QSize &size)
@@ -112,8 +160,13 @@ int main(int argc, char **argv)
     const QString video = folder.filePath(QStringLiteral("source_landscape.mp4"));
     const QString portrait = folder.filePath(QStringLiteral("source_portrait.mp4"));
     const QString photo = folder.filePath(QStringLiteral("source_photo.png"));
+    const QString phone = folder.filePath(QStringLiteral("source_phone.mp4"));
+    const QString widePixels = folder.filePath(QStringLiteral("source_wide_pixels.mp4"));
+    const QString turnedPhoto = folder.filePath(QStringLiteral("source_photo_exif6.jpg"));
     if (!folder.mkpath(QStringLiteral(".")) || !makeVideo(video, QStringLiteral("640x360")) ||
-        !makeVideo(portrait, QStringLiteral("180x320")) || !markedPhoto(QSize(480, 360)).save(photo)) {
+        !makeVideo(portrait, QStringLiteral("180x320")) || !markedPhoto(QSize(480, 360)).save(photo) ||
+        !makePhoneVideo(phone) || !makeVideo(widePixels, QStringLiteral("480x360"), QStringLiteral("setsar=4/3")) ||
+        !writeTurnedPhoto(markedPhoto(QSize(480, 360)), turnedPhoto)) {
         std::fprintf(stderr, "cannot make the media in %s\n", argv[1]);
         return 1;
     }
@@ -149,10 +202,16 @@ int main(int argc, char **argv)
         {"portrait_blurred_bars", makeClip(Enums::VideoClip, portrait, {})},
         {"portrait_no_bars", makeClip(Enums::VideoClip, portrait, {{PK::BlurBackground, false}})},
         {"portrait_pip", makeClip(Enums::VideoClip, portrait, {{PK::PiP, true}})},
+        {"phone_display_rotation",
+         makeClip(Enums::VideoClip, phone, {{PK::BlurBackground, false}}, importedFacts(phone))},
+        {"wide_pixels_4_3",
+         makeClip(Enums::VideoClip, widePixels, {{PK::BlurBackground, false}}, importedFacts(widePixels))},
         {"photo", makeClip(Enums::PhotoClip, photo, {{PK::BlurBackground, false}})},
         {"photo_bars_rotate270", makeClip(Enums::PhotoClip, photo, {{PK::RotateFlip, rotateFlip(270, false, false)}})},
         {"photo_flipV", makeClip(Enums::PhotoClip, photo, {{PK::RotateFlip, rotateFlip(0, false, true)}})},
         {"photo_autolevels", makeClip(Enums::PhotoClip, photo, {{PK::Autolevels, true}})},
+        {"photo_exif_orientation",
+         makeClip(Enums::PhotoClip, turnedPhoto, {{PK::BlurBackground, false}}, importedFacts(turnedPhoto))},
         {"photo_missing", makeClip(Enums::PhotoClip, folder.filePath(QStringLiteral("gone.png")), {})},
         {"video_missing", makeClip(Enums::VideoClip, folder.filePath(QStringLiteral("gone.mp4")), {})},
         {"colour", makeClip(Enums::ColorClip, QString(), {{PK::Brush, QBrush(QColor(30, 140, 90))}})},

@@ -34,6 +34,7 @@
 #include "widgetgallery_resizer.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
+#include "widgetgallery_tiles.h"
 #include "widgetgallery_titlebar.h"
 
 #include <QApplication>
@@ -571,5 +572,6 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(file));
         }
     }
+    failures += gallerytiles::writePages(folder);
     return failures == 0 ? 0 : 1;
 }

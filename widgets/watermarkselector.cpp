@@ -1,5 +1,6 @@
 #include "widgets/watermarkselector.h"
 
+#include "foundation/picturebudget.h"
 #include "uilib/ciconrepo.h"
 #include "uilib/csystemtools.h"
 #include "uilib/helpers/uihelpers.h"
@@ -124,6 +125,10 @@ QImage WatermarkSelector::loadImage(const QString &path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
+    // A picture from outside is decoded only within the pixel budget: a few kilobytes may declare
+    // gigabytes of pixels.
+    if (!decodablePictureSize(reader).isValid())
+        return QImage();
     const QImage image = reader.read();
     if (image.isNull())
         return image;

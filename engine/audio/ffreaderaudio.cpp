@@ -1,6 +1,7 @@
 #include "engine/audio/ffreaderaudio.h"
 
 #include "engine/import/mediainputfile.h"
+#include "engine/import/mediatimeorigin.h"
 #include "platform/base/hresult.h"
 
 #include <algorithm>
@@ -135,23 +136,6 @@ void remixableLayout(const AVChannelLayout &layout, AVChannelLayout *out)
     av_channel_layout_default(out, layout.nb_channels);
 }
 
-// Where media time 0 lies on the container's own time line: the container's start, as players count
-// it, or the earliest stream's when the container does not say; 100-ns ticks.
-std::int64_t mediaOriginTicks(const AVFormatContext *context)
-{
-    if (context->start_time != AV_NOPTS_VALUE)
-        return av_rescale_q(context->start_time, AV_TIME_BASE_Q, TickBase);
-    std::int64_t earliest = AV_NOPTS_VALUE;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream *stream = context->streams[i];
-        if (stream->start_time == AV_NOPTS_VALUE)
-            continue;
-        const std::int64_t start = av_rescale_q(stream->start_time, stream->time_base, TickBase);
-        earliest = earliest == AV_NOPTS_VALUE ? start : std::min(earliest, start);
-    }
-    return earliest == AV_NOPTS_VALUE ? 0 : earliest;
-}
-
 } // namespace
 
 ffreaderaudio::ffreaderaudio() = default;
@@ -210,7 +194,7 @@ int ffreaderaudio::openFile()
     // The stream's first sample sits where it sits in the container: a sound that starts after the
     // picture starts after it here too. It cannot start after the end of the file.
     const AVStream *stream = context->streams[m_streamIndex];
-    m_originTicks = mediaOriginTicks(context);
+    m_originTicks = mediaTimeOrigin(context);
     const std::int64_t containerTicks =
         context->duration != AV_NOPTS_VALUE && context->duration > 0 ? context->duration * 10 : 0;
     m_leadTicks = 0;

@@ -4,9 +4,11 @@
 #include "engine/compose/decoderpool.h"
 #include "engine/compose/mfvideohelper2.h"
 #include "engine/compose/photocache.h"
+#include "engine/compose/picturetime.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 #include "foundation/enums.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
 #include "render/dximagerender.h"
@@ -28,6 +30,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace PK = PropertyKeys;
 
@@ -271,7 +274,7 @@ bool cliplayer::videoSample(rendercontext *context, const DocClipPtr &clip, Time
     decoderpool *decoders = context->decoders();
     if (!decoders)
         return false;
-    const Time mediaTime = clip->mediaTimeAt(time);
+    const Time mediaTime = pictureMediaTime(*clip, time);
     int status = decoderpool::NoFrame;
     QSize nativeSize;
     int rotation = 0;
@@ -297,7 +300,7 @@ QImage cliplayer::reversedFrame(rendercontext *context, const DocClipPtr &clip, 
         const QRectF source = sourceCropRect(*clip);
         crop = QRectF(source.left(), 1.0 - source.bottom(), source.width(), source.height());
     }
-    return store->frameAt(clip->mediaTimeAt(time).ticks(), crop);
+    return store->frameAt(pictureMediaTime(*clip, time).ticks(), crop);
 }
 
 QImage cliplayer::reversedFrameForExport(rendercontext *context, const DocClipPtr &clip, Time time)
@@ -312,42 +315,119 @@ QImage cliplayer::reversedFrameForExport(rendercontext *context, const DocClipPt
         if (FAILED(reader->open()))
             return QImage();
         state.reader = reader;
+        state.frames.clear();
     }
-    QRectF crop = context->cropRender() ? wholeSource : sourceCropRect(*clip);
     state.rotation = clip->rotation();
-    const auto found = state.frames.find(time.ticks());
-    if (found != state.frames.end())
-        return found->second;
-    state.frames.clear();
+    const std::int64_t mediaTime = pictureMediaTime(*clip, time).ticks();
+    QImage answer = chunkFrame(state, mediaTime);
+    if (!answer.isNull())
+        return answer;
+    decodeReversedChunk(context, *clip, state, mediaTime);
+    return chunkFrame(state, mediaTime);
+}
 
-    const std::shared_ptr<mfvideohelper2> bridge = context->videoBridge();
-    dximagerender *reader = context->imageReader();
-    if (!bridge || !reader)
+QImage cliplayer::chunkFrame(const ClipRenderState &state, std::int64_t mediaTime)
+{
+    if (state.frames.empty())
         return QImage();
-    const std::int64_t last = time.ticks() + (ReversedChunkFrames - 1) * ReversedChunkStepTicks;
-    for (std::int64_t at = last; at >= time.ticks(); at -= ReversedChunkStepTicks) {
-        state.reader->requestFrame(clip->mediaTimeAt(Time(at)).ticks(), nullptr, false);
-        VideoSample sample;
-        if (FAILED(state.reader->currentSample(sample)) || !sample)
-            break;
+    const std::int64_t reach = mediaTime + mfreadervideo::FrameTimeToleranceTicks;
+    if (reach < state.framesFrom || reach >= state.framesTo)
+        return QImage();
+    auto frame = state.frames.upper_bound(reach);
+    if (frame != state.frames.begin())
+        --frame;
+    return frame->second;
+}
+
+// A reversed clip plays its media backwards, so the frames the next output frames need lie before
+// the one asked for: the chunk decodes forwards from ReversedChunkFrames source frames before it up
+// to it, each frame under the media time it starts at. Output frames look their frames up by media
+// time, so an export at any rate finds every frame of the chunk before the next chunk is decoded.
+void cliplayer::decodeReversedChunk(rendercontext *context, const DocClip &clip, ClipRenderState &state,
+                                    std::int64_t mediaTime)
+{
+    state.frames.clear();
+    state.framesFrom = 0;
+    state.framesTo = 0;
+    const std::shared_ptr<mfvideohelper2> bridge = context->videoBridge();
+    dximagerender *imageReader = context->imageReader();
+    mfreadervideo &reader = *state.reader;
+    if (!bridge || !imageReader)
+        return;
+    const QRectF crop = context->cropRender() ? wholeSource : sourceCropRect(clip);
+    const double rate = reader.frameRate() > 0.0f ? double(reader.frameRate()) : 30.0;
+    const std::int64_t from = mediaTime - std::int64_t(double(ReversedChunkFrames - 1) * 1e7 / rate);
+    const std::int64_t origin = reader.mediaOrigin();
+    const std::int64_t firstFrame = reader.firstFrameTime() - origin;
+
+    auto store = [&](const VideoSample &sample, std::int64_t start) {
         rendertarget *layer = nullptr;
         if (FAILED(acquire(context, &layer, rendertarget::RenderTarget)))
-            break;
+            return;
         rendertargetptr owned(layer);
         QRect covered(0, 0, layer->width(), layer->height());
         QRectF frameCrop = crop;
-        if (FAILED(bridge->drawSample(sample.get(), layer->renderTargetView(), covered, state.reader->nativeSize(),
-                                      frameCrop, Qt::KeepAspectRatio)))
-            break;
+        if (FAILED(bridge->drawSample(sample.get(), layer->renderTargetView(), covered, reader.nativeSize(), frameCrop,
+                                      Qt::KeepAspectRatio)))
+            return;
         // The bridge draws top-down; the chunk keeps its frames bottom-up like every upload.
         const QImage image =
-            reader->textureToImage(layer->shaderResourceView(), covered, std::max(layer->width(), layer->height()),
-                                   Qt::KeepAspectRatio, false);
+            imageReader->textureToImage(layer->shaderResourceView(), covered, std::max(layer->width(), layer->height()),
+                                        Qt::KeepAspectRatio, false);
         if (!image.isNull())
-            state.frames[at] = image;
+            state.frames[start] = image;
+    };
+
+    // A seek lands on the key frame before its target, or, in a file without an index, may land
+    // after it: then once more from further back.
+    const std::int64_t wanted = std::max(from, firstFrame);
+    VideoSample sample;
+    std::int64_t absolute = 0;
+    for (std::int64_t seekTo = wanted;; seekTo = std::max(seekTo - mfreadervideo::SeekStepTicks, firstFrame)) {
+        reader.seek(seekTo + origin);
+        const bool read = SUCCEEDED(reader.readSampleLocked(sample, absolute)) && sample;
+        if (read && absolute - origin <= wanted + mfreadervideo::FrameTimeToleranceTicks)
+            break;
+        if (seekTo <= firstFrame) {
+            if (!read)
+                return;
+            break;
+        }
     }
-    const auto made = state.frames.find(time.ticks());
-    return made != state.frames.end() ? made->second : QImage();
+
+    VideoSample previous;
+    std::int64_t previousStart = 0;
+    std::int64_t end = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t reach = mediaTime + mfreadervideo::FrameTimeToleranceTicks;
+    for (bool first = true;; first = false) {
+        if (!first && (FAILED(reader.readSampleLocked(sample, absolute)) || !sample))
+            break; // the end of the stream: the last frame answers every later time
+        const std::int64_t start = absolute - origin;
+        if (start > reach && !previous) {
+            // Before the first frame of the file: that frame answers.
+            store(sample, start);
+            end = start + 1;
+            break;
+        }
+        // The previous frame lasts until this one starts; it belongs to the chunk when it reaches
+        // into it.
+        if (previous && start > from)
+            store(previous, previousStart);
+        if (start > reach) {
+            end = start;
+            previous.reset();
+            break;
+        }
+        previous = sample;
+        previousStart = start;
+    }
+    if (previous)
+        store(previous, previousStart);
+    if (state.frames.empty())
+        return;
+    const bool fromFirstFrame = state.frames.begin()->first <= firstFrame;
+    state.framesFrom = fromFirstFrame ? std::numeric_limits<std::int64_t>::min() : state.frames.begin()->first;
+    state.framesTo = end;
 }
 
 void cliplayer::probePhoto(rendercontext *context, const QString &path)
@@ -362,9 +442,10 @@ void cliplayer::probePhoto(rendercontext *context, const QString &path)
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         return;
     status |= PhotoFormatSupported;
-    const QSize size = reader.size();
+    // A picture over the pixel budget, or one that tells its size only by decoding, is not decoded.
+    const QSize size = decodablePictureSize(reader);
     if (size.isValid())
-        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio));
+        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     if (!size.isValid() || reader.read().isNull())
         status |= PhotoReadFailed;
 }
@@ -416,16 +497,23 @@ void cliplayer::loadAnimation(rendercontext *context, const DocClipPtr &clip)
 {
     QImageReader reader(clip->filePath());
     reader.setDecideFormatFromContent(true);
-    if (!reader.supportsAnimation())
+    if (!decodablePictureSize(reader).isValid() || !reader.supportsAnimation())
         return;
     ClipRenderState &state = context->clipState(clip->uuid());
     if (!state.animationFrames.isEmpty())
         return;
     const QRectF crop = sourceCropRect(*clip);
     std::int64_t endTime = 0;
+    // Every frame is held decoded: the frames together stay within the pixel budget, and those past
+    // it are left out (the animation loops over the ones before). A file of a few kilobytes may
+    // declare thousands of frames of millions of pixels.
+    qint64 heldPixels = 0;
     QImage frame = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // The delay read after a frame is that frame's own display time.
     while (!frame.isNull()) {
+        heldPixels += qint64(frame.width()) * frame.height();
+        if (heldPixels > Constants::MaxPicturePixels)
+            break;
         endTime += std::int64_t(std::max(0, reader.nextImageDelay())) * 10000;
         if (state.firstFrame.isNull())
             state.firstFrame = frame;
@@ -612,12 +700,15 @@ HRESULT cliplayer::place(rendercontext *context, const DocClipPtr &clip, gpu::Te
     const ClipProperties::RotateFlipStruct rotateFlip = rotateFlipOf(values);
     const int rotation = quarterTurns(context, values);
     bool flipVertical = !cropRender && rotateFlip.vFlip;
-    // A top-down source is read as if it were bottom-up: mirrored vertically in the source, which
-    // is the vertical mirror of the frame followed by the opposite turn.
+    // Quarter turns are clockwise as the user sees the picture: the clip's turn to the right, a
+    // photo's orientation and a video's display matrix as players apply them. The render turns by
+    // its angle in the frame's own rows, which run bottom-up, so that a clockwise turn on screen is
+    // its opposite angle. A top-down source is read as if it were bottom-up: mirrored vertically in
+    // the source, which is the vertical mirror of the frame followed by the opposite turn again.
     const bool topDown = rows == SourceRows::TopDown;
     if (topDown)
         flipVertical = !flipVertical;
-    placement.setRotation(topDown ? (360 - rotation) % 360 : rotation);
+    placement.setRotation(topDown ? rotation : (360 - rotation) % 360);
     placement.setFlip(!cropRender && rotateFlip.hFlip, flipVertical);
 
     rendertarget *frame = *target;

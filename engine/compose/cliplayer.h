@@ -24,6 +24,7 @@
 #include <QRectF>
 #include <QSize>
 
+class ClipRenderState;
 class rendercontext;
 class rendertarget;
 
@@ -39,9 +40,8 @@ public:
     enum PhotoStatus { PhotoFormatSupported = 0x1, PhotoReadFailed = 0x6 };
     // Frames of an animated picture whose file gives them no delay.
     static constexpr std::int64_t DefaultAnimationFrameTicks = 1000000;
-    // A reversed clip in an export is decoded this many frames at a time, this far apart.
+    // A reversed clip in an export is decoded this many source frames at a time.
     static constexpr int ReversedChunkFrames = 26;
-    static constexpr std::int64_t ReversedChunkStepTicks = 333333;
 
     // The clip's layer at time into *target, which is overwritten when given and taken from the pool
     // when null (then the caller owns one reference, on failure too). 0, or E_FAIL when the source
@@ -98,5 +98,10 @@ private:
     static bool imageSourceLayer(QImage image, bool reversed, rendercontext *context, const DocClipPtr &clip,
                                  rendertarget **target);
     static void probePhoto(rendercontext *context, const QString &path);
+    // The frame of the reversed-export chunk whose interval holds the media time; null when the chunk
+    // does not reach it.
+    static QImage chunkFrame(const ClipRenderState &state, std::int64_t mediaTime);
+    static void decodeReversedChunk(rendercontext *context, const DocClip &clip, ClipRenderState &state,
+                                    std::int64_t mediaTime);
     static void loadAnimation(rendercontext *context, const DocClipPtr &clip);
 };

@@ -45,8 +45,12 @@ public:
     std::shared_ptr<revvideosource> reverse;
     // The full-quality photo of an export, when the still-layer cache is off.
     std::shared_ptr<QImage> exportPhoto;
-    // A reversed clip in an export: the decoded chunk by timeline time, and its private reader.
+    // A reversed clip in an export: the decoded chunk, each frame under the media time it starts at,
+    // the media times it answers for ([framesFrom, framesTo); the first frame of the file answers
+    // everything before it, the last everything after it), and its private reader.
     std::map<std::int64_t, QImage> frames;
+    std::int64_t framesFrom = 0;
+    std::int64_t framesTo = 0;
     std::shared_ptr<mfreadervideo> reader;
     // An animated picture: its first frame as read, and every frame ready to upload.
     QImage firstFrame;

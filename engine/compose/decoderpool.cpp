@@ -1,5 +1,6 @@
 #include "engine/compose/decoderpool.h"
 
+#include "engine/compose/picturetime.h"
 #include "engine/poolhandover.h"
 
 #include <QFileInfo>
@@ -37,7 +38,7 @@ bool decoderpool::update(const QHash<QString, DocClipPtr> &clips, Time position)
         if (!it.value())
             continue;
         // Every clip is prepared, whatever the ones before it answered.
-        allStarted = prepareClip(it.value(), it.value()->mediaTimeAt(position)) && allStarted;
+        allStarted = prepareClip(it.value(), pictureMediaTime(*it.value(), position)) && allStarted;
     }
     clearSpare();
     return allStarted;
@@ -49,7 +50,7 @@ void decoderpool::holdFrames(const QHash<QString, DocClipPtr> &clips, Time posit
     for (auto it = clips.constBegin(); it != clips.constEnd(); ++it) {
         if (!it.value())
             continue;
-        const Time mediaTime = it.value()->mediaTimeAt(position);
+        const Time mediaTime = pictureMediaTime(*it.value(), position);
         HeldFrame held;
         int status = NoFrame;
         if (frame(it.key(), mediaTime, &held.sample, &status, &held.nativeSize, &held.rotation) && held.sample) {
@@ -189,7 +190,8 @@ bool decoderpool::frame(const QString &clipUuid, Time time, VideoSample *sample,
     }
     VideoSample current;
     std::int64_t delivered = 0;
-    if (FAILED(reader->currentSample(current, &delivered)) || !current) {
+    bool deliveredAtEnd = false;
+    if (FAILED(reader->currentSample(current, &delivered, &deliveredAtEnd)) || !current) {
         if (status)
             *status = NoFrame;
         return false;
@@ -202,5 +204,7 @@ bool decoderpool::frame(const QString &clipUuid, Time time, VideoSample *sample,
         *status = FrameReady;
     if (sample)
         *sample = current;
-    return delivered == time.ticks() || reader->endOfStream();
+    // The last frame answers every time after the one it was delivered for; the reader's end-of-stream
+    // flag alone would also answer for a reader just handed over from a clip that read to the end.
+    return delivered == time.ticks() || (deliveredAtEnd && delivered <= time.ticks());
 }

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/macros.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -55,6 +56,18 @@ QSize frameconverter::drawnSize(const QSize &picture, const QSize &bound)
     if (picture.isEmpty() || bound.isEmpty())
         return picture;
     return picture.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QSize frameconverter::displaySize(const AVFrame *frame, const QSize &picture)
+{
+    if (!frame || picture.isEmpty())
+        return picture;
+    const AVRational aspect = frame->sample_aspect_ratio;
+    if (aspect.num <= 0 || aspect.den <= 0 || aspect.num == aspect.den)
+        return picture;
+    if (aspect.num > aspect.den)
+        return QSize(int(av_rescale(picture.width(), aspect.num, aspect.den)), picture.height());
+    return QSize(picture.width(), int(av_rescale(picture.height(), aspect.den, aspect.num)));
 }
 
 bool frameconverter::hasAlpha(const AVFrame *frame)
@@ -177,6 +190,7 @@ AVFrame *frameconverter::convert(const AVFrame *frame, const QSize &outputSize)
     // Now full-range RGB, whatever the source was tagged with.
     converted->color_range = AVCOL_RANGE_JPEG;
     converted->colorspace = AVCOL_SPC_RGB;
+    converted->sample_aspect_ratio = AVRational{1, 1};
     av_dict_set(&converted->metadata, ConvertedKey, "1", 0);
     return converted;
 }

@@ -37,6 +37,7 @@ public:
                         int stride);
     // A new frame (the caller frees it) holding the frame converted to premultiplied BGRA at
     // outputSize, with the source's time stamps and tags, and marked as converted; null on failure.
+    // Its pixels are square: the caller chose outputSize with the pixel aspect applied.
     AVFrame *convert(const AVFrame *frame, const QSize &outputSize);
 
     // Whether frame came out of convert(): premultiplied BGRA to upload as it is.
@@ -45,6 +46,10 @@ public:
     // bridge scales frames to. Small pictures are enlarged here too: the GPU's filtering of a small
     // texture loses the edge texel the bridge leaves out of sampling, visibly so at six times.
     static QSize drawnSize(const QSize &picture, const QSize &bound);
+    // The size picture pixels of the frame take on screen, its pixel aspect ratio applied as
+    // players apply it: pixels wider than high widen the picture, narrower ones make it taller,
+    // so no decoded pixel is lost. Square or unknown pixels leave it as it is.
+    static QSize displaySize(const AVFrame *frame, const QSize &picture);
     // Whether the format carries alpha that swscale leaves straight.
     static bool hasAlpha(const AVFrame *frame);
     static void premultiply(std::uint8_t *pixels, int width, int height, int stride);

@@ -3,7 +3,9 @@
 #include "engine/compose/aheadconverter.h"
 #include "engine/compose/frameconverter.h"
 #include "engine/import/mediainputfile.h"
+#include "engine/import/mediatimeorigin.h"
 #include "engine/poolhandover.h"
+#include "foundation/picturebudget.h"
 
 #include <QRunnable>
 #include <QThreadPool>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -131,6 +134,8 @@ struct mfreadervideo::ReaderCore
     QSize drawBound;
     // Set whenever no job runs; the reader's destructor waits on it.
     std::shared_ptr<WinEvent> idle = WinEvent::create(WinEvent::Reset::Manual, true);
+    // The request position the current frame answers, written with the frame under sampleLock;
+    // NoPosition while the current frame is one on the way to a target.
     std::atomic<std::int64_t> deliveredPosition{NoPosition};
     std::atomic<bool> cancelled{false};
 
@@ -144,6 +149,10 @@ struct mfreadervideo::ReaderCore
     SwsContext *scaler = nullptr;
     bool draining = false;
     bool readSinceSeek = false;
+    // The demuxer reads from the file's start (opened, or sought to its beginning).
+    bool readFromStart = true;
+    // The stream's first frames all lie on its rate's grid: its rounded times may be put back on it.
+    bool steadyRate = false;
     std::int64_t lastTime = NoPosition;
     QSize frameSize;
     int frameFormat = -1;
@@ -161,6 +170,8 @@ struct mfreadervideo::ReaderCore
     // on from it, and a repeated delivery of it reuses the conversion.
     VideoSample currentSource;
     std::int64_t currentTime = NoPosition;
+    // The current frame was delivered at the end of the stream: it answers every later time too.
+    bool deliveredAtEnd = false;
 
     // Guarded by stateLock (taken after lock when both are held): the stream facts.
     mutable std::mutex stateLock;
@@ -169,6 +180,8 @@ struct mfreadervideo::ReaderCore
     bool streamInfoRead = false;
     QString errorText;
     std::int64_t firstFrameTime = -1;
+    // Media time 0 on the file's clock (mediaTimeOrigin): requests count from it.
+    std::int64_t origin = 0;
     std::uint32_t rotation = 0;
     QSize decodedSize;
     QSize nativeSize{-1, -1};
@@ -192,15 +205,21 @@ struct mfreadervideo::ReaderCore
         std::lock_guard<std::mutex> guard(stateLock);
         return firstFrameTime;
     }
+    std::int64_t originTime() const
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        return origin;
+    }
     bool atEnd() const
     {
         std::lock_guard<std::mutex> guard(stateLock);
         return endOfStream;
     }
+    // A frame on the way to a target, shown meanwhile: it answers no request.
     void setCurrent(const VideoSample &frame, std::int64_t time);
     QSize requestedBound();
     // With lock held: makes frame the answer to request, converted for the requester's drawing.
-    void deliverLocked(const TimedFrame &frame, std::int64_t request);
+    void deliverLocked(const TimedFrame &frame, std::int64_t request, bool atEnd = false);
     // With lock held: queues the look-ahead frame's conversion behind the answer's.
     void convertAheadLocked();
 
@@ -220,6 +239,8 @@ struct mfreadervideo::ReaderCore
     HRESULT seekLocked(std::int64_t position);
     HRESULT readLocked(VideoSample &sample, std::int64_t &timeStamp);
     int decodeOne(AVFrame *frame);
+    std::int64_t onFrameGrid(const AVStream *videoStream, std::int64_t ticks) const;
+    bool isSteadyRate(const AVStream *videoStream);
     VideoSample fitToLimit(const VideoSample &frame);
     AVStream *stream() const;
 };
@@ -246,6 +267,8 @@ void mfreadervideo::ReaderCore::closeDecoder()
     input.reset();
     draining = false;
     readSinceSeek = false;
+    readFromStart = true;
+    steadyRate = false;
     lastTime = NoPosition;
     decodedStream = -1;
     frameSize = QSize();
@@ -292,6 +315,8 @@ HRESULT mfreadervideo::ReaderCore::openDecoder(const AVStream *videoStream, bool
         // As many threads as FFmpeg finds useful, frame and slice threading alike.
         codec->thread_count = 0;
         codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        // A frame over the pixel budget inside the stream is refused before it is allocated.
+        codec->max_pixels = Constants::MaxPicturePixels;
         if (hardware) {
             codec->hw_device_ctx = av_buffer_ref(deviceManager);
             codec->get_format = pickVaapi;
@@ -348,6 +373,7 @@ HRESULT mfreadervideo::ReaderCore::openLocked()
     AVStream *videoStream = format->streams[index];
     {
         std::lock_guard<std::mutex> guard(stateLock);
+        origin = mediaTimeOrigin(format);
         rotation = rotationOf(videoStream);
         if (videoStream->codecpar->width <= 0 || videoStream->codecpar->height <= 0) {
             nativeSize = QSize(-1, -1);
@@ -355,6 +381,13 @@ HRESULT mfreadervideo::ReaderCore::openLocked()
             return ResultInvalidMediaType;
         }
         nativeSize = QSize(videoStream->codecpar->width, videoStream->codecpar->height);
+        // A header may declare any size; frames over the pixel budget are never decoded.
+        if (qint64(nativeSize.width()) * nativeSize.height() > Constants::MaxPicturePixels) {
+            hasDecoder = true;
+            errorText = QStringLiteral("open(...) FAILED! Info: %1. Message: %2")
+                            .arg(QStringLiteral("invalid media settings"), hresultText(ResultInvalidMediaType));
+            return ResultInvalidMediaType;
+        }
     }
 
     const bool hardware = deviceManager && !softwareDecoding;
@@ -390,6 +423,7 @@ HRESULT mfreadervideo::ReaderCore::openLocked()
         canDecode = true;
     }
 
+    steadyRate = isSteadyRate(videoStream);
     hr = readFirstFrameLocked();
     if (FAILED(hr))
         return hr;
@@ -437,7 +471,7 @@ void mfreadervideo::ReaderCore::readStreamInfoLocked()
         videoStream->avg_frame_rate.num > 0 ? videoStream->avg_frame_rate : videoStream->r_frame_rate;
     frameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 0.0f;
     const AVRational aspect =
-        videoStream->sample_aspect_ratio.num > 0 ? videoStream->sample_aspect_ratio : codec->sample_aspect_ratio;
+        av_guess_sample_aspect_ratio(input->context(), const_cast<AVStream *>(videoStream), nullptr);
     pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
     topDown = true;
     if (!decodedSize.isValid() || decodedSize.isEmpty()) {
@@ -462,8 +496,7 @@ void mfreadervideo::ReaderCore::readStreamInfoLocked()
                         .arg(QStringLiteral("media duration"), hresultText(ResultNotFound));
         return;
     }
-    const std::int64_t first = std::max<std::int64_t>(firstFrameTime, 0);
-    duration = std::max<std::int64_t>((end - first) / 10000 * 10000, 0);
+    duration = std::max<std::int64_t>((end - origin) / 10000 * 10000, 0);
 }
 
 HRESULT mfreadervideo::ReaderCore::seekLocked(std::int64_t position)
@@ -471,9 +504,15 @@ HRESULT mfreadervideo::ReaderCore::seekLocked(std::int64_t position)
     AVStream *videoStream = stream();
     if (!videoStream || !codec)
         return E_UNEXPECTED;
+    const std::int64_t streamStart = videoStream->start_time != AV_NOPTS_VALUE
+                                         ? av_rescale_q(videoStream->start_time, videoStream->time_base, TickBase)
+                                         : 0;
+    // A seek to the stream's start (or to 0 when it starts before) lands at the file's beginning.
+    readFromStart = position <= std::max<std::int64_t>(streamStart, 0);
     if (readSinceSeek || position > 0) {
         const std::int64_t target = av_rescale_q(position, TickBase, videoStream->time_base);
-        int error = av_seek_frame(input->context(), videoStream->index, target, AVSEEK_FLAG_BACKWARD);
+        int error = avformat_seek_file(input->context(), videoStream->index, std::numeric_limits<std::int64_t>::min(),
+                                       target, target, 0);
         if (error < 0) // some demuxers only seek in the file's own time base
             error = avformat_seek_file(input->context(), -1, std::numeric_limits<std::int64_t>::min(),
                                        av_rescale_q(position, TickBase, AV_TIME_BASE_Q),
@@ -525,6 +564,74 @@ int mfreadervideo::ReaderCore::decodeOne(AVFrame *frame)
     }
 }
 
+// Containers that keep time in coarse units (WebM and Matroska count milliseconds) round the frame
+// times of a steady rate: at 30 frames per second the third frame is stored at 67 ms, a third of a
+// millisecond after it really starts, and a composition asking for 66.67 ms would get the frame
+// before. A time stamp within half a unit of the stream's frame-rate grid is taken to lie on it.
+// Fine time bases (MP4, transport streams) hold the grid exactly already; a variable rate keeps its
+// own times wherever they do not fall on the grid.
+std::int64_t mfreadervideo::ReaderCore::onFrameGrid(const AVStream *videoStream, std::int64_t ticks) const
+{
+    if (!steadyRate)
+        return ticks;
+    const AVRational rate = videoStream->r_frame_rate.num > 0 ? videoStream->r_frame_rate : videoStream->avg_frame_rate;
+    const AVRational unit = videoStream->time_base;
+    if (rate.num <= 0 || rate.den <= 0 || unit.num <= 0 || unit.den <= 0)
+        return ticks;
+    const double halfUnitTicks = 0.5 * 1e7 * unit.num / unit.den;
+    const std::int64_t anchor =
+        videoStream->start_time != AV_NOPTS_VALUE ? av_rescale_q(videoStream->start_time, unit, TickBase) : 0;
+    const double ticksPerFrame = 1e7 * rate.den / rate.num;
+    const double frames = std::round(double(ticks - anchor) / ticksPerFrame);
+    const std::int64_t onGrid = anchor + std::llround(frames * ticksPerFrame);
+    return std::abs(double(onGrid - ticks)) <= halfUnitTicks + 0.5 ? onGrid : ticks;
+}
+
+// A variable rate may be tagged with a steady one (a phone's 30 frames per second) while its frames
+// fall anywhere; one of them landing near the grid must keep its own time. The stream counts as
+// steady when its first packets, in display order, lie on consecutive points of the grid. Only a
+// coarse time base needs the question, and it is asked of a file opened apart, so that the reader's
+// own demuxer stays at the start of the file.
+bool mfreadervideo::ReaderCore::isSteadyRate(const AVStream *videoStream)
+{
+    constexpr int Probed = 12;
+    const AVRational unit = videoStream->time_base;
+    const AVRational rate = videoStream->r_frame_rate.num > 0 ? videoStream->r_frame_rate : videoStream->avg_frame_rate;
+    const double halfUnitTicks = unit.den > 0 ? 0.5 * 1e7 * unit.num / unit.den : 0.0;
+    if (halfUnitTicks <= 1.0 || rate.num <= 0 || rate.den <= 0)
+        return false;
+    QString filePath;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        filePath = path;
+    }
+    MediaInputFile file(filePath);
+    AVPacket *probe = av_packet_alloc();
+    if (!file.context() || !probe || decodedStream >= int(file.context()->nb_streams)) {
+        av_packet_free(&probe);
+        return false;
+    }
+    std::vector<std::int64_t> times;
+    for (int packets = 0; packets < 4 * Probed && int(times.size()) < Probed; ++packets) {
+        if (av_read_frame(file.context(), probe) < 0)
+            break;
+        if (probe->stream_index == decodedStream && probe->pts != AV_NOPTS_VALUE)
+            times.push_back(av_rescale_q(probe->pts, unit, TickBase));
+        av_packet_unref(probe);
+    }
+    av_packet_free(&probe);
+    if (times.size() < 3)
+        return false;
+    std::sort(times.begin(), times.end());
+    const double ticksPerFrame = 1e7 * rate.den / rate.num;
+    for (size_t i = 1; i < times.size(); ++i) {
+        const double frames = double(times[i] - times[0]) / ticksPerFrame;
+        if (std::abs(frames - double(i)) * ticksPerFrame > halfUnitTicks + 0.5)
+            return false;
+    }
+    return true;
+}
+
 VideoSample mfreadervideo::ReaderCore::fitToLimit(const VideoSample &frame)
 {
     const QSize size(frame->width, frame->height);
@@ -560,7 +667,19 @@ HRESULT mfreadervideo::ReaderCore::readLocked(VideoSample &sample, std::int64_t 
     if (!raw)
         return E_OUTOFMEMORY;
     VideoSample frame = wrapFrame(raw);
-    const int result = decodeOne(raw);
+    int result = decodeOne(raw);
+    // A seek into the middle of a stream may land between key frames (a program stream has no index
+    // of them) and give pictures decoded without their references, or whose time nobody knows yet:
+    // they are passed over until a key frame that tells its time comes. From the stream's start every
+    // frame counts.
+    const auto unusable = [raw] {
+        return !raw->key_frame || (raw->best_effort_timestamp == AV_NOPTS_VALUE && raw->pts == AV_NOPTS_VALUE);
+    };
+    for (int passed = 0;
+         result == 0 && lastTime == NoPosition && !readFromStart && passed < MaxDecodeErrors && unusable(); ++passed) {
+        av_frame_unref(raw);
+        result = decodeOne(raw);
+    }
     if (result < 0 && result != AVERROR_EOF) {
         std::lock_guard<std::mutex> guard(stateLock);
         lastReadFlags = 0;
@@ -579,9 +698,17 @@ HRESULT mfreadervideo::ReaderCore::readLocked(VideoSample &sample, std::int64_t 
             // Unstamped frames follow the previous one by a frame's length.
             const AVRational rate =
                 videoStream->avg_frame_rate.num > 0 ? videoStream->avg_frame_rate : AVRational{25, 1};
-            ticks = lastTime == NoPosition ? 0 : lastTime + av_rescale_q(1, av_inv_q(rate), TickBase);
+            const std::int64_t start = videoStream->start_time != AV_NOPTS_VALUE
+                                           ? av_rescale_q(videoStream->start_time, videoStream->time_base, TickBase)
+                                           : 0;
+            ticks = lastTime == NoPosition ? start : lastTime + av_rescale_q(1, av_inv_q(rate), TickBase);
+        } else {
+            ticks = onFrameGrid(videoStream, ticks);
         }
         lastTime = ticks;
+        // The shape of the pixels as players take it: the container's word before the bitstream's.
+        raw->sample_aspect_ratio =
+            av_guess_sample_aspect_ratio(input->context(), const_cast<AVStream *>(videoStream), raw);
         const bool fromHardware = raw->hw_frames_ctx != nullptr;
         if (fromHardware) {
             // The surface is read back here, on the decoding thread, so that the composing thread
@@ -622,6 +749,8 @@ void mfreadervideo::ReaderCore::setCurrent(const VideoSample &frame, std::int64_
     current = frame;
     currentSource = frame;
     currentTime = time;
+    deliveredPosition.store(NoPosition);
+    deliveredAtEnd = false;
 }
 
 QSize mfreadervideo::ReaderCore::requestedBound()
@@ -630,13 +759,14 @@ QSize mfreadervideo::ReaderCore::requestedBound()
     return drawBound;
 }
 
-void mfreadervideo::ReaderCore::deliverLocked(const TimedFrame &frame, std::int64_t request)
+void mfreadervideo::ReaderCore::deliverLocked(const TimedFrame &frame, std::int64_t request, bool atEnd)
 {
     const QSize bound = requestedBound();
     VideoSample shown = frame.frame;
     if (frame.frame && !bound.isEmpty() && !frame.frame->hw_frames_ctx &&
         !frameconverter::isConverted(frame.frame.get())) {
-        const QSize size = frameconverter::drawnSize(QSize(frame.frame->width, frame.frame->height), bound);
+        const QSize size = frameconverter::drawnSize(
+            frameconverter::displaySize(frame.frame.get(), QSize(frame.frame->width, frame.frame->height)), bound);
         VideoSample previous;
         {
             std::lock_guard<std::mutex> guard(sampleLock);
@@ -656,13 +786,12 @@ void mfreadervideo::ReaderCore::deliverLocked(const TimedFrame &frame, std::int6
         if (converted)
             shown = converted;
     }
-    {
-        std::lock_guard<std::mutex> guard(sampleLock);
-        current = shown;
-        currentSource = frame.frame;
-        currentTime = frame.time;
-    }
+    std::lock_guard<std::mutex> guard(sampleLock);
+    current = shown;
+    currentSource = frame.frame;
+    currentTime = frame.time;
     deliveredPosition.store(request);
+    deliveredAtEnd = atEnd;
 }
 
 void mfreadervideo::ReaderCore::convertAheadLocked()
@@ -672,7 +801,10 @@ void mfreadervideo::ReaderCore::convertAheadLocked()
         return;
     if (!ahead)
         ahead = std::make_unique<aheadconverter>();
-    ahead->start(next.frame, frameconverter::drawnSize(QSize(next.frame->width, next.frame->height), bound));
+    ahead->start(
+        next.frame,
+        frameconverter::drawnSize(
+            frameconverter::displaySize(next.frame.get(), QSize(next.frame->width, next.frame->height)), bound));
 }
 
 mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
@@ -686,9 +818,11 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
         if (firstTime() < 0 && FAILED(readFirstFrameLocked()))
             return {Failed, requestedPosition.load()};
     }
-    const std::int64_t first = firstTime();
+    const std::int64_t origin = originTime();
+    // Nothing lies before the first frame or media time 0: seeking back stops there.
+    const std::int64_t lowest = std::min(origin, firstTime());
     std::int64_t request = requestedPosition.load();
-    std::int64_t target = request + first;
+    std::int64_t target = request + origin;
     int retries = RetriesPerTarget;
     bool sought = false;
     TimedFrame candidate;
@@ -706,25 +840,30 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
             if (latest == NoPosition)
                 return {Cancelled, request};
             request = latest;
-            target = request + first;
+            target = request + origin;
             retries = RetriesPerTarget;
             sought = false;
         }
 
-        bool seekNeeded = !candidate.frame || candidate.time > target;
+        // A frame that starts within the tolerance after the target is the target's frame.
+        const std::int64_t reach = target + FrameTimeToleranceTicks;
+        bool seekNeeded = !candidate.frame || candidate.time > reach;
         if (!seekNeeded) {
             std::lock_guard<std::mutex> guard(lock);
             {
                 std::lock_guard<std::mutex> sampleGuard(sampleLock);
                 if (current && currentSource != candidate.frame && currentTime <= candidate.time &&
-                    candidate.time <= target) {
+                    candidate.time <= reach) {
+                    // Shown meanwhile, as the answer to none of the requests.
                     current = candidate.frame;
                     currentSource = candidate.frame;
                     currentTime = candidate.time;
+                    deliveredPosition.store(NoPosition);
+                    deliveredAtEnd = false;
                 }
             }
             if (next.frame) {
-                if (target < next.time) {
+                if (reach < next.time) {
                     // Queued first, so that the converter goes on to it straight from the answer's
                     // conversion, which the delivery may still wait for.
                     convertAheadLocked();
@@ -740,7 +879,7 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
                 }
             } else if (atEnd()) {
                 // The last frame answers every time after it.
-                deliverLocked(candidate, request);
+                deliverLocked(candidate, request, true);
                 return {Found, request};
             } else {
                 seekNeeded = FAILED(readLocked(next.frame, next.time));
@@ -763,19 +902,28 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
             if (candidate.frame && candidate.time >= target)
                 setCurrent(candidate.frame, candidate.time); // something near the target meanwhile
             TimedFrame fresh;
-            if (FAILED(readLocked(fresh.frame, fresh.time)) || !fresh.frame)
-                return {Failed, request};
+            if (FAILED(readLocked(fresh.frame, fresh.time)) || !fresh.frame) {
+                // Nothing that can be placed after the landing point (a program stream's seek lands
+                // past its target, on frames without times): as if it had landed late.
+                if (seekPosition <= lowest)
+                    return {Failed, request};
+                seekPosition = std::max<std::int64_t>(seekPosition - SeekStepTicks, lowest);
+                continue;
+            }
             candidate = fresh;
-            if (candidate.time <= target) {
+            if (candidate.time <= reach) {
                 next = TimedFrame();
                 sought = true;
                 landed = true;
-            } else if (seekPosition <= 0) {
-                // Nothing comes before the first frame: it answers every earlier time.
+            } else if (seekPosition <= lowest) {
+                // Nothing comes before the first frame: it answers every earlier time. The look-ahead
+                // frame belongs to where the decoder was before this seek: the walk for the next
+                // request starts afresh from the first frame.
+                next = TimedFrame();
                 deliverLocked(candidate, request);
                 return {Found, request};
             } else {
-                seekPosition = std::max<std::int64_t>(seekPosition - SeekStepTicks, 0);
+                seekPosition = std::max<std::int64_t>(seekPosition - SeekStepTicks, lowest);
             }
         }
         if (!landed)
@@ -885,7 +1033,7 @@ void mfreadervideo::setDrawBound(const QSize &bound)
     m_core->drawBound = bound.isValid() ? bound : QSize();
 }
 
-HRESULT mfreadervideo::currentSample(VideoSample &sample, std::int64_t *deliveredPosition) const
+HRESULT mfreadervideo::currentSample(VideoSample &sample, std::int64_t *deliveredPosition, bool *deliveredAtEnd) const
 {
     sample.reset();
     if (!m_core || !canDecode())
@@ -896,6 +1044,8 @@ HRESULT mfreadervideo::currentSample(VideoSample &sample, std::int64_t *delivere
     sample = m_core->current;
     if (deliveredPosition)
         *deliveredPosition = m_core->deliveredPosition.load();
+    if (deliveredAtEnd)
+        *deliveredAtEnd = m_core->deliveredAtEnd;
     return S_OK;
 }
 
@@ -1033,6 +1183,11 @@ float mfreadervideo::frameRate() const
 std::int64_t mfreadervideo::firstFrameTime() const
 {
     return stateOf(m_core, &ReaderCore::firstFrameTime, std::int64_t(-1));
+}
+
+std::int64_t mfreadervideo::mediaOrigin() const
+{
+    return stateOf(m_core, &ReaderCore::origin, std::int64_t(0));
 }
 
 std::uint32_t mfreadervideo::lastReadFlags() const

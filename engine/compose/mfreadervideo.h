@@ -21,9 +21,14 @@
 // limit applies on both paths: the reverse store and the thumbnails ask for small frames whatever
 // decodes them.
 //
-// Requested positions are media times in 100-ns ticks counted from the first frame. The answer to
-// a position is the frame whose display interval holds it: the last frame whose time stamp is at
-// or before it (variable frame rates included).
+// Requested positions are media times in 100-ns ticks counted from the file's media time 0 (the
+// container's start, engine/import/mediatimeorigin.h), which the sound of the file counts from too.
+// The answer to a position is the frame whose display interval holds it: the last frame whose time
+// stamp is at or before it (variable frame rates included), a frame starting up to
+// FrameTimeToleranceTicks after it counting as at it; before the first frame, the first frame.
+// Frame times of a steady rate that a coarse container rounded (WebM's milliseconds) are put back
+// on the rate's grid. Decoded frames carry the pixel aspect ratio players use in their
+// sample_aspect_ratio.
 //
 // Threads. A decode job runs on Qt's global thread pool (or in the caller's thread) and shares the
 // reader's core with it: the reader going away, or an owner giving up waiting for a job, never
@@ -76,8 +81,11 @@ public:
     // The size the requester draws pictures into (the composer's bridge surface); frames delivered
     // from then on are converted to fit it (frameconverter). Empty: frames go out as decoded.
     void setDrawBound(const QSize &bound);
-    // The frame that answers deliveredPosition; E_FAIL when the reader cannot decode or has none.
-    HRESULT currentSample(VideoSample &sample, std::int64_t *deliveredPosition = nullptr) const;
+    // The frame that answers deliveredPosition (NoPosition while the frame is one shown on the way to
+    // a target); deliveredAtEnd tells that it was delivered at the end of the stream and answers every
+    // later position as well. E_FAIL when the reader cannot decode or has none.
+    HRESULT currentSample(VideoSample &sample, std::int64_t *deliveredPosition = nullptr,
+                          bool *deliveredAtEnd = nullptr) const;
     std::int64_t requestedPosition() const;
     std::int64_t deliveredPosition() const;
     bool isJobRunning() const;
@@ -104,7 +112,9 @@ public:
     QString errorText() const;
     double pixelAspect() const;
     float frameRate() const;
+    // Absolute time of the first frame, and of media time 0, on the file's clock.
     std::int64_t firstFrameTime() const;
+    std::int64_t mediaOrigin() const;
     std::uint32_t lastReadFlags() const;
     // Frames come from the VA-API decoder.
     bool decodesInHardware() const;
@@ -116,6 +126,10 @@ public:
     // seeks back in steps of SeekStepTicks until it finds a frame at or before the target.
     static constexpr std::int64_t WalkLimitTicks = 24000000;
     static constexpr std::int64_t SeekStepTicks = 12000000;
+    // Media times come from timeline times rounded to whole ticks and scaled by a clip's speed, so a
+    // time meant to fall on a frame's start may come a few ticks short of it. Far below any frame's
+    // length (a 240 frames-per-second frame lasts 41667 ticks).
+    static constexpr std::int64_t FrameTimeToleranceTicks = 8;
 
     struct ReaderCore;
 

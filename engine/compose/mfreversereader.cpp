@@ -1,5 +1,6 @@
 #include "engine/compose/mfreversereader.h"
 
+#include "engine/compose/frameconverter.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/swscalecolour.h"
 #include "render/graphicsdevices.h"
@@ -40,7 +41,7 @@ bool mfreversereader::open()
 {
     if (FAILED(m_reader.open()))
         return false;
-    m_firstTime = std::max<std::int64_t>(m_reader.firstFrameTime(), 0);
+    m_firstTime = m_reader.mediaOrigin();
     return true;
 }
 
@@ -77,10 +78,13 @@ QImage mfreversereader::toImage(const AVFrame *frame)
         return QImage();
     const int matrix = swscalecolour::matrix(frame);
     const bool fullRange = swscalecolour::isFullRange(frame);
-    const std::vector<int> key{frame->width, frame->height, int(source), matrix, int(fullRange)};
+    // Pixels that are not square are stored at the shape they are shown at.
+    const QSize shown = frameconverter::displaySize(frame, QSize(frame->width, frame->height));
+    const std::vector<int> key{frame->width,   frame->height, int(source),   matrix,
+                               int(fullRange), shown.width(), shown.height()};
     if (!m_sws || key != m_swsKey) {
         sws_freeContext(m_sws);
-        m_sws = sws_getContext(frame->width, frame->height, source, frame->width, frame->height, AV_PIX_FMT_BGRA,
+        m_sws = sws_getContext(frame->width, frame->height, source, shown.width(), shown.height(), AV_PIX_FMT_BGRA,
                                SWS_BILINEAR, nullptr, nullptr, nullptr);
         m_swsKey = key;
         if (!m_sws)
@@ -88,12 +92,12 @@ QImage mfreversereader::toImage(const AVFrame *frame)
         const int *coefficients = sws_getCoefficients(matrix);
         sws_setColorspaceDetails(m_sws, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
     }
-    QImage image(frame->width, frame->height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(shown, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return QImage();
     uint8_t *target[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int targetStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, target, targetStride) != frame->height)
+    if (sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, target, targetStride) != shown.height())
         return QImage();
     return image.mirrored(false, true);
 }

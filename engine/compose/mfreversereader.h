@@ -1,8 +1,9 @@
 #pragma once
 // The frames a reverse store is made from, read front to back from a clip's media file by the
 // video reader's sequential reads and converted on the reading thread into images as the store
-// keeps them: 32-bit, rows bottom-up (as frames read back from textures are), time stamps counted
-// from the first frame like the composition's media times.
+// keeps them: 32-bit, rows bottom-up (as frames read back from textures are), at the shape players
+// show them (the pixel aspect ratio applied), time stamps counted from the file's media time 0 like
+// the composition's media times.
 //
 // On decoder engine "11" the reader decodes on the render node where one works (the store's frames
 // then come at most 960 pixels on their longer side); on engine "9" frames are decoded on the CPU at

@@ -134,7 +134,11 @@ HRESULT mfvideohelper2::transferToSurface(const AVFrame *frame, const QSize &fra
     // surface changed while it was on its way) is scaled down like any other.
     const bool asConverted = frameconverter::isConverted(frame) && own.width() <= m_surfaceSize.width() &&
                              own.height() <= m_surfaceSize.height();
-    const QSize scaled = asConverted ? own : picture.scaled(m_surfaceSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // Pixels that are not square are drawn at the shape players give them.
+    const QSize scaled = asConverted ? own
+                                     : frameconverter::displaySize(frame, picture)
+                                           .scaled(m_surfaceSize, Qt::KeepAspectRatio)
+                                           .expandedTo(QSize(1, 1));
     if (m_surface && m_surface->size() != m_surfaceSize)
         m_surface.reset();
     if (!m_surface) {
@@ -160,16 +164,17 @@ HRESULT mfvideohelper2::transferHardwareFrame(const AVFrame *frame, const QSize 
     const QSize picture = pictureSize(m_transferred, frameSize);
     if (picture.isEmpty())
         return E_INVALIDARG;
-    if (!m_frameTexture || m_frameTexture->size() != picture) {
+    const QSize shown = frameconverter::displaySize(m_transferred, picture);
+    if (!m_frameTexture || m_frameTexture->size() != shown) {
         m_frameTexture.reset();
-        const HRESULT hr = createRenderTexture(m_device, picture.width(), picture.height(), m_frameTexture);
+        const HRESULT hr = createRenderTexture(m_device, shown.width(), shown.height(), m_frameTexture);
         if (FAILED(hr))
             return hr;
     }
-    const HRESULT hr = convertInto(m_transferred, picture, picture, m_frameTexture.get());
+    const HRESULT hr = convertInto(m_transferred, picture, shown, m_frameTexture.get());
     av_frame_unref(m_transferred);
     if (SUCCEEDED(hr))
-        usedArea = QRect(QPoint(0, 0), picture);
+        usedArea = QRect(QPoint(0, 0), shown);
     return hr;
 }
 

@@ -12,6 +12,8 @@
 //   only copies them into the texture.
 // * VA-API frames (decoder engine "11") are transferred to memory and converted at their own size
 //   into a texture of that size, whose whole area is used; the transfer surface is not touched.
+// Frames whose pixels are not square (their sample aspect ratio, as the reader stamps it) are
+// converted at the shape they are shown at (frameconverter::displaySize).
 //
 // The conversion is swscale's, not a shader: swscale converts and scales in one SIMD pass on the
 // decoder's side of the upload, split into slices on several threads, and writes the upload buffer

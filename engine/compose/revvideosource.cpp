@@ -1,4 +1,6 @@
 #include "engine/compose/revvideosource.h"
+
+#include "engine/compose/mfreadervideo.h"
 #include "engine/poolhandover.h"
 
 #include <QBuffer>
@@ -307,9 +309,11 @@ QImage revvideosource::frameAt(std::int64_t time, const QRectF &crop)
         loadIndex();
     if (m_index.empty())
         return QImage();
-    auto entry = m_index.lower_bound(time);
-    if (entry == m_index.end())
-        entry = std::prev(m_index.end());
+    // The frame whose interval holds the time: the last one starting at or before it (a few ticks of
+    // rounding allowed); before the first frame, the first.
+    auto entry = m_index.upper_bound(time + mfreadervideo::FrameTimeToleranceTicks);
+    if (entry != m_index.begin())
+        --entry;
     const RevIndexEntry &found = entry->second;
     if (m_cachedFrame.isNull() || m_cachedFrameOffset != found.dataOffset) {
         m_cachedFrame = QImage();

@@ -34,7 +34,7 @@ public:
 
 // A reversed clip's store of ready frames: the needed range of the clip's media is decoded once,
 // front to back, every frame kept as a JPEG record in a ".rev" file, and afterwards the frame
-// nearest to any media time is served from that file.
+// whose interval holds any media time is served from that file.
 //
 // File: "REV0", then the covered range as two little-endian int64 (first, last time), then records
 // back to back: int64 time stamp, int32 length N, N bytes of JPEG. Records are appended by parallel
@@ -71,8 +71,8 @@ public:
     int progress() const { return m_progressPercent; }
     // Asks a running production to stop; the previous value of the request.
     std::int64_t cancel() { return m_cancelRequested.exchange(1); }
-    // The frame at or next after the media time (the last frame after the end), cut to the crop
-    // (fractions of the frame); null while busy or when nothing can be shown.
+    // The frame whose interval holds the media time (the first frame before the start, the last after
+    // the end), cut to the crop (fractions of the frame); null while busy or when nothing can be shown.
     QImage frameAt(std::int64_t time, const QRectF &crop);
 
     // The covered range as recorded; NoTime for none.

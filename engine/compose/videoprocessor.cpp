@@ -2,6 +2,7 @@
 
 #include "engine/compose/cliplayer.h"
 #include "engine/compose/decoderpool.h"
+#include "engine/compose/picturetime.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/playbackscene.h"
 #include "foundation/propertykeys.h"
@@ -67,7 +68,7 @@ bool videoprocessor::framesReady(playbackscene &scene, rendercontext &context, b
             return false;
         int status = decoderpool::NoFrame;
         VideoSample sample;
-        const bool ready = pool->frame(clip->uuid(), clip->mediaTimeAt(scene.position()), &sample, &status);
+        const bool ready = pool->frame(clip->uuid(), pictureMediaTime(*clip, scene.position()), &sample, &status);
         const bool delivered = ready && sample != nullptr;
         // A clip whose file is gone never delivers: its layer draws the missing-media picture, at
         // once, instead of the thread waiting for it. Composing ahead does not wait for media it

@@ -15,6 +15,7 @@
 
 #include "document/clipproperties.h"
 #include "engine/compose/rendercontext.h"
+#include "foundation/picturebudget.h"
 #include "foundation/propertykeys.h"
 #include "render/dxengine.h"
 #include "render/effectbuilder.h"
@@ -240,7 +241,7 @@ bool videoprocessor::loadUserWatermark(rendercontext &context, const QString &pa
     if (image.isNull() || image.size() != image.size().scaled(box, Qt::KeepAspectRatio)) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
-        const QImage read = reader.read();
+        const QImage read = decodablePictureSize(reader).isValid() ? reader.read() : QImage();
         if (!read.isNull()) {
             image = read.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                         .mirrored(false, true)

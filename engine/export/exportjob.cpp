@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -244,12 +245,13 @@ bool exportjob::prepare()
     crumb(QStringLiteral("context created"));
 
     const int queueLimit = size.height() < 1200 ? 5 : 3;
-    const qint64 period = qint64(TicksPerSecond / double(m_settings.frameRate));
-    if (!m_source->initialize(m_settings.document, size, queueLimit, period, exportAudioFormat()) ||
+    if (!m_source->initialize(m_settings.document, size, queueLimit, exactFramePeriodTicks(), exportAudioFormat()) ||
         !m_source->audioProcessor())
         return refuse(contextErrorText());
     crumb(QStringLiteral("encoding mediaprocessor init done"));
 
+    // As many frames as the length holds at the rate, rounded: 90 for 3 s at 30 frames per second.
+    m_frameCount = std::llround(double(m_totalTicks) / exactFramePeriodTicks());
     m_startMs = m_clock();
     m_lastEstimateSecond = 0;
     m_shared->cancel = false;
@@ -260,6 +262,19 @@ bool exportjob::prepare()
 qint64 exportjob::framePeriodTicks() const
 {
     return TicksPerSecond / int(m_settings.frameRate);
+}
+
+double exportjob::exactFramePeriodTicks() const
+{
+    return TicksPerSecond / double(int(m_settings.frameRate));
+}
+
+// Frame times are computed from the frame's number, never summed: a sum of periods cut to whole
+// ticks (333333 at 30 frames per second) falls behind the source's frames, whose starts lie on
+// n x 333333.33, and would show the frame before from the second frame on.
+qint64 exportjob::frameTime(qint64 index) const
+{
+    return std::llround(double(index) * exactFramePeriodTicks());
 }
 
 qint64 exportjob::audioStepTicks() const
@@ -397,14 +412,15 @@ void exportjob::runMp4()
     crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
 
     const qint64 period = framePeriodTicks();
+    qint64 frameIndex = 0;
     qint64 videoTicks = 0;
     qint64 audioTicks = 0;
     bool videoWritten = false;
-    // The sound track is as long as the picture: the frames at 0, P, 2P ... below the end.
-    const qint64 audioLimit = audioFramesFor((m_totalTicks + period - 1) / period);
+    // The sound track is as long as the picture: the frames it will write.
+    const qint64 audioLimit = audioFramesFor(m_frameCount);
     qint64 audioWritten = 0;
     while (!cancelled()) {
-        if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
+        if (!waitWhilePaused() || !running() || frameIndex >= m_frameCount)
             break;
         if (audioTicks > videoTicks) {
             std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
@@ -432,7 +448,7 @@ void exportjob::runMp4()
                 writeWithRetries([&] { return SUCCEEDED(writer.writeVideoFrame(time, period, frame->constBits())); });
             if (result == WriteResult::Failed)
                 pauseWithError(videoWriteErrorText());
-            videoTicks += period;
+            videoTicks = frameTime(++frameIndex);
         } else if (!videoWritten || !writer.hasBegun()) {
             audioTicks += audioStepTicks();
         } else {
@@ -499,7 +515,7 @@ void exportjob::runFFmpeg()
     constexpr int BytesPerSampleFrame = 4;
     const int frameSamples = writer.audioFrameSize();
     const int frameBytes = frameSamples * BytesPerSampleFrame;
-    const qint64 period = framePeriodTicks();
+    qint64 frameIndex = 0;
     qint64 videoTicks = 0;
     qint64 audioTicks = 0;
     // Once the mixer has delivered its last buffer, the audio time stops; the picture goes on alone.
@@ -510,9 +526,13 @@ void exportjob::runFFmpeg()
         return writer.writeAudioFrame(&data, samples);
     };
     while (!cancelled()) {
-        if (!waitWhilePaused() || !running() || videoTicks >= m_totalTicks)
+        // After the last frame the sound goes on to the frames' end.
+        const bool videoDone = frameIndex >= m_frameCount;
+        const bool ended =
+            m_audioOnly ? videoTicks >= m_totalTicks : videoDone && (audioTicks > videoTicks || audioDone);
+        if (!waitWhilePaused() || !running() || ended)
             break;
-        if (!m_audioOnly && (audioTicks > videoTicks || audioDone)) {
+        if (!m_audioOnly && !videoDone && (audioTicks > videoTicks || audioDone)) {
             std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
             if (!frame) {
                 if (!cancelled())
@@ -525,7 +545,7 @@ void exportjob::runFFmpeg()
                 fail(videoWriteErrorText());
                 break;
             }
-            videoTicks += period;
+            videoTicks = frameTime(++frameIndex);
         } else {
             const audiosamplePtr sample = waitForAudio(FFmpegAudioPollMs);
             if (sample)

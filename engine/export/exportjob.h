@@ -138,6 +138,8 @@ private:
     void fail(const QString &text);
     void progress(qint64 positionTicks);
     qint64 framePeriodTicks() const;
+    double exactFramePeriodTicks() const;
+    qint64 frameTime(qint64 index) const;
     qint64 audioStepTicks() const;
     // Bytes of one sample frame of the mixed sound the export writes.
     static int audioFrameBytes();
@@ -162,6 +164,7 @@ private:
     bool m_failed = false;
     bool m_fileCreated = false;
     qint64 m_totalTicks = 0;
+    qint64 m_frameCount = 0;
     qint64 m_startMs = 0;
     qint64 m_lastEstimateSecond = 0;
     ExportTimings m_timings;

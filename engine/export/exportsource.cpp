@@ -55,7 +55,7 @@ bool exportsource::createContext(const ContextSettings &settings)
     return m_composer != nullptr;
 }
 
-bool exportsource::initialize(Document *document, const QSize &size, int queueLimit, qint64 framePeriodTicks,
+bool exportsource::initialize(Document *document, const QSize &size, int queueLimit, double framePeriodTicks,
                               const audioformat &format)
 {
     m_processor = std::make_unique<mediaprocessor>(nullptr, mediaprocessor::ExportAudio);

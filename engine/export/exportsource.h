@@ -31,7 +31,7 @@ public:
     static void setComposerFactory(ComposerFactory factory);
 
     bool createContext(const ContextSettings &settings) override;
-    bool initialize(Document *document, const QSize &size, int queueLimit, qint64 framePeriodTicks,
+    bool initialize(Document *document, const QSize &size, int queueLimit, double framePeriodTicks,
                     const audioformat &format) override;
     void seek(qint64 positionTicks) override;
     std::shared_ptr<QImage> takeFrame(qint64 positionTicks) override;

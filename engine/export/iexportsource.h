@@ -37,7 +37,7 @@ public:
     // The render context that composes the frames at the output size. False when it cannot be made.
     virtual bool createContext(const ContextSettings &settings) = 0;
     // The media processor on that context: its frame queue limit, frame period and audio format.
-    virtual bool initialize(Document *document, const QSize &size, int queueLimit, qint64 framePeriodTicks,
+    virtual bool initialize(Document *document, const QSize &size, int queueLimit, double framePeriodTicks,
                             const audioformat &format) = 0;
     // Starts composing and mixing at this position.
     virtual void seek(qint64 positionTicks) = 0;

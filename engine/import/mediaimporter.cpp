@@ -3,7 +3,10 @@
 #include "engine/import/ffmpegremuxer.h"
 #include "engine/import/heapsettings.h"
 #include "engine/import/mediainputfile.h"
+#include "engine/import/mediaplayspan.h"
 #include "engine/import/mediaprobe.h"
+#include "engine/import/videotestdecode.h"
+#include "foundation/picturebudget.h"
 #include "foundation/processorcount.h"
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,9 +39,6 @@ extern "C" {
 namespace {
 
 constexpr int TestImageSide = 128;
-// The real end of a video is measured over its last 0.2 s, at most this many frames.
-constexpr qint64 EndMeasureTicks = 2000000;
-constexpr int EndMeasureFrames = 100;
 constexpr int PoolWaitMs = 20000;
 
 bool isAttachedPicture(const AVStream *stream)
@@ -81,20 +82,6 @@ bool decoderOpens(const AVStream *stream)
     return opened;
 }
 
-qint64 toTicks(int64_t value, AVRational timeBase)
-{
-    return av_rescale_q(value, timeBase, AVRational{1, static_cast<int>(Time::TicksPerSecond)});
-}
-
-Time fileDuration(const AVFormatContext *context, const AVStream *stream)
-{
-    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
-        return Time(toTicks(context->duration, AV_TIME_BASE_Q));
-    if (stream && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        return Time(toTicks(stream->duration, stream->time_base));
-    return Time();
-}
-
 // Degrees clockwise the picture is turned for display (0, 90, 180 or 270), as the "rotate" tag says.
 int displayRotation(const AVStream *stream)
 {
@@ -109,39 +96,6 @@ int displayRotation(const AVStream *stream)
     return ((quarterTurns % 4) + 4) % 4 * 90;
 }
 
-// The end of the last frame, measured over the frames of the last 0.2 s; the container's duration
-// when no frame could be read there. Packets are enough: their times and durations are the frames'.
-Time measuredEnd(AVFormatContext *context, int streamIndex, Time duration)
-{
-    const AVStream *stream = context->streams[streamIndex];
-    const qint64 start = stream->start_time != AV_NOPTS_VALUE ? toTicks(stream->start_time, stream->time_base) : 0;
-    const qint64 from = std::max<qint64>(0, duration.ticks() - EndMeasureTicks);
-    const int64_t target =
-        av_rescale_q(from + start, AVRational{1, static_cast<int>(Time::TicksPerSecond)}, stream->time_base);
-    if (av_seek_frame(context, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
-        return duration;
-
-    AVPacket *packet = av_packet_alloc();
-    if (!packet)
-        return duration;
-    qint64 end = Time::InvalidTicks;
-    int frames = 0;
-    while (frames < EndMeasureFrames && av_read_frame(context, packet) >= 0) {
-        const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (packet->stream_index == streamIndex && pts != AV_NOPTS_VALUE) {
-            const qint64 time = toTicks(pts, stream->time_base) - start;
-            // The seek lands on the key frame before the target; frames up to the target are only
-            // the way there and do not count against the limit.
-            if (time + toTicks(packet->duration, stream->time_base) >= from)
-                ++frames;
-            end = std::max(end, time + toTicks(packet->duration, stream->time_base));
-        }
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    return end == Time::InvalidTicks ? duration : Time(end);
-}
-
 int probePhoto(const QString &path, MediaLibraryItem &item)
 {
     QImageReader reader(path);
@@ -151,6 +105,11 @@ int probePhoto(const QString &path, MediaLibraryItem &item)
     item.properties.insert(PropertyKeys::ActualFormat, format);
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         return mediaimporter::MissedActualImageFmt;
+    // A picture that does not tell its size before decoding, or is larger than the pixel budget, is
+    // refused before anything else is asked of it: some readers make pictures to answer.
+    const QSize size = decodablePictureSize(reader);
+    if (!size.isValid())
+        return mediaimporter::ImageDataError;
 
     if (reader.supportsAnimation() && reader.imageCount() > 1)
         item.properties.insert(PropertyKeys::ImageAnimationSupport, true);
@@ -171,39 +130,31 @@ int probePhoto(const QString &path, MediaLibraryItem &item)
     }
 
     // A small test decode tells a picture whose header is fine but whose data is broken.
-    QImage test;
-    if (reader.supportsOption(QImageIOHandler::Size)) {
-        const QSize size = reader.size();
-        if (size.isValid()) {
-            item.properties.insert(PropertyKeys::ImageSize, size);
-            const QSize scaled = size.scaled(TestImageSide, TestImageSide, Qt::KeepAspectRatio);
-            reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
-            test = reader.read();
-        }
-    } else {
-        test = reader.read();
-        if (!test.isNull())
-            item.properties.insert(PropertyKeys::ImageSize, test.size());
-    }
-    return test.isNull() ? mediaimporter::ImageDataError : mediaimporter::Done;
+    item.properties.insert(PropertyKeys::ImageSize, size);
+    reader.setScaledSize(size.scaled(TestImageSide, TestImageSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read().isNull() ? mediaimporter::ImageDataError : mediaimporter::Done;
 }
 
-int probeVideo(AVFormatContext *context, int streamIndex, MediaLibraryItem &item)
+// The clip is as long as the file plays: to the end of its picture or of its sound, whichever is
+// later, counted from the file's media time 0 (mediaplayspan.h). A file of which not one whole
+// picture can be read is refused.
+int probeVideo(AVFormatContext *context, int streamIndex, const MediaPlaySpan &span, MediaLibraryItem &item)
 {
     const AVStream *stream = context->streams[streamIndex];
-    if (!decoderOpens(stream))
+    // Before anything else reads: the test decodes from the start of the file.
+    if (testDecodeVideo(context, streamIndex).outcome != VideoTestDecodeResult::Decoded)
         return mediaimporter::VideoDecoderNotFound;
-    const Time duration = fileDuration(context, stream);
+    if (span.videoEnd <= 0)
+        return mediaimporter::UnsupportedMedia;
     item.properties.insert(PropertyKeys::Rotation, displayRotation(stream));
     item.properties.insert(PropertyKeys::ImageSize, QSize(stream->codecpar->width, stream->codecpar->height));
-    item.properties.insert(PropertyKeys::Duration, QVariant::fromValue(duration));
-    item.properties.insert(PropertyKeys::ActualDuration,
-                           QVariant::fromValue(measuredEnd(context, streamIndex, duration)));
+    item.properties.insert(PropertyKeys::Duration, QVariant::fromValue(Time(span.end())));
+    item.properties.insert(PropertyKeys::ActualDuration, QVariant::fromValue(Time(span.videoEnd)));
     item.properties.insert(PropertyKeys::VideoCodec, mediaCodecNames(context, true));
     return mediaimporter::Done;
 }
 
-int probeAudio(AVFormatContext *context, MediaLibraryItem &item)
+int probeAudio(AVFormatContext *context, const MediaPlaySpan &span, MediaLibraryItem &item)
 {
     int usable = -1;
     for (unsigned i = 0; i < context->nb_streams && usable < 0; ++i) {
@@ -212,11 +163,12 @@ int probeAudio(AVFormatContext *context, MediaLibraryItem &item)
             usable = static_cast<int>(i);
     }
     const bool works = usable >= 0;
+    if (works && item.clipType == Enums::AudioClip && span.audioEnd <= 0)
+        return mediaimporter::UnsupportedMedia; // not one whole packet of sound
     if (works) {
         item.properties.insert(PropertyKeys::AudioCodec, mediaCodecNames(context, false));
         if (item.clipType == Enums::AudioClip)
-            item.properties.insert(PropertyKeys::Duration,
-                                   QVariant::fromValue(fileDuration(context, context->streams[usable])));
+            item.properties.insert(PropertyKeys::Duration, QVariant::fromValue(Time(span.audioEnd)));
     }
     item.properties.insert(PropertyKeys::HasAudioSubtrack, works);
     return works ? mediaimporter::Done : mediaimporter::AudioDecoderNotFound;
@@ -297,16 +249,17 @@ int mediaimporter::importFile(const QString &path, MediaLibraryItem &item)
         return UnsupportedMedia;
     const int video = firstStream(context, AVMEDIA_TYPE_VIDEO);
     const int audio = firstStream(context, AVMEDIA_TYPE_AUDIO);
+    const MediaPlaySpan span = measurePlaySpan(context, video, audio);
     if (video >= 0) {
         item.clipType = Enums::VideoClip;
-        int state = probeVideo(context, video, item);
+        int state = probeVideo(context, video, span, item);
         if (audio >= 0)
-            state |= probeAudio(context, item);
+            state |= probeAudio(context, span, item);
         return state;
     }
     if (audio >= 0) {
         item.clipType = Enums::AudioClip;
-        return probeAudio(context, item);
+        return probeAudio(context, span, item);
     }
     return NoAudioVideo;
 }

@@ -6,7 +6,8 @@ struct AVFormatContext;
 
 // One media file opened with FFmpeg for reading its streams. Only local files are opened: the path
 // is never taken for a URL or a protocol ("concat:", "http:"), and a playlist inside the file may not
-// reach beyond local files either. The stream facts are read (avformat_find_stream_info) on opening.
+// reach beyond local files either. The stream facts are read (avformat_find_stream_info) on opening,
+// decoding no frame over the pixel budget.
 // One object per thread; it closes the file when it goes.
 class MediaInputFile
 {
@@ -22,6 +23,8 @@ public:
     int error() const { return m_error; }
 
 private:
+    void readStreamFacts();
+
     AVFormatContext *m_context = nullptr;
     int m_error = 0;
 };

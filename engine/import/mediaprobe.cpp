@@ -3,6 +3,7 @@
 #include "engine/import/mediainputfile.h"
 
 #include <cerrno>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,8 +31,12 @@ HRESULT probeMediaStreams(const QString &path, std::uint32_t *streamCount, bool 
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         return file.error() == AVERROR(EACCES) ? E_ACCESSDENIED : E_FAIL;
     }
-    if (duration)
-        *duration = context->duration == AV_NOPTS_VALUE ? 0 : context->duration * 10;
+    if (duration) {
+        // In 100-ns units; a length that is negative or does not fit them is as good as none.
+        const bool told = context->duration != AV_NOPTS_VALUE && context->duration > 0 &&
+                          context->duration <= std::numeric_limits<std::int64_t>::max() / 10;
+        *duration = told ? context->duration * 10 : 0;
+    }
     std::uint32_t count = 0;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream *stream = context->streams[i];

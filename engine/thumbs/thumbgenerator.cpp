@@ -2,11 +2,14 @@
 
 #include "engine/compose/mfreadervideo.h"
 #include "engine/compose/mfvideohelper2.h"
+#include "engine/import/mediainputfile.h"
 #include "engine/poolhandover.h"
 #include "engine/thumbs/thumbjob.h"
 #include "foundation/enums.h"
+#include "foundation/picturebudget.h"
 #include "platform/gpu/gpu.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
@@ -24,11 +27,22 @@ namespace {
 
 constexpr int BridgeSurfaceSide = 900;
 
+// The cover picture in the given format (the content decides when it is another one), within the
+// pixel budget.
+QImage decodeCoverAs(const QByteArray &bytes, const char *format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return decodablePictureSize(reader).isValid() ? reader.read() : QImage();
+}
+
 QImage decodeCover(const QByteArray &bytes)
 {
-    QImage image = QImage::fromData(bytes, "JPG");
+    QImage image = decodeCoverAs(bytes, "JPG");
     if (image.isNull())
-        image = QImage::fromData(bytes, "PNG");
+        image = decodeCoverAs(bytes, "PNG");
     return image;
 }
 
@@ -235,37 +249,47 @@ QImage ThumbGenerator::photoThumbnail(const QString &path, const QSize &size, Qt
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    QImage image;
-    const QSize original = reader.size();
-    if (original.isValid()) {
-        reader.setScaledSize(size.isEmpty() ? original : original.scaled(size, mode));
-        reader.setQuality(85);
-        image = reader.read();
-    } else {
-        image = reader.read();
-        if (!image.isNull() && !size.isEmpty())
-            image = image.scaled(size, mode, Qt::SmoothTransformation);
-    }
-    if (image.isNull() || !reader.supportsOption(QImageIOHandler::ImageTransformation))
-        return image;
     // Mirrored orientations are left as they are.
-    switch (reader.transformation()) {
-    case QImageIOHandler::TransformationRotate180:
-        return rotateImage(image, 180, Qt::FastTransformation);
-    case QImageIOHandler::TransformationRotate90:
-        return rotateImage(image, 90, Qt::FastTransformation);
-    case QImageIOHandler::TransformationRotate270:
-        return rotateImage(image, 270, Qt::FastTransformation);
-    default:
-        return image;
+    int turn = 0;
+    if (reader.supportsOption(QImageIOHandler::ImageTransformation)) {
+        switch (reader.transformation()) {
+        case QImageIOHandler::TransformationRotate180:
+            turn = 180;
+            break;
+        case QImageIOHandler::TransformationRotate90:
+            turn = 90;
+            break;
+        case QImageIOHandler::TransformationRotate270:
+            turn = 270;
+            break;
+        default:
+            break;
+        }
     }
+    // A quarter turn swaps the picture's sides: it is decoded to fit the size turned, so that it fits
+    // the size itself once it stands upright.
+    const QSize box = turn == 90 || turn == 270 ? size.transposed() : size;
+    // Formats that decode at a reduced size (JPEG) never hold the whole picture; the others hold it
+    // at most at the pixel budget, which a picture over it or of a size told only by decoding is
+    // refused for.
+    const QSize original = decodablePictureSize(reader);
+    if (!original.isValid())
+        return QImage();
+    // A long thin picture keeps at least a pixel across, or the reader would give no picture.
+    reader.setScaledSize(box.isEmpty() ? original : original.scaled(box, mode).expandedTo(QSize(1, 1)));
+    reader.setQuality(85);
+    const QImage image = reader.read();
+    if (image.isNull() || turn == 0)
+        return image;
+    return rotateImage(image, turn, Qt::FastTransformation);
 }
 
 QImage ThumbGenerator::audioCoverArt(const QString &path, std::int64_t maxBytes)
 {
-    AVFormatContext *input = nullptr;
-    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    if (avformat_open_input(&input, file.constData(), nullptr, nullptr) < 0)
+    // Opened as every media file is: a local file only, never a playlist that reaches elsewhere.
+    MediaInputFile file(QFileInfo(path).absoluteFilePath());
+    const AVFormatContext *input = file.context();
+    if (!input)
         return QImage();
     QImage image;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -276,7 +300,6 @@ QImage ThumbGenerator::audioCoverArt(const QString &path, std::int64_t maxBytes)
         const QByteArray bytes(reinterpret_cast<const char *>(stream->attached_pic.data), stream->attached_pic.size);
         image = decodeCover(bytes);
     }
-    avformat_close_input(&input);
     return image;
 }
 

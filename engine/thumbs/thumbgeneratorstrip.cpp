@@ -153,13 +153,13 @@ ThumbGenerator::StripRun ThumbGenerator::decodeStrip(mfreadervideo &reader, cons
 {
     const std::uint32_t rotation = reader.rotation();
     const QSize size = reader.nativeSize();
-    const std::int64_t firstFrame = std::max<std::int64_t>(reader.firstFrameTime(), 0);
+    const std::int64_t origin = reader.mediaOrigin();
     const auto starts = stripSegmentStarts(reader.duration());
     thumbsampleconverter converter;
     for (int k = 0; k < StripSegments; ++k) {
         if (starts[k] < 0)
             continue;
-        reader.seek(starts[k] + firstFrame);
+        reader.seek(starts[k] + origin);
         std::int64_t minimumTime = -1;
         std::int64_t key = starts[k];
         for (int count = 1;; ++count, key += FrameStepTicks) {

@@ -1,5 +1,6 @@
 #include "engine/thumbs/thumbsampleconverter.h"
 
+#include "engine/compose/frameconverter.h"
 #include "engine/compose/swscalecolour.h"
 
 extern "C" {
@@ -43,7 +44,9 @@ QImage thumbsampleconverter::toImage(const AVFrame *decoded, const QSize &pictur
     const AVFrame *frame = inMemory(decoded);
     if (!frame)
         return QImage();
-    const QSize size = imageSize(pictureSize.isValid() ? pictureSize : QSize(frame->width, frame->height));
+    // Pixels that are not square make the picture wider or taller, as players show it.
+    const QSize size = imageSize(
+        frameconverter::displaySize(frame, pictureSize.isValid() ? pictureSize : QSize(frame->width, frame->height)));
     const bool fullRange = swscalecolour::isFullRange(frame);
     const AVPixelFormat source = swscalecolour::withoutJpegRange(frame->format);
     if (size.isEmpty() || !sws_isSupportedInput(source))

@@ -16,6 +16,8 @@
 #include "render/texturehelpers.h"
 #include "tests/engine/composefixtures.h"
 #include "tests/support/glcontext.h"
+#include "tests/support/hostilefiles.h"
+#include "tests/support/mediafiles.h"
 
 #include <QLinearGradient>
 #include <QTemporaryDir>
@@ -255,6 +257,40 @@ TEST_F(ClipLayerTest, AMissingPhotoShowsBlack)
     EXPECT_EQ(kvtest::meanColor(picture, around(20, 90)), transparent);
 }
 
+// A picture of 30000 x 30000 pixels (3.6 GB decoded, 110 KB on disk) and an animation whose frames
+// are decoded into a canvas of 16000 x 16000 (1 GB a frame, 2 KB on disk) are over the pixel budget:
+// shown as a missing photo is, without being decoded, in the preview and in an export alike.
+TEST_F(ClipLayerTest, PicturesOverThePixelBudgetShowBlackUndecoded)
+{
+    const QString still = s_dir->filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(kvtest::writeBlackPng(still, 30000, 30000));
+    const QString small = s_dir->filePath(QStringLiteral("small.webp"));
+    ASSERT_TRUE(kvtest::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=4:duration=1", "-c:v", "libwebp_anim", "-loop", "0", small}));
+    const QString moving = s_dir->filePath(QStringLiteral("huge.webp"));
+    ASSERT_TRUE(kvtest::writeWholeFile(moving, kvtest::webpWithCanvas(kvtest::readWholeFile(small), 16000, 16000)));
+
+    auto cache = std::make_shared<photocache>(8);
+    cache->setMaxSize(frameSize);
+    cache->setMirrorVertically(true);
+    const long before = kvtest::peakMemoryKb();
+    for (int mode : {rendercontext::Play, rendercontext::Encoding}) {
+        m_context.setMode(mode);
+        m_context.setPhotoCache(mode == rendercontext::Play ? cache : nullptr);
+        const DocClipPtr clips[] = {photo(still), kvtest::composeClip(Enums::PhotoClip, moving, Time(), second * 2, {},
+                                                                      {{PK::ImageAnimationSupport, true}})};
+        for (const DocClipPtr &clip : clips) {
+            SCOPED_TRACE(clip->filePath().toStdString() +
+                         (mode == rendercontext::Play ? " in the preview" : " exported"));
+            const QImage picture = layer(clip, Time());
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_EQ(kvtest::meanColor(picture, around(160, 90)), black);
+        }
+    }
+    const long grownKb = kvtest::peakMemoryKb() - before;
+    EXPECT_LT(grownKb, 32 * 1024) << "peak memory grew by " << grownKb << " KB";
+}
+
 TEST_F(ClipLayerTest, CropStrategyShowsTheCropAndFitIgnoresIt)
 {
     m_context.setMode(rendercontext::Encoding);
@@ -398,6 +434,35 @@ TEST_F(ClipLayerTest, SourceAndClipRotationsAddUp)
         EXPECT_EQ(kvtest::maxChannelDifference(turned, expected), 0) << test.source << " + " << test.clip;
         EXPECT_EQ(kvtest::maxChannelDifference(turned, unturned) == 0, test.sum == 0)
             << test.source << " + " << test.clip;
+    }
+}
+
+// A quarter turn of the clip ("RotateFlip" 90, the crop editor's turn to the right) turns the
+// picture clockwise as the user sees it, photos and videos alike: the red top-left quadrant goes to
+// the top right, the green bottom-left one to the top left.
+TEST_F(ClipLayerTest, AQuarterTurnIsClockwise)
+{
+    ASSERT_TRUE(s_videoMade);
+    ClipProperties::RotateFlipStruct rotateFlip;
+    rotateFlip.angle = 90;
+    const QVariant turn = QVariant::fromValue(rotateFlip);
+    const DocClipPtr clips[] = {
+        photo(s_quadrantPhoto, {{PK::RotateFlip, turn}}),
+        kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2,
+                            {{PK::RotateFlip, turn}, {PK::BlurBackground, false}}),
+    };
+    for (const DocClipPtr &clip : clips) {
+        SCOPED_TRACE(clip->type() == Enums::VideoClip ? "video" : "photo");
+        if (clip->type() == Enums::VideoClip) {
+            m_context.setDecoders(std::make_unique<decoderpool>(m_wake, nullptr, true));
+            m_context.decoders()->update({{clip->uuid(), clip}}, Time());
+            ASSERT_TRUE(m_wake->wait(20000));
+        }
+        const QImage picture = layer(clip, Time());
+        ASSERT_FALSE(picture.isNull());
+        // The turned picture stands 101 x 180 in the middle of the 320 x 180 frame.
+        EXPECT_LE(kvtest::colorDistance(picture.pixel(185, 45), red), 40);
+        EXPECT_LE(kvtest::colorDistance(picture.pixel(135, 45), green), 40);
     }
 }
 

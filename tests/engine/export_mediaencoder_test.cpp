@@ -268,8 +268,9 @@ TEST_F(ExportJob, Mp3LengthIsTheProjectCutAtTheLimit)
     EXPECT_TRUE(m_recorder.errors().isEmpty()) << m_recorder.errors().join(", ").toStdString();
 }
 
-// Video positions are 0, P, 2P ... below the length; the file holds exactly those frames, each
-// frame the picture of its own position, and a limit cuts the frames at it.
+// Video positions are computed from the frame's number, round(n x 10^7 / rate), never summed; the
+// file holds as many frames as the length holds at the rate, rounded, each frame the picture of its
+// own position, and a limit cuts the frames at it.
 TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
 {
     const struct
@@ -277,13 +278,12 @@ TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
         const char *name;
         float frameRate;
         qint64 limitTicks;
-        qint64 periodTicks;
         int frames;
     } cases[] = {
-        {"rate30.mp4", 30.0f, 0, 333333, 31}, // 30 x 333333 is short of one second too
-        {"rate60.mp4", 60.0f, 0, 166666, 61}, // 60 x 166666 is short of one second
-        {"rate30.webm", 30.0f, 0, 333333, 31},
-        {"limit.mp4", 30.0f, 5000000, 333333, 16},
+        {"rate30.mp4", 30.0f, 0, 30},
+        {"rate60.mp4", 60.0f, 0, 60},
+        {"rate30.webm", 30.0f, 0, 30},
+        {"limit.mp4", 30.0f, 5000000, 15},
     };
     auto made = project(1.0);
     for (const auto &row : cases) {
@@ -298,8 +298,9 @@ TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
         exportTo(made->document(), output);
         ASSERT_TRUE(m_recorder.errors().isEmpty()) << m_recorder.errors().join(", ").toStdString();
         QVector<qint64> expected;
+        // 0, 333333, 666667, 1000000 ... at 30 frames per second.
         for (int i = 0; i < row.frames; ++i)
-            expected << i * row.periodTicks;
+            expected << std::llround(i * 1e7 / row.frameRate);
         EXPECT_EQ(m_control->framesTaken, expected);
         const QVector<QImage> frames = decodedFrames(output, QSize(320, 180), m_dir.path());
         ASSERT_EQ(frames.size(), row.frames);
@@ -392,7 +393,7 @@ TEST_F(ExportJob, PauseAndResumeFollowTheStateTable)
     EXPECT_FALSE(m_encoder.isPaused());
     ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
     EXPECT_EQ(m_recorder.states(), QStringList({"started", "paused", "completed"}));
-    EXPECT_EQ(videoFrameCount(output), 31);
+    EXPECT_EQ(videoFrameCount(output), 30);
     EXPECT_FALSE(m_encoder.isRunning());
     EXPECT_FALSE(m_encoder.isPaused());
 }
@@ -534,7 +535,7 @@ TEST_F(ExportJob, SecondStartIsRefusedWhileTheOldThreadLives)
     const QString second = path("second.mp4");
     exportTo(made->document(), second);
     EXPECT_EQ(m_recorder.states().last(), "completed");
-    EXPECT_EQ(videoFrameCount(second), 31);
+    EXPECT_EQ(videoFrameCount(second), 30);
 }
 
 // The stages of an export are left as breadcrumbs in the order met, the video position before the
@@ -557,7 +558,7 @@ TEST_F(ExportJob, BreadcrumbsFollowTheSteps)
             video << stage.mid(15);
         audio += stage.startsWith("write audio at ");
     }
-    EXPECT_EQ(video, QStringList({"0", "333333", "666666", "999999", "1333332", "1666665", "1999998"}));
+    EXPECT_EQ(video, QStringList({"0", "333333", "666667", "1000000", "1333333", "1666667"}));
     EXPECT_GE(audio, 9); // 0.2 s of sound in buffers of 1024 sample frames
     EXPECT_FALSE(stages.contains("removed"));
 }

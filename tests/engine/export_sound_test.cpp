@@ -234,10 +234,8 @@ TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeInTheExportedFile)
 }
 
 // The same export watched as a whole: each beep starts where its flash shows, within a quarter of a
-// frame of where it starts in the source. It waits for the picture side: the video reader shows a
-// frame one frame late (at 30 fps the export's frame times fall 1/10 of a tick short of the
-// source's) and counts media time from the first frame rather than the container's start.
-TEST_P(ExportSoundSync, DISABLED_BeepsStayWithTheirFlashesInTheExportedFile)
+// frame of where it starts in the source.
+TEST_P(ExportSoundSync, BeepsStayWithTheirFlashesInTheExportedFile)
 {
     exportClip();
     if (HasFatalFailure())

@@ -3,6 +3,8 @@
 #include "engine/audio/audioprocessor.h"
 #include "tests/engine/exportmedia.h"
 
+#include <cmath>
+
 namespace exporttest {
 
 namespace {
@@ -27,7 +29,7 @@ public:
         return !m_control->failContext;
     }
 
-    bool initialize(Document *document, const QSize &size, int, qint64 framePeriodTicks,
+    bool initialize(Document *document, const QSize &size, int, double framePeriodTicks,
                     const audioformat &format) override
     {
         m_size = size;
@@ -42,7 +44,7 @@ public:
 
     std::shared_ptr<QImage> takeFrame(qint64 positionTicks) override
     {
-        const int index = int(positionTicks / m_periodTicks);
+        const int index = int(std::llround(positionTicks / m_periodTicks));
         const int block = m_control->blockFromFrame;
         if (block >= 0 && index >= block) {
             m_control->reachedHold->set();
@@ -75,7 +77,7 @@ private:
     std::unique_ptr<audioprocessor> m_audio;
     std::shared_ptr<QImage> m_frame;
     QSize m_size;
-    qint64 m_periodTicks = 333333;
+    double m_periodTicks = 1e7 / 30;
 };
 
 } // namespace

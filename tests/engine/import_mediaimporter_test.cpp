@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,8 +159,10 @@ struct Probe
     explicit Probe(const QString &path)
     {
         const QJsonObject answer =
-            QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-show_format", "-show_streams", "-show_entries",
-                                                               "packet=stream_index,pts_time,duration_time"}))
+            QJsonDocument::fromJson(
+                kvtest::ffprobeJson(path, {"-show_format", "-show_streams", "-show_frames", "-show_entries",
+                                           "packet=stream_index,pts_time,duration_time:frame=stream_index,media_type,"
+                                           "best_effort_timestamp_time,nb_samples"}))
                 .object();
         format = answer.value("format").toObject();
         for (const QJsonValue &value : answer.value("streams").toArray()) {
@@ -167,20 +170,37 @@ struct Probe
             const bool cover = s.value("disposition").toObject().value("attached_pic").toInt() != 0;
             if (s.value("codec_type") == "video" && !cover && video.isEmpty())
                 video = s;
-            if (s.value("codec_type") == "audio")
+            if (s.value("codec_type") == "audio") {
                 audioCodecs << s.value("codec_name").toString();
+                sampleRates.insert(s.value("index").toInt(), s.value("sample_rate").toString().toDouble());
+            }
         }
         const QStringList rate = video.value("avg_frame_rate").toString().split('/');
         if (rate.size() == 2 && rate.at(0).toDouble() > 0)
             frameSeconds = rate.at(1).toDouble() / rate.at(0).toDouble();
+        // Asked for packets and frames together, ffprobe lists them in one array, each with its type.
+        const QJsonArray listed = answer.value("packets_and_frames").toArray();
         double end = 0;
-        for (const QJsonValue &value : answer.value("packets").toArray()) {
+        for (const QJsonValue &value : listed) {
             const QJsonObject p = value.toObject();
-            if (p.value("stream_index").toInt() == video.value("index").toInt())
+            if (p.value("type") == "packet" && !video.isEmpty() &&
+                p.value("stream_index").toInt() == video.value("index").toInt())
                 end = std::max(end, p.value("pts_time").toString().toDouble() +
                                         p.value("duration_time").toString().toDouble());
         }
         videoEnd = end - video.value("start_time").toString().toDouble();
+        // What the file plays, as decoded: to the end of its last picture or of its last sample (the
+        // decoder drops an encoder's delay and padding), from the file's start.
+        double soundEnd = 0;
+        for (const QJsonValue &value : listed) {
+            const QJsonObject f = value.toObject();
+            const double rate = sampleRates.value(f.value("stream_index").toInt());
+            if (f.value("type") != "frame" || f.value("media_type") != "audio" || rate <= 0)
+                continue;
+            soundEnd = std::max(soundEnd, f.value("best_effort_timestamp_time").toString().toDouble() +
+                                              f.value("nb_samples").toDouble() / rate);
+        }
+        playedEnd = std::max(end, soundEnd) - format.value("start_time").toString().toDouble();
     }
 
     QHash<QString, QString> videoTags() const
@@ -195,8 +215,10 @@ struct Probe
     QJsonObject format;
     QJsonObject video; // the first that is not a cover picture
     QStringList audioCodecs;
+    QHash<int, double> sampleRates; // by stream index
     double frameSeconds = 0;
-    double videoEnd = 0; // the end of the last picture, from the stream's start
+    double videoEnd = 0;  // the end of the last picture, from the stream's start
+    double playedEnd = 0; // the end of what the file plays, from the file's start
 };
 
 enum Facts { None = 0, Video = 1, Sound = 2, Animated = 4 };
@@ -288,9 +310,11 @@ TEST_P(ImportMediaImporter, GivesTheFileItsStateTextsAndFacts)
     if (c.facts & Sound) {
         EXPECT_EQ(p.value(PropertyKeys::AudioCodec).toString(), probe.audioCodecs.join(';'));
     }
+    // The length is what the file plays, whatever its header says (an MP3's header counts the
+    // encoder's delay and padding in).
     if (c.usable && c.type != Enums::PhotoClip) {
-        EXPECT_NEAR(seconds(p.value(PropertyKeys::Duration)), probe.format.value("duration").toString().toDouble(),
-                    0.001);
+        EXPECT_NEAR(seconds(p.value(PropertyKeys::Duration)), probe.playedEnd,
+                    c.type == Enums::AudioClip ? 0.001 : std::max(probe.frameSeconds, 0.001));
     }
     if (c.facts & Video) {
         EXPECT_EQ(p.value(PropertyKeys::VideoCodec).toString(), probe.video.value("codec_name").toString());

@@ -308,6 +308,81 @@ TEST_F(VideoReader, ARequestWhileTheJobFinishesIsAnsweredBeforeItsEventIsSet)
     }
 }
 
+// A request before media time 0 (a reversed clip asks there at its end) is answered by the first
+// frame; the walk towards the next request starts from there, not from what the reader had read
+// ahead before it went back.
+TEST_F(VideoReader, ARequestBeforeTheStartLeavesNothingBehindForTheNextOne)
+{
+    const QString path = makeClip("before.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.isEmpty());
+    const QVector<QByteArray> reference = referenceFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    ASSERT_TRUE(requestAndWait(reader, ticks(1.5)));
+    expectFrame(reader, reference, 37);
+    ASSERT_TRUE(requestAndWait(reader, -ticks(0.5)));
+    expectFrame(reader, reference, 0);
+    for (int index : {12, 13, 30}) {
+        ASSERT_TRUE(requestAndWait(reader, ticks(index * 0.04 + 0.02)));
+        expectFrame(reader, reference, index);
+    }
+}
+
+// The current frame tells which request it answers: the frame found at the end of the stream answers
+// every later time too, and while a new request is on its way nothing but the delivered one. A
+// reader handed over from a clip that read to the end must not answer a new clip's earlier time.
+TEST_F(VideoReader, TheCurrentFrameTellsWhichPositionsItAnswers)
+{
+    const QString path = makeClip("answers.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.isEmpty());
+    const QVector<QByteArray> reference = referenceFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    ASSERT_TRUE(requestAndWait(reader, ticks(1.99)));
+    VideoSample sample;
+    std::int64_t delivered = 0;
+    bool atEnd = false;
+    ASSERT_EQ(reader.currentSample(sample, &delivered, &atEnd), S_OK);
+    EXPECT_EQ(delivered, ticks(1.99));
+    EXPECT_TRUE(atEnd);
+    expectFrame(reader, reference, reference.size() - 1);
+
+    // A request for the start, its job still waiting for a thread: the frame is still the one of
+    // 1.99 s and says so.
+    PoolGate gate;
+    ASSERT_TRUE(gate.isHolding());
+    const auto done = WinEvent::create();
+    EXPECT_EQ(reader.requestFrame(0, done, true), 0);
+    ASSERT_EQ(reader.currentSample(sample, &delivered, &atEnd), S_OK);
+    EXPECT_EQ(delivered, ticks(1.99));
+    gate.release();
+    ASSERT_TRUE(done->wait(WaitMs));
+    ASSERT_EQ(reader.currentSample(sample, &delivered, &atEnd), S_OK);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_FALSE(atEnd);
+    expectFrame(reader, reference, 0);
+}
+
+// Media times are worked out from timeline times rounded to whole ticks: a time a few ticks short
+// of a frame's start belongs to that frame, one well inside the frame before still to that one.
+TEST_F(VideoReader, ATimeATickOfRoundingShortOfAFrameIsThatFrame)
+{
+    const QString path = makeClip("thirty.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"},
+                                  QStringLiteral("testsrc2=size=320x180:rate=30:duration=1"));
+    ASSERT_FALSE(path.isEmpty());
+    const QVector<QByteArray> reference = referenceFrames(path);
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    // Frame k starts at k / 30 s, that is at 333333.33 k ticks.
+    for (int index : {1, 2, 7, 29}) {
+        const std::int64_t start = std::llround(index * 1e7 / 30);
+        ASSERT_TRUE(requestAndWait(reader, start - 3));
+        expectFrame(reader, reference, index);
+        ASSERT_TRUE(requestAndWait(reader, start - 1000));
+        expectFrame(reader, reference, index - 1);
+    }
+}
+
 TEST_F(VideoReader, EndOfStreamSetsTheEventAndKeepsTheLastFrame)
 {
     const QString path = makeClip("end.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});

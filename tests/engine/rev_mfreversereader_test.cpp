@@ -128,10 +128,12 @@ TEST_F(ReverseReader, AReversedClipComposesTheForwardFrameOfTheMirroredTime)
         forwardFrames.append(layer(*context, forward, time));
         ASSERT_FALSE(forwardFrames.last().isNull());
     }
-    // The reversed clip at position p shows media time duration - p; at a frame's own time both
-    // roads agree on the frame. The store's JPEG costs a few levels, a neighbour costs far more.
-    for (int index : {1, 6, 13, 19}) {
-        const QImage picture = layer(*context, reversed, Time(duration - index * FrameTicks));
+    // The reversed clip at position p runs through media time duration - p backwards: frame k plays
+    // from its end, at p = duration - (k + 1) x F, down to its start, so at each of those positions it
+    // is the frame shown, as the reversed video plays. The store's JPEG costs a few levels, a
+    // neighbour costs far more.
+    for (int index : {0, 6, 13, 19}) {
+        const QImage picture = layer(*context, reversed, Time(duration - (index + 1) * FrameTicks));
         ASSERT_FALSE(picture.isNull()) << index;
         int closest = -1;
         double best = 256.0;

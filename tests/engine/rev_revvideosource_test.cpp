@@ -97,14 +97,18 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(RevStore, RoundTripsAndServesTheNearestFollowingFrame)
+TEST_F(RevStore, RoundTripsAndServesTheFrameWhoseIntervalHoldsTheTime)
 {
     auto store = produced(10, 0, 9 * Step);
     EXPECT_TRUE(store->covers(0, 9 * Step));
     EXPECT_EQ(store->frameCount(), 10);
     EXPECT_EQ(store->progress(), 100);
     EXPECT_EQ(frameNumber(store->frameAt(-5, QRectF(0, 0, 1, 1))), 0);
-    EXPECT_EQ(frameNumber(store->frameAt(3 * Step + 1, QRectF(0, 0, 1, 1))), 4);
+    // Frame 3 lasts from 3 x Step until frame 4 starts; a time a few ticks short of a frame's start,
+    // as rounded timeline times give, is that frame's.
+    EXPECT_EQ(frameNumber(store->frameAt(3 * Step + 1, QRectF(0, 0, 1, 1))), 3);
+    EXPECT_EQ(frameNumber(store->frameAt(4 * Step - 1, QRectF(0, 0, 1, 1))), 4);
+    EXPECT_EQ(frameNumber(store->frameAt(4 * Step - Step / 2, QRectF(0, 0, 1, 1))), 3);
     EXPECT_EQ(frameNumber(store->frameAt(3 * Step, QRectF(0, 0, 1, 1))), 3);
     EXPECT_EQ(frameNumber(store->frameAt(99 * Step, QRectF(0, 0, 1, 1))), 9);
     // Inside the range: nothing to do.

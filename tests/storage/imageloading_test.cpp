@@ -4,9 +4,12 @@
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
 #include "storage/documentserializer.h"
+#include "tests/support/hostilefiles.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -268,4 +271,44 @@ TEST_F(ImageLoading, LargeJpegIsNotDecodedWholeForAPartOrAThumbnail)
     EXPECT_EQ(fitted.size(), QSize(300, 300));
     const long grownKb = peakKb() - before;
     EXPECT_LT(grownKb, 24 * 1024) << "peak memory grew by " << grownKb << " KB";
+}
+
+// A 110 KB PNG of 30000 x 30000 pixels would take 3.6 GB decoded: no reader decodes it, so the
+// process's peak memory does not grow with it, and each reader answers as for a broken picture.
+TEST_F(ImageLoading, PictureOverTheBudgetIsNotDecoded)
+{
+    const QString path = dir.path() + QStringLiteral("/huge.png");
+    ASSERT_TRUE(kvtest::writeBlackPng(path, 30000, 30000));
+    ASSERT_LT(QFileInfo(path).size(), 200 * 1024);
+    ASSERT_EQ(QImageReader(path).size(), QSize(30000, 30000));
+
+    const long before = kvtest::peakMemoryKb();
+    int rotation = -1;
+    EXPECT_TRUE(readImage(path, QSize(900, 900), &rotation).isNull());
+    EXPECT_EQ(rotation, 0);
+    EXPECT_TRUE(readImage(path, QSize()).isNull());
+    QSize fullSize(-1, -1);
+    EXPECT_TRUE(readImageScaled(path, QSize(200, 200), QRectF(0, 0, 1, 1), Qt::KeepAspectRatio, &fullSize).isNull());
+    EXPECT_EQ(fullSize, QSize(0, 0));
+    EXPECT_TRUE(readImageRect(path, QRectF(0.5, 0.5, 0.01, 0.01)).isNull());
+    const long grownKb = kvtest::peakMemoryKb() - before;
+    EXPECT_LT(grownKb, 16 * 1024) << "peak memory grew by " << grownKb << " KB";
+
+    // The same picture within the budget is read as usual.
+    const QString small = dir.path() + QStringLiteral("/small.png");
+    ASSERT_TRUE(kvtest::writeBlackPng(small, 300, 200));
+    const QImage read = readImage(small, QSize(150, 150));
+    EXPECT_EQ(read.size(), QSize(150, 100));
+    EXPECT_EQ(qGray(read.pixel(75, 50)), 0);
+}
+
+// A picture 3000 pixels wide and one high fitted into a box is less than a pixel high by the
+// proportion: it keeps one row, at the box's width, and is never handed out at its full size.
+TEST_F(ImageLoading, ALongThinPictureKeepsAPixelAcrossWhenFitted)
+{
+    const QString path = dir.path() + QStringLiteral("/thin.png");
+    ASSERT_TRUE(kvtest::writeBlackPng(path, 3000, 1));
+    EXPECT_EQ(readImage(path, QSize(900, 900)).size(), QSize(900, 1));
+    EXPECT_EQ(readImageScaled(path, QSize(160, 90), QRectF(0, 0, 1, 1), Qt::KeepAspectRatio).size(), QSize(160, 1));
+    EXPECT_EQ(readImageScaled(path, QSize(160, 90), QRectF(0.5, 0, 0.5, 1), Qt::KeepAspectRatio).size(), QSize(160, 1));
 }

@@ -71,6 +71,27 @@ TEST(PaintContext, WholeRatioChangesNothing)
     EXPECT_EQ(deviceContext.snapMargins(QMarginsF(0.3, 0, 0, 0)), QMarginsF(0.3, 0, 0, 0));
 }
 
+TEST(PaintContext, SnapsRectanglesByTheirSidesOrByTheirEdges)
+{
+    QImage image = canvas(100, 100, 1.5);
+    QPainter painter(&image);
+    QStyleOption option;
+    option.rect = QRect(0, 0, 100, 100);
+    CPaintContext context(&painter, option);
+    // x 0.5 -> 0.75 device pixels rounds to 1; width 2.5 -> 3.75 to 4; the sum differs from the edge.
+    const QRectF rect(0.5, 0.5, 2.5, 2.5);
+    const QRectF bySides = context.snapRect(rect);
+    EXPECT_DOUBLE_EQ(bySides.x() * 1.5, 1.0);
+    EXPECT_DOUBLE_EQ(bySides.width() * 1.5, 4.0);
+    const QRectF byEdges = context.snapEdges(rect);
+    EXPECT_DOUBLE_EQ(byEdges.left() * 1.5, 1.0);
+    EXPECT_DOUBLE_EQ(byEdges.right() * 1.5, 5.0); // 4.5 rounds away from zero
+    QImage whole = canvas(10, 10, 2.0);
+    CPaintContext wholeContext(&whole);
+    EXPECT_EQ(wholeContext.snapRect(rect), rect);
+    EXPECT_EQ(wholeContext.snapEdges(rect), rect);
+}
+
 TEST(PaintPrimitives, SnappingAtFractionalRatios)
 {
     EXPECT_EQ(snapRectToPixels(2.0, QRectF(0.3, 0.3, 1, 1)), QRectF(0.3, 0.3, 1, 1));

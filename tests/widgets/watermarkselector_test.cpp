@@ -3,6 +3,7 @@
 // dialog it opens, on the offscreen platform under the editor's theme.
 #include "widgets/watermarkselector.h"
 
+#include "tests/support/hostilefiles.h"
 #include "tests/widgets/themetesting.h"
 #include "uilib/paint/canimationstate.h"
 #include "uilib/widgets/cbutton.h"
@@ -167,6 +168,22 @@ TEST_F(Watermark, AFileThatIsNoPictureLeavesNoWatermark)
     EXPECT_TRUE(selector->thumbButton()->isHidden());
     EXPECT_TRUE(selector->clearButton()->isHidden());
     EXPECT_EQ(selector->addButton()->text(), QStringLiteral("Добавить водяной знак"));
+}
+
+// 30000 x 30000 pixels in about 110 KB: decoded, 3.6 GB.
+TEST_F(Watermark, APictureOverThePixelBudgetLeavesNoWatermarkUndecoded)
+{
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(kvtest::writeBlackPng(huge, 30000, 30000));
+    QSignalSpy changed(selector, &WatermarkSelector::filePathChanged);
+    const long before = kvtest::peakMemoryKb();
+    selector->setFilePath(huge);
+    const long grownKb = kvtest::peakMemoryKb() - before;
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(selector->filePath().isEmpty());
+    EXPECT_FALSE(selector->addButton()->isHidden());
+    EXPECT_TRUE(selector->thumbButton()->isHidden());
+    EXPECT_LT(grownKb, 32 * 1024) << "peak memory grew by " << grownKb << " KB";
 }
 
 TEST_F(Watermark, InactiveItOffersNothingAndShowsThePreviewAgainWhenActive)

@@ -20,7 +20,7 @@ struct NameKey
 
     explicit NameKey(const char *name)
         : text(name)
-        , length(name ? std::strlen(name) : 0)
+        , length(name ? strlen(name) : 0)
     {
     }
 

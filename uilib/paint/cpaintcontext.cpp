@@ -32,6 +32,20 @@ QMarginsF CPaintContext::snapMargins(const QMarginsF &margins) const
     return snapMarginsToPixels(m_devicePixelRatio, margins);
 }
 
+QRectF CPaintContext::snapRect(const QRectF &rect) const
+{
+    if (!isFractionalRatio(m_devicePixelRatio))
+        return rect;
+    const double r = m_devicePixelRatio;
+    auto snap = [r](double v) { return nearestPixel(v * r) / r; };
+    return QRectF(snap(rect.x()), snap(rect.y()), snap(rect.width()), snap(rect.height()));
+}
+
+QRectF CPaintContext::snapEdges(const QRectF &rect) const
+{
+    return snapRectToPixels(m_devicePixelRatio, rect);
+}
+
 void CPaintContext::setUp(const QRect &rect)
 {
     QPainter *effective = painter();

@@ -29,6 +29,11 @@ public:
     QRectF rect() const { return m_rect; }
 
     QMarginsF snapMargins(const QMarginsF &margins) const;
+    // Onto the device-pixel grid at a fractional ratio (unchanged at a whole one): snapRect rounds the
+    // position and the size each on its own, snapEdges rounds the four edges and keeps what lies
+    // between them.
+    QRectF snapRect(const QRectF &rect) const;
+    QRectF snapEdges(const QRectF &rect) const;
 
 private:
     void setUp(const QRect &rect);

@@ -1,0 +1,573 @@
+// The thumbnail cache on the real generator and media made here by ffmpeg: one request per key
+// however many tiles ask, every asker repainted on arrival, tiles turned, mirrored, scaled and cropped
+// as ffmpeg's own filters do it, the JPEG disk cache of the current project, missing files, colour
+// tiles, and placeholders drawn anew on a style or language change.
+//
+// The generator's pool has one thread, held by a gate until a case lets the jobs run; every wait is
+// on the generator's own job count or on an event the case expects, nothing sleeps.
+
+#include "document/document.h"
+#include "engine/thumbs/thumbgenerator.h"
+#include "foundation/enums.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "storage/documentsstorage.h"
+#include "tests/support/currentdocument.h"
+#include "tests/support/mediafiles.h"
+#include "tests/support/poolgate.h"
+#include "tests/support/thumbmedia.h"
+#include "tests/widgets/themetesting.h"
+#include "widgets/thumbcache.h"
+#include "widgets/thumbkey.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QUuid>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace themetest;
+
+namespace thumbcachetest {
+
+constexpr int kWaitMs = 60000;
+constexpr std::int64_t kTicksPerSecond = 10000000;
+
+QString mediaFolder()
+{
+    static QTemporaryDir dir;
+    return dir.path() + QLatin1Char('/');
+}
+
+QString video()
+{
+    return kvtest::quadrantVideo(mediaFolder() + QStringLiteral("quadrants.mp4"), 2.0);
+}
+
+// Counts what reaches its paint handler, as a user's tile would be repainted.
+class CountingTile : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+template<typename Condition> bool processEventsUntil(Condition condition)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+QImage imageOf(const QPixmap &pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+class ThumbCacheTest : public ThemeTest
+{
+protected:
+    void SetUp() override
+    {
+        ThemeTest::SetUp();
+        ASSERT_FALSE(video().isEmpty());
+        m_pool.setMaxThreadCount(1);
+        m_generator = std::make_unique<ThumbGenerator>(nullptr, &m_pool);
+        m_cache = std::make_unique<ThumbCache>();
+        m_cache->setGenerator(m_generator.get());
+        m_cache->retranslate();
+        m_cache->updateStyle();
+        m_ready = std::make_unique<QSignalSpy>(m_generator.get(), &ThumbGenerator::imageReady);
+    }
+    void TearDown() override
+    {
+        m_gate.reset();
+        m_cache.reset();
+        m_ready.reset();
+        m_generator.reset();
+        m_pool.waitForDone();
+        ThemeTest::TearDown();
+    }
+
+    void holdJobs()
+    {
+        m_gate = std::make_unique<kvtest::PoolGate>(&m_pool);
+        ASSERT_TRUE(m_gate->isHolding());
+    }
+    // Lets every queued job run and takes in what the generator announced.
+    bool runJobs()
+    {
+        if (m_gate)
+            m_gate->release();
+        if (!m_generator->waitUntilIdle(kWaitMs))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // A tile's picture at 1.5, the ratio of a scaled screen, where rounding shows.
+    QPixmap videoTile(const QString &owner, const QSize &size, std::int64_t position, int *state,
+                      QWidget *widget = nullptr, bool flipV = false, bool flipH = false, int rotation = 0)
+    {
+        return m_cache->thumbnailFor(owner, video(), Enums::VideoClip, size, 1.5, position, flipV, flipH, rotation,
+                                     widget, state);
+    }
+
+    // The picture the generator itself makes of the clip when no size is asked for.
+    QSize generatorsOwnSize()
+    {
+        const QString id = QStringLiteral("probe");
+        m_generator->requestVideoThumbnail(video(), 0, id, QSize(), Qt::KeepAspectRatioByExpanding);
+        m_generator->waitUntilIdle(kWaitMs);
+        const QSize size = m_generator->image(id).size();
+        m_generator->cancel(id);
+        QCoreApplication::processEvents();
+        m_ready->clear();
+        return size;
+    }
+
+    QThreadPool m_pool;
+    std::unique_ptr<ThumbGenerator> m_generator;
+    std::unique_ptr<ThumbCache> m_cache;
+    std::unique_ptr<QSignalSpy> m_ready;
+    std::unique_ptr<kvtest::PoolGate> m_gate;
+};
+
+TEST_F(ThumbCacheTest, GenerationSizeIsTheLargestOfTheThemeTileSizes)
+{
+    // 179 x 179, 180 x 220 and 196 x 196 in the running theme.
+    EXPECT_EQ(m_cache->generationSize(), QSize(196, 220));
+}
+
+TEST_F(ThumbCacheTest, TwoTilesAskingOneKeyMakeOneRequestAndBothRepaintOnArrival)
+{
+    holdJobs();
+    CountingTile first;
+    CountingTile second;
+    for (CountingTile *tile : {&first, &second}) {
+        tile->resize(128, 128);
+        tile->show();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return first.paints > 0 && second.paints > 0; }));
+    const QString owner = QUuid::createUuid().toString();
+    int firstState = -1;
+    int secondState = -1;
+    videoTile(owner, QSize(128, 128), kTicksPerSecond / 5, &firstState, &first);
+    videoTile(owner, QSize(128, 128), kTicksPerSecond / 5, &secondState, &second);
+    EXPECT_EQ(firstState, ThumbCache::ThumbGenerating);
+    EXPECT_EQ(secondState, ThumbCache::ThumbGenerating);
+    const int paintsBefore[] = {first.paints, second.paints};
+
+    ASSERT_TRUE(runJobs());
+    ASSERT_TRUE(processEventsUntil([&] { return first.paints > paintsBefore[0] && second.paints > paintsBefore[1]; }));
+    EXPECT_EQ(m_ready->count(), 1) << "one decode for both tiles";
+
+    int state = -1;
+    const QPixmap tile = videoTile(owner, QSize(128, 128), kTicksPerSecond / 5, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbReady);
+    EXPECT_EQ(tile.devicePixelRatio(), 1.5);
+    // 128 x 128 at 1.5 is 192 x 192 device pixels: ffmpeg's frame scaled to cover it and cut about
+    // the centre.
+    const QImage reference = kvtest::ffmpegFrame(
+        video(), 0.2, QStringLiteral("scale=192:192:force_original_aspect_ratio=increase,crop=192:192"));
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_LT(kvtest::meanChannelDifference(imageOf(tile), reference), 6.0);
+    EXPECT_EQ(m_ready->count(), 1) << "the second look-up is served from memory";
+}
+
+TEST_F(ThumbCacheTest, ATileFollowsFfmpegsFlipsAndTurns)
+{
+    struct Case
+    {
+        const char *name;
+        bool flipV;
+        bool flipH;
+        int rotation;
+        const char *filters;
+    };
+    // The picture is turned first, then mirrored.
+    const Case cases[] = {
+        {"as it is", false, false, 0, ""},
+        {"mirrored left to right", false, true, 0, "hflip,"},
+        {"mirrored top to bottom", true, false, 0, "vflip,"},
+        {"turned 90", false, false, 90, "transpose=clock,"},
+        {"turned 180", false, false, 180, "hflip,vflip,"},
+        {"turned 270", false, false, 270, "transpose=cclock,"},
+        {"turned 90, mirrored left to right", false, true, 90, "transpose=clock,hflip,"},
+        {"turned 90, mirrored top to bottom", true, false, 90, "transpose=clock,vflip,"},
+    };
+    const QString owner = QUuid::createUuid().toString();
+    int state = -1;
+    videoTile(owner, QSize(100, 60), 0, &state);
+    ASSERT_EQ(state, ThumbCache::ThumbGenerating);
+    ASSERT_TRUE(runJobs());
+    for (const Case &c : cases) {
+        const QPixmap tile = videoTile(owner, QSize(100, 60), 0, &state, nullptr, c.flipV, c.flipH, c.rotation);
+        ASSERT_EQ(state, ThumbCache::ThumbReady) << c.name;
+        const QImage reference =
+            kvtest::ffmpegFrame(video(), 0,
+                                QString::fromLatin1(c.filters) +
+                                    QStringLiteral("scale=150:90:force_original_aspect_ratio=increase,crop=150:90"));
+        ASSERT_FALSE(reference.isNull()) << c.name;
+        EXPECT_LT(kvtest::meanChannelDifference(imageOf(tile), reference), 8.0) << c.name;
+    }
+    EXPECT_EQ(m_ready->count(), 1) << "every orientation comes from the one generated picture";
+}
+
+TEST_F(ThumbCacheTest, ARequestAtTheGenerationSizeOrLargerReturnsTheNaturalPictureUncached)
+{
+    const QSize natural = generatorsOwnSize();
+    ASSERT_FALSE(natural.isEmpty());
+    const QString owner = QUuid::createUuid().toString();
+    for (const QSize size : {QSize(196, 220), QSize(400, 300)}) {
+        int state = -1;
+        videoTile(owner, size, 0, &state);
+        ASSERT_TRUE(runJobs());
+        const QPixmap first = videoTile(owner, size, 0, &state);
+        ASSERT_EQ(state, ThumbCache::ThumbReady);
+        // The generator's own picture, neither scaled nor cut, at the ratio asked for.
+        EXPECT_EQ(first.size(), natural) << size.width();
+        EXPECT_EQ(first.devicePixelRatio(), 1.5);
+        const QPixmap again = videoTile(owner, size, 0, &state);
+        EXPECT_EQ(again.cacheKey(), first.cacheKey()) << "the source picture itself, not a stored tile";
+    }
+    // Both sizes ask for the natural picture: one key, one decode.
+    EXPECT_EQ(m_ready->count(), 1);
+}
+
+TEST_F(ThumbCacheTest, AMissingFileGivesTheNoThumbnailPlaceholderAndNoRequestEvenOnceItExists)
+{
+    holdJobs();
+    const QString path = mediaFolder() + QStringLiteral("not-yet.mp4");
+    const QString owner = QUuid::createUuid().toString();
+    int state = -1;
+    const QPixmap missing =
+        m_cache->thumbnailFor(owner, path, Enums::VideoClip, QSize(128, 128), 1.0, 0, false, false, 0, nullptr, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbNone);
+    EXPECT_EQ(imageOf(missing), imageOf(m_cache->noThumbPlaceholder(Enums::VideoClip, QSize(128, 128), 1.0)));
+    EXPECT_TRUE(m_generator->isIdle());
+
+    // The file appears later: the cache still knows it as missing for as long as it lives.
+    ASSERT_TRUE(QFile::copy(video(), path));
+    m_cache->thumbnailFor(owner, path, Enums::VideoClip, QSize(128, 128), 1.0, 0, false, false, 0, nullptr, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbNone);
+
+    // No path at all: the placeholder too, without a request.
+    m_cache->thumbnailFor(owner, QString(), Enums::PhotoClip, QSize(128, 128), 1.0, 0, false, false, 0, nullptr,
+                          &state);
+    EXPECT_EQ(state, ThumbCache::ThumbNone);
+    ASSERT_TRUE(runJobs());
+    EXPECT_EQ(m_ready->count(), 0);
+}
+
+TEST_F(ThumbCacheTest, PhotosAndAudioCoversComeThroughTheirOwnRequests)
+{
+    const QString photo = mediaFolder() + QStringLiteral("green.png");
+    QImage green(640, 360, QImage::Format_RGB32);
+    green.fill(QColor(20, 200, 40));
+    ASSERT_TRUE(green.save(photo));
+    const QString song = mediaFolder() + QStringLiteral("bare.mp3");
+    ASSERT_TRUE(kvtest::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "libmp3lame", song}));
+
+    int photoState = -1;
+    int songState = -1;
+    m_cache->thumbnailFor(QString(), photo, Enums::PhotoClip, QSize(90, 60), 1.0, 0, false, false, 0, nullptr,
+                          &photoState);
+    m_cache->thumbnailFor(QString(), song, Enums::AudioClip, QSize(90, 60), 1.0, 0, false, false, 0, nullptr,
+                          &songState);
+    EXPECT_EQ(photoState, ThumbCache::ThumbGenerating);
+    EXPECT_EQ(songState, ThumbCache::ThumbGenerating);
+    ASSERT_TRUE(runJobs());
+
+    const QPixmap picture = m_cache->thumbnailFor(QString(), photo, Enums::PhotoClip, QSize(90, 60), 1.0, 0, false,
+                                                  false, 0, nullptr, &photoState);
+    EXPECT_EQ(photoState, ThumbCache::ThumbReady);
+    EXPECT_EQ(picture.size(), QSize(90, 60));
+    EXPECT_TRUE(nearColor(imageOf(picture).pixelColor(45, 30), QColor(20, 200, 40), 3));
+    // A song without a cover has no picture, now or later.
+    const QPixmap cover = m_cache->thumbnailFor(QString(), song, Enums::AudioClip, QSize(90, 60), 1.0, 0, false, false,
+                                                0, nullptr, &songState);
+    EXPECT_EQ(songState, ThumbCache::ThumbNone);
+    EXPECT_EQ(imageOf(cover), imageOf(m_cache->noThumbPlaceholder(Enums::AudioClip, QSize(90, 60), 1.0)));
+}
+
+// A project open as the current document, with its "imagecache" folder.
+class ThumbCacheDiskTest : public ThumbCacheTest
+{
+protected:
+    void SetUp() override
+    {
+        ThumbCacheTest::SetUp();
+        m_document = std::make_unique<Document>(DocType::Simple, 16.0 / 9.0);
+        m_host = std::make_unique<kvtest::CurrentDocument>(m_document.get());
+        DocumentsStorage storage;
+        m_folder = storage.imageCacheDir(m_document.get());
+        ASSERT_FALSE(m_folder.isEmpty());
+    }
+    void TearDown() override
+    {
+        QDir(QFileInfo(m_folder).path()).removeRecursively();
+        m_host.reset();
+        m_document.reset();
+        ThumbCacheTest::TearDown();
+    }
+
+    QStringList files() const { return QDir(m_folder).entryList(QDir::Files, QDir::Name); }
+
+    std::unique_ptr<Document> m_document;
+    std::unique_ptr<kvtest::CurrentDocument> m_host;
+    QString m_folder;
+};
+
+TEST_F(ThumbCacheDiskTest, AVideoThumbnailIsKeptAsJpegAndReadBackWithoutARequest)
+{
+    const QSize natural = generatorsOwnSize();
+    const QString owner = QUuid::createUuid().toString();
+    const std::int64_t position = kTicksPerSecond / 5;
+    int state = -1;
+    videoTile(owner, QSize(128, 128), position, &state);
+    ASSERT_TRUE(runJobs());
+    // The generation size 196 x 220 at 1.5.
+    const QString name = QStringLiteral("L%1_W294_H330_P2000000.jpg").arg(owner);
+    ASSERT_EQ(files(), QStringList{name});
+    // The picture as the generator made it.
+    EXPECT_EQ(QImage(m_folder + QLatin1Char('/') + name).size(), natural);
+
+    // A cache that starts empty (the next run of the editor) takes the file and asks for nothing.
+    holdJobs();
+    ThumbCache restarted;
+    restarted.setGenerator(m_generator.get());
+    restarted.updateStyle();
+    const QPixmap tile = restarted.thumbnailFor(owner, video(), Enums::VideoClip, QSize(128, 128), 1.5, position, false,
+                                                false, 0, nullptr, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbReady);
+    const QImage reference = kvtest::ffmpegFrame(
+        video(), 0.2, QStringLiteral("scale=192:192:force_original_aspect_ratio=increase,crop=192:192"));
+    EXPECT_LT(kvtest::meanChannelDifference(imageOf(tile), reference), 8.0) << "within the JPEG's loss";
+    ASSERT_TRUE(runJobs());
+    EXPECT_EQ(m_ready->count(), 1);
+}
+
+TEST_F(ThumbCacheDiskTest, ANewPositionDeletesThePictureOfTheOldOneBeforeItsRequest)
+{
+    const QString owner = QUuid::createUuid().toString();
+    const QString other = QUuid::createUuid().toString();
+    int state = -1;
+    videoTile(owner, QSize(128, 128), kTicksPerSecond / 5, &state);
+    videoTile(other, QSize(128, 128), kTicksPerSecond / 5, &state);
+    // Another size of the same owner stays: one file per owner and size.
+    videoTile(owner, QSize(300, 300), kTicksPerSecond / 5, &state);
+    ASSERT_TRUE(runJobs());
+    ASSERT_EQ(files().size(), 3);
+
+    holdJobs();
+    videoTile(owner, QSize(128, 128), kTicksPerSecond, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbGenerating);
+    // The natural-size picture's -1 x -1 at 1.5 rounds half up to -1.
+    QStringList left{QStringLiteral("L%1_W-1_H-1_P2000000.jpg").arg(owner),
+                     QStringLiteral("L%1_W294_H330_P2000000.jpg").arg(other)};
+    left.sort();
+    EXPECT_EQ(files(), left);
+    ASSERT_TRUE(runJobs());
+    EXPECT_TRUE(files().contains(QStringLiteral("L%1_W294_H330_P10000000.jpg").arg(owner)));
+}
+
+TEST_F(ThumbCacheDiskTest, OnlyBracedUuidsNameFilesOrWidenTheDeletion)
+{
+    // A picture of another item, at the size and position every case below asks for.
+    const QString bystander = QStringLiteral("L%1_W294_H330_P0.jpg").arg(QUuid::createUuid().toString());
+    QImage(8, 8, QImage::Format_RGB32).save(m_folder + QLatin1Char('/') + bystander);
+    const QString parent = QFileInfo(m_folder).path();
+    const QStringList parentBefore = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const char *const owners[] = {"",
+                                  "*",
+                                  "{*}",
+                                  "../escape",
+                                  "a/b",
+                                  "{0000000G-0000-0000-0000-000000000000}",
+                                  "0a2e6c8e-3f54-4d8e-9c1a-2b7d5f0e4a61",
+                                  "{0a2e6c8e-3f54-4d8e-9c1a-2b7d5f0e4a61}x"};
+    for (const char *owner : owners) {
+        int state = -1;
+        videoTile(QString::fromLatin1(owner), QSize(128, 128), 0, &state);
+        ASSERT_TRUE(runJobs()) << owner;
+        const QPixmap tile = videoTile(QString::fromLatin1(owner), QSize(128, 128), 0, &state);
+        EXPECT_EQ(state, ThumbCache::ThumbReady) << owner << ": kept in memory";
+        EXPECT_EQ(files(), QStringList{bystander}) << owner;
+        EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), parentBefore) << owner;
+    }
+}
+
+TEST_F(ThumbCacheDiskTest, NoProjectMeansMemoryOnly)
+{
+    m_host->setCurrentDocument(nullptr);
+    int state = -1;
+    videoTile(QUuid::createUuid().toString(), QSize(128, 128), 0, &state);
+    ASSERT_TRUE(runJobs());
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(ThumbCacheDiskTest, ALibraryItemTakesItsPictureAtATenthOfItsDurationAndIsAnnouncedOnArrival)
+{
+    MediaLibraryModel model;
+    MediaLibraryItem item = newLibraryItem();
+    item.clipType = Enums::VideoClip;
+    item.file = QFileInfo(video());
+    item.properties.insert(QStringLiteral("Duration"), QVariant::fromValue(Time(2 * kTicksPerSecond)));
+    model.mergeItems({item});
+    const QModelIndex index = model.index(0, 0);
+    ASSERT_TRUE(index.isValid());
+    m_cache->setThumbPositionRatio(0.1);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    int state = -1;
+    m_cache->libraryThumbnail(index, QSize(128, 128), 1.5, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbGenerating);
+    ASSERT_TRUE(runJobs());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex(), index);
+    EXPECT_EQ(changed.at(0).at(2).value<QVector<int>>(), QVector<int>{Qt::DisplayRole});
+    // 2 s x 0.1 = 2,000,000 ticks.
+    EXPECT_EQ(files(), QStringList{QStringLiteral("L%1_W294_H330_P2000000.jpg").arg(item.uuid)});
+    m_cache->libraryThumbnail(index, QSize(128, 128), 1.5, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbReady);
+}
+
+TEST_F(ThumbCacheTest, AHoveredVideoShowsItsStripOnceThePreviewHasRunHalfASecond)
+{
+    MediaLibraryModel model;
+    MediaLibraryItem item = newLibraryItem();
+    item.clipType = Enums::VideoClip;
+    item.file = QFileInfo(video());
+    model.mergeItems({item});
+    const QModelIndex index = model.index(0, 0);
+
+    // Hovered a moment ago: still the thumbnail, and no strip is decoded.
+    model.setData(index, QDateTime::currentMSecsSinceEpoch() + 3600 * 1000, MediaLibraryModel::PreviewStartRole);
+    int state = -1;
+    m_cache->libraryThumbnail(index, QSize(128, 128), 1.0, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbGenerating);
+    ASSERT_TRUE(runJobs());
+    EXPECT_FALSE(m_generator->isStripLoaded());
+
+    // Hovered long ago: the strip is loaded; until its frames come the thumbnail stands in.
+    model.setData(index, qint64(1), MediaLibraryModel::PreviewStartRole);
+    const QPixmap waiting = m_cache->libraryThumbnail(index, QSize(128, 128), 1.0, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbReady);
+    ASSERT_TRUE(runJobs());
+    ASSERT_TRUE(m_generator->isStripLoaded());
+    const QPixmap frame = m_cache->libraryThumbnail(index, QSize(128, 128), 1.0, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbReady);
+    EXPECT_EQ(frame.size(), QSize(128, 128));
+    EXPECT_NE(frame.cacheKey(), waiting.cacheKey()) << "a frame of the strip, not the cached tile";
+    // The strip's frames show the clip as ffmpeg decodes it: its quarters in their places.
+    const QImage picture = imageOf(frame);
+    EXPECT_TRUE(nearColor(picture.pixelColor(100, 100), kvtest::kQuadrantColors[3], 24));
+    EXPECT_TRUE(nearColor(picture.pixelColor(100, 20), kvtest::kQuadrantColors[1], 24));
+    m_generator->releaseFrameStrip();
+}
+
+TEST_F(ThumbCacheTest, ColourTilesFitLinearGradientsToTheTileAndLeaveOtherGradientsEmpty)
+{
+    const QSize size(200, 100);
+    // Solid colours fill the tile.
+    const QImage solid = imageOf(m_cache->thumbnail(QStringLiteral("{solid}"), QBrush(Qt::red), size, 1.0));
+    EXPECT_EQ(solid.size(), size);
+    EXPECT_TRUE(nearColor(solid.pixelColor(199, 99), Qt::red));
+
+    // A unit diagonal from black to white: scaled by the shorter side (100) and centred, it runs from
+    // (50, 0) to (150, 100); left of x = 50 the first stop, right of x = 150 the last.
+    QLinearGradient diagonal(QPointF(0, 0), QPointF(1, 1));
+    diagonal.setColorAt(0, Qt::black);
+    diagonal.setColorAt(1, Qt::white);
+    const QImage fitted = imageOf(m_cache->thumbnail(QStringLiteral("{diagonal}"), QBrush(diagonal), size, 1.0));
+    EXPECT_TRUE(nearColor(fitted.pixelColor(20, 10), Qt::black, 3));
+    EXPECT_TRUE(nearColor(fitted.pixelColor(185, 90), Qt::white, 3));
+    EXPECT_TRUE(nearColor(fitted.pixelColor(100, 50), QColor(128, 128, 128), 3)) << "the midpoint at the centre";
+
+    QRadialGradient round(QPointF(0.5, 0.5), 0.5);
+    round.setColorAt(0, Qt::red);
+    const QImage empty = imageOf(m_cache->thumbnail(QStringLiteral("{round}"), QBrush(round), size, 1.0));
+    EXPECT_EQ(empty.pixelColor(100, 50).alpha(), 0);
+}
+
+TEST_F(ThumbCacheTest, LanguageAndStyleChangesRedrawOnlyThePlaceholders)
+{
+    const QString owner = QUuid::createUuid().toString();
+    int state = -1;
+    videoTile(owner, QSize(128, 128), 0, &state);
+    ASSERT_TRUE(runJobs());
+    const QPixmap thumbnail = videoTile(owner, QSize(128, 128), 0, &state);
+    ASSERT_EQ(state, ThumbCache::ThumbReady);
+
+    const QPixmap generating = m_cache->generatingPlaceholder(Enums::VideoClip, QSize(128, 128), 1.0);
+    const QPixmap none = m_cache->noThumbPlaceholder(Enums::VideoClip, QSize(128, 128), 1.0);
+    EXPECT_EQ(m_cache->generatingPlaceholder(Enums::VideoClip, QSize(128, 128), 1.0).cacheKey(), generating.cacheKey());
+    // The text "Создание миниатюры…" in white at opacity 0.3.
+    const QImage text = imageOf(generating);
+    int strongest = 0;
+    for (int y = 0; y < text.height(); ++y) {
+        for (int x = 0; x < text.width(); ++x)
+            strongest = std::max(strongest, text.pixelColor(x, y).alpha());
+    }
+    EXPECT_NEAR(strongest, 77, 2);
+
+    for (const auto &change :
+         std::vector<std::function<void()>>{[this] { m_cache->retranslate(); }, [this] { m_cache->updateStyle(); }}) {
+        const qint64 generatingKey = m_cache->generatingPlaceholder(Enums::VideoClip, QSize(128, 128), 1.0).cacheKey();
+        const qint64 noneKey = m_cache->noThumbPlaceholder(Enums::VideoClip, QSize(128, 128), 1.0).cacheKey();
+        change();
+        EXPECT_NE(m_cache->generatingPlaceholder(Enums::VideoClip, QSize(128, 128), 1.0).cacheKey(), generatingKey);
+        EXPECT_NE(m_cache->noThumbPlaceholder(Enums::VideoClip, QSize(128, 128), 1.0).cacheKey(), noneKey);
+        EXPECT_EQ(videoTile(owner, QSize(128, 128), 0, &state).cacheKey(), thumbnail.cacheKey());
+    }
+    EXPECT_EQ(m_ready->count(), 1);
+    Q_UNUSED(none)
+}
+
+TEST_F(ThumbCacheTest, NoThumbnailPicturesStandInTheMiddleAtHalfTheTileAndThirtyPercent)
+{
+    struct Case
+    {
+        int kind;
+        QSize size;
+    };
+    for (const Case &c : {Case{Enums::VideoClip, QSize(128, 128)}, Case{Enums::AudioClip, QSize(200, 100)},
+                          Case{Enums::PhotoClip, QSize(90, 160)}, Case{Enums::EffectClip, QSize(60, 60)}}) {
+        const QImage picture = imageOf(m_cache->noThumbPlaceholder(c.kind, c.size, 1.0));
+        ASSERT_EQ(picture.size(), c.size);
+        // The picture is square: the shorter half of the tile, centred.
+        const int side = std::min(c.size.width(), c.size.height()) / 2;
+        const QRect box(QPoint((c.size.width() - side) / 2, (c.size.height() - side) / 2), QSize(side, side));
+        int strongest = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const int alpha = picture.pixelColor(x, y).alpha();
+                if (!box.adjusted(-1, -1, 1, 1).contains(x, y)) {
+                    EXPECT_EQ(alpha, 0) << c.kind << " at " << x << "," << y;
+                }
+                strongest = std::max(strongest, alpha);
+            }
+        }
+        EXPECT_NEAR(strongest, 77, 2) << c.kind;
+    }
+}
+
+} // namespace thumbcachetest
