@@ -1,0 +1,278 @@
+#include "timeline/simpletimelineeditor.h"
+
+#include "document/document.h"
+#include "foundation/enums.h"
+#include "foundation/propertykeys.h"
+#include "timeline/cliporderqueries.h"
+#include "timeline/transitionrandomizer.h"
+
+#include <QSet>
+
+namespace PK = PropertyKeys;
+
+struct SimpleTimelineEditor::PendingMacro
+{
+    SimpleTimelineEditor *editor = nullptr;
+};
+
+SimpleTimelineEditor::SimpleTimelineEditor()
+    : m_randomTransition(&TransitionRandomizer::draw)
+{
+}
+
+SimpleTimelineEditor::~SimpleTimelineEditor() = default;
+
+void SimpleTimelineEditor::setDocument(Document *document)
+{
+    m_document = document;
+    m_depth.store(0);
+}
+
+Document *SimpleTimelineEditor::document() const
+{
+    return m_document.data();
+}
+
+void SimpleTimelineEditor::setClipOrder(ClipOrderQueries *queries)
+{
+    m_queries = queries;
+}
+
+void SimpleTimelineEditor::setRandomTransitionChoice(RandomChoice choice)
+{
+    m_randomTransition = std::move(choice);
+}
+
+bool SimpleTimelineEditor::isAlive() const
+{
+    return !m_document.isNull() && m_queries;
+}
+
+bool SimpleTimelineEditor::isInside() const
+{
+    return isAlive() && m_depth.load() > 0;
+}
+
+bool SimpleTimelineEditor::isInMacro() const
+{
+    return m_depth.load() > 0;
+}
+
+int SimpleTimelineEditor::macroDepth() const
+{
+    return m_depth.load();
+}
+
+bool SimpleTimelineEditor::isMoveMacroOpen() const
+{
+    return m_moveMacroOpen;
+}
+
+SimpleTimelineEditor::MacroScope::MacroScope(SimpleTimelineEditor &editor, const QString &text)
+    : m_editor(editor)
+    , m_document(editor.m_document)
+{
+    ++m_editor.m_depth;
+    if (m_document)
+        m_document->beginMacro(text);
+}
+
+SimpleTimelineEditor::MacroScope::~MacroScope()
+{
+    if (m_document)
+        m_document->endMacro();
+    --m_editor.m_depth;
+}
+
+void SimpleTimelineEditor::beginPendingMacro(const QString &text)
+{
+    if (!m_document)
+        return;
+    auto guard = std::make_unique<PendingMacro>();
+    guard->editor = this;
+    ++m_depth;
+    m_document->beginMacro(text);
+    m_pending.push_back(std::move(guard));
+}
+
+void SimpleTimelineEditor::endPendingMacro()
+{
+    if (!m_document || m_pending.empty())
+        return;
+    m_document->endMacro();
+    --m_depth;
+    m_pending.pop_back();
+}
+
+void SimpleTimelineEditor::endMoveMacro()
+{
+    if (!m_moveMacroOpen)
+        return;
+    m_moveMacroOpen = false;
+    endPendingMacro();
+}
+
+void SimpleTimelineEditor::setProperty(const QString &clipUuid, const QString &key, const QVariant &value)
+{
+    m_document->setClipProperty(clipUuid, key, value, Enums::DontMerge);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout primitives
+
+void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time to, Time delta,
+                                       const QStringList &exclude)
+{
+    if (!isInside() || trackUuid.isEmpty())
+        return;
+    const QStringList order = m_document->clipsOfTrackByPos(trackUuid);
+    QSet<QString> movedTransitions;
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        if (exclude.contains(*it))
+            continue;
+        const DocClipPtr clip = m_document->clip(*it);
+        if (!clip)
+            continue;
+        const Time pos = clip->clipPos();
+        if (pos < from || pos >= to)
+            continue;
+        shiftWithAttachments(clip, delta);
+        if (!clip->isVisual())
+            continue;
+        for (const auto edge : {PK::LeftTransition, PK::RightTransition}) {
+            const TransitionInfo info = clip->property(edge).value<TransitionInfo>();
+            if (info.dur.isZero() || info.libUuid.isEmpty() || exclude.contains(info.libUuid) ||
+                movedTransitions.contains(info.libUuid))
+                continue;
+            const DocClipPtr transition = m_document->clip(info.libUuid);
+            if (!transition)
+                continue;
+            setProperty(info.libUuid, PK::ClipPos, QVariant::fromValue(transition->clipPos() + delta));
+            movedTransitions.insert(info.libUuid);
+        }
+    }
+}
+
+void SimpleTimelineEditor::rippleFrom(const QString &trackUuid, Time from, Time delta, const QStringList &exclude)
+{
+    if (!isInside() || trackUuid.isEmpty())
+        return;
+    rippleShift(trackUuid, from, m_queries->trackEnd(trackUuid), delta, exclude);
+}
+
+void SimpleTimelineEditor::shiftWithAttachments(const DocClipPtr &clip, Time delta)
+{
+    if (!isInside() || !clip || delta.isZero())
+        return;
+    QStringList gathered{clip->uuid()};
+    for (const auto key : {PK::VideoEffects, PK::MotionEffects, PK::TextEffects, PK::LinkedClips})
+        gathered += clip->property(key).toStringList();
+    for (const QString &uuid : qAsConst(gathered)) {
+        const DocClipPtr moved = m_document->clip(uuid);
+        if (moved)
+            setProperty(uuid, PK::ClipPos, QVariant::fromValue(moved->clipPos() + delta));
+    }
+}
+
+void SimpleTimelineEditor::alignAttachedEffects(const DocClipPtr &host)
+{
+    if (!isInside() || !host)
+        return;
+    QStringList gathered;
+    for (const auto key : {PK::VideoEffects, PK::MotionEffects, PK::TextEffects})
+        gathered += host->property(key).toStringList();
+    for (const QString &uuid : qAsConst(gathered)) {
+        const DocClipPtr attached = m_document->clip(uuid);
+        if (!attached)
+            continue;
+        if (attached->clipPos() != host->clipPos())
+            setProperty(uuid, PK::ClipPos, QVariant::fromValue(host->clipPos()));
+        if (attached->clipDuration() != host->clipDuration())
+            setProperty(uuid, PK::ClipDuration, QVariant::fromValue(host->clipDuration()));
+    }
+}
+
+void SimpleTimelineEditor::clampLinkedClips(const DocClipPtr &host, Time delta)
+{
+    if (!isInside() || !host)
+        return;
+    QStringList linked = host->property(PK::LinkedClips).toStringList();
+    if (linked.isEmpty())
+        return;
+    const Time hostStart = host->clipPos();
+    const Time hostEnd = host->clipEnd();
+    QStringList doomed;
+    for (const QString &uuid : qAsConst(linked)) {
+        const DocClipPtr clip = m_document->clip(uuid);
+        if (!clip)
+            continue;
+        if (!delta.isZero())
+            setProperty(uuid, PK::ClipPos, QVariant::fromValue(clip->clipPos() + delta));
+        const Time start = clip->clipPos();
+        const Time end = clip->clipEnd();
+        if (start >= hostEnd || end <= hostStart) {
+            doomed.append(uuid);
+            continue;
+        }
+        const Time left = start < hostStart ? hostStart - start : Time(0);
+        const Time right = end > hostEnd ? end - hostEnd : Time(0);
+        if (left.isZero() && right.isZero())
+            continue;
+        if (!left.isZero())
+            setProperty(uuid, PK::ClipPos, QVariant::fromValue(start + left));
+        if (clip->durationFromTrims()) {
+            if (!left.isZero())
+                setProperty(uuid, PK::LeftTrimSize, QVariant::fromValue(clip->leftTrimSize() + left));
+            if (!right.isZero())
+                setProperty(uuid, PK::RightTrimSize, QVariant::fromValue(clip->rightTrimSize() + right));
+        } else {
+            const Time duration = clip->clipDuration() - left - right;
+            if (duration != clip->clipDuration())
+                setProperty(uuid, PK::ClipDuration, QVariant::fromValue(duration));
+        }
+    }
+    if (doomed.isEmpty())
+        return;
+    for (const QString &uuid : qAsConst(doomed)) {
+        linked.removeAll(uuid);
+        m_document->deleteClip(uuid);
+    }
+    setProperty(host->uuid(), PK::LinkedClips, linked);
+}
+
+void SimpleTimelineEditor::clampFades(const DocClipPtr &clip)
+{
+    if (!isInside() || !clip || clip->type() != Enums::AudioClip)
+        return;
+    const Time half = clip->clipDuration() / 2.0;
+    for (const auto key : {PK::FadeIn, PK::FadeOut}) {
+        if (clip->property(key).value<Time>() > half)
+            setProperty(clip->uuid(), key, QVariant::fromValue(half));
+    }
+}
+
+void SimpleTimelineEditor::mergeSilences(const QString &trackUuid)
+{
+    if (!isInside() || trackUuid.isEmpty())
+        return;
+    DocClipPtr kept;
+    bool merged = false;
+    for (const QString &uuid : m_document->clipsOfTrackByPos(trackUuid)) {
+        const DocClipPtr clip = m_document->clip(uuid);
+        if (!clip)
+            continue;
+        if (kept && ClipOrderQueries::isSilenceClip(kept) && ClipOrderQueries::isSilenceClip(clip)) {
+            const Time sum = kept->clipDuration() + clip->clipDuration();
+            m_document->deleteClip(uuid);
+            setProperty(kept->uuid(), PK::ClipDuration, QVariant::fromValue(sum));
+            merged = true;
+            continue;
+        }
+        kept = clip;
+    }
+    if (!merged)
+        return;
+    const QStringList order = m_document->clipsOfTrackByPos(trackUuid);
+    if (!order.isEmpty() && m_queries->isSilenceClip(order.last()))
+        m_document->deleteClip(order.last());
+}

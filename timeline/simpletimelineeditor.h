@@ -1,0 +1,113 @@
+#pragma once
+
+#include "document/docclip.h"
+#include "foundation/time.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantHash>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ClipOrderQueries;
+class Document;
+
+// The edit logic of the storyboard timeline. Every user operation reads the bound document, decides
+// what changes and changes it only through the document's undoable operations, inside one undo macro
+// named for the user. After every operation each track is again one unbroken run from 0 ordered by
+// position, neighbours of the main video track overlap by exactly the transition between them, and
+// clips attached to a scene cover it.
+//
+// Threads: the editor is driven by one thread at a time (the GUI thread, or the placing worker while
+// the GUI thread only turns events); the macro depth is atomic so that the GUI thread may ask
+// isInMacro() while a placement runs. The caches are touched only by the driving thread.
+class SimpleTimelineEditor
+{
+public:
+    // The no-transition item: setting it removes a transition.
+    static const QString NoTransitionUuid;
+    // The random transition item: the clip keeps this uuid and carries a drawn transition's properties.
+    static const QString RandomTransitionUuid;
+    // The property of a transition item that holds its default duration in ticks.
+    static const QString TransitionDurationProperty;
+
+    using RandomChoice = std::function<QString()>;
+
+    SimpleTimelineEditor();
+    ~SimpleTimelineEditor();
+    SimpleTimelineEditor(const SimpleTimelineEditor &) = delete;
+    SimpleTimelineEditor &operator=(const SimpleTimelineEditor &) = delete;
+
+    void setDocument(Document *document);
+    Document *document() const;
+    void setClipOrder(ClipOrderQueries *queries);
+    // Where random transitions are drawn from; TransitionRandomizer::draw unless replaced.
+    void setRandomTransitionChoice(RandomChoice choice);
+
+    // Macros that span several calls (placing library items, dragging an audio gap).
+    void beginPendingMacro(const QString &text);
+    void endPendingMacro();
+    void endMoveMacro();
+    bool isMoveMacroOpen() const;
+    bool isInMacro() const;
+    int macroDepth() const;
+
+    // Transitions.
+    void setTransition(const QString &clipUuid, const QString &libUuid);
+    void setTransitionForAll(const QString &trackUuid, const QString &libUuid);
+    QVariantHash transitionProperties(const QString &libUuid);
+    Time defaultTransitionDuration(const QString &libUuid);
+    Time transitionSize(const QString &libUuid, Time leftDuration, Time rightDuration);
+    Time transitionSize(const QString &libUuid, const DocClipPtr &left, const DocClipPtr &right);
+    Time setTransitionSize(const DocClipPtr &left, const DocClipPtr &right, const DocClipPtr &transition, Time size);
+    void removeTransitions(const DocClipPtr &clip, bool leftEdge, bool rightEdge);
+    void refitTransitions(const DocClipPtr &clip, Time newDuration);
+
+    // Layout primitives shared by the operations; each acts only inside a macro of this editor.
+    void rippleShift(const QString &trackUuid, Time from, Time to, Time delta, const QStringList &exclude);
+    void rippleFrom(const QString &trackUuid, Time from, Time delta, const QStringList &exclude);
+    void shiftWithAttachments(const DocClipPtr &clip, Time delta);
+    void alignAttachedEffects(const DocClipPtr &host);
+    void clampLinkedClips(const DocClipPtr &host, Time delta);
+    void clampFades(const DocClipPtr &clip);
+    void mergeSilences(const QString &trackUuid);
+
+    // Opens a macro for the length of a scope and closes it on every way out.
+    class MacroScope
+    {
+    public:
+        MacroScope(SimpleTimelineEditor &editor, const QString &text);
+        ~MacroScope();
+        MacroScope(const MacroScope &) = delete;
+        MacroScope &operator=(const MacroScope &) = delete;
+
+    private:
+        SimpleTimelineEditor &m_editor;
+        QPointer<Document> m_document;
+    };
+
+private:
+    friend class TransitionSnapshot;
+    struct PendingMacro;
+
+    bool isAlive() const;
+    bool isInside() const;
+    void setProperty(const QString &clipUuid, const QString &key, const QVariant &value);
+    void setTransitionOnEdge(const DocClipPtr &clip, const QString &trackUuid, const QString &libUuid);
+    QString createTransitionClip(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid, Time pos,
+                                 Time size);
+
+    QHash<QString, QVariantHash> m_transitionProperties;
+    QHash<QString, Time> m_defaultDurations;
+    QPointer<Document> m_document;
+    ClipOrderQueries *m_queries = nullptr;
+    std::atomic<int> m_depth{0};
+    bool m_moveMacroOpen = false;
+    std::vector<std::unique_ptr<PendingMacro>> m_pending;
+    RandomChoice m_randomTransition;
+};

@@ -1,0 +1,262 @@
+// The transitions of SimpleTimelineEditor: sizing, creating, replacing, removing and refitting the
+// transition clips that join neighbouring scenes of the main video track.
+#include "timeline/simpletimelineeditor.h"
+
+#include "document/document.h"
+#include "document/idocumenthost.h"
+#include "foundation/enums.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibrarymodel.h"
+#include "timeline/cliporderqueries.h"
+#include "uilib/style/cpalette.h"
+
+namespace PK = PropertyKeys;
+
+const QString SimpleTimelineEditor::NoTransitionUuid = QStringLiteral("{70bf0ef1-45c0-400d-a8d8-e9a6f69cd34b}");
+const QString SimpleTimelineEditor::RandomTransitionUuid = QStringLiteral("{12376f4e-d17e-4626-b074-02953fb16341}");
+const QString SimpleTimelineEditor::TransitionDurationProperty =
+    QStringLiteral("{A0DA64FD-B006-4121-9FEE-01951E42D97B}");
+
+namespace {
+
+// The theme's metric that holds the default transition duration in milliseconds.
+constexpr int DefaultTransitionMsecsMetric = 1052;
+constexpr qint64 MaxDefaultTransitionTicks = 1000000000;
+
+QString changeTransitionText()
+{
+    return QStringLiteral("Смена перехода");
+}
+
+TransitionInfo transitionOf(const DocClipPtr &clip, QLatin1String edge)
+{
+    const QVariant value = clip ? clip->property(edge) : QVariant();
+    return value.canConvert<TransitionInfo>() ? value.value<TransitionInfo>() : TransitionInfo{Time(0), {}, {}};
+}
+
+bool isEmptyEdge(const TransitionInfo &info)
+{
+    return info.dur.isZero() && info.overlappedClip.isEmpty() && info.libUuid.isEmpty();
+}
+
+// The left clip's right edge and the right clip's left edge name one transition.
+bool describeOneTransition(const TransitionInfo &right, const TransitionInfo &left, const DocClipPtr &leftClip,
+                           const DocClipPtr &rightClip)
+{
+    return !right.libUuid.isEmpty() && right.libUuid == left.libUuid && right.dur == left.dur &&
+           right.overlappedClip == rightClip->uuid() && left.overlappedClip == leftClip->uuid();
+}
+
+} // namespace
+
+QVariantHash SimpleTimelineEditor::transitionProperties(const QString &libUuid)
+{
+    const auto cached = m_transitionProperties.constFind(libUuid);
+    if (cached != m_transitionProperties.constEnd())
+        return *cached;
+    const IDocumentHost *host = IDocumentHost::instance();
+    const QVariant data =
+        host ? host->modelData(Enums::TransitionClip, libUuid, MediaLibraryModel::PropertiesRole) : QVariant();
+    const QVariantHash properties = data.toHash();
+    m_transitionProperties.insert(libUuid, properties);
+    return properties;
+}
+
+Time SimpleTimelineEditor::defaultTransitionDuration(const QString &libUuid)
+{
+    const auto cached = m_defaultDurations.constFind(libUuid);
+    if (cached != m_defaultDurations.constEnd())
+        return *cached;
+    const Cpalette *palette = Cpalette::current();
+    Time duration = Time::fromMsecs(palette ? palette->metric(DefaultTransitionMsecsMetric) : 1000);
+    const QVariant stored = transitionProperties(libUuid).value(TransitionDurationProperty);
+    if (stored.isValid())
+        duration = Time(qBound<qint64>(0, stored.toLongLong(), MaxDefaultTransitionTicks));
+    m_defaultDurations.insert(libUuid, duration);
+    return duration;
+}
+
+Time SimpleTimelineEditor::transitionSize(const QString &libUuid, Time leftDuration, Time rightDuration)
+{
+    if (leftDuration <= Time(0))
+        return Time(0);
+    const Time fit = qMin(leftDuration * 0.33, rightDuration * 0.33);
+    const Time size = qMin(defaultTransitionDuration(libUuid), fit);
+    return Time::fromMsecs(size.toMsecs());
+}
+
+Time SimpleTimelineEditor::transitionSize(const QString &libUuid, const DocClipPtr &left, const DocClipPtr &right)
+{
+    return transitionSize(libUuid, left ? left->clipDuration() : Time(0), right ? right->clipDuration() : Time(0));
+}
+
+Time SimpleTimelineEditor::setTransitionSize(const DocClipPtr &left, const DocClipPtr &right,
+                                             const DocClipPtr &transition, Time size)
+{
+    if (!isInside() || !left || !right || !transition || size < Time(0))
+        return Time(0);
+    TransitionInfo a = transitionOf(left, PK::RightTransition);
+    TransitionInfo b = transitionOf(right, PK::LeftTransition);
+    if (!describeOneTransition(a, b, left, right))
+        return Time(0);
+    if (size <= Time(0)) {
+        const Time change = transition->clipDuration();
+        const QVariant none = QVariant::fromValue(TransitionInfo{Time(0), {}, {}});
+        setProperty(left->uuid(), PK::RightTransition, none);
+        setProperty(right->uuid(), PK::LeftTransition, none);
+        m_document->deleteClip(transition->uuid());
+        return change;
+    }
+    a.dur = size;
+    b.dur = size;
+    setProperty(left->uuid(), PK::RightTransition, QVariant::fromValue(a));
+    setProperty(right->uuid(), PK::LeftTransition, QVariant::fromValue(b));
+    const Time change = transition->clipDuration() - size;
+    setProperty(transition->uuid(), PK::ClipDuration, QVariant::fromValue(size));
+    return change;
+}
+
+void SimpleTimelineEditor::removeTransitions(const DocClipPtr &clip, bool leftEdge, bool rightEdge)
+{
+    if ((!leftEdge && !rightEdge) || !isInside() || !clip || !clip->isVisual())
+        return;
+    const QString track = m_document->trackOfClip(clip->uuid());
+    if (track.isEmpty())
+        return;
+    Time total(0);
+    Time leftChange(0);
+    if (leftEdge) {
+        const DocClipPtr previous = m_queries->previousClip(clip);
+        const DocClipPtr transition = m_queries->rightTransitionClip(previous);
+        if (previous && transition) {
+            leftChange = setTransitionSize(previous, clip, transition, Time(0));
+            total += leftChange;
+        }
+    }
+    if (rightEdge) {
+        const DocClipPtr transition = m_queries->rightTransitionClip(clip);
+        if (transition)
+            total += setTransitionSize(clip, m_queries->nextClip(clip), transition, Time(0));
+    }
+    if (!total.isZero())
+        rippleFrom(track, clip->clipPos(), total, {clip->uuid()});
+    if (!leftChange.isZero())
+        shiftWithAttachments(clip, leftChange);
+}
+
+void SimpleTimelineEditor::refitTransitions(const DocClipPtr &clip, Time newDuration)
+{
+    if (!isInside() || !clip)
+        return;
+    const QString track = m_document->trackOfClip(clip->uuid());
+    if (track.isEmpty())
+        return;
+    const DocClipPtr previous = m_queries->previousClip(clip);
+    const DocClipPtr leftTransition = m_queries->rightTransitionClip(previous);
+    const DocClipPtr rightTransition = m_queries->rightTransitionClip(clip);
+    const DocClipPtr next = rightTransition ? m_queries->nextClip(clip) : DocClipPtr();
+    Time leftChange(0);
+    Time total(0);
+    if (leftTransition && previous) {
+        const Time size = transitionSize(leftTransition->libUuid(), previous->clipDuration(), newDuration);
+        if (leftTransition->clipDuration() != size) {
+            leftChange = setTransitionSize(previous, clip, leftTransition, size);
+            total += leftChange;
+        }
+    }
+    if (rightTransition && next) {
+        const Time size = transitionSize(rightTransition->libUuid(), newDuration, next->clipDuration());
+        if (rightTransition->clipDuration() != size)
+            total += setTransitionSize(clip, next, rightTransition, size);
+    }
+    if (!total.isZero() && isInside()) {
+        QStringList exclude{clip->uuid()};
+        if (leftTransition)
+            exclude.append(leftTransition->uuid());
+        rippleShift(track, clip->clipPos(), m_queries->trackEnd(track), total, exclude);
+    }
+    if (!leftChange.isZero()) {
+        shiftWithAttachments(clip, leftChange);
+        if (leftTransition)
+            shiftWithAttachments(leftTransition, leftChange);
+    }
+}
+
+QString SimpleTimelineEditor::createTransitionClip(const DocClipPtr &left, const DocClipPtr &right,
+                                                   const QString &libUuid, Time pos, Time size)
+{
+    const QString transitionsTrack = m_document->transitionsTrackAbove(m_document->mainVideoTrack(false));
+    const QString created = m_document->createClip(Enums::TransitionClip, transitionsTrack, libUuid, pos, size);
+    if (created.isEmpty())
+        return created;
+    setProperty(created, PK::TransitionPath, QString(left->uuid() + QLatin1Char('_') + right->uuid()));
+    if (libUuid == RandomTransitionUuid && m_randomTransition)
+        setProperty(created, PK::EffectProperties, transitionProperties(m_randomTransition()));
+    return created;
+}
+
+void SimpleTimelineEditor::setTransition(const QString &clipUuid, const QString &libUuid)
+{
+    if (!isAlive())
+        return;
+    const DocClipPtr clip = m_document->clip(clipUuid);
+    const QString track = m_document->trackOfClip(clipUuid);
+    if (!clip || track.isEmpty() || !clip->isVisual())
+        return;
+    setTransitionOnEdge(clip, track, libUuid);
+}
+
+void SimpleTimelineEditor::setTransitionOnEdge(const DocClipPtr &clip, const QString &track, const QString &libUuid)
+{
+    if (libUuid.isEmpty() || libUuid == NoTransitionUuid) {
+        MacroScope macro(*this, changeTransitionText());
+        removeTransitions(clip, false, true);
+        return;
+    }
+    const DocClipPtr next = m_queries->nextClip(clip);
+    if (!next || !next->isVisual())
+        return;
+    TransitionInfo a = transitionOf(clip, PK::RightTransition);
+    TransitionInfo b = transitionOf(next, PK::LeftTransition);
+    if (isEmptyEdge(a) && isEmptyEdge(b)) {
+        const Time size = transitionSize(libUuid, clip, next);
+        const Time end = clip->clipEnd();
+        MacroScope macro(*this, changeTransitionText());
+        rippleFrom(track, end, -size, {clip->uuid()});
+        const QString created = createTransitionClip(clip, next, libUuid, end - size, size);
+        if (created.isEmpty()) {
+            rippleFrom(track, end - size, size, {clip->uuid()});
+            return;
+        }
+        setProperty(clip->uuid(), PK::RightTransition,
+                    QVariant::fromValue(TransitionInfo{size, next->uuid(), created}));
+        setProperty(next->uuid(), PK::LeftTransition, QVariant::fromValue(TransitionInfo{size, clip->uuid(), created}));
+        return;
+    }
+    if (a.dur.isZero() || !describeOneTransition(a, b, clip, next))
+        return;
+    const DocClipPtr old = m_document->clip(a.libUuid);
+    if (!old)
+        return;
+    MacroScope macro(*this, changeTransitionText());
+    const QString created = createTransitionClip(clip, next, libUuid, old->clipPos(), old->clipDuration());
+    if (created.isEmpty())
+        return;
+    a.libUuid = created;
+    b.libUuid = created;
+    setProperty(clip->uuid(), PK::RightTransition, QVariant::fromValue(a));
+    setProperty(next->uuid(), PK::LeftTransition, QVariant::fromValue(b));
+    m_document->deleteClip(old->uuid());
+}
+
+void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const QString &libUuid)
+{
+    if (!isAlive() || libUuid.isEmpty() || m_document->trackType(trackUuid) != Enums::VideoTrack)
+        return;
+    QStringList order = m_document->clipsOfTrackByPos(trackUuid);
+    if (!order.isEmpty())
+        order.removeLast();
+    MacroScope macro(*this, QStringLiteral("Применить переход ко всем"));
+    for (const QString &uuid : qAsConst(order))
+        setTransition(uuid, libUuid);
+}
