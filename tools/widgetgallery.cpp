@@ -289,6 +289,24 @@ void renderWidget(QWidget &widget, CPaintContext &context, const QRect &cell, co
 
 } // namespace
 
+// Writes "<name>@<ratio>x.png" in the folder at each ratio; the number of pictures that could not be
+// written.
+int writeAtRatios(const QString &folder, const char *name, std::initializer_list<double> ratios,
+                  const std::function<QImage(double)> &render)
+{
+    int failures = 0;
+    for (double ratio : ratios) {
+        const QString file = QStringLiteral("%1/%2@%3x.png").arg(folder, QLatin1String(name)).arg(ratio);
+        if (!render(ratio).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    return failures;
+}
+
 int main(int argc, char **argv)
 {
     // The program's own application object: the splash is shown through it.
@@ -472,60 +490,16 @@ int main(int argc, char **argv)
     };
 
     int failures = 0;
-    for (double ratio : {1.0, 2.0}) {
-        const QString file = QStringLiteral("%1/widgets@%2x.png").arg(folder).arg(int(ratio));
-        if (!sheet(rows, ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
-    for (double ratio : {1.0, 2.0}) {
-        const QString file = QStringLiteral("%1/edits@%2x.png").arg(folder).arg(int(ratio));
-        if (!sheet(editRows, ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
-    for (double ratio : {1.0, 2.0}) {
-        const QString file = QStringLiteral("%1/lists@%2x.png").arg(folder).arg(int(ratio));
-        if (!gallerylists::renderPage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
-    for (double ratio : {1.0, 2.0}) {
-        const QString file = QStringLiteral("%1/popups@%2x.png").arg(folder).arg(int(ratio));
-        if (!gallerypopups::renderPage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
-    for (double ratio : {1.0, 1.5, 2.0}) {
-        const QString file = QStringLiteral("%1/messages@%2x.png").arg(folder, QString::number(ratio));
-        if (!gallerymessages::renderPage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
-    for (double ratio : {1.0, 1.5}) {
-        const QString file = QStringLiteral("%1/failures@%2x.png").arg(folder).arg(ratio);
-        if (!gallerymessages::renderFailurePage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
+    failures += writeAtRatios(folder, "widgets", {1.0, 2.0}, [&](double ratio) { return sheet(rows, ratio); });
+    failures += writeAtRatios(folder, "edits", {1.0, 2.0}, [&](double ratio) { return sheet(editRows, ratio); });
+    failures +=
+        writeAtRatios(folder, "lists", {1.0, 2.0}, [&](double ratio) { return gallerylists::renderPage(ratio); });
+    failures +=
+        writeAtRatios(folder, "popups", {1.0, 2.0}, [&](double ratio) { return gallerypopups::renderPage(ratio); });
+    failures += writeAtRatios(folder, "messages", {1.0, 1.5, 2.0},
+                              [&](double ratio) { return gallerymessages::renderPage(ratio); });
+    failures += writeAtRatios(folder, "failures", {1.0, 1.5},
+                              [&](double ratio) { return gallerymessages::renderFailurePage(ratio); });
     std::printf("columns: ");
     for (const char *name : kStateNames)
         std::printf("%s ", name);
@@ -540,47 +514,19 @@ int main(int argc, char **argv)
     failures += gallerytheme::writePages(folder);
     // The start and the long tasks in the editor's theme, at the ratios of the screens they are looked
     // at on.
-    for (double ratio : {1.0, 1.5}) {
-        const QString file = QStringLiteral("%1/progress@%2x.png").arg(folder).arg(ratio);
-        if (!galleryprogress::renderPage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
+    failures +=
+        writeAtRatios(folder, "progress", {1.0, 1.5}, [&](double ratio) { return galleryprogress::renderPage(ratio); });
     // The editor's time slider in its states.
-    for (double ratio : {1.0, 1.5}) {
-        const QString file = QStringLiteral("%1/timeslider@%2x.png").arg(folder).arg(ratio);
-        if (!galleryslider::renderPage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
+    failures +=
+        writeAtRatios(folder, "timeslider", {1.0, 1.5}, [&](double ratio) { return galleryslider::renderPage(ratio); });
     // The name fields and choosers in the editor's theme.
     failures += gallerychoosers::writePages(folder);
     // The main window's title bar with the editor's controls.
-    for (double ratio : {1.0, 1.5}) {
-        const QString file = QStringLiteral("%1/titlebar@%2x.png").arg(folder).arg(ratio);
-        if (!gallerytitlebar::renderPage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
+    failures +=
+        writeAtRatios(folder, "titlebar", {1.0, 1.5}, [&](double ratio) { return gallerytitlebar::renderPage(ratio); });
     // The crop editor's selection overlay, in the editor's theme.
-    for (double ratio : {1.0, 1.5}) {
-        const QString file = QStringLiteral("%1/resizer@%2x.png").arg(folder).arg(ratio);
-        if (!galleryresizer::renderPage(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
+    failures +=
+        writeAtRatios(folder, "resizer", {1.0, 1.5}, [&](double ratio) { return galleryresizer::renderPage(ratio); });
     failures += gallerytiles::writePages(folder);
     return failures == 0 ? 0 : 1;
 }
