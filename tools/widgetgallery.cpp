@@ -31,6 +31,7 @@
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
 #include "widgetgallery_progress.h"
+#include "widgetgallery_properties.h"
 #include "widgetgallery_resizer.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
@@ -528,5 +529,7 @@ int main(int argc, char **argv)
     failures +=
         writeAtRatios(folder, "resizer", {1.0, 1.5}, [&](double ratio) { return galleryresizer::renderPage(ratio); });
     failures += gallerytiles::writePages(folder);
+    // The toolbar popups of the clip properties, each opened by its button.
+    failures += galleryproperties::writePages(folder);
     return failures == 0 ? 0 : 1;
 }
