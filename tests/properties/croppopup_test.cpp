@@ -49,6 +49,13 @@ protected:
         return sent;
     }
 
+    // The default preset the settings file holds, Invalid when it holds none.
+    CropLogic::CropPreset storedDefault()
+    {
+        const QVariant stored = storedValue("defCropPreset");
+        return stored.isValid() ? stored.value<CropLogic::CropPreset>() : CropLogic::Invalid;
+    }
+
     CropPopupButton *button = nullptr;
     std::unique_ptr<QSignalSpy> presetSpy;
     std::unique_ptr<QSignalSpy> applySpy;
@@ -135,7 +142,7 @@ TEST_F(CropPopupTest, ChoosingAPresetReportsItAndStoresItAsTheDefaultOnlyWhenItC
     click(item(CropLogic::RemoveBlackBars));
     EXPECT_FALSE(CropPopup::instance()->isVisible());
     EXPECT_EQ(presetsSent(), QList<CropLogic::CropPreset>({CropLogic::RemoveBlackBars}));
-    EXPECT_EQ(storedValue("defCropPreset").toInt(), 2);
+    EXPECT_EQ(storedDefault(), CropLogic::RemoveBlackBars);
     ASSERT_EQ(defaultSpy->count(), 1);
     EXPECT_EQ(defaultSpy->at(0).at(0).value<CropLogic::CropPreset>(), CropLogic::RemoveBlackBars);
 
@@ -144,7 +151,7 @@ TEST_F(CropPopupTest, ChoosingAPresetReportsItAndStoresItAsTheDefaultOnlyWhenItC
     click(item(CropLogic::RemoveBlackBars));
     EXPECT_EQ(presetsSent(), QList<CropLogic::CropPreset>({CropLogic::RemoveBlackBars, CropLogic::RemoveBlackBars}));
     EXPECT_EQ(defaultSpy->count(), 1);
-    EXPECT_EQ(storedValue("defCropPreset").toInt(), 2);
+    EXPECT_EQ(storedDefault(), CropLogic::RemoveBlackBars);
 }
 
 TEST_F(CropPopupTest, TheCheckedCustomItemReportsItselfAndLeavesTheDefault)
@@ -153,7 +160,7 @@ TEST_F(CropPopupTest, TheCheckedCustomItemReportsItselfAndLeavesTheDefault)
     click(item(CropLogic::Custom));
     EXPECT_FALSE(CropPopup::instance()->isVisible());
     EXPECT_EQ(presetsSent(), QList<CropLogic::CropPreset>({CropLogic::Custom}));
-    EXPECT_TRUE(storedValue("defCropPreset").isEmpty());
+    EXPECT_EQ(storedDefault(), CropLogic::Invalid);
     EXPECT_EQ(defaultSpy->count(), 0);
 }
 
@@ -164,7 +171,7 @@ TEST_F(CropPopupTest, TheCheckedExclusiveItemDoesNothing)
     EXPECT_TRUE(CropPopup::instance()->isVisible());
     EXPECT_TRUE(item(CropLogic::BlackBars)->isChecked());
     EXPECT_EQ(presetSpy->count(), 0);
-    EXPECT_TRUE(storedValue("defCropPreset").isEmpty());
+    EXPECT_EQ(storedDefault(), CropLogic::Invalid);
 }
 
 TEST_F(CropPopupTest, ApplyToAllReportsTheClipsPresetAndStoresIt)
@@ -175,7 +182,7 @@ TEST_F(CropPopupTest, ApplyToAllReportsTheClipsPresetAndStoresIt)
     ASSERT_EQ(applySpy->count(), 1);
     EXPECT_EQ(applySpy->at(0).at(0).value<CropLogic::CropPreset>(), CropLogic::BlurredBars);
     EXPECT_EQ(presetSpy->count(), 0);
-    EXPECT_EQ(storedValue("defCropPreset").toInt(), 1);
+    EXPECT_EQ(storedDefault(), CropLogic::BlurredBars);
     EXPECT_EQ(defaultSpy->count(), 1);
 }
 
@@ -188,7 +195,7 @@ TEST_F(CropPopupTest, ATileThatWentAwayReportsAndStoresNothing)
     click(blurred);
     EXPECT_FALSE(CropPopup::instance()->isVisible());
     EXPECT_EQ(presetSpy->count(), 0);
-    EXPECT_TRUE(storedValue("defCropPreset").isEmpty());
+    EXPECT_EQ(storedDefault(), CropLogic::Invalid);
     EXPECT_EQ(defaultSpy->count(), 0);
 }
 

@@ -31,7 +31,8 @@ protected:
     {
         QWidget *popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
-        QTest::keyClicks(popup->windowHandle(), text);
+        for (const QChar character : text)
+            QTest::keyClick(popup->windowHandle(), character.toLatin1());
         settle();
     }
 

@@ -100,7 +100,7 @@ protected:
         settings = std::make_unique<SettingsProvider>(settingsFile(), QSettings::IniFormat);
         Application::instance()->setSettings(settings.get());
         mainWindow = std::make_unique<QWidget>();
-        mainWindow->setGeometry(100, 100, 900, 600);
+        mainWindow->setGeometry(0, 0, 800, 600);
         mainWindow->show();
         CSystemTools::instance().setMainWindow(mainWindow.get());
         makeProject();
@@ -118,7 +118,7 @@ protected:
     }
 
     // A button in the main window's toolbar row, shown.
-    template<class Button> Button *place(Button *button, int x = 400, int y = 500)
+    template<class Button> Button *place(Button *button, int x = 380, int y = 300)
     {
         button->setParent(mainWindow.get());
         button->move(x, y);
@@ -129,12 +129,12 @@ protected:
 
     QString settingsFile() const { return settingsDir.filePath(QStringLiteral("settings.ini")); }
 
-    // What the settings file holds under the key, read by a reader of its own; empty when absent.
-    QString storedValue(const char *key)
+    // What the settings file holds under the key, read by a reader of its own; invalid when absent.
+    QVariant storedValue(const char *key)
     {
         settings->sync();
         QSettings file(settingsFile(), QSettings::IniFormat);
-        return file.contains(QLatin1String(key)) ? file.value(QLatin1String(key)).toString() : QString();
+        return file.value(QLatin1String(key));
     }
 
     void makeProject()
