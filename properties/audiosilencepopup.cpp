@@ -6,11 +6,12 @@
 #include "uilib/csystemtools.h"
 #include "uilib/edits/cspinbox.h"
 #include "uilib/helpers/uihelpers.h"
+#include "uilib/paint/colorfunctions.h"
 #include "uilib/style/cpalette.h"
-#include "uilib/widgets/cwidgettext.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -34,6 +35,7 @@ AudioSilencePopup::AudioSilencePopup(QWidget *parent)
     : CWindowMenu(Qt::Vertical, parent)
 {
     m_form = new QFormLayout;
+    m_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     itemLayout()->addLayout(m_form);
     m_minutesSpin = addRow(m_minutesLabel, 60, 1);
     m_secondsSpin = addRow(m_secondsLabel, 59, 1);
@@ -55,9 +57,12 @@ AudioSilencePopup::AudioSilencePopup(QWidget *parent)
 
 AudioSilencePopup::~AudioSilencePopup() = default;
 
-CSpinBox *AudioSilencePopup::addRow(CWidgetText *&label, int maximum, int step)
+CSpinBox *AudioSilencePopup::addRow(QLabel *&label, int maximum, int step)
 {
-    label = new CWidgetText(this);
+    label = new QLabel(this);
+    // The text of the popup's content, as its boxes and items write it.
+    if (Cpalette *palette = Cpalette::current())
+        setWidgetTextColor(label, palette->color(16));
     auto *spin = new CSpinBox(kSpinStyle, this);
     spin->setRange(0, maximum);
     spin->setSingleStep(step);

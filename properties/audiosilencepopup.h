@@ -6,8 +6,8 @@
 
 class AudioSilencePopupButton;
 class CSpinBox;
-class CWidgetText;
 class QFormLayout;
+class QLabel;
 
 // The popup in which the user types how long the silence before an audio clip lasts, in minutes,
 // seconds and milliseconds. Every change of a box is sent at once as the silence helper request
@@ -34,16 +34,16 @@ public:
 private:
     explicit AudioSilencePopup(QWidget *parent);
 
-    CSpinBox *addRow(CWidgetText *&label, int maximum, int step);
+    CSpinBox *addRow(QLabel *&label, int maximum, int step);
     void onValueChanged();
     void onHidden();
 
     QPointer<AudioSilencePopupButton> m_button;
     int m_offsetX = 0;
     QFormLayout *m_form = nullptr;
-    CWidgetText *m_minutesLabel = nullptr;
-    CWidgetText *m_secondsLabel = nullptr;
-    CWidgetText *m_millisecondsLabel = nullptr;
+    QLabel *m_minutesLabel = nullptr;
+    QLabel *m_secondsLabel = nullptr;
+    QLabel *m_millisecondsLabel = nullptr;
     CSpinBox *m_minutesSpin = nullptr;
     CSpinBox *m_secondsSpin = nullptr;
     CSpinBox *m_millisecondsSpin = nullptr;

@@ -528,8 +528,9 @@ int main(int argc, char **argv)
     // The crop editor's selection overlay, in the editor's theme.
     failures +=
         writeAtRatios(folder, "resizer", {1.0, 1.5}, [&](double ratio) { return galleryresizer::renderPage(ratio); });
-    failures += gallerytiles::writePages(folder);
-    // The toolbar popups of the clip properties, each opened by its button.
+    // The toolbar popups of the clip properties, each opened by its button (before the tiles: their
+    // page leaves thumbnail answers queued for a generator that is gone by then).
     failures += galleryproperties::writePages(folder);
+    failures += gallerytiles::writePages(folder);
     return failures == 0 ? 0 : 1;
 }
