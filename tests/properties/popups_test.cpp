@@ -104,3 +104,45 @@ TEST_F(ToolbarPopups, WithoutAShellNothingIsPausedAndNothingBreaks)
 }
 
 } // namespace
+
+namespace {
+
+// Where each popup stands against the button that opened it: the theme's offset is the gap between
+// them (8 px for the silence and duration popups, 6 px for the crop presets); the silence popup
+// stands centred below the button, the crop presets below it from its left edge, the duration popup
+// centred above it.
+TEST_F(ToolbarPopups, EachPopupStandsBesideItsButtonByTheThemesGap)
+{
+    struct Case
+    {
+        int kind;     // in popupKinds()
+        bool below;   // else above
+        bool centred; // else from the left edge
+        int gap;
+    };
+    const Case cases[] = {{0, true, true, 8}, {1, true, false, 6}, {2, false, true, 8}};
+    const QList<PopupKind> kinds = popupKinds();
+    for (const Case &c : cases) {
+        const PopupKind &kind = kinds[c.kind];
+        SCOPED_TRACE(kind.name);
+        CButton *button = place(kind.makeButton(), 300, c.below ? 100 : 450);
+        click(button);
+        QWidget *popup = kind.popup();
+        ASSERT_TRUE(popup->isVisible());
+        const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect placed = popup->geometry();
+        if (c.below)
+            EXPECT_EQ(placed.top(), anchor.bottom() + 1 + c.gap);
+        else
+            EXPECT_EQ(placed.bottom(), anchor.top() - 1 - c.gap);
+        if (c.centred)
+            EXPECT_NEAR(placed.center().x(), anchor.center().x(), 1);
+        else
+            EXPECT_EQ(placed.left(), anchor.left());
+        popup->hide();
+        settle();
+        delete button;
+    }
+}
+
+} // namespace
