@@ -530,7 +530,8 @@ int main(int argc, char **argv)
         writeAtRatios(folder, "resizer", {1.0, 1.5}, [&](double ratio) { return galleryresizer::renderPage(ratio); });
     // The toolbar popups of the clip properties, each opened by its button (before the tiles: their
     // page leaves thumbnail answers queued for a generator that is gone by then).
-    failures += galleryproperties::writePages(folder);
+    failures += writeAtRatios(folder, "properties", {1.0, 1.5},
+                              [&](double ratio) { return galleryproperties::renderPage(ratio); });
     failures += gallerytiles::writePages(folder);
     return failures == 0 ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // opens it: the leading silence at 1:30.033 and at its longest (60:59.999, for a silence of 75
 // minutes), the crop presets for a clip with black bars and for a custom crop, the duration of a
 // 3-second scene, and the motions of a scene without one. Written as properties@1x.png and
-// properties@1.5x.png. Included by widgetgallery.cpp only.
+// properties@1.5x.png by writeAtRatios. Included by widgetgallery.cpp only.
 #pragma once
 
 #include "document/document.h"
@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QUuid>
 
-#include <cstdio>
 #include <memory>
 
 namespace galleryproperties {
@@ -147,21 +146,12 @@ inline QImage page(double ratio)
     return image;
 }
 
-inline int writePages(const QString &folder)
+// The page in the editor's theme.
+inline QImage renderPage(double ratio)
 {
     QObject owner;
     ThemeInstaller::install(&owner);
-    int failures = 0;
-    for (double ratio : {1.0, 1.5}) {
-        const QString file = QStringLiteral("%1/properties@%2x.png").arg(folder).arg(ratio);
-        if (!page(ratio).save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
-    }
-    return failures;
+    return page(ratio);
 }
 
 } // namespace galleryproperties
