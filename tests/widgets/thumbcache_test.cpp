@@ -570,7 +570,6 @@ TEST_F(ThumbCacheTest, NoThumbnailPicturesStandInTheMiddleAtHalfTheTileAndThirty
     }
 }
 
-
 TEST_F(ThumbCacheTest, AnAnswerStillQueuedWhenItsGeneratorIsDestroyedIsDroppedAndTheNextGeneratorAnswers)
 {
     holdJobs();
