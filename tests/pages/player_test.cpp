@@ -12,6 +12,7 @@
 #include "widgets/timeslider.h"
 
 #include <QSignalSpy>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -25,6 +26,21 @@ namespace {
 Time ms(qint64 value)
 {
     return Time::fromMsecs(value);
+}
+
+QRgb mostCommonOpaqueColor(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height(); y += 2)
+        for (int x = 0; x < pixels.width(); x += 2)
+            if (qAlpha(pixels.pixel(x, y)) == 255)
+                ++counts[pixels.pixel(x, y)];
+    QRgb best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(best))
+            best = it.key();
+    return best;
 }
 
 QList<Player::State> statesOf(const QSignalSpy &spy)
@@ -293,15 +309,25 @@ TEST_F(PlayerTest, AnAudioClipShowsTheCoverViewInsteadOfTheVideo)
     auto *stack = qobject_cast<QStackedWidget *>(player->renderContainer()->videoRender()->parentWidget());
     ASSERT_NE(stack, nullptr);
     EXPECT_NE(stack->currentWidget(), player->renderContainer()->videoRender());
-    // The sound has no cover: while the cache makes its picture the user sees the cache's own
-    // placeholder for sounds over the whole picture rectangle, not the engine's black.
+    // The sound has no cover (and no generator runs here): the user sees the cache's own
+    // placeholder for sounds on the cover colour over the picture rectangle, not the engine's black.
     const QRect picture = player->renderContainer()->renderGeometry();
     const QImage shown = player->renderContainer()->grab(picture).toImage();
-    const QImage placeholder =
-        ThumbCache::instance()->generatingPlaceholder(Enums::AudioClip, picture.size(), 1.0).toImage();
-    const QPoint inside(picture.width() / 4, picture.height() / 4);
-    EXPECT_EQ(shown.pixelColor(inside), placeholder.pixelColor(inside));
-    EXPECT_NE(shown.pixelColor(inside), QColor(Qt::black));
+    // The placeholder is translucent: what shows is it laid over the running theme's cover colour
+    // (colour 1005, #CE44A2 in the editor's theme).
+    QImage expected(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(themetest::hex("#CE44A2"));
+    int state = -1;
+    ThumbCache *cache = ThumbCache::instance();
+    cache->thumbnailFor(QString(), project->doc.clip(project->audioClip)->filePath(), Enums::AudioClip,
+                        picture.size(), 1.0, 0, false, false, 0, nullptr, &state);
+    ASSERT_NE(state, int(ThumbCache::ThumbReady));
+    QPainter(&expected).drawPixmap(expected.rect(),
+                                   state == ThumbCache::ThumbNone
+                                       ? cache->noThumbPlaceholder(Enums::AudioClip, picture.size(), 1.0)
+                                       : cache->generatingPlaceholder(Enums::AudioClip, picture.size(), 1.0));
+    EXPECT_EQ(mostCommonOpaqueColor(shown), mostCommonOpaqueColor(expected));
+    EXPECT_NE(mostCommonOpaqueColor(shown), QColor(Qt::black).rgba());
     player->onPageChanged(UiEnums::MediaLibrary);
     EXPECT_EQ(stack->currentWidget(), player->renderContainer()->videoRender());
 }
