@@ -131,6 +131,8 @@ Player::Player(QWidget *parent, const CorePreparation &prepareCore)
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(0);
     m_playTimer.setInterval(NormalPlayTimerMs);
+    // A coarse timer may fire up to 5 % late, and each tick is when a due frame reaches the screen.
+    m_playTimer.setTimerType(Qt::PreciseTimer);
     buildLayout();
     letOthersPaint();
     buildToolbar();

@@ -19,6 +19,8 @@
 #include "library/medialibrarymodel.h"
 #include "pages/fullscreencontainer.h"
 #include "pages/player.h"
+#include "uilib/widgets/cbutton.h"
+#include "uilib/style/cpalette.h"
 #include "widgets/kvstyle.h"
 #include "widgets/themeinstaller.h"
 #include "widgets/timeslider.h"
@@ -32,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <functional>
@@ -158,20 +161,33 @@ int main(int argc, char **argv)
     }
     int failures = 0;
     {
-        Player player;
-        player.resize(960, 600);
-        player.show();
+        // The page stands on the main window's background, as in the editor.
+        QWidget host;
+        host.setAutoFillBackground(true);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, Cpalette::current()->color(2));
+        host.setPalette(palette);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *pagePointer = new Player(&host);
+        Player &player = *pagePointer;
+        layout->addWidget(pagePointer);
+        host.resize(960, 600);
+        host.show();
         player.rebind(document.get());
 
         player.setCurrentPosition(Time::fromMsecs(2500));
         if (!turnUntil([&] { return frameShown(player); }, 30000))
             std::fprintf(stderr, "no frame shown after a seek\n");
         turnFor(300);
-        failures += writeBoth(folder, "player-paused", player);
+        failures += writeBoth(folder, "player-paused", host);
 
         player.play();
-        turnFor(1200);
-        failures += writeBoth(folder, "player-playing", player);
+        const qint64 from = player.playerCore()->mediaProcessor()->presentedPosition();
+        if (!turnUntil([&] { return player.playerCore()->mediaProcessor()->presentedPosition() > from + 10000000; },
+                       30000))
+            std::fprintf(stderr, "playback did not advance\n");
+        failures += writeBoth(folder, "player-playing", host);
         player.pause();
 
         player.setClipToUse(document->clip(document->clipsOfTrackByPos(document->mainVideoTrack(false)).value(1)));
@@ -181,7 +197,7 @@ int main(int argc, char **argv)
         slider->setTrimRange(slider->timeToSteps(trims.first - Time::fromMsecs(600)),
                              slider->timeToSteps(trims.second + Time::fromMsecs(400)));
         turnFor(600);
-        failures += writeBoth(folder, "player-trim", player);
+        failures += writeBoth(folder, "player-trim", host);
         player.onPageChanged(UiEnums::MediaLibrary);
 
         player.toggleFullscreen();

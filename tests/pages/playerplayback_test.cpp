@@ -270,7 +270,15 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         return condition();
     };
-    ASSERT_TRUE(turnUntil([&] { return core->mediaProcessor()->presentedPosition() == 0; }, 30000)) << "first picture";
+    ASSERT_TRUE(turnUntil(
+        [&] {
+            const std::shared_ptr<QImage> front = core->mediaProcessor()->frontFrame();
+            const bool shown = front && front->size() == QSize(960, 540);
+            core->mediaProcessor()->releaseFrontFrame();
+            return shown;
+        },
+        30000))
+        << "first picture";
 
     const qint64 endTicks = Seconds * TicksPerSecond;
     QSignalSpy stopped(player.get(), &Player::stoppedAtDocEnd);
@@ -282,7 +290,9 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
     turnUntil([] { return false; }, 300);
     monitor.stop();
     EXPECT_EQ(player->state(), Player::Paused);
-    EXPECT_EQ(player->currentPosition(), Time(endTicks)) << "stopped exactly at the end";
+    // Stopped at the end: the engine holds the clock on the last frame, a millisecond before it.
+    EXPECT_GE(player->currentPosition(), Time(endTicks) - Time::fromMsecs(1)) << "stopped at the end";
+    EXPECT_LE(player->currentPosition(), Time(endTicks));
 
     // Frames passed over while the page painted in their time.
     std::vector<qint64> presented;
