@@ -6,8 +6,8 @@
 //
 //   PlayerPage/playToFirstFrame/<height>  wall ms from play() to the first paint of a frame other
 //                                         than the paused one
-//   PlayerPage/seekToFrame/<height>       wall ms from setCurrentPosition() to the paint of the
-//                                         frame of that position
+//   PlayerPage/seekToFrame/<height>       wall ms from setCurrentPosition() to the picture of that
+//                                         position ready for the page's next paint
 //   PlayerPage/guiPerFrame/<height>       GUI-thread processor ms per frame shown while playing 4 s
 //                                         (the page's play timer, labels, slider and the engine's
 //                                         paint), and the frames shown per second of playing
@@ -58,8 +58,8 @@ QString mediaFor(int height)
     const QString path = scratch().filePath(QStringLiteral("clip%1.mp4").arg(height));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("testsrc2=s=%1x%2:r=30:d=%3").arg(height * 16 / 9).arg(height).arg(ClipSeconds),
                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                   QStringLiteral("veryfast"), QStringLiteral("-g"), QStringLiteral("60"), QStringLiteral("-pix_fmt"),
@@ -121,7 +121,20 @@ struct Page
     }
 
     mediaprocessor *processor() const { return player->playerCore()->mediaProcessor(); }
+    // The frame the clock presented last while playing.
     qint64 presented() const { return processor()->presentedPosition(); }
+    // A sum over a sparse grid of the picture the page paints (paused pictures included); 0 for none.
+    quint64 frontSum() const
+    {
+        const std::shared_ptr<QImage> front = processor()->frontFrame();
+        quint64 sum = 0;
+        if (front && !front->isNull())
+            for (int y = 0; y < front->height(); y += 7)
+                for (int x = 0; x < front->width(); x += 7)
+                    sum = sum * 31 + front->pixel(x, y);
+        processor()->releaseFrontFrame();
+        return sum;
+    }
 
     QObject themeOwner;
     std::unique_ptr<Document> document;
@@ -136,20 +149,24 @@ void playToFirstFrame(benchmark::State &state)
         return;
     }
     Page page(height);
+    int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
         page.player->pause();
-        page.player->setCurrentPosition(Time::fromMsecs(1000));
-        if (!turnUntil([&] { return page.presented() == Time::fromMsecs(1000).ticks(); })) {
+        const quint64 before = page.frontSum();
+        const Time seek = Time::fromMsecs(1000 + 400 * (iteration++ % 5));
+        page.player->setCurrentPosition(seek);
+        if (!turnUntil([&] { return page.frontSum() != before && page.frontSum() != 0; })) {
             state.SkipWithError("the paused frame never showed");
             return;
         }
-        const qint64 paused = page.presented();
+        // The first frame after the paused one: past the frame of the seek.
+        const qint64 paused = seek.ticks();
         state.ResumeTiming();
         QElapsedTimer wall;
         wall.start();
         page.player->play();
-        if (!turnUntil([&] { return page.presented() > paused; })) {
+        if (!turnUntil([&] { return page.presented() > paused && page.presented() < paused + 10000000; })) {
             state.SkipWithError("no new frame after play");
             return;
         }
@@ -171,8 +188,9 @@ void seekToFrame(benchmark::State &state)
         const Time target = Time::fromMsecs(500 + (step++ % 6) * 1100 + 366);
         QElapsedTimer wall;
         wall.start();
+        const quint64 before = page.frontSum();
         page.player->setCurrentPosition(target);
-        if (!turnUntil([&] { return page.presented() >= 0 && page.presented() / 333333 == target.ticks() / 333333; })) {
+        if (!turnUntil([&] { return page.frontSum() != before && page.frontSum() != 0; })) {
             state.SkipWithError("the frame of the seek never showed");
             return;
         }
@@ -193,7 +211,7 @@ void guiPerFrame(benchmark::State &state)
     for (auto _ : state) {
         page.player->pause();
         page.player->setCurrentPosition(Time(0));
-        turnUntil([&] { return page.presented() == 0; });
+        turnUntil([&] { return page.frontSum() != 0; });
         page.player->play();
         // Counted from the first new frame: the start-up is the other benchmark's.
         turnUntil([&] { return page.presented() > 0; });
@@ -248,7 +266,35 @@ void ffmpegFirstFrame(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(playToFirstFrame)->Name("PlayerPage/playToFirstFrame")->Arg(360)->Arg(720)->Arg(1080)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(seekToFrame)->Name("PlayerPage/seekToFrame")->Arg(360)->Arg(720)->Arg(1080)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(ffmpegFirstFrame)->Name("Peer/ffmpegFirstFrame")->Arg(360)->Arg(720)->Arg(1080)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(guiPerFrame)->Name("PlayerPage/guiPerFrame")->Arg(360)->Arg(720)->Arg(1080)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(playToFirstFrame)
+    ->Name("PlayerPage/playToFirstFrame")
+    ->Arg(360)
+    ->Arg(720)
+    ->Arg(1080)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(seekToFrame)
+    ->Name("PlayerPage/seekToFrame")
+    ->Arg(360)
+    ->Arg(720)
+    ->Arg(1080)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ffmpegFirstFrame)
+    ->Name("Peer/ffmpegFirstFrame")
+    ->Arg(360)
+    ->Arg(720)
+    ->Arg(1080)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(guiPerFrame)
+    ->Name("PlayerPage/guiPerFrame")
+    ->Arg(360)
+    ->Arg(720)
+    ->Arg(1080)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -57,8 +57,8 @@ void AudioCoverWidget::paintEvent(QPaintEvent *)
     const double pictureRatio = picture.devicePixelRatioF() > 0 ? picture.devicePixelRatioF() : 1.0;
     const QSize logical(int(std::lround(picture.width() / pictureRatio)),
                         int(std::lround(picture.height() / pictureRatio)));
-    const QRect target = alignRect(Qt::AlignHCenter | Qt::AlignVCenter, area,
-                                   logical.scaled(area.size(), Qt::KeepAspectRatio), false);
+    const QRect target =
+        alignRect(Qt::AlignHCenter | Qt::AlignVCenter, area, logical.scaled(area.size(), Qt::KeepAspectRatio), false);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(target, m_background);

@@ -80,8 +80,7 @@ void FullscreenContainer::Private::enter()
     render->setContentsMargins(theme() ? theme()->margins(FullscreenRenderMargins) : QMargins());
     render->show();
     toolbar->setParent(container);
-    toolbar->layout()->setContentsMargins(theme() ? theme()->margins(FullscreenToolbarMargins)
-                                                    : QMargins(0, 8, 0, 8));
+    toolbar->layout()->setContentsMargins(theme() ? theme()->margins(FullscreenToolbarMargins) : QMargins(0, 8, 0, 8));
     if (theme())
         toolbar->setBorderColors(CStateColors(theme()->color(FloatingBorderColor)));
     toolbar->show();

@@ -68,16 +68,31 @@ QMargins themeMargins(int id, const QMargins &fallback)
 // Keys whose change alters what the preview shows or plays.
 bool isPictureProperty(const QString &key)
 {
-    static const QStringList keys = {
-        QStringLiteral("Contrast"),     QStringLiteral("Brightness"),         QStringLiteral("Hue"),
-        QStringLiteral("Saturation"),   QStringLiteral("LeftTransition"),     QStringLiteral("VideoEffects"),
-        QStringLiteral("TextEffects"),  QStringLiteral("MotionEffects"),      QStringLiteral("LinkedClips"),
-        QStringLiteral("Reverse"),      QStringLiteral("Autolevels"),         QStringLiteral("PiPGeometry"),
-        QStringLiteral("Html"),         QStringLiteral("TextPreset"),         QStringLiteral("TextPosition"),
-        QStringLiteral("TextSize"),     QStringLiteral("TextAnimationSpeed"), QStringLiteral("TextColor"),
-        QStringLiteral("BackColor"),    QStringLiteral("FontFamily"),         QStringLiteral("CropRect"),
-        QStringLiteral("FrameScaleStrategy"), QStringLiteral("BlurBackground"), QStringLiteral("RotateFlip"),
-        QStringLiteral("FreeRotate")};
+    static const QStringList keys = {QStringLiteral("Contrast"),
+                                     QStringLiteral("Brightness"),
+                                     QStringLiteral("Hue"),
+                                     QStringLiteral("Saturation"),
+                                     QStringLiteral("LeftTransition"),
+                                     QStringLiteral("VideoEffects"),
+                                     QStringLiteral("TextEffects"),
+                                     QStringLiteral("MotionEffects"),
+                                     QStringLiteral("LinkedClips"),
+                                     QStringLiteral("Reverse"),
+                                     QStringLiteral("Autolevels"),
+                                     QStringLiteral("PiPGeometry"),
+                                     QStringLiteral("Html"),
+                                     QStringLiteral("TextPreset"),
+                                     QStringLiteral("TextPosition"),
+                                     QStringLiteral("TextSize"),
+                                     QStringLiteral("TextAnimationSpeed"),
+                                     QStringLiteral("TextColor"),
+                                     QStringLiteral("BackColor"),
+                                     QStringLiteral("FontFamily"),
+                                     QStringLiteral("CropRect"),
+                                     QStringLiteral("FrameScaleStrategy"),
+                                     QStringLiteral("BlurBackground"),
+                                     QStringLiteral("RotateFlip"),
+                                     QStringLiteral("FreeRotate")};
     return keys.contains(key);
 }
 
@@ -585,7 +600,8 @@ void Player::commitTrim()
     if (m_clipInUse->isReversed())
         std::swap(left, right);
     m_busy = true;
-    emit changeClipPropertyRequest(m_clipInUse->uuid(), PK::LeftRightTrimSize, QVariant::fromValue(TimePair{left, right}));
+    emit changeClipPropertyRequest(m_clipInUse->uuid(), PK::LeftRightTrimSize,
+                                   QVariant::fromValue(TimePair{left, right}));
     m_busy = false;
 }
 
@@ -680,8 +696,8 @@ void Player::onLongtermOperation(ZEPCore::LongtermOperationType type, int arg)
         progress->setCancelButtonEnabled(true);
         progress->setPauseButtonVisible(false);
         progress->threadSafeSetWindowTitle(QStringLiteral("Применение обратного воспроизведения…"));
-        m_progressCancel = connect(progress, &ProgressDialog::cancelClicked, m_core.data(),
-                                   &playercore::cancelLongtermOperation);
+        m_progressCancel =
+            connect(progress, &ProgressDialog::cancelClicked, m_core.data(), &playercore::cancelLongtermOperation);
         progress->startProgress();
         break;
     case ZEPCore::ReverseProgress:
@@ -727,7 +743,8 @@ void Player::toggleFullscreen()
 
 void Player::onFullscreenToggled(bool on)
 {
-    m_fullscreenButton->setIcon(on ? QStringLiteral(":/svg/fullscreen-off.svg") : QStringLiteral(":/svg/fullscreen.svg"));
+    m_fullscreenButton->setIcon(on ? QStringLiteral(":/svg/fullscreen-off.svg")
+                                   : QStringLiteral(":/svg/fullscreen.svg"));
     m_slider->setHandleHost(on ? static_cast<QWidget *>(m_fullscreen) : this);
 }
 

@@ -5,11 +5,11 @@
 #include "pages/fullscreencontainer.h"
 #include "pages/rendercontainer.h"
 #include "tests/pages/playertesting.h"
-#include "uilib/cicon.h"
-#include "widgets/popupoverlay.h"
 #include "uilib/anim/canimateionprop.h"
+#include "uilib/cicon.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cpanel.h"
+#include "widgets/popupoverlay.h"
 #include "widgets/timeslider.h"
 
 #include <QApplication>

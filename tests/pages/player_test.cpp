@@ -11,8 +11,8 @@
 #include "widgets/thumbcache.h"
 #include "widgets/timeslider.h"
 
-#include <QSignalSpy>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -264,13 +264,12 @@ TEST_P(PlayerTrim, TheTrimsGoOutInMediaTimeAsOneRequest)
 
 // Left = (lower - start) x speed, right = (end - upper) x speed, swapped for a reversed clip; a
 // handle within 10 ms of an end counts as at that end.
-INSTANTIATE_TEST_SUITE_P(
-    Trims, PlayerTrim,
-    ::testing::Values(TrimCase{"plain", 1.0, false, 0, 2500, 3800, 500, 2200},
-                      TrimCase{"speed2", 2.0, false, 1000, 2250, 3000, 1500, 1000},
-                      TrimCase{"snapsAtBothEnds", 1.0, false, 500, 1505, 5495, 0, 0},
-                      TrimCase{"reversedSwaps", 1.0, true, 0, 2500, 3800, 2200, 500}),
-    [](const ::testing::TestParamInfo<TrimCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trims, PlayerTrim,
+                         ::testing::Values(TrimCase{"plain", 1.0, false, 0, 2500, 3800, 500, 2200},
+                                           TrimCase{"speed2", 2.0, false, 1000, 2250, 3000, 1500, 1000},
+                                           TrimCase{"snapsAtBothEnds", 1.0, false, 500, 1505, 5495, 0, 0},
+                                           TrimCase{"reversedSwaps", 1.0, true, 0, 2500, 3800, 2200, 500}),
+                         [](const ::testing::TestParamInfo<TrimCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, ATrimThatKeepsTheClipSendsNothing)
 {
@@ -319,8 +318,8 @@ TEST_F(PlayerTest, AnAudioClipShowsTheCoverViewInsteadOfTheVideo)
     expected.fill(themetest::hex("#CE44A2"));
     int state = -1;
     ThumbCache *cache = ThumbCache::instance();
-    cache->thumbnailFor(QString(), project->doc.clip(project->audioClip)->filePath(), Enums::AudioClip,
-                        picture.size(), 1.0, 0, false, false, 0, nullptr, &state);
+    cache->thumbnailFor(QString(), project->doc.clip(project->audioClip)->filePath(), Enums::AudioClip, picture.size(),
+                        1.0, 0, false, false, 0, nullptr, &state);
     ASSERT_NE(state, int(ThumbCache::ThumbReady));
     QPainter(&expected).drawPixmap(expected.rect(),
                                    state == ThumbCache::ThumbNone

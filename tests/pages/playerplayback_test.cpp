@@ -77,8 +77,12 @@ struct FlashProject
         const QString video = folder + QStringLiteral("/flash.mp4");
         const QString sound = folder + QStringLiteral("/beep.wav");
         valid = kvtest::runFfmpeg(
-                    {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("color=c=black:s=320x180:r=%1:d=%2").arg(Fps).arg(Seconds), QStringLiteral("-vf"),
+                    {QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("color=c=black:s=320x180:r=%1:d=%2").arg(Fps).arg(Seconds),
+                     QStringLiteral("-vf"),
                      QStringLiteral("drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='between(mod(n,%1),%2,%3)',"
                                     "settb=1/%4,setpts=N*%5")
                          .arg(Fps)
@@ -86,11 +90,21 @@ struct FlashProject
                          .arg(Fps / 2 + FlashFrames - 1)
                          .arg(TicksPerSecond)
                          .arg(Period),
-                     QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-enc_time_base"),
-                     QStringLiteral("1/%1").arg(TicksPerSecond), QStringLiteral("-video_track_timescale"),
-                     QString::number(TicksPerSecond), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                     QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-g"),
-                     QString::number(Fps), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), video}) &&
+                     QStringLiteral("-fps_mode"),
+                     QStringLiteral("passthrough"),
+                     QStringLiteral("-enc_time_base"),
+                     QStringLiteral("1/%1").arg(TicksPerSecond),
+                     QStringLiteral("-video_track_timescale"),
+                     QString::number(TicksPerSecond),
+                     QStringLiteral("-c:v"),
+                     QStringLiteral("libx264"),
+                     QStringLiteral("-preset"),
+                     QStringLiteral("ultrafast"),
+                     QStringLiteral("-g"),
+                     QString::number(Fps),
+                     QStringLiteral("-pix_fmt"),
+                     QStringLiteral("yuv420p"),
+                     video}) &&
                 kvtest::writeFloatWav(sound, 48000, 2, Seconds, [](int, double t) {
                     const double sinceCue = t - std::floor(t) - 0.5;
                     return sinceCue >= 0 && sinceCue < BeepSeconds ? float(0.5 * std::sin(2 * M_PI * 1000 * sinceCue))
@@ -224,7 +238,8 @@ protected:
         if (recording) {
             mediaprocessor *processor = m_core->mediaProcessor();
             const std::shared_ptr<QImage> front = processor->frontFrame();
-            const bool white = front && !front->isNull() && qGray(front->pixel(front->width() / 2, front->height() / 2)) > 128;
+            const bool white =
+                front && !front->isNull() && qGray(front->pixel(front->width() / 2, front->height() / 2)) > 128;
             processor->releaseFrontFrame();
             paints.push_back({wall, before, m_core->position(), processor->presentedPosition(), white});
         }
@@ -348,9 +363,8 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
         mean += offset / double(offsets.size());
     }
     std::cout << "[ figures  ] flash minus beep mean " << mean << " ms, worst " << worst << " ms over "
-              << offsets.size() << " cues (" << heldOff << " held off); " << presented.size()
-              << " frames presented of " << Seconds * Fps << " (" << unpainted << " not painted in their time)"
-              << std::endl;
+              << offsets.size() << " cues (" << heldOff << " held off); " << presented.size() << " frames presented of "
+              << Seconds * Fps << " (" << unpainted << " not painted in their time)" << std::endl;
 }
 
 } // namespace

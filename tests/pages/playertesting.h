@@ -62,8 +62,8 @@ inline MediaLibraryItem libraryItem(Enums::ClipType type, const QString &path, i
     return item;
 }
 
-// Three 2 s clips of one 4 s video on the main track (0-2, 2-4, 4-6 s, each the first 2 s of it) and a 6 s sound on a track
-// of its own.
+// Three 2 s clips of one 4 s video on the main track (0-2, 2-4, 4-6 s, each the first 2 s of it) and a 6 s sound on a
+// track of its own.
 struct ThreeClipProject
 {
     explicit ThreeClipProject(const QString &folder)

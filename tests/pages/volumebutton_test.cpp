@@ -60,9 +60,8 @@ TEST_F(VolumeButtonTest, TheIconFollowsTheLevelInThirdsAndMuteShowsSilence)
         int volume;
         const char *icon;
     };
-    const LevelCase cases[] = {{0, ":/svg/volume-0.svg"},    {1, ":/svg/volume-33.svg"},
-                               {33, ":/svg/volume-33.svg"},  {34, ":/svg/volume-66.svg"},
-                               {66, ":/svg/volume-66.svg"},  {67, ":/svg/volume-100.svg"},
+    const LevelCase cases[] = {{0, ":/svg/volume-0.svg"},    {1, ":/svg/volume-33.svg"},  {33, ":/svg/volume-33.svg"},
+                               {34, ":/svg/volume-66.svg"},  {66, ":/svg/volume-66.svg"}, {67, ":/svg/volume-100.svg"},
                                {100, ":/svg/volume-100.svg"}};
     VolumeButton button;
     for (const LevelCase &level : cases) {
@@ -97,7 +96,8 @@ TEST_F(VolumeButtonTest, AWheelNotchIsFivePercentAndTheEventNeverScrollsThePictu
         int after;
     };
     // value + (delta / 120) x 5 in whole notches, held in 0..100.
-    const WheelCase cases[] = {{50, 120, 55}, {50, -240, 40}, {97, 120, 100}, {3, -120, 0}, {50, 60, 50}, {50, -119, 50}};
+    const WheelCase cases[] = {{50, 120, 55}, {50, -240, 40}, {97, 120, 100},
+                               {3, -120, 0},  {50, 60, 50},   {50, -119, 50}};
     for (const WheelCase &wheel : cases) {
         button.slider()->setValue(wheel.before);
         sendWheel(&picture, wheel.delta);
@@ -141,7 +141,7 @@ protected:
                 .trimmed()
                 .split('\n');
         return lines.size() == 1 && !lines.first().isEmpty() ? QString::fromLatin1(lines.first().split('\t').first())
-                                                               : QString();
+                                                             : QString();
     }
 
     // Turns events until the condition holds (the server's answers arrive queued) or a minute passed.
@@ -170,8 +170,10 @@ TEST_F(VolumeWithServer, AMixerChangeMovesTheSliderAndIsNotSentBack)
     ASSERT_TRUE(turnUntil([&] { return !(index = ourStreamIndex()).isEmpty(); })) << "the player's stream";
     ASSERT_TRUE(turnUntil([&] { return button->slider()->value() == 100; })) << "the session's level at start";
 
-    ASSERT_FALSE(server.pactl({QStringLiteral("set-sink-input-volume"), index, QStringLiteral("30%")}).isNull());
-    ASSERT_TRUE(turnUntil([&] { return button->slider()->value() == 30; }));
+    // Raw server volumes (65536 is 100 %): 19700 / 65536 = 0.3006, shown as 30.
+    ASSERT_FALSE(server.pactl({QStringLiteral("set-sink-input-volume"), index, QStringLiteral("19700")}).isNull());
+    ASSERT_TRUE(turnUntil([&] { return button->slider()->value() != 100; }));
+    EXPECT_EQ(button->slider()->value(), 30);
     EXPECT_EQ(iconOf(button), QStringLiteral(":/svg/volume-33.svg"));
     EXPECT_TRUE(button->slider()->isEnabled());
     // 33357 / 65536 = 0.50899: truncated to 50, where rounding would give 51.
@@ -179,13 +181,15 @@ TEST_F(VolumeWithServer, AMixerChangeMovesTheSliderAndIsNotSentBack)
     ASSERT_TRUE(turnUntil([&] { return button->slider()->value() != 30; }));
     EXPECT_EQ(button->slider()->value(), 50);
     // A second change from the mixer lands as it is: nothing of ours went back in between.
-    ASSERT_FALSE(server.pactl({QStringLiteral("set-sink-input-volume"), index, QStringLiteral("71%")}).isNull());
-    ASSERT_TRUE(turnUntil([&] { return button->slider()->value() == 71; }));
+    // 46600 / 65536 = 0.7111, shown as 71.
+    ASSERT_FALSE(server.pactl({QStringLiteral("set-sink-input-volume"), index, QStringLiteral("46600")}).isNull());
+    ASSERT_TRUE(turnUntil([&] { return button->slider()->value() != 50; }));
+    EXPECT_EQ(button->slider()->value(), 71);
     PulseConnection check;
     ASSERT_TRUE(check.connect());
     PulseVolume level;
     ASSERT_TRUE(check.sinkInputVolume(index.toUInt(), level));
-    EXPECT_NEAR(level.volume, 0.71f, 1e-3);
+    EXPECT_NEAR(level.volume, 46600.0f / 65536.0f, 1e-4) << "the mixer's level stays as it set it";
 
     ASSERT_FALSE(server.pactl({QStringLiteral("set-sink-input-mute"), index, QStringLiteral("1")}).isNull());
     ASSERT_TRUE(turnUntil([&] { return button->muteButton()->isChecked(); }));
