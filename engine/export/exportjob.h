@@ -160,7 +160,6 @@ private:
     // The writer's file took the output name, or failed to (with the file system's reason).
     void commit(bool committed, int error);
     void progress(qint64 positionTicks);
-    qint64 framePeriodTicks() const;
     double exactFramePeriodTicks() const;
     qint64 frameTime(qint64 index) const;
     // Bytes of one sample frame of the mixed sound the export writes.
