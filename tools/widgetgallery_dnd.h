@@ -3,12 +3,13 @@
 // layer (draws-widget mode), and a drag in progress over a main window: the drop indicator framing
 // and lighting the area that takes the drop, the picture under the cursor at rest, shaded while a
 // target refuses it, and half way through its shrink. Written at device pixel ratios 1 and 1.5 into
-// dragdrop@1x.png and dragdrop@1.5x.png. Installs the theme itself. Included by widgetgallery.cpp
-// only, after widgetgallery_tiles.h (its page and render helpers).
+// dragdrop@1x.png and dragdrop@1.5x.png. Installs the theme itself. Included by
+// widgetgallery.cpp only; takes its page and render helpers from widgetgallery_tiles.h.
 #pragma once
 
 #include "uilib/anim/canimateionprop.h"
 #include "uilib/csystemtools.h"
+#include "widgetgallery_tiles.h"
 #include "widgets/abstractclipwidget.h"
 #include "widgets/clipsscrollarea.h"
 #include "widgets/clipwidgetsgroup.h"
@@ -19,6 +20,7 @@
 
 #include <QCursor>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPropertyAnimation>
 
 namespace gallerydnd {
@@ -184,6 +186,8 @@ inline QImage dragInProgress(double ratio, bool refused, double scaleStep)
 
 inline QImage renderPage(double ratio)
 {
+    QObject themeOwner;
+    ThemeInstaller::install(&themeOwner);
     gallerytiles::Page page(ratio, 1320, 900);
     page.heading(8, QStringLiteral("Выделенная плитка: рамка и полукруглые ручки по краям"));
     page.image(QPoint(16, 36), strip(ratio, false), QString());

@@ -24,9 +24,13 @@ void ClipWidgetsGroup::addWidget(const AbstractClipWidgetPtr &widget)
 
 void ClipWidgetsGroup::onDestroyed(QObject *object)
 {
-    // The guarded pointers are already empty here: the dead entries are the empty ones.
-    m_widgets.removeAll(AbstractClipWidgetPtr());
-    if (!m_selected && m_selectedAddress == object) {
+    // The guards may or may not have cleared yet: the tile is recognised by its address.
+    for (int i = m_widgets.size() - 1; i >= 0; --i) {
+        if (!m_widgets[i] || static_cast<QObject *>(m_widgets[i].data()) == object)
+            m_widgets.remove(i);
+    }
+    if (m_selectedAddress == object) {
+        m_selected = nullptr;
         m_selectedAddress = nullptr;
         Q_EMIT selectionChanged(AbstractClipWidgetPtr());
     }

@@ -32,7 +32,7 @@ private:
     void onDestroyed(QObject *object);
 
     AbstractClipWidgetPtr m_selected;
-    // Where the selection lived, to recognise its destruction after the guard has cleared.
+    // Where the selection lived, to recognise its destruction however far it has gone.
     QObject *m_selectedAddress = nullptr;
     QVector<AbstractClipWidgetPtr> m_widgets;
 };

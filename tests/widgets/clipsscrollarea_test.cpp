@@ -139,13 +139,13 @@ TEST_F(TilePage, OneTileIsSelectedAtATimeAndAClickOnItAgainOnlyClicks)
     EXPECT_EQ(selections.size(), 1);
     EXPECT_EQ(clicks.size(), 2);
 
-    QTest::mouseClick(tiles[3], Qt::LeftButton, Qt::NoModifier, QPoint(80, 60));
-    EXPECT_EQ(group->selected(), tiles[3]);
+    QTest::mouseClick(tiles[1], Qt::LeftButton, Qt::NoModifier, QPoint(80, 60));
+    EXPECT_EQ(group->selected(), tiles[1]);
     int checked = 0;
     for (ColourTile *tile : qAsConst(tiles))
         checked += tile->isChecked() ? 1 : 0;
     EXPECT_EQ(checked, 1);
-    EXPECT_TRUE(tiles[3]->isChecked());
+    EXPECT_TRUE(tiles[1]->isChecked());
 }
 
 // The frame is the theme's accent, 6 pixels wide around the tile; it appears only once the event
@@ -280,8 +280,11 @@ TEST_F(TilePage, BringingARectangleIntoViewScrollsOnlyWhenItLacks32PixelsToSpare
 TEST_F(TilePage, FullVisibilityIsJudgedWithoutTheMargin)
 {
     area->horizontalScrollBar()->setValue(0);
-    EXPECT_TRUE(area->isWidgetFullyVisible(tiles[1]));  // 240..400
-    EXPECT_FALSE(area->isWidgetFullyVisible(tiles[2])); // 440..600 reaches 599 only
+    EXPECT_TRUE(area->isWidgetFullyVisible(tiles[2]));  // 440..599 within 0..599
+    EXPECT_FALSE(area->isWidgetFullyVisible(tiles[3])); // 640..799
+    area->horizontalScrollBar()->setValue(41);
+    EXPECT_FALSE(area->isWidgetFullyVisible(tiles[0])); // 40..199 of 41..640: one pixel out
+    EXPECT_TRUE(area->isWidgetFullyVisible(tiles[2]));
     QWidget stranger;
     EXPECT_FALSE(area->isWidgetFullyVisible(&stranger));
 }

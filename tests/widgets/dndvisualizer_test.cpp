@@ -205,10 +205,6 @@ TEST_F(DragFeedback, ThePictureShrinksFromItsGrabPointToItsRestingAnchor)
         DragIcon *icon = visualizer->dragIcon();
         EXPECT_EQ(icon->geometry(), QRect(cursor - hotSpot, QSize(200, 100)));
 
-        scaleAnimationAt(200);
-        EXPECT_DOUBLE_EQ(visualizer->iconScale(), 0.7);
-        EXPECT_EQ(icon->geometry(), QRect(cursor - QPoint(70, c.restingY), QSize(140, 70)));
-
         scaleAnimationAt(100);
         const double scale = visualizer->iconScale();
         ASSERT_GT(scale, 0.7);
@@ -218,6 +214,10 @@ TEST_F(DragFeedback, ThePictureShrinksFromItsGrabPointToItsRestingAnchor)
         const QPointF resting(size.width() / 2, c.restingY);
         const QPoint anchor = (resting + (QPointF(hotSpot) - resting) * t).toPoint();
         EXPECT_EQ(icon->geometry(), QRect(cursor - anchor, size));
+        scaleAnimationAt(200);
+        EXPECT_DOUBLE_EQ(visualizer->iconScale(), 0.7);
+        EXPECT_EQ(icon->geometry(), QRect(cursor - QPoint(70, c.restingY), QSize(140, 70)));
+
         visualizer->resetDragParams();
     }
 }
@@ -257,7 +257,8 @@ TEST_F(DragFeedback, TheDragStartsRefusedAndShadedUntilATargetAcceptsIt)
     QPropertyAnimation *fade = visualizer->animator()->animation("iconShade");
     ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
     fade->pause();
-    fade->setCurrentTime(fade->duration());
+    fade->setCurrentTime(0); // towards the start value: the time runs back to 0
+    EXPECT_DOUBLE_EQ(visualizer->iconShade(), 0.0);
     EXPECT_TRUE(near(iconPicture().pixelColor(40, 40), Qt::red));
 }
 
@@ -277,11 +278,12 @@ TEST_F(DragFeedback, AnEmptyDropRectangleDimsTheWholeWindowAndDrawsNothingElse)
 }
 
 namespace {
-// Runs of frame-coloured pixels along a row: the distances between the starts of successive runs.
+// Runs of frame-coloured pixels along a row: the distances between the starts of successive runs (a
+// run cut by the start of the scan is not counted).
 QList<int> dashPeriods(const QImage &image, int y, int fromX, int toX)
 {
     QList<int> starts;
-    bool inside = false;
+    bool inside = qGray(image.pixel(fromX, y)) < 230;
     for (int x = fromX; x < toX; ++x) {
         const bool frame = qGray(image.pixel(x, y)) < 230;
         if (frame && !inside)
@@ -325,8 +327,9 @@ TEST_F(DragFeedback, TheFrameIsDottedWithSquareCornersAndDashedWithRoundOnes)
         EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::white));
         // Inside a corner of radius 8 the frame has turned away from the corner point.
         const QColor corner = image.pixelColor(124, 124);
-        if (c.roundCorner)
+        if (c.roundCorner) {
             EXPECT_EQ(corner, QColor(Qt::white));
+        }
     }
 }
 

@@ -98,7 +98,9 @@ private:
         if (m_finished || m_current < 0 || m_current >= m_stops.size() || m_arrived == m_current)
             return;
         const QPoint stop = m_stops[m_current];
-        if (m_icon && m_icon->pos() == stop - m_anchor && m_target->lastMove == stop) {
+        // Off the window no drop target hears of the drag: only the picture follows there.
+        const bool overTarget = m_target->rect().contains(m_target->mapFromGlobal(stop));
+        if (m_icon && m_icon->pos() == stop - m_anchor && (!overTarget || m_target->lastMove == stop)) {
             m_arrived = m_current;
             ++reached;
             QTimer::singleShot(0, this, [this] { next(); });
@@ -187,7 +189,8 @@ TEST_F(DragOnX11, ThePictureFollowsThePointerThroughThePlatformsDragLoop)
     EXPECT_TRUE(icon->windowFlags() & Qt::WindowTransparentForInput);
     EXPECT_TRUE(icon->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 
-    const QList<QPoint> stops = {QPoint(200, 150), QPoint(450, 330), QPoint(300, 200)};
+    // The third stop lies off the main window, on the bare screen.
+    const QList<QPoint> stops = {QPoint(200, 150), QPoint(450, 330), QPoint(900, 600), QPoint(300, 200)};
     PointerWalk walk(icon, target, stops, QPoint(56, 16));
 
     auto *drag = new QDrag(window.get());
@@ -206,7 +209,7 @@ TEST_F(DragOnX11, ThePictureFollowsThePointerThroughThePlatformsDragLoop)
     // Every stop was reached by following the pointer.
     EXPECT_EQ(walk.reached, stops.size());
     // At every stop the drop target under the picture saw the drag: the picture is not a target.
-    EXPECT_GE(target->moves, stops.size());
+    EXPECT_GE(target->moves, stops.size() - 1);
     EXPECT_FALSE(walk.iconWasActive);
     EXPECT_NE(QGuiApplication::focusWindow(), icon->windowHandle());
     // The drag object went: the visuals ended with it.
