@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QLinearGradient>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 
 namespace gallerydnd {
@@ -70,9 +71,11 @@ protected:
         const double ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
         setDevicePixelRatio(ratio);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QBrush(landscape(size(), m_hue, 1.0)));
-        painter.drawRoundedRect(rect(), tileCornerRadius(), tileCornerRadius());
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()), tileCornerRadius(), tileCornerRadius());
+        painter.setClipPath(outline);
+        painter.drawPixmap(rect(), landscape(size(), m_hue, ratio));
+        painter.setClipping(false);
         painter.drawPixmap(8, 8, nameLabel(m_name, size() - QSize(16, 16)));
     }
 
