@@ -13,6 +13,8 @@
 
 using namespace themetest;
 
+namespace timelinepagetest {
+
 namespace {
 
 // The smallest concrete page: remembers what reached it.
@@ -79,3 +81,5 @@ TEST_F(TimelinePage, ThePageFollowsTheDocumentItIsBoundTo)
     page.setLibraryEmpty(true);
     EXPECT_EQ(page.followed, &document);
 }
+
+} // namespace timelinepagetest

@@ -23,6 +23,8 @@
 
 using namespace themetest;
 
+namespace tilepagetest {
+
 namespace {
 
 const QColor kTileColour(0x30, 0x90, 0x40);
@@ -318,3 +320,5 @@ TEST_F(TilePage, WithoutAHeldButtonTheGestureStays)
     EXPECT_TRUE(area->isGestureGrabbed());
     QScroller::scroller(area->viewport())->stop();
 }
+
+} // namespace tilepagetest

@@ -25,6 +25,8 @@
 
 using namespace themetest;
 
+namespace dragfeedbacktest {
+
 namespace {
 
 QPixmap filled(const QSize &size, const QColor &colour)
@@ -375,3 +377,5 @@ TEST_F(DragFeedback, TheHighlightLightsTheFrameAndFillsTheInside)
     EXPECT_FALSE(visualizer->isDropIndicatorVisible());
     EXPECT_FALSE(visualizer->dropIndicatorContains(QPoint(300, 250)));
 }
+
+} // namespace dragfeedbacktest

@@ -27,6 +27,8 @@
 
 using namespace themetest;
 
+namespace dragonx11test {
+
 namespace {
 
 // Accepts every drag and remembers where the last move came.
@@ -216,3 +218,5 @@ TEST_F(DragOnX11, ThePictureFollowsThePointerThroughThePlatformsDragLoop)
     EXPECT_FALSE(icon->isVisible());
     EXPECT_FALSE(visualizer->isFollowingMouse());
 }
+
+} // namespace dragonx11test
