@@ -56,6 +56,9 @@ struct ExportTimeouts
     int mediaWaitLimitMs = 60000;
     int writeAttempts = 30;
     int writeRetryDelayMs = 200;
+    // How long the thread waits for a running import and for the running thumbnail jobs to stop
+    // before it starts (each); one that outlasts it fails the export.
+    int standAsideLimitMs = 2000;
 };
 
 // Where the export thread's time went, in nanoseconds of the steady clock: waiting for composed
@@ -121,6 +124,7 @@ public:
     static QString finishErrorText();
     static QString noPictureErrorText();
     static QString emptyProjectErrorText();
+    static QString standAsideErrorText();
     // A clip's media file that cannot be read, and why (a phrase of MediaFileCheck's kind).
     static QString mediaFileErrorText(const QString &path, const QString &reason);
     // One of the texts above followed by what the file system said: the temporary could not be
@@ -134,7 +138,7 @@ private:
 
     Route route() const;
     bool prepare();
-    void standAsideOthers();
+    bool standAsideOthers();
     void runMp4();
     void runFFmpeg();
     void finish();
