@@ -41,11 +41,15 @@ thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.|^Export
 # one export: the other exports take the same threads through the same hand-overs.
 thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
 # The engine's composing, importing, converting, writing and mixing suites: the clip layer and the
-# composition (decoder pool jobs, reader threads), the render context, the frame strip, the importer
-# and the remuxer, the video bridge and converters, the mp4 and FFmpeg writers, the mixer, the clock.
+# composition (decoder pool jobs, reader threads), the render context, the importer's probe and the
+# remuxer's runs, the video bridge and converters, the mp4 and FFmpeg writers, the mixer, the clock
+# (the frame strip is Thumbnails/FrameStrip, above). Of the importer's files, two videos, and of the
+# remuxer and the writers the runs that write: the other cases take the same threads.
 thread_cases+='|^(ClipLayerTest|ClipLayerAutoLevels|ClipLayerCrop|ComposeDocumentTest|ComposeLayers|ComposeOverlays)\.'
-thread_cases+='|^(RenderContextTest|RenderContextText|RenderContextProgress|FrameStrip|ImportRemuxer|VideoBridge)\.'
-thread_cases+='|^(ExportVideoFrameConverter|ExportMp4|ExportFfmpeg|AudioMixer|Clock)\.|/(ImportMediaImporter|AudioMixerSpeed)\.'
+thread_cases+='|^(RenderContextTest|RenderContextText|RenderContextProgress|VideoBridge|ExportVideoFrameConverter)\.'
+thread_cases+='|^(AudioMixer|Clock)\.|^Files/ImportMediaImporter\.GivesTheFileItsStateTextsAndFacts/(0|1)$'
+thread_cases+='|^ImportRemuxer\.(RunReportsDoneOnceWithTheCopyInPlace|RunReportsACrashOrAMissingProgramAsOneFailure)$'
+thread_cases+='|^ExportMp4\.WritesHighProfileBt709AndAacWithTheIndexInFront$|^ExportFfmpeg\.(WebmHoldsVp8AndOpusWithEveryFrame|Mp3IsLame320kAt48k)$'
 # The application object loads the certificate store on Qt's pool while its thread turns the loop.
 thread_cases+='|^CApplicaitonStartUp\.'
 # The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
