@@ -310,7 +310,8 @@ TEST_F(AudioCaptureWithServer, RecordsWhileEveryThreadOfTheGlobalPoolIsBusy)
     QSignalSpy started(&capture, &audiocapture::started);
     QSignalSpy finished(&capture, &audiocapture::finished);
     capture.start(m_wav);
-    const bool recorded = kvtest::waitForSignals(started, 1) && recordedAtLeast(100);
+    // Well within the held jobs' own bound, so that only a recording of its own thread can start.
+    const bool recorded = kvtest::waitForSignals(started, 1, kvtest::SoundEventWaitMs / 2) && recordedAtLeast(100);
     capture.stop();
     const bool ended = recorded && kvtest::waitForSignals(finished, 1);
     release->set();
