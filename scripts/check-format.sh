@@ -17,3 +17,5 @@ if [ -n "$unformatted" ]; then
   exit 1
 fi
 echo "check-format: every C++ file is formatted"
+# Thread and pool bodies that capture `this` need a reviewed reason (see the script's head).
+python3 scripts/check-thread-owners.py
