@@ -315,7 +315,6 @@ void SimpleTimelineEditor::mergeSilences(const QString &trackUuid)
     if (!isInside() || trackUuid.isEmpty())
         return;
     DocClipPtr kept;
-    bool merged = false;
     for (const QString &uuid : m_document->clipsOfTrackByPos(trackUuid)) {
         const DocClipPtr clip = m_document->clip(uuid);
         if (!clip)
@@ -324,13 +323,12 @@ void SimpleTimelineEditor::mergeSilences(const QString &trackUuid)
             const Time sum = kept->clipDuration() + clip->clipDuration();
             m_document->deleteClip(uuid);
             setProperty(kept->uuid(), PK::ClipDuration, QVariant::fromValue(sum));
-            merged = true;
             continue;
         }
         kept = clip;
     }
-    if (!merged)
-        return;
+    // A silence stands only before a sound: one left at the end goes, merged or not (a deleted or
+    // moved last sound leaves the silence before it behind).
     const QStringList order = m_document->clipsOfTrackByPos(trackUuid);
     if (!order.isEmpty() && m_queries->isSilenceClip(order.last()))
         m_document->deleteClip(order.last());

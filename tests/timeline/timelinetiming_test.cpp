@@ -142,7 +142,9 @@ TEST_F(TimelineTimingTest, ASplitCutsAtWholeMillisecondsAndSharesTheLinkedClips)
     doc->setClipProperty(clipOfVideo, PK::RightTrimSize, QVariant::fromValue(ms(10000)), Enums::DontMerge);
     ASSERT_EQ(clip(clipOfVideo)->clipDuration(), ms(10000));
     const QString spanning = addLinked(clipOfVideo, 3000, 2000);
-    doc->setClipProperty(clipOfVideo, PK::TextEffects, QStringList{spanning}, Enums::DontMerge);
+    const QString title = doc->createClip(Enums::ColorClip, doc->textTrackAbove(videoTrack),
+                                          clip(spanning)->libUuid(), ms(0), ms(10000));
+    doc->setClipProperty(clipOfVideo, PK::TextEffects, QStringList{title}, Enums::DontMerge);
     const int steps = doc->undoStack()->count();
 
     editor.splitScene(clipOfVideo, Time(40004000)); // 4.0004 s
@@ -158,6 +160,7 @@ TEST_F(TimelineTimingTest, ASplitCutsAtWholeMillisecondsAndSharesTheLinkedClips)
     EXPECT_EQ(second->clipDuration(), ms(6000));
     EXPECT_EQ(second->leftTrimSize(), ms(4000));
     EXPECT_TRUE(second->property(PK::TextEffects).toStringList().isEmpty());
+    EXPECT_EQ(clip(title)->clipDuration(), ms(4000)) << "the title stays with the first part";
     const QStringList secondLinked = second->property(PK::LinkedClips).toStringList();
     ASSERT_EQ(secondLinked.size(), 1);
     EXPECT_EQ(pos(spanning), ms(3000));
