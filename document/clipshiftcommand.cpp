@@ -9,10 +9,9 @@
 namespace PK = PropertyKeys;
 
 ClipShiftCommand::ClipShiftCommand(Document *document, QVector<Move> moves)
-    : AbstractUndoCommand(document,
-                          document && !moves.isEmpty() ? document->clipType(moves.first().clipUuid)
-                                                       : Enums::UndefinedClip,
-                          Enums::ClipProperty)
+    : AbstractUndoCommand(
+          document, document && !moves.isEmpty() ? document->clipType(moves.first().clipUuid) : Enums::UndefinedClip,
+          Enums::ClipProperty)
     , m_moves(std::move(moves))
 {
     std::stable_sort(m_moves.begin(), m_moves.end(), [](const Move &a, const Move &b) {

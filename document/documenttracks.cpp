@@ -140,7 +140,8 @@ void Document::movePosCacheLocked(const QString &trackUuid, const QString &clipU
     // so moving a whole track costs no shifting of the lists.
     const PosKey key(to, clipUuid);
     const bool afterPrevious = slot == 0 || PosKey(cached->positions.at(slot - 1), cached->uuids.at(slot - 1)) < key;
-    const bool beforeNext = slot + 1 >= count || key < PosKey(cached->positions.at(slot + 1), cached->uuids.at(slot + 1));
+    const bool beforeNext =
+        slot + 1 >= count || key < PosKey(cached->positions.at(slot + 1), cached->uuids.at(slot + 1));
     if (afterPrevious && beforeNext) {
         cached->positions[slot] = to;
         return;

@@ -180,6 +180,22 @@ void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip
     }
 }
 
+void SimpleTimelineEditor::shiftAll(const QVector<ClipShift> &withAttachments, const QVector<ClipShift> &alone)
+{
+    if (!isInside())
+        return;
+    ShiftBatch batch;
+    for (const ClipShift &shift : withAttachments) {
+        if (shift.first && !shift.second.isZero())
+            gatherShift(batch, shift.first, shift.second);
+    }
+    for (const ClipShift &shift : alone) {
+        if (shift.first && !shift.second.isZero())
+            batch.add(shift.first, shift.second);
+    }
+    batch.push(m_document);
+}
+
 void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time to, Time delta,
                                        const QStringList &exclude)
 {

@@ -6,10 +6,12 @@
 #include "foundation/timepair.h"
 
 #include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantHash>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -125,6 +127,9 @@ private:
     class ShiftBatch;
 
     void gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const;
+    using ClipShift = QPair<DocClipPtr, Time>;
+    // Many clips moved by deltas of their own in one command; the first list with their attached clips.
+    void shiftAll(const QVector<ClipShift> &withAttachments, const QVector<ClipShift> &alone);
     bool isAlive() const;
     bool isInside() const;
     void setProperty(const QString &clipUuid, const QString &key, const QVariant &value);

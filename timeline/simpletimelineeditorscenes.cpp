@@ -33,8 +33,7 @@ bool isAttachmentKey(const QString &key)
 
 bool isSceneType(Enums::ClipType type)
 {
-    return type == Enums::VideoClip || type == Enums::AudioClip || type == Enums::PhotoClip ||
-           type == Enums::ColorClip;
+    return type == Enums::VideoClip || type == Enums::AudioClip || type == Enums::PhotoClip || type == Enums::ColorClip;
 }
 
 Time defaultSceneDuration()

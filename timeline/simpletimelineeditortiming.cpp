@@ -210,10 +210,9 @@ void SimpleTimelineEditor::setAnimationInside(const DocClipPtr &clip, const QStr
     const QString mainTrack = m_document->mainVideoTrack(false);
     const QString effects =
         libUuid == NoAnimationUuid || mainTrack.isEmpty() ? QString() : m_document->effectTrackAbove(mainTrack);
-    const QString created =
-        effects.isEmpty()
-            ? QString()
-            : m_document->createClip(Enums::EffectClip, effects, libUuid, clip->clipPos(), clip->clipDuration());
+    const QString created = effects.isEmpty() ? QString()
+                                              : m_document->createClip(Enums::EffectClip, effects, libUuid,
+                                                                       clip->clipPos(), clip->clipDuration());
     if (created.isEmpty()) {
         setProperty(clip->uuid(), PK::MotionEffects, QStringList());
         return;

@@ -35,7 +35,8 @@ protected:
         video.file = QFileInfo(QStringLiteral("/media/video.mp4"));
         video.properties.insert(PropertyKeys::Duration, QVariant::fromValue(ms(20000)));
         doc->libraryModel()->mergeItems({video});
-        scenes.append(doc->createClip(Enums::VideoClip, videoTrack, video.uuid, queries.trackEnd(videoTrack), ms(20000)));
+        scenes.append(
+            doc->createClip(Enums::VideoClip, videoTrack, video.uuid, queries.trackEnd(videoTrack), ms(20000)));
         doc->undoStack()->clear();
     }
 

@@ -1,8 +1,8 @@
 #include "tests/timeline/timelinefixture.h"
 
-#include "uilib/capplicaiton.h"
 #include "document/croplogic.h"
 #include "document/settingsprovider.h"
+#include "uilib/capplicaiton.h"
 
 #include <QTemporaryDir>
 
@@ -50,8 +50,8 @@ protected:
         const QString effect = clipAbove(doc->effectTrackAbove(videoTrack), host->clipPos(), host->clipDuration());
         const QString motion = clipAbove(doc->effectTrackAbove(videoTrack), host->clipPos(), host->clipDuration());
         const QString title = clipAbove(doc->textTrackAbove(videoTrack), host->clipPos(), host->clipDuration());
-        const QString linked = clipAbove(doc->addTrack(Enums::VideoTrack, QString()), host->clipPos() + ms(500),
-                                         ms(1000));
+        const QString linked =
+            clipAbove(doc->addTrack(Enums::VideoTrack, QString()), host->clipPos() + ms(500), ms(1000));
         doc->setClipProperty(scene, PK::VideoEffects, QStringList{effect}, Enums::DontMerge);
         doc->setClipProperty(scene, PK::MotionEffects, QStringList{motion}, Enums::DontMerge);
         doc->setClipProperty(scene, PK::TextEffects, QStringList{title}, Enums::DontMerge);

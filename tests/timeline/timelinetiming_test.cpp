@@ -22,10 +22,7 @@ protected:
         doc->libraryModel()->mergeItems({video});
     }
 
-    QString addVideo(Time at)
-    {
-        return doc->createClip(Enums::VideoClip, videoTrack, video.uuid, at, ms(20000));
-    }
+    QString addVideo(Time at) { return doc->createClip(Enums::VideoClip, videoTrack, video.uuid, at, ms(20000)); }
 
     // A clip on its own track above the main one, `start` .. `start + length`, listed by the host.
     QString addLinked(const QString &host, qint64 startMs, qint64 lengthMs)
@@ -142,8 +139,8 @@ TEST_F(TimelineTimingTest, ASplitCutsAtWholeMillisecondsAndSharesTheLinkedClips)
     doc->setClipProperty(clipOfVideo, PK::RightTrimSize, QVariant::fromValue(ms(10000)), Enums::DontMerge);
     ASSERT_EQ(clip(clipOfVideo)->clipDuration(), ms(10000));
     const QString spanning = addLinked(clipOfVideo, 3000, 2000);
-    const QString title = doc->createClip(Enums::ColorClip, doc->textTrackAbove(videoTrack),
-                                          clip(spanning)->libUuid(), ms(0), ms(10000));
+    const QString title =
+        doc->createClip(Enums::ColorClip, doc->textTrackAbove(videoTrack), clip(spanning)->libUuid(), ms(0), ms(10000));
     doc->setClipProperty(clipOfVideo, PK::TextEffects, QStringList{title}, Enums::DontMerge);
     const int steps = doc->undoStack()->count();
 
