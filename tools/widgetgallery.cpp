@@ -27,6 +27,7 @@
 #include "uilib/windows/ctitlebar.h"
 #include "uilib/windows/cwindow.h"
 #include "widgetgallery_choosers.h"
+#include "widgetgallery_dnd.h"
 #include "widgetgallery_lists.h"
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
@@ -533,5 +534,8 @@ int main(int argc, char **argv)
     failures += writeAtRatios(folder, "properties", {1.0, 1.5},
                               [&](double ratio) { return galleryproperties::renderPage(ratio); });
     failures += gallerytiles::writePages(folder);
+    // Tile selection and a drag in progress, in the editor's theme.
+    failures +=
+        writeAtRatios(folder, "dragdrop", {1.0, 1.5}, [&](double ratio) { return gallerydnd::renderPage(ratio); });
     return failures == 0 ? 0 : 1;
 }
