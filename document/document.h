@@ -218,6 +218,8 @@ private:
     // cost of a binary search and one shift of the list instead of a new sort.
     void addToPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
     void removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
+    // The same for one clip moved, in place when it keeps its place in the order.
+    void movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to);
     // Place a clip on a track, or take it off, in both directions of the placement.
     void placeClipLocked(const QString &clipUuid, const QString &trackUuid);
     void unplaceClipLocked(const QString &clipUuid);
