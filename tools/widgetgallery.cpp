@@ -31,6 +31,7 @@
 #include "widgetgallery_messages.h"
 #include "widgetgallery_popups.h"
 #include "widgetgallery_progress.h"
+#include "widgetgallery_properties.h"
 #include "widgetgallery_resizer.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
@@ -527,6 +528,10 @@ int main(int argc, char **argv)
     // The crop editor's selection overlay, in the editor's theme.
     failures +=
         writeAtRatios(folder, "resizer", {1.0, 1.5}, [&](double ratio) { return galleryresizer::renderPage(ratio); });
+    // The toolbar popups of the clip properties, each opened by its button (before the tiles: their
+    // page leaves thumbnail answers queued for a generator that is gone by then).
+    failures += writeAtRatios(folder, "properties", {1.0, 1.5},
+                              [&](double ratio) { return galleryproperties::renderPage(ratio); });
     failures += gallerytiles::writePages(folder);
     return failures == 0 ? 0 : 1;
 }
