@@ -442,17 +442,23 @@ void ThumbCache::Private::connectGenerator(ThumbGenerator *generator)
     disconnect(readyConnection);
     disconnect(failedConnection);
     connectedGenerator = generator;
-    readyConnection = connect(generator, &ThumbGenerator::imageReady, this,
-                              [this, generator](const QString &key) { onThumbnailFinished(generator, key); });
-    failedConnection = connect(generator, &ThumbGenerator::failed, this,
-                               [this, generator](const QString &key) { onThumbnailFinished(generator, key); });
+    // The answers are emitted on the generator's workers and queued here: one may still be on its way
+    // when the generator is destroyed, so each answer checks that it is still there.
+    const QPointer<ThumbGenerator> guarded(generator);
+    readyConnection = connect(generator, &ThumbGenerator::imageReady, this, [this, guarded](const QString &key) {
+        if (guarded)
+            onThumbnailFinished(guarded, key);
+    });
+    failedConnection = connect(generator, &ThumbGenerator::failed, this, [this, guarded](const QString &key) {
+        if (guarded)
+            onThumbnailFinished(guarded, key);
+    });
 }
 
 void ThumbCache::Private::onThumbnailFinished(ThumbGenerator *generator, const QString &requestKey)
 {
     if (!pendingItems.contains(requestKey) && !pendingWidgets.contains(requestKey))
         return;
-    // The connection goes with the generator's object, so it is alive while its signals arrive.
     const QImage image = generator->image(requestKey);
     const ThumbKey key = ThumbKey::fromString(requestKey);
     if (!image.isNull()) {

@@ -61,9 +61,13 @@ bool ReferenceEdit::build(const QString &mediaFolder, const Options &options)
                               videoItem(mediaFolder + "/c3.mp4")};
     // A longer edit cycles through the clips, each shortened so that the last one ends on time.
     const bool longer = options.seconds > Seconds;
-    const int clipCount =
-        longer ? int(std::ceil((options.seconds - DissolveSeconds) / (ClipSeconds - DissolveSeconds))) : 3;
-    const double clipSeconds = longer ? (options.seconds - DissolveSeconds) / clipCount + DissolveSeconds : ClipSeconds;
+    const bool counted = options.clips > 0;
+    int clipCount = longer ? int(std::ceil((options.seconds - DissolveSeconds) / (ClipSeconds - DissolveSeconds))) : 3;
+    double clipSeconds = longer ? (options.seconds - DissolveSeconds) / clipCount + DissolveSeconds : ClipSeconds;
+    if (counted) {
+        clipCount = options.clips;
+        clipSeconds = std::clamp(options.clipSeconds, 2 * DissolveSeconds, ClipSeconds);
+    }
     const double step = clipSeconds - DissolveSeconds;
 
     // Clips alternate between the main track and the one above; every overlap is a dissolve.

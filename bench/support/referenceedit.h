@@ -26,6 +26,9 @@ public:
         bool filterAndTitle = false;
         // The edit repeats its three clips until it is this long (0: once).
         double seconds = 0.0;
+        // Exactly this many clips of clipSeconds each, cycling through the three files (0: as above).
+        int clips = 0;
+        double clipSeconds = 2.0;
     };
 
     ReferenceEdit(const QString &mediaFolder, const Options &options);

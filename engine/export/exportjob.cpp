@@ -3,17 +3,16 @@
 #include "engine/audio/audioprocessor.h"
 #include "engine/audio/audiosample.h"
 #include "engine/core.h"
+#include "engine/export/exportformat.h"
 #include "engine/export/exportstallwatch.h"
-#include "engine/export/ffmpegencoder.h"
+#include "engine/export/iexportwriter.h"
 #include "engine/export/mediaencoder.h"
-#include "engine/export/mfencoder.h"
 #include "engine/icomponentstates.h"
 #include "engine/import/mediaimporter.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "foundation/mediafilecheck.h"
 #include "foundation/systemerror.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -27,16 +26,9 @@ namespace {
 
 const QString CrumbKey = QStringLiteral("encoder");
 constexpr qint64 TicksPerSecond = 10000000;
-constexpr int MixerBufferFrames = 1024;
 constexpr int StandAsideTries = 40;
 constexpr int StandAsideDelayMs = 50;
 constexpr int FramePollMs = 10;
-constexpr int FFmpegAudioPollMs = 50;
-
-bool endsWith(const QString &path, const char *suffix)
-{
-    return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
-}
 
 qint64 steadyNs()
 {
@@ -177,15 +169,6 @@ void exportjob::crumb(const QString &stage) const
     IComponentStates::set(CrumbKey, stage);
 }
 
-exportjob::Route exportjob::route() const
-{
-    if (endsWith(m_settings.outputPath, "mp4"))
-        return Route::Mp4;
-    if (endsWith(m_settings.outputPath, "webm") || endsWith(m_settings.outputPath, "mp3"))
-        return Route::FFmpeg;
-    return Route::Unsupported;
-}
-
 void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
 {
     m_cancelEvent = cancelEvent;
@@ -193,10 +176,7 @@ void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
     crumb(QStringLiteral("init"));
     standAsideOthers();
     if (prepare()) {
-        if (route() == Route::Mp4)
-            runMp4();
-        else
-            runFFmpeg();
+        runWriter();
         finish();
     }
     m_source.reset();
@@ -236,9 +216,10 @@ bool exportjob::prepare()
         return false;
     };
     // Any other ending would write nothing and still report a finished export.
-    if (route() == Route::Unsupported)
+    m_format = ExportFormat::forPath(m_settings.outputPath);
+    if (!m_format)
         return refuse(unsupportedTypeErrorText());
-    m_audioOnly = endsWith(m_settings.outputPath, "mp3");
+    m_audioOnly = !m_format->hasPicture();
     const QSize size = m_settings.outputSize;
     // A video file is as long as its picture and a sound file as long as its sound: a project with
     // nothing to put in the file would end as a finished export with an empty one.
@@ -293,11 +274,6 @@ bool exportjob::prepare()
     return true;
 }
 
-qint64 exportjob::framePeriodTicks() const
-{
-    return TicksPerSecond / int(m_settings.frameRate);
-}
-
 double exportjob::exactFramePeriodTicks() const
 {
     return TicksPerSecond / double(int(m_settings.frameRate));
@@ -309,11 +285,6 @@ double exportjob::exactFramePeriodTicks() const
 qint64 exportjob::frameTime(qint64 index) const
 {
     return std::llround(double(index) * exactFramePeriodTicks());
-}
-
-qint64 exportjob::audioStepTicks() const
-{
-    return MixerBufferFrames * TicksPerSecond / m_source->audioProcessor()->format().sampleRate;
 }
 
 int exportjob::audioFrameBytes()
@@ -329,29 +300,16 @@ qint64 exportjob::audioFramesFor(qint64 videoFrames) const
     return videoFrames * exportAudioFormat().sampleRate / int(m_settings.frameRate);
 }
 
-bool exportjob::writeAudioUntil(mfencoder &writer, qint64 target, qint64 *written)
+qint64 exportjob::soundTarget() const
 {
-    const int frameBytes = audioFrameBytes();
-    while (*written < target && !cancelled()) {
-        const audiosamplePtr sample = waitForAudio(FramePollMs);
-        if (!sample)
-            return true; // the mixer has nothing more: the sound ends where it is
-        const qint64 frames = qint64(sample->length()) / frameBytes;
-        const qint64 kept = std::min(frames, target - *written);
-        sample->setLength(std::size_t(kept * frameBytes));
-        crumb(QStringLiteral("write audio at %1").arg(*written * TicksPerSecond / exportAudioFormat().sampleRate));
-        const auto fileFailed = [&writer] { return writer.fileError() != 0; };
-        if (writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); }, fileFailed) ==
-            WriteResult::Failed) {
-            if (writer.fileError() != 0)
-                fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
-            else
-                pauseWithError(audioWriteErrorText());
-            return false;
-        }
-        *written += kept;
-    }
-    return true;
+    if (!m_audioOnly)
+        return audioFramesFor(m_frameCount);
+    return qint64(std::llround(double(m_totalTicks) * exportAudioFormat().sampleRate / TicksPerSecond));
+}
+
+qint64 exportjob::samplesToTicks(qint64 sampleFrames)
+{
+    return sampleFrames * TicksPerSecond / exportAudioFormat().sampleRate;
 }
 
 bool exportjob::waitWhilePaused()
@@ -394,29 +352,6 @@ std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
             return nullptr;
         WinEvent::waitForAny({queued.get(), m_cancelEvent.get()}, pollMs);
     }
-}
-
-exportjob::WriteResult exportjob::writeWithRetries(const std::function<bool()> &write,
-                                                   const std::function<bool()> &fileFailed)
-{
-    for (int attempt = 1;; ++attempt) {
-        if (write())
-            return WriteResult::Written;
-        if (attempt >= m_timeouts.writeAttempts || fileFailed())
-            return WriteResult::Failed;
-        if (m_cancelEvent->wait(m_timeouts.writeRetryDelayMs) || cancelled())
-            return WriteResult::Cancelled;
-    }
-}
-
-void exportjob::pauseWithError(const QString &text)
-{
-    m_failed = true;
-    m_shared->pauseEvent->reset();
-    notify([&](mediaencoder *encoder) {
-        Q_EMIT encoder->paused();
-        Q_EMIT encoder->error(text);
-    });
 }
 
 QString exportjob::startFailureText(int error) const
@@ -483,196 +418,109 @@ void exportjob::progress(qint64 positionTicks)
     notify([&](mediaencoder *encoder) { Q_EMIT encoder->estimate(remainingMs); });
 }
 
-void exportjob::runMp4()
+void exportjob::runWriter()
 {
-    const int framesPerSecond = int(m_settings.frameRate);
-    const audioformat format = exportAudioFormat();
-    mfencoder writer(m_settings.outputPath);
-    writer.setVideoBitRate(h264BitRate(m_settings.outputSize, framesPerSecond, bitRateFactor(m_settings.quality)));
-    writer.setFrameSize(m_settings.outputSize.width(), m_settings.outputSize.height());
-    writer.setFrameRate(framesPerSecond);
-    writer.setUseHardware(m_settings.useHardwareEncoder);
-    writer.setAudioFormat(format);
+    ExportWriterSettings writerSettings;
+    writerSettings.outputPath = m_settings.outputPath;
+    writerSettings.outputSize = m_settings.outputSize;
+    writerSettings.frameRate = int(m_settings.frameRate);
+    writerSettings.quality = m_settings.quality;
+    writerSettings.useHardwareEncoder = m_settings.useHardwareEncoder;
+    writerSettings.sampleRate = exportAudioFormat().sampleRate;
+    const std::unique_ptr<IExportWriter> writer = m_format->makeWriter(writerSettings);
+    // Composing and mixing start while the encoders open.
     m_source->seek(0);
-    crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
-
-    const qint64 period = framePeriodTicks();
-    const auto fileFailed = [&writer] { return writer.fileError() != 0; };
-    // A write the file system refused leaves a broken file: the export ends there, with the reason.
-    const auto writeFailed = [&](const QString &text) {
-        if (writer.fileError() != 0)
-            fail(fileFailureText(text, writer.fileError()));
-        else
-            pauseWithError(text);
-    };
-    qint64 frameIndex = 0;
-    qint64 videoTicks = 0;
-    qint64 audioTicks = 0;
-    bool videoWritten = false;
-    bool began = false;
-    // The sound track is as long as the picture: the frames it will write.
-    const qint64 audioLimit = audioFramesFor(m_frameCount);
-    qint64 audioWritten = 0;
-    while (!cancelled() && !(m_failed && writer.fileError() != 0)) {
-        if (!waitWhilePaused() || !running() || frameIndex >= m_frameCount)
-            break;
-        if (audioTicks > videoTicks) {
-            std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
-            if (!frame) {
-                if (!cancelled())
-                    fail(mediaWaitFailureText(videoTicks));
-                break;
-            }
-            if (frame->size() != m_settings.outputSize) {
-                fail(contextErrorText());
-                break;
-            }
-            if (!writer.hasBegun()) {
-                if (FAILED(writer.beginWriting(true))) {
-                    fail(startFailureText(writer.fileError()));
-                    break;
-                }
-                began = true;
-                videoWritten = true;
-            }
-            crumb(QStringLiteral("write video at %1").arg(videoTicks));
-            const qint64 time = videoTicks;
-            const WriteResult result = writeWithRetries(
-                [&] { return SUCCEEDED(writer.writeVideoFrame(time, period, frame->constBits())); }, fileFailed);
-            if (result == WriteResult::Failed)
-                writeFailed(videoWriteErrorText());
-            videoTicks = frameTime(++frameIndex);
-        } else if (!videoWritten || !writer.hasBegun()) {
-            audioTicks += audioStepTicks();
-        } else {
-            const qint64 audioStartNs = steadyNs();
-            const audiosamplePtr sample = waitForAudio(FramePollMs);
-            const qint64 duration = sample ? sample->sampleDuration() : 0;
-            crumb(QStringLiteral("write audio at %1").arg(audioTicks));
-            if (sample) {
-                // Never past the end of the last frame the loop will write.
-                const qint64 frames = std::min<qint64>(qint64(sample->length()) / audioFrameBytes(),
-                                                       std::max<qint64>(0, audioLimit - audioWritten));
-                sample->setLength(std::size_t(frames * audioFrameBytes()));
-                if (frames > 0 && writeWithRetries([&] { return SUCCEEDED(writer.writeAudioSample(*sample)); },
-                                                   fileFailed) == WriteResult::Failed)
-                    writeFailed(audioWriteErrorText());
-                audioWritten += frames;
-            }
-            m_timings.audioNs += steadyNs() - audioStartNs;
-            audioTicks += duration;
-            if (duration == 0)
-                audioTicks += audioStepTicks();
-        }
-        progress(videoTicks);
-        if (cancelled())
-            break;
-    }
-    // The sound the loop had not reached yet when the last frame went out, up to that frame's end.
-    if (writer.hasBegun() && !m_failed && !cancelled() && running())
-        writeAudioUntil(writer, audioFramesFor(writer.framesWritten()), &audioWritten);
-    m_timings.frames = writer.framesWritten();
-    const bool finalized = !writer.hasBegun() || SUCCEEDED(writer.finalize());
-    if (!finalized && !m_failed && !cancelled())
-        fail(fileFailureText(finishErrorText(), writer.fileError()));
-    // Only a whole file takes the user's name; a failed or cancelled one goes with the writer.
-    if (began && !m_failed && !cancelled() && running())
-        commit(writer.commit(), writer.fileError());
-    m_timings.conversionNs = writer.conversionNs();
-    m_timings.encodeNs = writer.encodeNs();
-}
-
-void exportjob::runFFmpeg()
-{
-    audioprocessor *audio = m_source->audioProcessor();
-    const int sampleRate = audio->format().sampleRate;
-    ffmpegencoder writer;
-    writer.setPath(m_settings.outputPath);
-    if (!m_audioOnly) {
-        writer.setWidth(m_settings.outputSize.width());
-        writer.setHeight(m_settings.outputSize.height());
-        writer.setFrameRate(int(m_settings.frameRate));
-        writer.setMode(ffmpegencoder::VideoAndAudio);
-    } else {
-        writer.setMode(ffmpegencoder::AudioOnly);
-    }
-    writer.setSampleRate(sampleRate);
-    writer.setInputSampleFormat(1);
-    writer.setQuality(m_settings.quality);
-    if (!writer.open()) {
-        crumb(QStringLiteral("open ffmpegencoder error"));
-        fail(startFailureText(writer.fileError()));
+    if (!writer->begin()) {
+        if (m_format->beginFailureCrumb)
+            crumb(QString::fromLatin1(m_format->beginFailureCrumb));
+        fail(startFailureText(writer->fileError()));
         return;
     }
-    m_source->seek(0);
     crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));
 
-    constexpr int BytesPerSampleFrame = 4;
-    const int frameSamples = writer.audioFrameSize();
-    const int frameBytes = frameSamples * BytesPerSampleFrame;
+    // The picture and the sound go in step: a frame whenever the sound has reached its position,
+    // else a buffer of sound. The sound track ends with the last frame (a file of sound alone: with
+    // the project's sound, cut at the limit), or earlier when the mixer has nothing more.
+    const qint64 frameCount = m_audioOnly ? 0 : m_frameCount;
+    const qint64 audioTarget = soundTarget();
     qint64 frameIndex = 0;
-    qint64 videoTicks = 0;
-    qint64 audioTicks = 0;
-    // Once the mixer has delivered its last buffer, the audio time stops; the picture goes on alone.
-    bool audioDone = frameBytes == 0;
-    QByteArray pending;
-    auto writePending = [&](int samples) {
-        const auto *data = reinterpret_cast<const uint8_t *>(pending.constData());
-        return writer.writeAudioFrame(&data, samples);
-    };
+    qint64 audioWritten = 0;
+    bool mixerDone = false;
+    bool ended = false;
     while (!cancelled()) {
-        // After the last frame the sound goes on to the frames' end.
-        const bool videoDone = frameIndex >= m_frameCount;
-        const bool ended =
-            m_audioOnly ? videoTicks >= m_totalTicks : videoDone && (audioTicks > videoTicks || audioDone);
-        if (!waitWhilePaused() || !running() || ended)
+        const bool videoDone = frameIndex >= frameCount;
+        const bool soundDone = mixerDone || audioWritten >= audioTarget;
+        ended = videoDone && soundDone;
+        if (ended || !waitWhilePaused() || !running())
             break;
-        if (!m_audioOnly && !videoDone && (audioTicks > videoTicks || audioDone)) {
-            std::shared_ptr<QImage> frame = waitForFrame(videoTicks);
-            if (!frame) {
-                if (!cancelled())
-                    fail(mediaWaitFailureText(videoTicks));
+        const qint64 videoTicks = frameTime(frameIndex);
+        if (!videoDone && (soundDone || samplesToTicks(audioWritten) >= videoTicks)) {
+            if (!writeNextFrame(*writer, frameIndex))
                 break;
-            }
-            crumb(QStringLiteral("write video at %1").arg(videoTicks));
-            // A failed write is reported: the file would otherwise be taken for a finished export.
-            if (!writer.writeVideoFrame(*frame, videoTicks / 10000)) {
-                fail(fileFailureText(videoWriteErrorText(), writer.fileError()));
-                break;
-            }
-            videoTicks = frameTime(++frameIndex);
+            ++frameIndex;
+            progress(frameTime(frameIndex));
         } else {
-            const audiosamplePtr sample = waitForAudio(FFmpegAudioPollMs);
-            if (sample)
-                pending.append(reinterpret_cast<const char *>(sample->data()), int(sample->length()));
-            else
-                audioDone = !cancelled();
-            bool written = true;
-            while (written && pending.size() >= frameBytes) {
-                written = writePending(frameSamples);
-                crumb(QStringLiteral("write audio at %1").arg(audioTicks));
-                audioTicks += frameSamples * TicksPerSecond / sampleRate;
-                pending.remove(0, frameBytes);
-            }
-            if (!written) {
-                fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
+            const qint64 audioStartNs = steadyNs();
+            const bool written = writeNextSound(*writer, audioTarget, &audioWritten, &mixerDone);
+            m_timings.audioNs += steadyNs() - audioStartNs;
+            if (!written)
                 break;
-            }
+            // A file of sound alone is as far as its sound; at its end, at its whole length.
             if (m_audioOnly)
-                videoTicks = audioDone ? std::max(audioTicks, m_totalTicks) : audioTicks;
+                progress(mixerDone || audioWritten >= audioTarget ? m_totalTicks : samplesToTicks(audioWritten));
+            else
+                progress(frameTime(frameIndex));
         }
-        progress(videoTicks);
     }
-    // The mixer's last part of a frame belongs to the sound too.
-    if (!m_failed && !cancelled() && audioDone && pending.size() >= BytesPerSampleFrame) {
-        if (!writePending(pending.size() / BytesPerSampleFrame))
-            fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
-    }
-    if (!writer.finish() && !m_failed && !cancelled())
-        fail(fileFailureText(finishErrorText(), writer.fileError()));
+    m_timings.frames = frameIndex;
     // Only a whole file takes the user's name; a failed or cancelled one goes with the writer.
-    if (!m_failed && !cancelled() && running())
-        commit(writer.commit(), writer.fileError());
+    if (ended && !m_failed && !cancelled() && running()) {
+        if (!writer->finish())
+            fail(fileFailureText(finishErrorText(), writer->fileError()));
+        else
+            commit(writer->commit(), writer->fileError());
+    }
+    m_timings.conversionNs = writer->conversionNs();
+    m_timings.encodeNs = writer->encodeNs();
+}
+
+bool exportjob::writeNextFrame(IExportWriter &writer, qint64 frameIndex)
+{
+    const qint64 position = frameTime(frameIndex);
+    const std::shared_ptr<QImage> frame = waitForFrame(position);
+    if (!frame) {
+        if (!cancelled())
+            fail(mediaWaitFailureText(position));
+        return false;
+    }
+    if (frame->size() != m_settings.outputSize) {
+        fail(contextErrorText());
+        return false;
+    }
+    crumb(QStringLiteral("write video at %1").arg(position));
+    if (!writer.writeVideo(*frame, position)) {
+        fail(fileFailureText(videoWriteErrorText(), writer.fileError()));
+        return false;
+    }
+    return true;
+}
+
+bool exportjob::writeNextSound(IExportWriter &writer, qint64 target, qint64 *written, bool *mixerDone)
+{
+    const audiosamplePtr sample = waitForAudio(FramePollMs);
+    if (!sample) {
+        // The mixer has nothing more: the sound ends where it is.
+        *mixerDone = !cancelled();
+        return *mixerDone;
+    }
+    const qint64 frames = std::min<qint64>(qint64(sample->length()) / audioFrameBytes(), target - *written);
+    crumb(QStringLiteral("write audio at %1").arg(samplesToTicks(*written)));
+    if (frames > 0 && !writer.writeAudio(sample->data(), int(frames))) {
+        fail(fileFailureText(audioWriteErrorText(), writer.fileError()));
+        return false;
+    }
+    *written += frames;
+    return true;
 }
 
 void exportjob::finish()

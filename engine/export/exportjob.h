@@ -16,9 +16,10 @@
 
 class Document;
 class ThumbGenerator;
+class IExportWriter;
 class audiosample;
 class mediaencoder;
-class mfencoder;
+struct ExportFormat;
 
 // What one export runs with: the encoder's settings as they were at start, and what the caller's
 // thread read of the document for it (the durations and the library belong to the GUI thread).
@@ -54,8 +55,6 @@ struct ExportTimeouts
     // counting only time in which the engine did no work (exportstallwatch): a slow machine is
     // waited for, a source that cannot deliver is not.
     int mediaWaitLimitMs = 60000;
-    int writeAttempts = 30;
-    int writeRetryDelayMs = 200;
 };
 
 // Where the export thread's time went, in nanoseconds of the steady clock: waiting for composed
@@ -72,8 +71,14 @@ struct ExportTimings
 };
 
 // One export, run on the export thread from its first breadcrumb to its last: the set-up checks,
-// the writer's loop ("mp4" through mfencoder, "webm" and "mp3" through ffmpegencoder), progress and
-// estimate, and the end.
+// one loop that feeds the format's writer (ExportFormat: "mp4" through mfencoder, "webm" and "mp3"
+// through ffmpegencoder) pictures and sound in step, progress and estimate, and the end.
+//
+// One failure policy for every format: a write, a start or a finish that fails ends the export at
+// once with the step's text and, when the file system gave one, its reason (a full disk, a file
+// too large, a folder gone). Nothing is retried: an encoder that refused a frame is not whole any
+// more, and a file with a hole would be a broken export reported as finished. The temporary goes
+// with its writer, so the chosen name keeps what it held before.
 //
 // Threads. The encoder (GUI thread) and the export thread share `Shared`: the running and cancel
 // flags are atomics, the pause event (manual reset, set = running) is the one blocking hand-shake,
@@ -129,14 +134,15 @@ public:
     static QString writeFailureText(const QString &text, const QString &outputPath, int error);
 
 private:
-    enum class Route { Mp4, FFmpeg, Unsupported };
-    enum class WriteResult { Written, Failed, Cancelled };
-
-    Route route() const;
     bool prepare();
     void standAsideOthers();
-    void runMp4();
-    void runFFmpeg();
+    // Feeds the writer until the picture and the sound are whole, the export fails or is cancelled.
+    void runWriter();
+    // One picture at the frame index's position; false when the export ends there (reported).
+    bool writeNextFrame(IExportWriter &writer, qint64 frameIndex);
+    // One buffer of sound cut at the target; false when the export ends there (reported), with
+    // *mixerDone set when the mixer has nothing more.
+    bool writeNextSound(IExportWriter &writer, qint64 target, qint64 *written, bool *mixerDone);
     void finish();
 
     bool waitWhilePaused();
@@ -144,10 +150,6 @@ private:
     bool running() const { return m_shared->running.load(); }
     std::shared_ptr<QImage> waitForFrame(qint64 positionTicks);
     std::shared_ptr<audiosample> waitForAudio(int pollMs);
-    // A failure that fileFailed() confirms (the file system refused the write) is not retried: the
-    // file is broken from there on.
-    WriteResult writeWithRetries(const std::function<bool()> &write, const std::function<bool()> &fileFailed);
-    void pauseWithError(const QString &text);
     // The writer could not start: the encoder's text, with what the file system said of the file.
     QString startFailureText(int error) const;
     // The text followed by the file system's reason, when there is one.
@@ -158,17 +160,16 @@ private:
     // The writer's file took the output name, or failed to (with the file system's reason).
     void commit(bool committed, int error);
     void progress(qint64 positionTicks);
-    qint64 framePeriodTicks() const;
     double exactFramePeriodTicks() const;
     qint64 frameTime(qint64 index) const;
-    qint64 audioStepTicks() const;
     // Bytes of one sample frame of the mixed sound the export writes.
     static int audioFrameBytes();
     // Sample frames of the export's sound that last as long as this many frames of the picture.
     qint64 audioFramesFor(qint64 videoFrames) const;
-    // Writes buffers of sound until the sound track holds `target` sample frames, the last buffer cut
-    // there; false when a write failed (reported).
-    bool writeAudioUntil(mfencoder &writer, qint64 target, qint64 *written);
+    // The sound track's length in sample frames: the picture's, or the project's sound cut at the
+    // limit for a file of sound alone.
+    qint64 soundTarget() const;
+    static qint64 samplesToTicks(qint64 sampleFrames);
 
     void crumb(const QString &stage) const;
     template<typename Emit> void notify(Emit emitSignal) const;
@@ -181,6 +182,7 @@ private:
     std::shared_ptr<WinEvent> m_cancelEvent;
 
     std::unique_ptr<IExportSource> m_source;
+    const ExportFormat *m_format = nullptr;
     bool m_audioOnly = false;
     bool m_failed = false;
     bool m_committed = false;

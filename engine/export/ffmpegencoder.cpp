@@ -270,6 +270,16 @@ bool ffmpegencoder::writeAudioFrame(const uint8_t **data, int samples)
     return true;
 }
 
+bool ffmpegencoder::writeVideo(const QImage &frame, qint64 positionTicks)
+{
+    return writeVideoFrame(frame, positionTicks / 10000);
+}
+
+bool ffmpegencoder::writeAudio(const std::uint8_t *samples, int sampleFrames)
+{
+    return writeAudioFrame(&samples, sampleFrames);
+}
+
 bool ffmpegencoder::finish()
 {
     if (!m_format) {

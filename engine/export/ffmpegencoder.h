@@ -19,6 +19,7 @@
 #include "engine/export/audioframer.h"
 #include "engine/export/encodedstream.h"
 #include "engine/export/exporttarget.h"
+#include "engine/export/iexportwriter.h"
 #include "engine/export/videoframeconverter.h"
 
 #include <QImage>
@@ -32,7 +33,7 @@
 struct AVFormatContext;
 struct AVOutputFormat;
 
-class ffmpegencoder : public QObject
+class ffmpegencoder : public QObject, public IExportWriter
 {
     Q_OBJECT
 
@@ -66,13 +67,19 @@ public:
     // interleaved buffer (or the planes of a planar format).
     bool writeAudioFrame(const uint8_t **data, int samples);
     // Drains the encoders, writes the trailer and closes the file. False when any of it failed.
-    bool finish();
+    bool finish() override;
     // After a successful finish: the written file takes the path, replacing what was there.
-    bool commit();
+    bool commit() override;
+
+    // The export loop's calls: open, a picture at its position (in whole milliseconds, as above),
+    // interleaved sample frames in the input sample format.
+    bool begin() override { return open(); }
+    bool writeVideo(const QImage &frame, qint64 positionTicks) override;
+    bool writeAudio(const std::uint8_t *samples, int sampleFrames) override;
 
     // The errno of the first failure the file system reported (creating, writing, closing or
     // renaming the file); 0 when none did.
-    int fileError() const { return m_target ? m_target->error() : 0; }
+    int fileError() const override { return m_target ? m_target->error() : 0; }
 
     // The encoder's audio frame size in samples once open (0 without audio).
     int audioFrameSize() const { return m_audioFrameSize; }

@@ -284,12 +284,42 @@ HRESULT mfencoder::writeAudioSample(const audiosample &sample)
     const int frameBytes = m_audioFormat.channels * (m_audioFormat.bitsPerSample / 8);
     if (!sample.data() || frameBytes <= 0 || sample.length() % std::size_t(frameBytes) != 0)
         return E_INVALIDARG;
-    const uint8_t *planes[1] = {sample.data()};
-    const int samples = static_cast<int>(sample.length() / std::size_t(frameBytes));
-    const int result = m_framer.push(planes, samples, [this](AVFrame *frame) { return m_audio.write(frame); });
+    return writeSampleFrames(sample.data(), static_cast<int>(sample.length() / std::size_t(frameBytes)));
+}
+
+HRESULT mfencoder::writeSampleFrames(const uint8_t *samples, int sampleFrames)
+{
+    const uint8_t *planes[1] = {samples};
+    const int result = m_framer.push(planes, sampleFrames, [this](AVFrame *frame) { return m_audio.write(frame); });
     if (result < 0)
         noteFileError();
     return hresultFromAv(result);
+}
+
+bool mfencoder::begin()
+{
+    return SUCCEEDED(beginWriting(true));
+}
+
+bool mfencoder::writeVideo(const QImage &frame, qint64 positionTicks)
+{
+    // The rows must be exactly 4 x width bytes, as the pixel call takes them.
+    if (frame.width() != m_width || frame.height() != m_height || frame.depth() != 32 ||
+        frame.bytesPerLine() != m_width * 4)
+        return false;
+    return SUCCEEDED(writeVideoFrame(positionTicks, 0, frame.constBits()));
+}
+
+bool mfencoder::writeAudio(const std::uint8_t *samples, int sampleFrames)
+{
+    if (!m_begun || !m_withAudio || !samples || sampleFrames < 0)
+        return false;
+    return SUCCEEDED(writeSampleFrames(samples, sampleFrames));
+}
+
+bool mfencoder::finish()
+{
+    return SUCCEEDED(finalize());
 }
 
 HRESULT mfencoder::finalize()

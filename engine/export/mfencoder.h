@@ -19,11 +19,15 @@
 // removes its temporary. fileError() tells what the file system said when writing failed.
 //
 // Threads: every call comes from the export thread.
+//
+// The export loop drives it through IExportWriter; the calls above stay for callers that hand it
+// raw pixels and mixed buffers.
 
 #include "engine/audio/audioformat.h"
 #include "engine/export/audioframer.h"
 #include "engine/export/encodedstream.h"
 #include "engine/export/exporttarget.h"
+#include "engine/export/iexportwriter.h"
 #include "engine/export/videoframeconverter.h"
 #include "platform/base/hresult.h"
 
@@ -34,11 +38,11 @@ class audiosample;
 struct AVBufferRef;
 struct AVFormatContext;
 
-class mfencoder
+class mfencoder : public IExportWriter
 {
 public:
     explicit mfencoder(const QString &outputPath);
-    ~mfencoder();
+    ~mfencoder() override;
     mfencoder(const mfencoder &) = delete;
     mfencoder &operator=(const mfencoder &) = delete;
 
@@ -61,11 +65,18 @@ public:
     // Drains the encoders, writes the index and closes the file; 1 when writing never began.
     HRESULT finalize();
     // After a successful finalize: the written file takes the output path, replacing what was there.
-    bool commit();
+    bool commit() override;
+
+    // The export loop's calls: beginWriting with sound, a picture's pixels, interleaved sample frames
+    // of the audio format, finalize.
+    bool begin() override;
+    bool writeVideo(const QImage &frame, qint64 positionTicks) override;
+    bool writeAudio(const std::uint8_t *samples, int sampleFrames) override;
+    bool finish() override;
 
     // The errno of the first failure the file system reported (creating, writing, closing or
     // renaming the file); 0 when none did.
-    int fileError() const { return m_target.error(); }
+    int fileError() const override { return m_target.error(); }
 
     bool hasBegun() const { return m_begun; }
     bool hardwareFailed() const { return m_hardwareFailed; }
@@ -73,14 +84,15 @@ public:
     qint64 framesWritten() const { return m_framesWritten; }
     // Time spent converting pictures and encoding them (the encoder's drain included), in steady-clock
     // nanoseconds since construction; for benchmarks.
-    qint64 conversionNs() const { return m_conversionNs; }
-    qint64 encodeNs() const { return m_encodeNs; }
+    qint64 conversionNs() const override { return m_conversionNs; }
+    qint64 encodeNs() const override { return m_encodeNs; }
 
 private:
     bool openHardwareVideo();
     bool openSoftwareVideo();
     HRESULT openAudio();
     HRESULT encodeVideo(AVFrame *picture);
+    HRESULT writeSampleFrames(const uint8_t *samples, int sampleFrames);
     // Keeps the I/O context's error, which the next close would take with it.
     void noteFileError();
     void close();

@@ -4,6 +4,7 @@
 // is on the job's own end or on an event the source sets, never on time.
 
 #include "document/document.h"
+#include "engine/export/exportformat.h"
 #include "engine/export/exportjob.h"
 #include "engine/export/exportsource.h"
 #include "engine/export/mediaencoder.h"
@@ -26,6 +27,10 @@
 #include <atomic>
 #include <cmath>
 #include <sys/stat.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 using exporttest::PatternControl;
 using kvtest::seconds;
@@ -206,10 +211,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        ExportTimeouts timeouts;
-        timeouts.writeAttempts = 3;
-        timeouts.writeRetryDelayMs = 1;
-        m_encoder.setTimeouts(timeouts);
         m_encoder.setSourceFactory(exporttest::patternSourceFactory(m_control));
         m_encoder.setOutputSize(QSize(320, 180));
         m_encoder.setQuality(3);
@@ -268,6 +269,50 @@ TEST_F(ExportJob, Mp3LengthIsTheProjectCutAtTheLimit)
         EXPECT_EQ(made->document().size(), QSize(320, 180));
     }
     EXPECT_TRUE(m_recorder.errors().isEmpty()) << m_recorder.errors().join(", ").toStdString();
+}
+
+// Every row of the format table writes what it names, through the one export loop: ffprobe finds
+// the row's container and the streams its encoders make, the picture has every frame of the length
+// and the sound lasts as long as the picture (a file of sound alone: the project's sound).
+TEST_F(ExportJob, EveryFormatRowWritesTheContainerAndCodecsItNames)
+{
+    auto made = project(1.0);
+    ASSERT_EQ(ExportFormat::all().size(), 3);
+    for (const ExportFormat &format : ExportFormat::all()) {
+        SCOPED_TRACE(format.suffix);
+        Recorder recorder(m_encoder);
+        const QString output = path(QStringLiteral("row.%1").arg(format.suffix));
+        ASSERT_EQ(ExportFormat::forPath(output), &format);
+        exportTo(made->document(), output);
+        ASSERT_TRUE(recorder.errors().isEmpty()) << recorder.errors().join(", ").toStdString();
+        EXPECT_EQ(recorder.states().last(), "completed");
+        const QStringList containers =
+            exporttest::probeFormat(output).value("format_name").toString().split(QLatin1Char(','));
+        EXPECT_TRUE(containers.contains(QLatin1String(format.container))) << containers.join(",").toStdString();
+        // What ffprobe calls each stream's codec is the name FFmpeg gives the codec of the row's encoder.
+        auto codecOf = [](const char *encoder) {
+            const AVCodec *codec = avcodec_find_encoder_by_name(encoder);
+            return codec ? QString::fromLatin1(avcodec_get_name(codec->id)) : QString();
+        };
+        QStringList expected;
+        if (format.hasPicture())
+            expected << "video:" + codecOf(format.videoCodec);
+        expected << "audio:" + codecOf(format.audioCodec);
+        QStringList streams;
+        int frames = 0;
+        for (const QJsonValue &value : exporttest::probeStreams(output)) {
+            const QJsonObject stream = value.toObject();
+            streams << stream.value("codec_type").toString() + ":" + stream.value("codec_name").toString();
+            if (stream.value("codec_type").toString() == "video")
+                frames = stream.value("nb_read_frames").toString().toInt();
+        }
+        EXPECT_EQ(streams, expected);
+        EXPECT_EQ(frames, format.hasPicture() ? 30 : 0);
+        // One second of sound, give or take the last encoder frame's padding.
+        const qint64 samples = exporttest::decodedAudioSamples(output);
+        EXPECT_GE(samples, 48000 - 48);
+        EXPECT_LE(samples, 48000 + 1152);
+    }
 }
 
 // Video positions are computed from the frame's number, round(n x 10^7 / rate), never summed; the
@@ -600,6 +645,7 @@ TEST_F(ExportJob, WriteFailuresEndTheExportWithTheSystemsReason)
         {"full.webm",
          shortProject.get(),
          {exportjob::videoWriteErrorText(), exportjob::audioWriteErrorText(), exportjob::finishErrorText()}},
+        {"full.mp3", made.get(), {exportjob::audioWriteErrorText(), exportjob::finishErrorText()}},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);

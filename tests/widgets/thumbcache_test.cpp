@@ -570,4 +570,30 @@ TEST_F(ThumbCacheTest, NoThumbnailPicturesStandInTheMiddleAtHalfTheTileAndThirty
     }
 }
 
+TEST_F(ThumbCacheTest, AnAnswerStillQueuedWhenItsGeneratorIsDestroyedIsDroppedAndTheNextGeneratorAnswers)
+{
+    holdJobs();
+    const QString owner = QUuid::createUuid().toString();
+    int state = -1;
+    videoTile(owner, QSize(128, 128), 0, &state);
+    ASSERT_EQ(state, ThumbCache::ThumbGenerating);
+    m_gate->release();
+    ASSERT_TRUE(m_generator->waitUntilIdle(kWaitMs));
+    ASSERT_EQ(m_ready->count(), 1) << "the answer was emitted and waits in the GUI thread's queue";
+
+    // The generator goes before its queued answer is delivered, as when the engine shuts down.
+    m_ready.reset();
+    m_generator.reset();
+    QCoreApplication::processEvents();
+
+    m_generator = std::make_unique<ThumbGenerator>(nullptr, &m_pool);
+    m_cache->setGenerator(m_generator.get());
+    m_ready = std::make_unique<QSignalSpy>(m_generator.get(), &ThumbGenerator::imageReady);
+    videoTile(owner, QSize(128, 128), 0, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbGenerating) << "the lost answer is asked for again";
+    ASSERT_TRUE(runJobs());
+    videoTile(owner, QSize(128, 128), 0, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbReady);
+}
+
 } // namespace thumbcachetest

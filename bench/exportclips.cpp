@@ -1,0 +1,354 @@
+// What an export costs as its edit grows from 3 to 30 to 300 clips, beside the ffmpeg program:
+//   Peer/ffmpegConcat/<clips>  the ffmpeg program joining the same number of one-second cuts of the
+//                              reference clips (concat demuxer, x264 veryfast at the same bit rate,
+//                              AAC) into an mp4 at the same size: a child process, measured by wait4
+//   Ours/clips/<clips>         mediaencoder on the engine's own source: the edit built as a project
+//                              of that many 2 s clips of the reference files (cycled), each joined to
+//                              the next by a 1 s dissolve, so every second shows one cut, as the
+//                              peer's does
+// Each reports wall and CPU seconds (user + system, every thread), the peak resident memory of the
+// export (ours: the process's peak reset just before it starts, /proc/self/clear_refs), the minor
+// page faults per frame, and for ours the seconds until the first frame was written ("start") and
+// the ratios to the peer of the same size in this run. The steady-state faults per frame are the
+// difference between the 300- and the 30-clip run divided by the difference of their frames, which
+// leaves the start-up out.
+//
+// The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media (as bench_export).
+#include "bench/support/referenceedit.h"
+#include "engine/compose/rendercontext.h"
+#include "engine/encodingcomposer.h"
+#include "engine/export/exportsource.h"
+#include "engine/export/mediaencoder.h"
+#include "engine/icomponentstates.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+extern char **environ;
+
+namespace {
+
+const QSize OutputSize(1280, 720);
+constexpr int FrameRate = 30;
+constexpr double ClipSeconds = 2.0;
+// x264 at quality 1 makes 8.7 Mbit/s at 1080p30; at 720p the same formula gives this.
+constexpr int PeerVideoBitRate = 3870000;
+
+struct Cost
+{
+    double wallSeconds = -1.0;
+    double cpuSeconds = 0.0;
+    double peakMegabytes = 0.0;
+    double minorFaults = 0.0;
+    double frames = 0.0;
+};
+
+// The peer's cost at each clip count of this run, for the ratios and the steady-state faults.
+QMap<int, Cost> peerCosts;
+QMap<int, Cost> ourCosts;
+
+QString perfDir()
+{
+    const QString dir = qEnvironmentVariable("KV_PERF_DIR");
+    return dir.isEmpty() ? QStringLiteral(KV_SOURCE_DIR "/../shared/perf") : dir;
+}
+
+QString tempRoot()
+{
+    const QString dir = qEnvironmentVariable("TMPDIR");
+    return (dir.isEmpty() ? QStringLiteral("/tmp") : dir) + "/kv-perf";
+}
+
+QString mediaDir()
+{
+    return tempRoot() + "/media";
+}
+
+double seconds(const timeval &time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// Runs a program to its end and takes its own resource use from wait4.
+Cost runChild(const QStringList &arguments)
+{
+    Cost cost;
+    std::vector<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : bytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return cost;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return cost;
+    cost.wallSeconds = double(timer.nsecsElapsed()) / 1e9;
+    cost.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    cost.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    cost.minorFaults = double(usage.ru_minflt);
+    return cost;
+}
+
+bool mediaReady()
+{
+    static const bool ready = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        QProcess process;
+        process.start("bash", {perfDir() + "/make_media.sh", mediaDir()});
+        return process.waitForFinished(-1) && process.exitCode() == 0;
+    }();
+    return ready;
+}
+
+// The peak resident size since the last reset, in megabytes.
+double peakResidentMegabytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+void resetPeakResident()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void report(benchmark::State &state, const Cost &cost)
+{
+    state.SetIterationTime(cost.wallSeconds);
+    state.counters["cpu_s"] = cost.cpuSeconds;
+    state.counters["peakMB"] = cost.peakMegabytes;
+    state.counters["faultsPerFrame"] = cost.frames > 0 ? cost.minorFaults / cost.frames : 0.0;
+    state.counters["fps"] = cost.frames / cost.wallSeconds;
+}
+
+void peerConcat(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    const int clips = int(state.range(0));
+    QDir().mkpath(tempRoot() + "/out");
+    const QString list = tempRoot() + QStringLiteral("/out/concat%1.txt").arg(clips);
+    {
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return state.SkipWithError("the list could not be written");
+        QTextStream out(&file);
+        const char *names[3] = {"c1.mp4", "c2.mp4", "c3.mp4"};
+        // One-second cuts, as many as the project shows (its clips step by a second, the last one lasts 2).
+        for (int i = 0; i < clips; ++i)
+            out << "file '" << mediaDir() << '/' << names[i % 3] << "'\ninpoint 0\noutpoint "
+                << (i + 1 == clips ? ClipSeconds : ClipSeconds - 1.0) << '\n';
+    }
+    for (auto _ : state) {
+        Cost cost = runChild({"ffmpeg",
+                              "-v",
+                              "error",
+                              "-y",
+                              "-f",
+                              "concat",
+                              "-safe",
+                              "0",
+                              "-i",
+                              list,
+                              "-s",
+                              QStringLiteral("%1x%2").arg(OutputSize.width()).arg(OutputSize.height()),
+                              "-r",
+                              QString::number(FrameRate),
+                              "-c:v",
+                              "libx264",
+                              "-preset",
+                              "veryfast",
+                              "-b:v",
+                              QString::number(PeerVideoBitRate),
+                              "-pix_fmt",
+                              "yuv420p",
+                              "-c:a",
+                              "aac",
+                              "-b:a",
+                              "192k",
+                              "-ar",
+                              "48000",
+                              tempRoot() + "/out/concat.mp4"});
+        if (cost.wallSeconds < 0)
+            return state.SkipWithError("ffmpeg failed");
+        cost.frames = (clips * (ClipSeconds - 1.0) + 1.0) * FrameRate;
+        report(state, cost);
+        peerCosts[clips] = cost;
+        if (peerCosts.contains(30) && clips > 30) {
+            const Cost &smaller = peerCosts[30];
+            state.counters["steadyFaultsPerFrame"] =
+                (cost.minorFaults - smaller.minorFaults) / std::max(1.0, cost.frames - smaller.frames);
+        }
+    }
+}
+
+// When each stage of the export's set-up was reached (its breadcrumbs), from the start.
+class StageClock : public IComponentStates
+{
+public:
+    explicit StageClock(const QElapsedTimer &timer)
+        : m_timer(timer)
+    {
+        IComponentStates::setInstance(this);
+    }
+    ~StageClock() override { IComponentStates::setInstance(nullptr); }
+    void setComponentState(const QString &key, const QString &stage) override
+    {
+        if (key != QLatin1String("encoder"))
+            return;
+        const QString name = stage.section(QLatin1Char(' '), 0, 1);
+        QMutexLocker lock(&m_lock);
+        if (!m_reached.contains(name))
+            m_reached.insert(name, double(m_timer.nsecsElapsed()) / 1e9);
+    }
+    void removeComponentState(const QString &) override {}
+    double reached(const QString &name) const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_reached.value(name, -1.0);
+    }
+
+private:
+    const QElapsedTimer &m_timer;
+    mutable QMutex m_lock;
+    QMap<QString, double> m_reached;
+};
+
+Cost selfUsage()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    Cost cost;
+    cost.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    cost.minorFaults = double(usage.ru_minflt);
+    return cost;
+}
+
+void oursClips(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    const int clips = int(state.range(0));
+    kvbench::ReferenceEdit::Options options;
+    options.music = false;
+    options.clips = clips;
+    options.clipSeconds = ClipSeconds;
+    kvbench::ReferenceEdit edit(mediaDir(), options);
+    if (!edit.isValid())
+        return state.SkipWithError("the edit could not be built");
+    rendercontext::registerTextFonts();
+    encodingcomposer::registerFactories();
+    QDir().mkpath(tempRoot() + "/out");
+    for (auto _ : state) {
+        mediaencoder encoder;
+        std::atomic<bool> failed{false};
+        std::atomic<qint64> firstFrameNs{-1};
+        QElapsedTimer timer;
+        QObject context;
+        QObject::connect(
+            &encoder, &mediaencoder::error, &context, [&failed](const QString &) { failed = true; },
+            Qt::DirectConnection);
+        QObject::connect(
+            &encoder, &mediaencoder::currentTime, &context,
+            [&](qlonglong) {
+                qint64 none = -1;
+                firstFrameNs.compare_exchange_strong(none, timer.nsecsElapsed());
+            },
+            Qt::DirectConnection);
+        encoder.setDocument(&edit.document());
+        encoder.setOutputPath(tempRoot() + "/out/clips.mp4");
+        encoder.setOutputSize(OutputSize);
+        encoder.setFrameRate(float(FrameRate));
+        encoder.setQuality(1);
+        StageClock stages(timer);
+        resetPeakResident();
+        const Cost before = selfUsage();
+        timer.start();
+        encoder.start();
+        encoder.waitUntilEnded(-1);
+        const double wall = double(timer.nsecsElapsed()) / 1e9;
+        const Cost after = selfUsage();
+        if (failed)
+            return state.SkipWithError("the export failed");
+        Cost cost;
+        cost.wallSeconds = wall;
+        cost.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
+        cost.minorFaults = after.minorFaults - before.minorFaults;
+        cost.peakMegabytes = peakResidentMegabytes();
+        cost.frames = double(encoder.lastTimings().frames);
+        report(state, cost);
+        state.counters["start_s"] = double(firstFrameNs.load()) / 1e9;
+        // Where the start goes: the context made, the media checked and the processor set up, the
+        // writer open, the first picture written.
+        state.counters["s_context"] = stages.reached("context created");
+        state.counters["s_init"] = stages.reached("encoding mediaprocessor");
+        state.counters["s_ready"] = stages.reached("ready to");
+        state.counters["s_video0"] = stages.reached("write video");
+        ourCosts[clips] = cost;
+        if (peerCosts.contains(clips)) {
+            const Cost &peer = peerCosts[clips];
+            state.counters["x_ffmpeg_wall"] = cost.wallSeconds / peer.wallSeconds;
+            state.counters["x_ffmpeg_cpu"] = cost.cpuSeconds / peer.cpuSeconds;
+            state.counters["x_ffmpeg_peak"] = cost.peakMegabytes / peer.peakMegabytes;
+        }
+        if (ourCosts.contains(3) && clips > 3)
+            state.counters["peak_vs_3"] = cost.peakMegabytes / ourCosts[3].peakMegabytes;
+        if (ourCosts.contains(30) && clips > 30) {
+            const Cost &smaller = ourCosts[30];
+            state.counters["steadyFaultsPerFrame"] =
+                (cost.minorFaults - smaller.minorFaults) / std::max(1.0, cost.frames - smaller.frames);
+        }
+    }
+    exportsource::setComposerFactory(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(peerConcat)
+    ->Name("Peer/ffmpegConcat")
+    ->Arg(3)
+    ->Arg(30)
+    ->Arg(300)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(oursClips)
+    ->Name("Ours/clips")
+    ->Arg(3)
+    ->Arg(30)
+    ->Arg(300)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);

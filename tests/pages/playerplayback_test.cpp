@@ -1,0 +1,370 @@
+// The player page playing a project of three clips for 10 s on real parts: the engine composing on
+// Mesa, its sound on a PulseAudio null sink of the case's own, the page's own picture painted on an X
+// server. Each clip is a 10 s black video that flashes white for three frames at every half second
+// past a whole one (each clip cut from it where the one before ended, so the flashes run on across
+// the cuts), under a sound that beeps at those instants. What the page painted (the frame the engine
+// presented in each paint of the page's picture) and what the sink's monitor heard are put on the
+// monotonic wall clock: every flash must come within 40 ms of its beep, and no frame may be passed
+// over while the page painted in its time.
+//
+// A real-time case: the xvfb job runs it alone; elsewhere it skips.
+
+#include "document/document.h"
+#include "document/settingsprovider.h"
+#include "engine/mediaprocessor.h"
+#include "engine/playercore.h"
+#include "pages/rendercontainer.h"
+#include "pages/videorender.h"
+#include "platform/audio/pulseconnection.h"
+#include "platform/audio/pulserecordstream.h"
+#include "tests/pages/playertesting.h"
+#include "tests/support/audioproject.h"
+#include "tests/support/privatepulseserver.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+namespace PK = PropertyKeys;
+
+constexpr int Seconds = 10;
+constexpr int Fps = 30;
+constexpr qint64 TicksPerSecond = 10000000;
+constexpr qint64 Period = TicksPerSecond / Fps;
+constexpr int FlashFrames = 3;
+constexpr double BeepSeconds = 0.1;
+constexpr double ToleranceMs = 40.0;
+
+qint64 wallNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 frameStart(qint64 n)
+{
+    return (2 * n * TicksPerSecond + Fps) / (2 * Fps);
+}
+
+qint64 frameIndexAt(qint64 t)
+{
+    qint64 n = t * Fps / TicksPerSecond;
+    while (frameStart(n + 1) <= t)
+        ++n;
+    while (n > 0 && frameStart(n) > t)
+        --n;
+    return n;
+}
+
+// Three clips of the flashing video (0-3, 3-7, 7-10 s, each trimmed to where the one before ended)
+// and the beeps on a track of their own.
+struct FlashProject
+{
+    explicit FlashProject(const QString &folder)
+        : doc(DocType::Pro, 16.0 / 9.0)
+    {
+        const QString video = folder + QStringLiteral("/flash.mp4");
+        const QString sound = folder + QStringLiteral("/beep.wav");
+        valid = kvtest::runFfmpeg(
+                    {QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("color=c=black:s=320x180:r=%1:d=%2").arg(Fps).arg(Seconds),
+                     QStringLiteral("-vf"),
+                     QStringLiteral("drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='between(mod(n,%1),%2,%3)',"
+                                    "settb=1/%4,setpts=N*%5")
+                         .arg(Fps)
+                         .arg(Fps / 2)
+                         .arg(Fps / 2 + FlashFrames - 1)
+                         .arg(TicksPerSecond)
+                         .arg(Period),
+                     QStringLiteral("-fps_mode"),
+                     QStringLiteral("passthrough"),
+                     QStringLiteral("-enc_time_base"),
+                     QStringLiteral("1/%1").arg(TicksPerSecond),
+                     QStringLiteral("-video_track_timescale"),
+                     QString::number(TicksPerSecond),
+                     QStringLiteral("-c:v"),
+                     QStringLiteral("libx264"),
+                     QStringLiteral("-preset"),
+                     QStringLiteral("ultrafast"),
+                     QStringLiteral("-g"),
+                     QString::number(Fps),
+                     QStringLiteral("-pix_fmt"),
+                     QStringLiteral("yuv420p"),
+                     video}) &&
+                kvtest::writeFloatWav(sound, 48000, 2, Seconds, [](int, double t) {
+                    const double sinceCue = t - std::floor(t) - 0.5;
+                    return sinceCue >= 0 && sinceCue < BeepSeconds ? float(0.5 * std::sin(2 * M_PI * 1000 * sinceCue))
+                                                                   : 0.0f;
+                });
+        const MediaLibraryItem picture = playertest::libraryItem(Enums::VideoClip, video, Seconds, false);
+        const MediaLibraryItem beeps = playertest::libraryItem(Enums::AudioClip, sound, Seconds, true);
+        doc.libraryModel()->mergeItems({picture, beeps});
+        const QString track = doc.mainVideoTrack(true);
+        const int cuts[] = {0, 3000, 7000, 10000};
+        for (int i = 0; i < 3; ++i) {
+            const QString clip = doc.createClip(Enums::VideoClip, track, picture.uuid, Time::fromMsecs(cuts[i]),
+                                                Time::fromMsecs(cuts[i + 1] - cuts[i]), {});
+            valid = valid && !clip.isEmpty();
+            if (!clip.isEmpty() && cuts[i] > 0)
+                doc.setClipProperty(clip, PK::LeftTrimSize, QVariant::fromValue(Time::fromMsecs(cuts[i])),
+                                    Enums::DontMerge);
+        }
+        const QString audio = doc.addTrack(Enums::AudioTrack, QString());
+        valid = valid && !doc.createClip(Enums::AudioClip, audio, beeps.uuid, Time(0), Time(), {}).isEmpty();
+    }
+
+    Document doc;
+    bool valid = false;
+};
+
+// What the sink's monitor hears, each piece with the wall time it arrived at.
+class MonitorRecording
+{
+public:
+    bool start()
+    {
+        if (!m_connection.connect())
+            return false;
+        m_stream = std::make_unique<PulseRecordStream>(m_connection);
+        if (!m_stream->open(kvtest::PrivatePulseServer::sinkName() + QStringLiteral(".monitor"), 5))
+            return false;
+        m_rate = int(m_stream->sampleSpec().rate);
+        m_channels = int(m_stream->sampleSpec().channels);
+        m_stream->setDataHandler([this](const void *data, size_t bytes) {
+            const qint64 now = wallNs();
+            std::lock_guard<std::mutex> lock(m_lock);
+            const size_t frames = bytes / (2 * size_t(m_channels));
+            const auto *samples = static_cast<const qint16 *>(data);
+            for (size_t i = 0; i < frames; ++i)
+                m_left.push_back(samples ? samples[i * size_t(m_channels)] : 0);
+            m_arrivals.push_back({now, qint64(m_left.size())});
+        });
+        return m_stream->setCorked(false);
+    }
+
+    void stop()
+    {
+        if (m_stream)
+            m_stream->setCorked(true);
+        m_stream.reset();
+    }
+
+    // Wall times at which a beep began: the first loud sample after at least 50 ms of silence. The
+    // piece that came soonest after its samples places the recording on the wall clock.
+    std::vector<qint64> beepOnsetsNs()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        double originNs = 1e300;
+        for (const Arrival &arrival : m_arrivals)
+            originNs = std::min(originNs, double(arrival.wallNs) - double(arrival.frames) * 1e9 / m_rate);
+        std::vector<qint64> onsets;
+        const qint64 quiet = m_rate / 20;
+        qint64 silentRun = quiet;
+        for (qint64 i = 0; i < qint64(m_left.size()); ++i) {
+            if (std::abs(int(m_left[size_t(i)])) > 3000) {
+                if (silentRun >= quiet)
+                    onsets.push_back(qint64(originNs + double(i) * 1e9 / m_rate));
+                silentRun = 0;
+            } else {
+                ++silentRun;
+            }
+        }
+        return onsets;
+    }
+
+private:
+    struct Arrival
+    {
+        qint64 wallNs;
+        qint64 frames;
+    };
+    PulseConnection m_connection;
+    std::unique_ptr<PulseRecordStream> m_stream;
+    int m_rate = 48000;
+    int m_channels = 2;
+    std::mutex m_lock;
+    std::vector<qint16> m_left;
+    std::vector<Arrival> m_arrivals;
+};
+
+// Notes, after each paint of the page's picture, the frame the engine presented and whether it was
+// white.
+class PaintLog : public QObject
+{
+public:
+    struct Paint
+    {
+        qint64 wallNs;
+        qint64 clockBefore;
+        qint64 clock;
+        qint64 presented;
+        bool white;
+    };
+
+    PaintLog(QWidget *view, playercore *core)
+        : m_view(view)
+        , m_core(core)
+    {
+        view->installEventFilter(this);
+    }
+
+    std::vector<Paint> paints;
+    bool recording = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || event->type() != QEvent::Paint || m_inPaint)
+            return false;
+        const qint64 wall = wallNs();
+        const qint64 before = m_core->position();
+        m_inPaint = true;
+        QCoreApplication::sendEvent(m_view, event); // the page's own paint, through the engine
+        m_inPaint = false;
+        if (recording) {
+            mediaprocessor *processor = m_core->mediaProcessor();
+            const std::shared_ptr<QImage> front = processor->frontFrame();
+            const bool white =
+                front && !front->isNull() && qGray(front->pixel(front->width() / 2, front->height() / 2)) > 128;
+            processor->releaseFrontFrame();
+            paints.push_back({wall, before, m_core->position(), processor->presentedPosition(), white});
+        }
+        return true;
+    }
+
+private:
+    QWidget *m_view = nullptr;
+    playercore *m_core = nullptr;
+    bool m_inPaint = false;
+};
+
+class PlayerPlayback : public playertest::PlayerTest
+{
+};
+
+TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "a real-time case: the xvfb job runs it alone";
+    kvtest::PrivatePulseServer server;
+    ASSERT_TRUE(server.start()) << "the sound server of the case did not start";
+    FlashProject flashes(folder.path());
+    ASSERT_TRUE(flashes.valid);
+    MonitorRecording monitor;
+    ASSERT_TRUE(monitor.start());
+    settings.setPreviewQuality(UiEnums::Normal);
+    settings.setAudioRenderDevice(kvtest::PrivatePulseServer::sinkName());
+    player = std::make_unique<Player>();
+    player->resize(800, 500);
+    player->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(player.get()));
+    player->rebind(&flashes.doc);
+    playercore *core = player->playerCore().data();
+    PaintLog log(player->renderContainer()->videoRender(), core);
+    player->setCurrentPosition(Time(0));
+
+    QElapsedTimer waited;
+    waited.start();
+    const auto turnUntil = [&waited](const std::function<bool()> &condition, int timeoutMs) {
+        waited.restart();
+        while (!condition() && !waited.hasExpired(timeoutMs))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return condition();
+    };
+    ASSERT_TRUE(turnUntil(
+        [&] {
+            const std::shared_ptr<QImage> front = core->mediaProcessor()->frontFrame();
+            const bool shown = front && front->size() == QSize(960, 540);
+            core->mediaProcessor()->releaseFrontFrame();
+            return shown;
+        },
+        30000))
+        << "first picture";
+
+    const qint64 endTicks = Seconds * TicksPerSecond;
+    QSignalSpy stopped(player.get(), &Player::stoppedAtDocEnd);
+    log.recording = true;
+    player->play();
+    ASSERT_TRUE(turnUntil([&] { return stopped.count() > 0; }, 60000)) << "playback did not reach the end";
+    log.recording = false;
+    // The sink plays what was queued before the stop for a moment longer.
+    turnUntil([] { return false; }, 300);
+    monitor.stop();
+    EXPECT_EQ(player->state(), Player::Paused);
+    // Stopped at the end: the engine holds the clock on the last frame, a millisecond before it.
+    EXPECT_GE(player->currentPosition(), Time(endTicks) - Time::fromMsecs(1)) << "stopped at the end";
+    EXPECT_LE(player->currentPosition(), Time(endTicks));
+
+    // Frames passed over while the page painted in their time.
+    std::vector<qint64> presented;
+    for (const PaintLog::Paint &paint : log.paints)
+        if (paint.presented >= 0 && (presented.empty() || presented.back() != paint.presented))
+            presented.push_back(paint.presented);
+    int passedOver = 0;
+    int unpainted = 0;
+    for (size_t i = 1; i < presented.size(); ++i) {
+        EXPECT_GT(presented[i], presented[i - 1]) << "in order";
+        for (qint64 n = frameIndexAt(presented[i - 1]) + 1; n < frameIndexAt(presented[i]); ++n) {
+            const qint64 from = frameStart(n);
+            const qint64 to = frameStart(n + 1);
+            const bool painted = std::any_of(log.paints.begin(), log.paints.end(), [from, to](const auto &p) {
+                return p.clockBefore >= from && p.clock < to;
+            });
+            ++(painted ? passedOver : unpainted);
+        }
+    }
+    EXPECT_EQ(passedOver, 0) << "frames passed over although the page painted in their time";
+    ASSERT_FALSE(presented.empty());
+    EXPECT_EQ(presented.back(), frameStart(frameIndexAt(endTicks - 1))) << "the last frame is shown";
+
+    // Each flash against its beep.
+    const std::vector<qint64> beeps = monitor.beepOnsetsNs();
+    ASSERT_GE(beeps.size(), size_t(Seconds)) << "beeps heard";
+    std::vector<double> offsets;
+    int heldOff = 0;
+    for (int k = 0; k < Seconds; ++k) {
+        SCOPED_TRACE("the flash at " + std::to_string(k) + ".5 s");
+        const qint64 cue = k * TicksPerSecond + TicksPerSecond / 2;
+        const auto flash = std::find_if(log.paints.begin() + 1, log.paints.end(), [cue](const PaintLog::Paint &p) {
+            return p.white && p.presented >= cue - Period / 2;
+        });
+        ASSERT_NE(flash, log.paints.end()) << "the flash was never painted";
+        // The page's painter itself held off (the machine gave the GUI thread no time): not the engine's.
+        if (flash->wallNs - (flash - 1)->wallNs > 2 * Period * 100) {
+            ++heldOff;
+            continue;
+        }
+        const double cueNs = double(flash->wallNs) - double(flash->clockBefore - cue) * 100.0;
+        const qint64 beep = *std::min_element(beeps.begin(), beeps.end(), [cueNs](qint64 a, qint64 b) {
+            return std::abs(double(a) - cueNs) < std::abs(double(b) - cueNs);
+        });
+        offsets.push_back((flash->wallNs - beep) / 1e6);
+        EXPECT_LE(std::abs(offsets.back()), ToleranceMs) << "flash against beep";
+    }
+    EXPECT_LE(heldOff, Seconds / 4);
+    double worst = 0;
+    double mean = 0;
+    for (double offset : offsets) {
+        worst = std::max(worst, std::abs(offset));
+        mean += offset / double(offsets.size());
+    }
+    std::cout << "[ figures  ] flash minus beep mean " << mean << " ms, worst " << worst << " ms over "
+              << offsets.size() << " cues (" << heldOff << " held off); " << presented.size() << " frames presented of "
+              << Seconds * Fps << " (" << unpainted << " not painted in their time)" << std::endl;
+}
+
+} // namespace
