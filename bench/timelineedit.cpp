@@ -1,11 +1,13 @@
 // Cost of the storyboard's edits on a long project: one transition change, one change of a scene's
-// length (its transitions refitted, the rest of the track rippled) and "apply to all" over every
-// edge, at three project sizes. Each runs on the GUI thread between two frames; the ripple touches
-// every later scene, so an edit grows with the project, and "apply to all" is one edit per edge.
+// length (its transitions refitted, the rest of the track rippled), a split, a duplicate and a move of
+// the middle scene, and "apply to all" over every edge, at three project sizes. Each runs on the GUI
+// thread between two frames; the ripple touches every later scene, so an edit grows with the project,
+// and "apply to all" is one edit per edge.
 
 #include "document/document.h"
 #include "document/idocumenthost.h"
 #include "document/metatypes.h"
+#include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
@@ -57,6 +59,8 @@ private:
     mutable MediaLibraryModel m_transitions;
 };
 
+const QString Video = QStringLiteral("{c3f0a3d6-0000-4000-8000-0000000000b2}");
+
 struct Project
 {
     std::unique_ptr<BenchHost> host;
@@ -67,27 +71,51 @@ struct Project
     QStringList scenes;
 };
 
-std::unique_ptr<Project> makeProject(int sceneCount)
+// N scenes of 5 s (photos, or videos for the split), optionally joined by 1 s transitions, laid out
+// directly as a loaded project would be, so that making a large project costs no edits.
+std::unique_ptr<Project> makeProject(int sceneCount, bool videos = false, bool joined = false)
 {
     registerMetaTypes();
     auto project = std::make_unique<Project>();
     project->host = std::make_unique<BenchHost>();
     project->doc = std::make_unique<Document>(DocType::Simple, 16.0 / 9.0);
+    Document *doc = project->doc.get();
     MediaLibraryItem photo;
     photo.clipType = Enums::PhotoClip;
     photo.uuid = QUuid::createUuid().toString();
     photo.file = QFileInfo(QStringLiteral("/media/bench.jpg"));
     photo.properties.insert(PropertyKeys::ImageSize, QSize(1920, 1080));
-    project->doc->libraryModel()->mergeItems({photo});
-    project->track = project->doc->mainVideoTrack(true);
+    MediaLibraryItem video;
+    video.clipType = Enums::VideoClip;
+    video.uuid = Video;
+    video.file = QFileInfo(QStringLiteral("/media/bench.mp4"));
+    video.properties.insert(PropertyKeys::Duration, QVariant::fromValue(Time(5 * Time::TicksPerSecond)));
+    video.properties.insert(PropertyKeys::ImageSize, QSize(1920, 1080));
+    doc->libraryModel()->mergeItems({photo, video});
+    project->track = doc->mainVideoTrack(true);
+    const QString transitions = joined ? doc->transitionsTrackAbove(project->track) : QString();
     const Time length(5 * Time::TicksPerSecond);
-    for (int i = 0; i < sceneCount; ++i)
-        project->scenes.append(
-            project->doc->createClip(Enums::PhotoClip, project->track, photo.uuid, length * double(i), length));
-    project->queries.setDocument(project->doc.get());
+    const Time overlap = joined ? Time(Time::TicksPerSecond) : Time(0);
+    for (int i = 0; i < sceneCount; ++i) {
+        const Time at = (length - overlap) * double(i);
+        project->scenes.append(videos ? doc->createClip(Enums::VideoClip, project->track, video.uuid, at, length)
+                                      : doc->createClip(Enums::PhotoClip, project->track, photo.uuid, at, length));
+        if (!joined || i == 0)
+            continue;
+        const QString left = project->scenes.at(i - 1);
+        const QString right = project->scenes.at(i);
+        const QString made = doc->createClip(Enums::TransitionClip, transitions, Transition, at, overlap);
+        doc->setClipProperty(made, PropertyKeys::TransitionPath, QString(left + QLatin1Char('_') + right),
+                             Enums::DontMerge);
+        doc->setClipProperty(left, PropertyKeys::RightTransition,
+                             QVariant::fromValue(TransitionInfo{overlap, right, made}), Enums::DontMerge);
+        doc->setClipProperty(right, PropertyKeys::LeftTransition,
+                             QVariant::fromValue(TransitionInfo{overlap, left, made}), Enums::DontMerge);
+    }
+    project->queries.setDocument(doc);
     project->editor.setClipOrder(&project->queries);
-    project->editor.setDocument(project->doc.get());
-    project->doc->undoStack()->clear();
+    project->editor.setDocument(doc);
+    doc->undoStack()->clear();
     return project;
 }
 
@@ -110,8 +138,7 @@ void transitionChange(benchmark::State &state)
 
 void durationChange(benchmark::State &state)
 {
-    auto project = makeProject(int(state.range(0)));
-    project->editor.setTransitionForAll(project->track, Transition);
+    auto project = makeProject(int(state.range(0)), false, true);
     const QString middle = project->scenes.at(project->scenes.size() / 2);
     Document *doc = project->doc.get();
     int step = 0;
@@ -144,8 +171,67 @@ void transitionForAll(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// The middle scene cut in two (a video, joined on both sides); the cut is undone outside the timing.
+void sceneSplit(benchmark::State &state)
+{
+    auto project = makeProject(int(state.range(0)), true, true);
+    const QString middle = project->scenes.at(project->scenes.size() / 2);
+    QUndoStack *stack = project->doc->undoStack();
+    for (auto _ : state) {
+        const DocClipPtr scene = project->doc->clip(middle);
+        project->editor.splitScene(middle, scene->clipPos() + scene->clipDuration() / 2.0);
+        state.PauseTiming();
+        if (project->doc->clipsOfTrackByPos(project->track).size() != project->scenes.size() + 1) {
+            state.SkipWithError("the scene was not split");
+            break;
+        }
+        stack->undo();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The middle scene duplicated after itself (joined on both sides); undone outside the timing.
+void sceneDuplicate(benchmark::State &state)
+{
+    auto project = makeProject(int(state.range(0)), false, true);
+    const QString middle = project->scenes.at(project->scenes.size() / 2);
+    QUndoStack *stack = project->doc->undoStack();
+    for (auto _ : state) {
+        project->editor.duplicateScene(middle);
+        state.PauseTiming();
+        if (project->doc->clipsOfTrackByPos(project->track).size() != project->scenes.size() + 1) {
+            state.SkipWithError("the scene was not duplicated");
+            break;
+        }
+        stack->undo();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The middle scene moved a quarter of the track to the left and back again, one move an iteration.
+void sceneMove(benchmark::State &state)
+{
+    auto project = makeProject(int(state.range(0)), false, true);
+    const int middle = project->scenes.size() / 2;
+    const int quarter = project->scenes.size() / 4;
+    const QString moved = project->scenes.at(middle);
+    bool away = true;
+    for (auto _ : state) {
+        project->editor.moveScene(moved, away ? middle : quarter, away ? quarter : middle);
+        away = !away;
+    }
+    if (project->doc->clipsOfTrackByPos(project->track).indexOf(moved) != (away ? middle : quarter))
+        state.SkipWithError("the scene did not move");
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(sceneSplit)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneDuplicate)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneMove)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionChange)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(durationChange)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionForAll)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);

@@ -406,8 +406,7 @@ void Document::applyClipProperty(const QString &clipUuid, const QString &key, co
     if (newPos != oldPos) {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
         const QString trackUuid = m_clipTracks.value(clipUuid);
-        removeFromPosCacheLocked(trackUuid, clipUuid, oldPos);
-        addToPosCacheLocked(trackUuid, clipUuid, newPos);
+        movePosCacheLocked(trackUuid, clipUuid, oldPos, newPos);
     }
 
     // A trim-derived clip turns a length into a right trim: announce what was really stored, then

@@ -3,6 +3,7 @@
 #include "document/croplogic.h"
 #include "document/docclip.h"
 #include "document/doctype.h"
+#include "document/documentmeta.h"
 #include "document/thumbnailparams.h"
 #include "document/trackends.h"
 #include "foundation/enums.h"
@@ -148,6 +149,73 @@ public:
     void applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value);
     void applyAspectRatio(double aspectRatio);
 
+    // The project file's side: the reader fills a document, and the writer reads it, only through
+    // these, each of which takes the document's locks itself (the document's thread).
+    //
+    // The stored metadata, the thumbnail as last computed (thumbnailParams() runs a pending update).
+    DocumentMeta meta() const;
+    // Takes the metadata as read; it then counts as saved.
+    void adoptMeta(const DocumentMeta &meta);
+    // Merges the library items as read; the library part then counts as loaded.
+    void adoptLibrary(const QVector<MediaLibraryItem> &items);
+    // A timeline is read in steps: the file's track order and clip placements (when it keeps them
+    // apart from the tracks), each track, each clip, then finishTimelineLoad.
+    void adoptPlacements(const QMap<int, QString> &trackIndexes, const QHash<QString, QString> &clipTracks);
+    // Takes the track, replacing one of the same uuid, at its index (-1: keeps the index the
+    // placements gave it); announces it.
+    void adoptTrack(DocTrack *track, int index);
+    // Places the clip on the track (an empty uuid keeps the placement adoptPlacements gave it) and
+    // returns the track it stands on: empty when it has no place, `trackExists` false when that
+    // track is not in the document. The clip itself follows with adoptClip, unannounced.
+    QString placeLoadedClip(const QString &clipUuid, const QString &trackUuid, bool &trackExists);
+    void adoptClip(const DocClipPtr &clip);
+    // Drops placements of clips that were not adopted and places of tracks that do not exist; the
+    // timeline then counts as loaded and saved.
+    void finishTimelineLoad();
+    // Empties the library and timeline parts, leaving the metadata (what a project list keeps).
+    void unloadParts();
+    // An imported project: a new identity and modification time, metadata to be saved.
+    void takeNewIdentity(const QString &uuid, const QDateTime &modifiedTime);
+    // A repair made while reading: the whole file is rewritten at the next save.
+    void requireFullSave();
+    void setStoragePath(const QString &path);
+
+    // What a save has to write.
+    struct SaveState
+    {
+        bool metaChanged = false;
+        bool libraryChanged = false;
+        bool timelineChanged = false; // the undo stack is not clean
+        bool fullSaveRequired = false;
+        bool libraryLoaded = false;
+        bool timelineLoaded = false;
+    };
+    SaveState saveState() const;
+    // The parts written count as saved; a whole file also ends a required full save.
+    void markSaved(bool meta, bool library, bool timeline, bool wholeFile);
+    // The project file as this document last read or wrote it whole. While the file on disk is
+    // still that one (its size, time and content hash), a save may keep the parts it does not
+    // rewrite as they stand; any other file at that path is written over whole.
+    struct StoredFile
+    {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        QByteArray hash;
+    };
+    StoredFile storedFile() const { return m_storedFile; }
+    void setStoredFile(const StoredFile &file) { m_storedFile = file; }
+    // The tracks in their order and each track's clips by position (ties by uuid), copied so that
+    // the engine's readers wait on the locks only briefly.
+    struct TimelineSnapshot
+    {
+        QMap<int, QString> order;
+        QHash<QString, QPointer<DocTrack>> tracks;
+        QHash<QString, QStringList> clipsOfTrack;
+        int clipCount = 0;
+    };
+    TimelineSnapshot timelineSnapshot();
+
 public Q_SLOTS:
     // Pro projects push one command; Simple projects also fit bars and bar-removing crops of the
     // main video track to the new shape, all in one macro ("Изменение пропорций").
@@ -174,13 +242,6 @@ Q_SIGNALS:
     void applyUiSnapshot(const QVariant &snapshot, Enums::CommandType command, Enums::CommandState state);
 
 private:
-    // The project file reader fills and unloads the parts directly, under the same locks. Clearing
-    // the undo stack destroys creating commands, which hand their clips back through
-    // forgetRemovedClip (removedClipsLock): clear it before taking the locks, never while holding them.
-    friend class DocumentSerializer;
-    // An imported project takes a new identity and modification time, which no edit may change.
-    friend class DocumentsStorage;
-
     using RemovedTrack = QPair<int, QPointer<DocTrack>>;
     // A track change collected under the tracks lock and announced once it is released.
     struct TrackEvent
@@ -218,6 +279,8 @@ private:
     // cost of a binary search and one shift of the list instead of a new sort.
     void addToPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
     void removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
+    // The same for one clip moved, in place when it keeps its place in the order.
+    void movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to);
     // Place a clip on a track, or take it off, in both directions of the placement.
     void placeClipLocked(const QString &clipUuid, const QString &trackUuid);
     void unplaceClipLocked(const QString &clipUuid);
@@ -230,16 +293,6 @@ private:
     QString m_mainAudioTrackCache;
     bool m_fullSaveRequired = false;
     QString m_storagePath;
-    // The project file as this document last read or wrote it whole. While the file on disk is still
-    // that one (its size, time and content hash), a save may keep the parts it does not rewrite as
-    // they stand; any other file at that path is written over whole.
-    struct StoredFile
-    {
-        QString path;
-        qint64 size = -1;
-        QDateTime modified;
-        QByteArray hash;
-    };
     StoredFile m_storedFile;
     bool m_metaChanged = false;
     DocType m_docType = DocType::Pro;

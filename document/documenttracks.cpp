@@ -123,6 +123,36 @@ void Document::addToPosCacheLocked(const QString &trackUuid, const QString &clip
     cached->uuids.insert(slot, clipUuid);
 }
 
+void Document::movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to)
+{
+    ++m_cacheEpoch;
+    const auto cached = m_clipsByPosCache.find(trackUuid);
+    if (cached == m_clipsByPosCache.end())
+        return;
+    const int slot = posOrderSlot(cached->positions, cached->uuids, PosKey(from, clipUuid));
+    const int count = cached->uuids.size();
+    if (slot >= count || cached->uuids.at(slot) != clipUuid) {
+        // The clip is not where its position puts it: the order is sorted again when next asked.
+        m_clipsByPosCache.erase(cached);
+        return;
+    }
+    // A ripple moves clips without changing their order: the place stays and only its time changes,
+    // so moving a whole track costs no shifting of the lists.
+    const PosKey key(to, clipUuid);
+    const bool afterPrevious = slot == 0 || PosKey(cached->positions.at(slot - 1), cached->uuids.at(slot - 1)) < key;
+    const bool beforeNext =
+        slot + 1 >= count || key < PosKey(cached->positions.at(slot + 1), cached->uuids.at(slot + 1));
+    if (afterPrevious && beforeNext) {
+        cached->positions[slot] = to;
+        return;
+    }
+    cached->positions.remove(slot);
+    cached->uuids.removeAt(slot);
+    const int target = posOrderSlot(cached->positions, cached->uuids, key);
+    cached->positions.insert(target, to);
+    cached->uuids.insert(target, clipUuid);
+}
+
 void Document::removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position)
 {
     ++m_cacheEpoch;

@@ -5,6 +5,7 @@
 #include "engine/import/mediaimporter.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/zepcore.h"
+#include "foundation/processorcount.h"
 #include "platform/gpu/gpu.h"
 #include "render/dxengine.h"
 #include "render/graphicsdevices.h"
@@ -65,6 +66,9 @@ bool textRenderingAvailable()
 
 core::core()
 {
+    // The processors this process may run on (its affinity mask), not the machine's: Qt's default,
+    // the ideal thread count, would oversubscribe a process held to fewer cores.
+    m_threadPool.setMaxThreadCount(usableProcessorCount());
     ignoreFileSizeSignal();
     registerEngineMetaTypes();
 }

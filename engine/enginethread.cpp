@@ -8,14 +8,16 @@ struct EngineThread::Run
     std::shared_ptr<WinEvent> finished = WinEvent::create(WinEvent::Reset::Manual);
 };
 
-EngineThread::EngineThread(std::string name)
+EngineThread::EngineThread(std::string name, OnStopTimeout onStopTimeout)
     : m_name(std::move(name))
+    , m_onStopTimeout(onStopTimeout)
 {
 }
 
 EngineThread::~EngineThread()
 {
-    stop();
+    if (!stop() && m_onStopTimeout == OnStopTimeout::Keep)
+        join();
 }
 
 bool EngineThread::start(Body body)
@@ -52,10 +54,22 @@ bool EngineThread::stop(int timeoutMs)
         return true;
     m_run->stopEvent->set();
     const bool finished = m_run->finished->wait(timeoutMs);
+    if (!finished && m_onStopTimeout == OnStopTimeout::Keep)
+        return false; // the body borrows its owner: it stays joinable, for join()
     if (finished)
         m_thread.join();
     else
         m_thread.detach(); // the body keeps its own shares of what it uses
     m_run.reset();
     return finished;
+}
+
+void EngineThread::join()
+{
+    if (!m_run)
+        return;
+    m_run->stopEvent->set();
+    m_run->finished->wait(-1);
+    m_thread.join();
+    m_run.reset();
 }

@@ -7,6 +7,14 @@ if [ "${1:-}" = "--fix" ]; then
   git ls-files -z '*.h' '*.cpp' | xargs -0 -P "$(nproc)" -n 40 clang-format -i
   exit 0
 fi
+# An include names a header from the repository's root ("engine/core.h"); one that climbs out of its
+# folder ("../engine/core.h") would reach past the layers the build lets the folder see.
+climbing="$(git ls-files -z '*.h' '*.cpp' | xargs -0 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*\.\./' || true)"
+if [ -n "$climbing" ]; then
+  echo "check-format: these includes climb out of their folder (name the header from the root):" >&2
+  printf '%s\n' "$climbing" | sed 's/^/  /' >&2
+  exit 1
+fi
 # Batches run in parallel; a batch that fails names its files one by one, each on a line of its own.
 check_batch='clang-format --dry-run -Werror "$@" >/dev/null 2>&1 && exit 0
 for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done'
@@ -17,3 +25,5 @@ if [ -n "$unformatted" ]; then
   exit 1
 fi
 echo "check-format: every C++ file is formatted"
+# Thread and pool bodies that capture `this` need a reviewed reason (see the script's head).
+python3 scripts/check-thread-owners.py

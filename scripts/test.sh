@@ -11,14 +11,15 @@
 #   KV_SANITIZERS=0     leaves out the two sanitizer jobs
 #   KV_JOBS             parallel compile and test jobs (default: the number of CPUs)
 #   KV_UNITY_BUILD=OFF  compiles every test file on its own (the default batches them)
-#   KV_ONLY             the jobs to run, of: tests corpora xvfb tsan asan (default: all of them);
-#                       a job that is left out is not built either
+#   KV_ONLY             the jobs to run, of: tests shuffled corpora xvfb tsan asan (default: all of
+#                       them); a job that is left out is not built either
+#   KV_SHUFFLE_SEED     the seed of the shuffled run (default 20261215)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
 jobs="${KV_JOBS:-$(nproc)}"
 sanitizers="${KV_SANITIZERS:-1}"
-only="${KV_ONLY:-tests corpora xvfb tsan asan}"
+only="${KV_ONLY:-tests shuffled corpora xvfb tsan asan}"
 if [ "$sanitizers" = 0 ]; then only="$(echo " $only " | sed -e 's/ tsan / /' -e 's/ asan / /')"; fi
 runs() { case " $only " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 # Paths below the checkout are hashed relative to it and the build folder is left out of the hash,
@@ -39,6 +40,16 @@ thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.|^Export
 # Of the frame-by-frame checks, the preview's decoder pool and reverse store, the thumbnail jobs and
 # one export: the other exports take the same threads through the same hand-overs.
 thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
+# The engine's composing, importing, converting, writing and mixing suites: the clip layer and the
+# composition (decoder pool jobs, reader threads), the render context, the importer's probe and the
+# remuxer's runs, the video bridge and converters, the mp4 and FFmpeg writers, the mixer, the clock
+# (the frame strip is Thumbnails/FrameStrip, above). Of the importer's files, two videos, and of the
+# remuxer and the writers the runs that write: the other cases take the same threads.
+thread_cases+='|^(ClipLayerTest|ClipLayerAutoLevels|ClipLayerCrop|ComposeDocumentTest|ComposeLayers|ComposeOverlays)\.'
+thread_cases+='|^(RenderContextTest|RenderContextText|RenderContextProgress|VideoBridge|ExportVideoFrameConverter)\.'
+thread_cases+='|^(AudioMixer|Clock)\.|^Files/ImportMediaImporter\.GivesTheFileItsStateTextsAndFacts/(0|1)$'
+thread_cases+='|^ImportRemuxer\.(RunReportsDoneOnceWithTheCopyInPlace|RunReportsACrashOrAMissingProgramAsOneFailure)$'
+thread_cases+='|^ExportMp4\.WritesHighProfileBt709AndAacWithTheIndexInFront$|^ExportFfmpeg\.(WebmHoldsVp8AndOpusWithEveryFrame|Mp3IsLame320kAt48k)$'
 # The application object loads the certificate store on Qt's pool while its thread turns the loop.
 thread_cases+='|^CApplicaitonStartUp\.'
 # The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
@@ -117,13 +128,21 @@ run_ctest() {
 }
 
 start_pulse
-if runs tests || runs corpora || runs xvfb; then
+if runs tests || runs shuffled || runs corpora || runs xvfb; then
   configure "$build"
   cmake --build "$build" --parallel "$jobs"
 fi
 if runs tests; then
   echo "== tests"
   run_ctest "$build" --label-exclude 'corpus|xvfb' "$@"
+fi
+# The main run once more, each program's cases in an order shuffled by a fixed seed (printed, so
+# that a failure replays: GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=<seed>): no case may depend on the
+# cases before it.
+if runs shuffled; then
+  seed="${KV_SHUFFLE_SEED:-20261215}"
+  echo "== tests in shuffled order (GTEST_RANDOM_SEED=$seed)"
+  GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed" run_ctest "$build" --label-exclude 'corpus|xvfb' "$@"
 fi
 if runs corpora; then
   echo "== fuzz corpora"

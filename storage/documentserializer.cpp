@@ -3,7 +3,6 @@
 
 #include "storage/documentserializer.h"
 
-#include "document/annotatedlocker.h"
 #include "document/docclip.h"
 #include "document/doctrack.h"
 #include "document/document.h"
@@ -44,8 +43,6 @@
 namespace PK = PropertyKeys;
 
 namespace {
-
-using Access = AnnotatedLocker::Access;
 
 // The title preset a text clip falls back to when the preset it names is not installed ("No preset").
 const QLatin1String FallbackTextPreset("{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}");
@@ -452,7 +449,7 @@ Document *DocumentSerializer::loadMeta(const QString &path, QObject *parent)
     Content content;
     content.meta = meta;
     applyContent(document, content, false);
-    document->m_storagePath = path;
+    document->setStoragePath(path);
     if (parent) {
         // The thumbnail worker lists projects too; the document must live where its parent lives.
         if (parent->thread() != document->thread())
@@ -518,10 +515,11 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
             return false;
         // Only this serializer sets the loaded flags, on the document's thread, and nothing reads
         // into or unloads the same document meanwhile.
-        if (!document->m_libraryLoaded && top.contains(LibraryKey) &&
+        const Document::SaveState state = document->saveState();
+        if (!state.libraryLoaded && top.contains(LibraryKey) &&
             !decodeLibrary(top.value(LibraryKey).toObject(), content))
             return false;
-        return document->m_timelineLoaded || !top.contains(TimelineKey) ||
+        return state.timelineLoaded || !top.contains(TimelineKey) ||
                decodeTimeline(top.value(TimelineKey).toObject(), content);
     }();
     if (!decoded)
@@ -536,12 +534,12 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
     const QByteArray hash = storagePath ? contentHash({bytes}) : QByteArray();
     runOnThreadOf(document, [&] {
         applyContent(document, content, true);
-        document->m_storagePath = storagePath ? *storagePath : QString();
+        document->setStoragePath(storagePath ? *storagePath : QString());
         // The text just parsed whole: a later save may keep its parts as text.
         if (storagePath)
             rememberStoredFile(document, *storagePath, hash);
         else
-            document->m_storedFile = Document::StoredFile();
+            document->setStoredFile(Document::StoredFile());
     });
     return true;
 }
@@ -716,34 +714,34 @@ bool DocumentSerializer::cancelled(bool beforeChanges)
 void DocumentSerializer::applyContent(Document *document, Content &content, bool wholeRead)
 {
     const QJsonObject &meta = content.meta;
-    document->m_docType =
+    // What the file leaves out keeps the document's own value.
+    DocumentMeta read = document->meta();
+    read.docType =
         meta.value(QLatin1String("DocType")).toString() == QLatin1String("Pro") ? DocType::Pro : DocType::Simple;
-    document->m_uuid = meta.value(QLatin1String("Uuid")).toString();
+    read.uuid = meta.value(QLatin1String("Uuid")).toString();
     if (meta.contains(QLatin1String("Title")))
-        document->m_title = meta.value(QLatin1String("Title")).toString();
-    document->m_createdTime = meta.contains(QLatin1String("CreatedTimestamp"))
-                                  ? ProjectJsonCodec::timestampFromJson(meta.value(QLatin1String("CreatedTimestamp")))
-                                  : QDateTime::currentDateTimeUtc();
-    document->m_modifiedTime = meta.contains(QLatin1String("ModifiedTimestamp"))
-                                   ? ProjectJsonCodec::timestampFromJson(meta.value(QLatin1String("ModifiedTimestamp")))
-                                   : document->m_createdTime;
+        read.title = meta.value(QLatin1String("Title")).toString();
+    read.createdTime = meta.contains(QLatin1String("CreatedTimestamp"))
+                           ? ProjectJsonCodec::timestampFromJson(meta.value(QLatin1String("CreatedTimestamp")))
+                           : QDateTime::currentDateTimeUtc();
+    read.modifiedTime = meta.contains(QLatin1String("ModifiedTimestamp"))
+                            ? ProjectJsonCodec::timestampFromJson(meta.value(QLatin1String("ModifiedTimestamp")))
+                            : read.createdTime;
     if (meta.contains(QLatin1String("FilePath")))
-        document->m_lastExportedPath = meta.value(QLatin1String("FilePath")).toString();
+        read.lastExportedPath = meta.value(QLatin1String("FilePath")).toString();
     if (meta.contains(QLatin1String("Size")))
-        document->m_size = ProjectJsonCodec::sizeFromJson(meta.value(QLatin1String("Size")));
-    document->m_aspectRatio = ProjectJsonCodec::aspectRatioFromMeta(meta, document->m_aspectRatio);
+        read.size = ProjectJsonCodec::sizeFromJson(meta.value(QLatin1String("Size")));
+    read.aspectRatio = ProjectJsonCodec::aspectRatioFromMeta(meta, read.aspectRatio);
     if (meta.contains(QLatin1String("GraphicalDuration")))
-        document->m_graphicalDuration = ProjectJsonCodec::timeFromJson(meta.value(QLatin1String("GraphicalDuration")));
+        read.graphicalDuration = ProjectJsonCodec::timeFromJson(meta.value(QLatin1String("GraphicalDuration")));
     if (meta.contains(QLatin1String("TotalDuration")))
-        document->m_totalDuration = ProjectJsonCodec::timeFromJson(meta.value(QLatin1String("TotalDuration")));
+        read.totalDuration = ProjectJsonCodec::timeFromJson(meta.value(QLatin1String("TotalDuration")));
     if (meta.contains(QLatin1String("Thumbnail")))
-        applyThumbnail(document->m_thumbnailParams, meta.value(QLatin1String("Thumbnail")).toObject());
-    document->m_metaChanged = false;
+        applyThumbnail(read.thumbnailParams, meta.value(QLatin1String("Thumbnail")).toObject());
+    document->adoptMeta(read);
 
-    if (content.hasLibrary) {
-        document->m_libraryModel->mergeItems(content.libraryItems);
-        document->m_libraryLoaded = true;
-    }
+    if (content.hasLibrary)
+        document->adoptLibrary(content.libraryItems);
     if (content.hasTimeline) {
         applyTimeline(document, content);
         document->updateDurations();
@@ -751,46 +749,21 @@ void DocumentSerializer::applyContent(Document *document, Content &content, bool
     if (!wholeRead)
         return;
 
-    if (document->fixupEffectClipTimes() && document->m_undoStack) {
-        document->m_undoStack->clear();
-        document->m_fullSaveRequired = true;
+    if (document->fixupEffectClipTimes() && document->undoStack()) {
+        document->undoStack()->clear();
+        document->requireFullSave();
     }
     recomputeUsedMarks(document);
 }
 
 void DocumentSerializer::applyTimeline(Document *document, Content &content)
 {
-    {
-        AnnotatedLocker locker(document->m_tracksLock, Access::Write);
-        for (auto it = content.trackIndexes.cbegin(); it != content.trackIndexes.cend(); ++it)
-            document->m_trackOrder.insert(it.key(), it.value());
-        for (auto it = content.clipTracks.cbegin(); it != content.clipTracks.cend(); ++it)
-            document->placeClipLocked(it.key(), it.value());
-        document->m_mainVideoTrackCache.clear();
-        document->m_mainAudioTrackCache.clear();
-    }
-
+    document->adoptPlacements(content.trackIndexes, content.clipTracks);
     for (TrackContent &track : content.tracks) {
         auto *created = new DocTrack(track.type, track.uuid);
         created->setProperties(track.properties);
         const QString uuid = created->uuid();
-        DocTrack *replaced = nullptr;
-        {
-            AnnotatedLocker locker(document->m_tracksLock, Access::Write);
-            replaced = document->m_tracks.value(uuid).data();
-            document->m_tracks.insert(uuid, created);
-            if (track.index >= 0) {
-                // One place per track: a track named twice keeps only its last place.
-                const int oldIndex = document->m_trackOrder.key(uuid, -1);
-                if (oldIndex != -1)
-                    document->m_trackOrder.remove(oldIndex);
-                document->m_trackOrder.insert(track.index, uuid);
-            }
-            document->m_mainVideoTrackCache.clear();
-            document->m_mainAudioTrackCache.clear();
-        }
-        delete replaced;
-        Q_EMIT document->trackAdded(uuid);
+        document->adoptTrack(created, track.index);
         if (!content.hasClipTracks)
             applyClips(document, track.clips, uuid);
     }
@@ -799,29 +772,8 @@ void DocumentSerializer::applyTimeline(Document *document, Content &content)
 
     // A placement whose clip was not created (not in the file, or its library item is gone), or a
     // place whose track the file does not hold, would name something that does not exist.
-    {
-        AnnotatedLocker clipsLocker(document->m_clipsLock, Access::Read);
-        AnnotatedLocker tracksLocker(document->m_tracksLock, Access::Write);
-        QStringList unplaced;
-        for (auto it = document->m_clipTracks.cbegin(); it != document->m_clipTracks.cend(); ++it) {
-            if (!document->m_clips.contains(it.key()))
-                unplaced.append(it.key());
-        }
-        for (const QString &uuid : qAsConst(unplaced))
-            document->unplaceClipLocked(uuid);
-        for (auto it = document->m_trackOrder.begin(); it != document->m_trackOrder.end();) {
-            if (!document->m_tracks.value(it.value()))
-                it = document->m_trackOrder.erase(it);
-            else
-                ++it;
-        }
-        document->m_clipsByPosCache.clear();
-        ++document->m_cacheEpoch;
-    }
-
+    document->finishTimelineLoad();
     repairTransitionPaths(document);
-    document->m_timelineLoaded = true;
-    document->m_undoStack->setClean();
 }
 
 void DocumentSerializer::applyClips(Document *document, QVector<ClipContent> &clips, const QString &trackUuid)
@@ -835,31 +787,20 @@ void DocumentSerializer::applyClips(Document *document, QVector<ClipContent> &cl
         }
         // A clip without identity would be filed under the empty text while carrying a fresh one.
         const QString uuid = clip.uuid.isEmpty() ? QUuid::createUuid().toString() : clip.uuid;
-        QString placedOn;
-        bool onMissingTrack = false;
-        {
-            AnnotatedLocker locker(document->m_tracksLock, Access::Write);
-            if (!trackUuid.isEmpty())
-                document->placeClipLocked(uuid, trackUuid);
-            const auto placement = document->m_clipTracks.constFind(uuid);
-            if (placement == document->m_clipTracks.cend())
-                continue;
-            placedOn = placement.value();
-            // An older file may place a clip on a track it does not hold (or holds damaged): no view
-            // would show the clip and the next save would drop it without a word.
-            onMissingTrack = !document->m_tracks.value(placedOn);
-        }
-        if (onMissingTrack) {
+        bool trackExists = false;
+        const QString placedOn = document->placeLoadedClip(uuid, trackUuid, trackExists);
+        if (placedOn.isEmpty())
+            continue;
+        // An older file may place a clip on a track it does not hold (or holds damaged): no view
+        // would show the clip and the next save would drop it without a word.
+        if (!trackExists) {
             m_skippedClips.append(clip.uuid);
             continue;
         }
         // The decoded properties are handed over, not shared: the clip adds its defaults in place.
         const DocClipPtr created =
             DocClipPtr::create(clip.type, QString(), item, Time(), Time(), uuid, std::move(clip.properties));
-        {
-            AnnotatedLocker locker(document->m_clipsLock, Access::Write);
-            document->m_clips.insert(uuid, created);
-        }
+        document->adoptClip(created);
         if (m_renewUuids)
             announced.append(uuid);
         else
@@ -875,46 +816,43 @@ void DocumentSerializer::applyClips(Document *document, QVector<ClipContent> &cl
 
 void DocumentSerializer::repairTransitionPaths(Document *document)
 {
-    AnnotatedLocker locker(document->m_clipsLock, Access::Read);
     QHash<QString, QString> paths;
-    for (auto it = document->m_clips.cbegin(); it != document->m_clips.cend(); ++it) {
-        const DocClipPtr &clip = it.value();
+    const QList<DocClipPtr> clips = document->clips();
+    for (const DocClipPtr &clip : clips) {
         if (clip->type() != Enums::PhotoClip && clip->type() != Enums::VideoClip)
             continue;
         const QVariant right = clip->property(PK::RightTransition);
         if (!right.isNull()) {
             const TransitionInfo info = right.value<TransitionInfo>();
             if (!paths.contains(info.libUuid))
-                paths.insert(info.libUuid, it.key() + QLatin1Char('_') + info.overlappedClip);
+                paths.insert(info.libUuid, clip->uuid() + QLatin1Char('_') + info.overlappedClip);
         }
         const QVariant left = clip->property(PK::LeftTransition);
         if (!left.isNull()) {
             const TransitionInfo info = left.value<TransitionInfo>();
             if (!paths.contains(info.libUuid))
-                paths.insert(info.libUuid, info.overlappedClip + QLatin1Char('_') + it.key());
+                paths.insert(info.libUuid, info.overlappedClip + QLatin1Char('_') + clip->uuid());
         }
     }
     for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
-        const DocClipPtr transition = document->m_clips.value(it.key());
+        const DocClipPtr transition = document->clip(it.key());
         if (!transition)
             continue;
         const QVariant stored = transition->property(PK::TransitionPath);
         if (stored.isValid() && stored.toString().compare(it.value(), Qt::CaseInsensitive) == 0)
             continue;
         transition->setProperty(PK::TransitionPath, it.value());
-        document->m_fullSaveRequired = true;
+        document->requireFullSave();
     }
 }
 
 void DocumentSerializer::recomputeUsedMarks(Document *document)
 {
     QSet<QString> used;
-    {
-        AnnotatedLocker locker(document->m_clipsLock, Access::Read);
-        for (const DocClipPtr &clip : qAsConst(document->m_clips))
-            used.insert(clip->libUuid());
-    }
-    document->m_libraryModel->setUsedMarks(used);
+    const QList<DocClipPtr> clips = document->clips();
+    for (const DocClipPtr &clip : clips)
+        used.insert(clip->libUuid());
+    document->libraryModel()->setUsedMarks(used);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -925,39 +863,5 @@ void DocumentSerializer::unload(Document *document)
     m_errorText.clear();
     if (!document)
         return;
-    runOnThreadOf(document, [document] {
-        if (!document->m_timelineLoaded && !document->m_libraryLoaded)
-            return;
-        // Clearing the stack destroys commands that hand their clips back under the removed-clips
-        // lock, so it happens before the locks are taken.
-        document->m_undoStack->clear();
-        QVector<QPointer<DocTrack>> tracks;
-        {
-            AnnotatedLocker clipsLocker(document->m_clipsLock, Access::Write);
-            AnnotatedLocker removedLocker(document->m_removedClipsLock, Access::Write);
-            AnnotatedLocker tracksLocker(document->m_tracksLock, Access::Write);
-            tracks = document->m_tracks.values().toVector();
-            for (const Document::RemovedTrack &removed : qAsConst(document->m_removedTracks))
-                tracks.append(removed.second);
-            document->m_tracks.clear();
-            document->m_clips.clear();
-            document->m_removedClips.clear();
-            document->m_clipTracks.clear();
-            document->m_trackClips.clear();
-            document->m_trackEnds.clear();
-            document->m_trackOrder.clear();
-            document->m_removedTracks.clear();
-            document->m_clipsByPosCache.clear();
-            ++document->m_cacheEpoch;
-            document->m_mainVideoTrackCache.clear();
-            document->m_mainAudioTrackCache.clear();
-            document->m_timelineLoaded = false;
-        }
-        for (const QPointer<DocTrack> &track : qAsConst(tracks))
-            delete track.data();
-        document->m_libraryModel->removeItemsInFolder(MediaItemsUuids::UsersFolder);
-        document->m_libraryModel->removeItemsInFolder(MediaItemsUuids::RemovedFolder);
-        document->m_libraryLoaded = false;
-        document->m_libraryChanged = false;
-    });
+    runOnThreadOf(document, [document] { document->unloadParts(); });
 }

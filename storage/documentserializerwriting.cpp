@@ -9,7 +9,6 @@
 
 #include "storage/documentserializer.h"
 
-#include "document/annotatedlocker.h"
 #include "document/docclip.h"
 #include "document/doctrack.h"
 #include "document/document.h"
@@ -39,8 +38,6 @@
 #include <cerrno>
 
 namespace {
-
-using Access = AnnotatedLocker::Access;
 
 // About the text of one clip with the properties the editor gives it (1.7 KB), so that the buffer of
 // a large timeline is allocated once rather than grown through a chain of copies.
@@ -184,19 +181,21 @@ QString creatorVersion()
 
 QJsonObject DocumentSerializer::metaToJson(Document *document)
 {
+    // The thumbnail first: a pending update of it runs now.
+    const ThumbnailParams thumbnail = document->thumbnailParams();
+    const DocumentMeta meta = document->meta();
     return QJsonObject{
-        {QStringLiteral("DocType"),
-         document->m_docType == DocType::Pro ? QStringLiteral("Pro") : QStringLiteral("Simple")},
-        {QStringLiteral("Uuid"), document->m_uuid},
-        {QStringLiteral("Title"), document->m_title},
-        {QStringLiteral("CreatedTimestamp"), ProjectJsonCodec::timestampToJson(document->m_createdTime)},
-        {QStringLiteral("ModifiedTimestamp"), ProjectJsonCodec::timestampToJson(document->m_modifiedTime)},
-        {QStringLiteral("FilePath"), document->m_lastExportedPath},
-        {QStringLiteral("Size"), ProjectJsonCodec::sizeToJson(document->m_size)},
-        {QStringLiteral("AspectRatioV2"), document->m_aspectRatio},
-        {QStringLiteral("GraphicalDuration"), ProjectJsonCodec::timeToJson(document->m_graphicalDuration)},
-        {QStringLiteral("TotalDuration"), ProjectJsonCodec::timeToJson(document->m_totalDuration)},
-        {QStringLiteral("Thumbnail"), thumbnailToJson(document->thumbnailParams())}};
+        {QStringLiteral("DocType"), meta.docType == DocType::Pro ? QStringLiteral("Pro") : QStringLiteral("Simple")},
+        {QStringLiteral("Uuid"), meta.uuid},
+        {QStringLiteral("Title"), meta.title},
+        {QStringLiteral("CreatedTimestamp"), ProjectJsonCodec::timestampToJson(meta.createdTime)},
+        {QStringLiteral("ModifiedTimestamp"), ProjectJsonCodec::timestampToJson(meta.modifiedTime)},
+        {QStringLiteral("FilePath"), meta.lastExportedPath},
+        {QStringLiteral("Size"), ProjectJsonCodec::sizeToJson(meta.size)},
+        {QStringLiteral("AspectRatioV2"), meta.aspectRatio},
+        {QStringLiteral("GraphicalDuration"), ProjectJsonCodec::timeToJson(meta.graphicalDuration)},
+        {QStringLiteral("TotalDuration"), ProjectJsonCodec::timeToJson(meta.totalDuration)},
+        {QStringLiteral("Thumbnail"), thumbnailToJson(thumbnail)}};
 }
 
 QJsonObject DocumentSerializer::libraryToJson(Document *document)
@@ -204,7 +203,7 @@ QJsonObject DocumentSerializer::libraryToJson(Document *document)
     QSet<QString> shownByClips;
     for (const DocClipPtr &clip : document->clips())
         shownByClips.insert(clip->libUuid());
-    const MediaLibraryModel *model = document->m_libraryModel;
+    const MediaLibraryModel *model = document->libraryModel();
     QJsonArray items;
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
@@ -219,18 +218,11 @@ QByteArray DocumentSerializer::timelineText(Document *document)
 {
     namespace W = JsonIndentedWriter;
     // Only the GUI thread changes these; the copies keep the locks short for the engine's readers.
-    QHash<QString, QStringList> clipsOfTrack;
-    QMap<int, QString> order;
-    QHash<QString, QPointer<DocTrack>> tracks;
-    int clipCount = 0;
-    {
-        AnnotatedLocker locker(document->m_tracksLock, Access::Read);
-        for (auto it = document->m_clipTracks.cbegin(); it != document->m_clipTracks.cend(); ++it)
-            clipsOfTrack[it.value()].append(it.key());
-        clipCount = document->m_clipTracks.size();
-        order = document->m_trackOrder;
-        tracks = document->m_tracks;
-    }
+    const Document::TimelineSnapshot snapshot = document->timelineSnapshot();
+    const QHash<QString, QStringList> &clipsOfTrack = snapshot.clipsOfTrack;
+    const QMap<int, QString> &order = snapshot.order;
+    const QHash<QString, QPointer<DocTrack>> &tracks = snapshot.tracks;
+    const int clipCount = snapshot.clipCount;
 
     // The object {"NativeOrder": true, "Tracks": [...]} at depth 1, each track {Clips, Index,
     // Properties, Type, Uuid} at depth 3; a track without clips is left out.
@@ -305,7 +297,8 @@ bool DocumentSerializer::save(Document *document, const QString &path)
     if (!document)
         return false;
 
-    bool fullSave = document->m_fullSaveRequired;
+    const Document::SaveState state = document->saveState();
+    bool fullSave = state.fullSaveRequired;
     if (storedFileUnchanged(document, path)) {
         bool handled = false;
         const bool saved = saveKeepingText(document, path, false, handled);
@@ -314,7 +307,7 @@ bool DocumentSerializer::save(Document *document, const QString &path)
     }
 
     // Here the file at the path, if any, is not known as this document's own.
-    const bool wholeInMemory = document->m_libraryLoaded && document->m_timelineLoaded;
+    const bool wholeInMemory = state.libraryLoaded && state.timelineLoaded;
     QJsonObject top;
     if (QFileInfo::exists(path) && wholeInMemory) {
         // Nothing of a file this document did not write may stay in it: a part kept from another
@@ -331,12 +324,12 @@ bool DocumentSerializer::save(Document *document, const QString &path)
         m_errorText = QStringLiteral("File not found");
     }
 
-    const bool writeMeta = !top.contains(MetaKey) || document->m_metaChanged || fullSave;
+    const bool writeMeta = !top.contains(MetaKey) || state.metaChanged || fullSave;
     // A part the document never read is kept as the file holds it, whatever the flags say.
-    const bool writeLibrary = (!top.contains(LibraryKey) || document->m_libraryChanged || fullSave) &&
-                              (document->m_libraryLoaded || !top.contains(LibraryKey));
-    const bool writeTimeline = (!top.contains(TimelineKey) || !document->m_undoStack->isClean() || fullSave) &&
-                               (document->m_timelineLoaded || !top.contains(TimelineKey));
+    const bool writeLibrary = (!top.contains(LibraryKey) || state.libraryChanged || fullSave) &&
+                              (state.libraryLoaded || !top.contains(LibraryKey));
+    const bool writeTimeline = (!top.contains(TimelineKey) || state.timelineChanged || fullSave) &&
+                               (state.timelineLoaded || !top.contains(TimelineKey));
     if (!writeMeta && !writeLibrary && !writeTimeline)
         return true;
 
@@ -354,7 +347,7 @@ bool DocumentSerializer::save(Document *document, const QString &path)
     top.insert(QStringLiteral("CreatorVersion"), creatorVersion());
     for (auto it = top.constBegin(); it != top.constEnd(); ++it)
         parts.insert(it.key(), {indentedMember(it.key(), it.value())});
-    document->m_storagePath = path;
+    document->setStoragePath(path);
     if (!writeTextFile(path, topLevelText(parts)))
         return false;
     markSaved(document, path, writeMeta, writeLibrary, writeTimeline, true);
@@ -364,7 +357,7 @@ bool DocumentSerializer::save(Document *document, const QString &path)
 bool DocumentSerializer::isOwnFile(const Document *document, const QJsonObject &top)
 {
     const QString uuid = top.value(MetaKey).toObject().value(QStringLiteral("Uuid")).toString();
-    if (!uuid.isEmpty() && uuid == document->m_uuid)
+    if (!uuid.isEmpty() && uuid == document->uuid())
         return true;
     m_errorText = QStringLiteral("The file belongs to another project: ") + uuid;
     m_refusedForeignFile = true;
@@ -373,7 +366,7 @@ bool DocumentSerializer::isOwnFile(const Document *document, const QJsonObject &
 
 bool DocumentSerializer::storedFileUnchanged(const Document *document, const QString &path)
 {
-    const Document::StoredFile &stored = document->m_storedFile;
+    const Document::StoredFile stored = document->storedFile();
     if (stored.path.isEmpty() || stored.path != path)
         return false;
     const QFileInfo info(path);
@@ -383,21 +376,14 @@ bool DocumentSerializer::storedFileUnchanged(const Document *document, const QSt
 void DocumentSerializer::markSaved(Document *document, const QString &path, bool meta, bool library, bool timeline,
                                    bool wholeFile)
 {
-    if (meta)
-        document->m_metaChanged = false;
-    if (library)
-        document->m_libraryChanged = false;
-    if (timeline)
-        document->m_undoStack->setClean();
-    if (wholeFile)
-        document->m_fullSaveRequired = false;
+    document->markSaved(meta, library, timeline, wholeFile);
     rememberStoredFile(document, path, m_writtenHash);
 }
 
 void DocumentSerializer::rememberStoredFile(Document *document, const QString &path, const QByteArray &hash)
 {
     const QFileInfo info(path);
-    document->m_storedFile = Document::StoredFile{path, info.size(), info.lastModified(), hash};
+    document->setStoredFile(Document::StoredFile{path, info.size(), info.lastModified(), hash});
 }
 
 QByteArray DocumentSerializer::contentHash(const QByteArrayList &pieces)
@@ -416,7 +402,7 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
     QByteArray text;
     QVector<JsonTopLevelMember> members;
     // Same size and time, but other content: not the file this document knows.
-    if (!readFileBytes(path, text) || contentHash({text}) != document->m_storedFile.hash ||
+    if (!readFileBytes(path, text) || contentHash({text}) != document->storedFile().hash ||
         !scanJsonTopLevel(text, members))
         return false;
     handled = true;
@@ -433,12 +419,13 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
     const bool hasMeta = parts.contains("Meta");
     const bool hasLibrary = parts.contains("Library");
     const bool hasTimeline = parts.contains("Timeline");
-    const bool fullSave = !metaOnly && document->m_fullSaveRequired;
-    const bool writeMeta = !hasMeta || document->m_metaChanged || fullSave;
-    const bool writeLibrary = !metaOnly && (!hasLibrary || document->m_libraryChanged || fullSave) &&
-                              (document->m_libraryLoaded || !hasLibrary);
-    const bool writeTimeline = !metaOnly && (!hasTimeline || !document->m_undoStack->isClean() || fullSave) &&
-                               (document->m_timelineLoaded || !hasTimeline);
+    const Document::SaveState state = document->saveState();
+    const bool fullSave = !metaOnly && state.fullSaveRequired;
+    const bool writeMeta = !hasMeta || state.metaChanged || fullSave;
+    const bool writeLibrary =
+        !metaOnly && (!hasLibrary || state.libraryChanged || fullSave) && (state.libraryLoaded || !hasLibrary);
+    const bool writeTimeline =
+        !metaOnly && (!hasTimeline || state.timelineChanged || fullSave) && (state.timelineLoaded || !hasTimeline);
     if (!writeMeta && !writeLibrary && !writeTimeline)
         return true;
 
@@ -450,7 +437,7 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
         parts.insert("Timeline", timelineMember(timelineText(document)));
     parts.insert("CreatorVersion", {indentedMember(QStringLiteral("CreatorVersion"), creatorVersion())});
     if (!metaOnly)
-        document->m_storagePath = path;
+        document->setStoragePath(path);
 
     if (!writeTextFile(path, topLevelText(parts)))
         return false;
@@ -463,7 +450,7 @@ bool DocumentSerializer::saveMeta(Document *document, const QString &path)
     m_errorText.clear();
     m_errorCode = 0;
     m_refusedForeignFile = false;
-    if (!document || !QFileInfo::exists(path) || !document->m_metaChanged)
+    if (!document || !QFileInfo::exists(path) || !document->saveState().metaChanged)
         return true;
     if (storedFileUnchanged(document, path)) {
         bool handled = false;
@@ -479,7 +466,7 @@ bool DocumentSerializer::saveMeta(Document *document, const QString &path)
     top.insert(MetaKey, metaToJson(document));
     if (!writeJsonFile(path, top))
         return false;
-    document->m_metaChanged = false;
+    document->markSaved(true, false, false, false);
     rememberStoredFile(document, path, m_writtenHash);
     return true;
 }

@@ -167,12 +167,10 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     // A project of its own beside any copy of the same package: new identity, a free title, no
     // traces of the other machine's exports.
     document->setParent(this);
-    document->m_uuid = QUuid::createUuid().toString();
+    document->takeNewIdentity(QUuid::createUuid().toString(), QDateTime::currentDateTimeUtc());
     document->setTitle(ProjectTransfer::uniqueTitle(document->title(), titles()));
     document->setLastExportedPath(QString());
     document->setSize(QSize());
-    document->m_metaChanged = true;
-    document->m_modifiedTime = QDateTime::currentDateTimeUtc();
 
     // An imported project that cannot be written would vanish at the next start while its media
     // copies stayed behind: that counts as a failed import.

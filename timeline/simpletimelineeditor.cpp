@@ -1,12 +1,15 @@
 #include "timeline/simpletimelineeditor.h"
 
+#include "document/clipshiftcommand.h"
 #include "document/document.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
 #include "timeline/cliporderqueries.h"
+#include "timeline/motionrandomizer.h"
 #include "timeline/transitionrandomizer.h"
 
 #include <QSet>
+#include <QUndoStack>
 
 namespace PK = PropertyKeys;
 
@@ -17,6 +20,7 @@ struct SimpleTimelineEditor::PendingMacro
 
 SimpleTimelineEditor::SimpleTimelineEditor()
     : m_randomTransition(&TransitionRandomizer::draw)
+    , m_randomMotion(&MotionRandomizer::draw)
 {
 }
 
@@ -26,6 +30,11 @@ void SimpleTimelineEditor::setDocument(Document *document)
 {
     m_document = document;
     m_depth.store(0);
+}
+
+void SimpleTimelineEditor::setRandomMotionChoice(RandomChoice choice)
+{
+    m_randomMotion = std::move(choice);
 }
 
 Document *SimpleTimelineEditor::document() const
@@ -120,13 +129,81 @@ void SimpleTimelineEditor::setProperty(const QString &clipUuid, const QString &k
 // ---------------------------------------------------------------------------------------------
 // Layout primitives
 
+// The moves of one step, gathered so that they reach the document as one command. A clip gathered
+// twice moves by both deltas, as two position changes in a row would move it.
+class SimpleTimelineEditor::ShiftBatch
+{
+public:
+    void add(const DocClipPtr &clip, Time delta)
+    {
+        const auto found = m_slots.constFind(clip->uuid());
+        if (found != m_slots.constEnd()) {
+            m_moves[*found].to += delta;
+            return;
+        }
+        const Time from = clip->clipPos();
+        m_slots.insert(clip->uuid(), m_moves.size());
+        m_moves.append({clip->uuid(), from, from + delta});
+    }
+
+    bool contains(const QString &uuid) const { return m_slots.contains(uuid); }
+
+    void push(Document *document)
+    {
+        QVector<ClipShiftCommand::Move> moves;
+        moves.reserve(m_moves.size());
+        for (const ClipShiftCommand::Move &move : qAsConst(m_moves)) {
+            if (move.to != move.from)
+                moves.append(move);
+        }
+        if (!moves.isEmpty())
+            document->undoStack()->push(new ClipShiftCommand(document, std::move(moves)));
+    }
+
+private:
+    QHash<QString, int> m_slots;
+    QVector<ClipShiftCommand::Move> m_moves;
+};
+
+void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const
+{
+    batch.add(clip, delta);
+    for (const auto key : {PK::VideoEffects, PK::MotionEffects, PK::TextEffects, PK::LinkedClips}) {
+        const QVariant listed = clip->property(key);
+        if (!listed.isValid())
+            continue;
+        for (const QString &uuid : listed.toStringList()) {
+            const DocClipPtr attached = m_document->clip(uuid);
+            if (attached)
+                batch.add(attached, delta);
+        }
+    }
+}
+
+void SimpleTimelineEditor::shiftAll(const QVector<ClipShift> &withAttachments, const QVector<ClipShift> &alone)
+{
+    if (!isInside())
+        return;
+    ShiftBatch batch;
+    for (const ClipShift &shift : withAttachments) {
+        if (shift.first && !shift.second.isZero())
+            gatherShift(batch, shift.first, shift.second);
+    }
+    for (const ClipShift &shift : alone) {
+        if (shift.first && !shift.second.isZero())
+            batch.add(shift.first, shift.second);
+    }
+    batch.push(m_document);
+}
+
 void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time to, Time delta,
                                        const QStringList &exclude)
 {
-    if (!isInside() || trackUuid.isEmpty())
+    if (!isInside() || trackUuid.isEmpty() || delta.isZero())
         return;
     const QStringList order = m_document->clipsOfTrackByPos(trackUuid);
     QSet<QString> movedTransitions;
+    ShiftBatch batch;
     for (auto it = order.crbegin(); it != order.crend(); ++it) {
         if (exclude.contains(*it))
             continue;
@@ -134,9 +211,11 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
         if (!clip)
             continue;
         const Time pos = clip->clipPos();
-        if (pos < from || pos >= to)
+        if (pos < from)
+            break; // the order is by position: every clip before this one starts earlier still
+        if (pos >= to)
             continue;
-        shiftWithAttachments(clip, delta);
+        gatherShift(batch, clip, delta);
         if (!clip->isVisual())
             continue;
         for (const auto edge : {PK::LeftTransition, PK::RightTransition}) {
@@ -147,10 +226,11 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
             const DocClipPtr transition = m_document->clip(info.libUuid);
             if (!transition)
                 continue;
-            setProperty(info.libUuid, PK::ClipPos, QVariant::fromValue(transition->clipPos() + delta));
+            batch.add(transition, delta);
             movedTransitions.insert(info.libUuid);
         }
     }
+    batch.push(m_document);
 }
 
 void SimpleTimelineEditor::rippleFrom(const QString &trackUuid, Time from, Time delta, const QStringList &exclude)
@@ -164,14 +244,9 @@ void SimpleTimelineEditor::shiftWithAttachments(const DocClipPtr &clip, Time del
 {
     if (!isInside() || !clip || delta.isZero())
         return;
-    QStringList gathered{clip->uuid()};
-    for (const auto key : {PK::VideoEffects, PK::MotionEffects, PK::TextEffects, PK::LinkedClips})
-        gathered += clip->property(key).toStringList();
-    for (const QString &uuid : qAsConst(gathered)) {
-        const DocClipPtr moved = m_document->clip(uuid);
-        if (moved)
-            setProperty(uuid, PK::ClipPos, QVariant::fromValue(moved->clipPos() + delta));
-    }
+    ShiftBatch batch;
+    gatherShift(batch, clip, delta);
+    batch.push(m_document);
 }
 
 void SimpleTimelineEditor::alignAttachedEffects(const DocClipPtr &host)
@@ -256,7 +331,6 @@ void SimpleTimelineEditor::mergeSilences(const QString &trackUuid)
     if (!isInside() || trackUuid.isEmpty())
         return;
     DocClipPtr kept;
-    bool merged = false;
     for (const QString &uuid : m_document->clipsOfTrackByPos(trackUuid)) {
         const DocClipPtr clip = m_document->clip(uuid);
         if (!clip)
@@ -265,13 +339,12 @@ void SimpleTimelineEditor::mergeSilences(const QString &trackUuid)
             const Time sum = kept->clipDuration() + clip->clipDuration();
             m_document->deleteClip(uuid);
             setProperty(kept->uuid(), PK::ClipDuration, QVariant::fromValue(sum));
-            merged = true;
             continue;
         }
         kept = clip;
     }
-    if (!merged)
-        return;
+    // A silence stands only before a sound: one left at the end goes, merged or not (a deleted or
+    // moved last sound leaves the silence before it behind).
     const QStringList order = m_document->clipsOfTrackByPos(trackUuid);
     if (!order.isEmpty() && m_queries->isSilenceClip(order.last()))
         m_document->deleteClip(order.last());

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "document/docclip.h"
+#include "foundation/enums.h"
 #include "foundation/time.h"
+#include "foundation/timepair.h"
 
 #include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantHash>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -35,6 +39,10 @@ public:
     static const QString RandomTransitionUuid;
     // The property of a transition item that holds its default duration in ticks.
     static const QString TransitionDurationProperty;
+    // The no-animation item: setting it removes a photo's motion effect.
+    static const QString NoAnimationUuid;
+    // The random animation item: the effect clip keeps this uuid and carries a drawn motion's properties.
+    static const QString RandomAnimationUuid;
 
     using RandomChoice = std::function<QString()>;
 
@@ -48,6 +56,8 @@ public:
     void setClipOrder(ClipOrderQueries *queries);
     // Where random transitions are drawn from; TransitionRandomizer::draw unless replaced.
     void setRandomTransitionChoice(RandomChoice choice);
+    // Where random motion effects are drawn from; MotionRandomizer::draw unless replaced.
+    void setRandomMotionChoice(RandomChoice choice);
 
     // Macros that span several calls (placing library items, dragging an audio gap).
     void beginPendingMacro(const QString &text);
@@ -67,6 +77,26 @@ public:
     Time setTransitionSize(const DocClipPtr &left, const DocClipPtr &right, const DocClipPtr &transition, Time size);
     void removeTransitions(const DocClipPtr &clip, bool leftEdge, bool rightEdge);
     void refitTransitions(const DocClipPtr &clip, Time newDuration);
+
+    // Scenes: adding, deleting, moving, duplicating, and the gap before an audio clip.
+    void addScene(const QString &trackUuid, Enums::ClipType type, const QString &libUuid, Time duration, int index);
+    void deleteScene(const QString &clipUuid);
+    void moveScene(const QString &clipUuid, int fromIndex, int toIndex);
+    void duplicateScene(const QString &clipUuid);
+    void setAudioGap(const QString &clipUuid, Time gap);
+    // A copy of `source` at `position` with its attached clips copied along, leaving out the named
+    // properties; null when no copy could be made. A step of an operation.
+    DocClipPtr copyClip(const DocClipPtr &source, Time position, const QStringList &leftOut);
+
+    // Timing, splitting and animation.
+    void setSceneDuration(const QString &clipUuid, Time duration);
+    void setDurationForAll(const QString &trackUuid, Time duration);
+    void setSpeed(const QString &clipUuid, double speed);
+    void setTrims(const QString &clipUuid, const TimePair &trims);
+    void splitScene(const QString &clipUuid, Time position);
+    void setAnimation(const QString &clipUuid, const QString &libUuid);
+    void setAnimationForAll(const QString &trackUuid, const QString &libUuid);
+    void setLoop(const QString &clipUuid, bool loop);
 
     // Layout primitives shared by the operations; each acts only inside a macro of this editor.
     void rippleShift(const QString &trackUuid, Time from, Time to, Time delta, const QStringList &exclude);
@@ -94,11 +124,22 @@ public:
 private:
     friend class TransitionSnapshot;
     struct PendingMacro;
+    class ShiftBatch;
 
+    void gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const;
+    using ClipShift = QPair<DocClipPtr, Time>;
+    // Many clips moved by deltas of their own in one command; the first list with their attached clips.
+    void shiftAll(const QVector<ClipShift> &withAttachments, const QVector<ClipShift> &alone);
     bool isAlive() const;
     bool isInside() const;
     void setProperty(const QString &clipUuid, const QString &key, const QVariant &value);
     void setTransitionOnEdge(const DocClipPtr &clip, const QString &trackUuid, const QString &libUuid);
+    // The length change of a scene: transitions refitted at the longer length, the property set,
+    // attached clips aligned and clamped, the rest of the track rippled by the difference.
+    void changeSceneLength(const DocClipPtr &clip, const QString &trackUuid, Time newDuration, const QString &key,
+                           const QVariant &value, Time linkedDelta);
+    void setAnimationInside(const DocClipPtr &clip, const QString &libUuid);
+    bool animationNeedsChange(const DocClipPtr &photo, const QString &libUuid) const;
     QString createTransitionClip(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid, Time pos,
                                  Time size);
 
@@ -110,4 +151,5 @@ private:
     bool m_moveMacroOpen = false;
     std::vector<std::unique_ptr<PendingMacro>> m_pending;
     RandomChoice m_randomTransition;
+    RandomChoice m_randomMotion;
 };

@@ -249,14 +249,113 @@ void SimpleTimelineEditor::setTransitionOnEdge(const DocClipPtr &clip, const QSt
     m_document->deleteClip(old->uuid());
 }
 
+namespace {
+
+// What applying one kind to every edge does to one edge, decided before anything moves.
+struct EdgePlan
+{
+    enum Kind { Nothing, Create, Replace, Remove };
+    Kind kind = Nothing;
+    DocClipPtr left;
+    DocClipPtr right;
+    DocClipPtr transition; // the one there is, for Replace and Remove
+    Time size;             // of the new transition, for Create
+    Time delta;            // how far the edge moves the clips after it
+};
+
+} // namespace
+
+// Every edge of the track gets the kind (or loses its transition), with the result of setting it on
+// each edge in turn: each edge moves the clips after it by its own change of overlap. The changes of
+// all edges are added up first and every clip is moved once, by the sum of the edges before it, so
+// that the whole track costs one pass instead of one pass per edge.
 void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const QString &libUuid)
 {
     if (!isAlive() || libUuid.isEmpty() || m_document->trackType(trackUuid) != Enums::VideoTrack)
         return;
-    QStringList order = m_document->clipsOfTrackByPos(trackUuid);
-    if (!order.isEmpty())
-        order.removeLast();
+    const QStringList order = m_document->clipsOfTrackByPos(trackUuid);
     MacroScope macro(*this, QStringLiteral("Применить переход ко всем"));
-    for (const QString &uuid : qAsConst(order))
-        setTransition(uuid, libUuid);
+    const bool removing = libUuid == NoTransitionUuid;
+    QVector<DocClipPtr> clips;
+    clips.reserve(order.size());
+    for (const QString &uuid : order)
+        clips.append(m_document->clip(uuid));
+    QVector<EdgePlan> plans(qMax(0, clips.size() - 1));
+    for (int i = 0; i < plans.size(); ++i) {
+        EdgePlan &plan = plans[i];
+        plan.left = clips.at(i);
+        plan.right = clips.at(i + 1);
+        if (!plan.left || !plan.right || !plan.left->isVisual())
+            continue;
+        const TransitionInfo a = transitionOf(plan.left, PK::RightTransition);
+        const TransitionInfo b = transitionOf(plan.right, PK::LeftTransition);
+        const bool joined = describeOneTransition(a, b, plan.left, plan.right);
+        if (removing) {
+            plan.transition = m_queries->rightTransitionClip(plan.left);
+            if (plan.transition && joined) {
+                plan.kind = EdgePlan::Remove;
+                plan.delta = plan.transition->clipDuration();
+            }
+            continue;
+        }
+        if (!plan.right->isVisual())
+            continue;
+        if (isEmptyEdge(a) && isEmptyEdge(b)) {
+            plan.kind = EdgePlan::Create;
+            plan.size = transitionSize(libUuid, plan.left, plan.right);
+            plan.delta = -plan.size;
+        } else if (!a.dur.isZero() && joined) {
+            plan.transition = m_document->clip(a.libUuid);
+            plan.kind = plan.transition ? EdgePlan::Replace : EdgePlan::Nothing;
+        }
+    }
+    // Each clip moves by the changes of the edges before it; a transition that stays moves with the
+    // clips on both of its sides.
+    QVector<ClipShift> scenes;
+    QVector<ClipShift> transitions;
+    Time before(0);
+    for (int i = 0; i < plans.size(); ++i) {
+        const EdgePlan &plan = plans.at(i);
+        const bool stays = plan.kind == EdgePlan::Nothing || plan.kind == EdgePlan::Replace;
+        if (!before.isZero() && stays) {
+            for (const DocClipPtr &side : {plan.left, plan.right}) {
+                if (!side || !side->isVisual())
+                    continue;
+                const QLatin1String key = side == plan.left ? PK::RightTransition : PK::LeftTransition;
+                const TransitionInfo info = transitionOf(side, key);
+                const DocClipPtr transition = info.dur.isZero() ? DocClipPtr() : m_document->clip(info.libUuid);
+                if (transition && (transitions.isEmpty() || transitions.last().first != transition))
+                    transitions.append({transition, before});
+            }
+        }
+        before += plan.delta;
+        scenes.append({plan.right, before});
+    }
+    shiftAll(scenes, transitions);
+    for (const EdgePlan &plan : qAsConst(plans)) {
+        switch (plan.kind) {
+        case EdgePlan::Nothing:
+            break;
+        case EdgePlan::Remove:
+            setTransitionSize(plan.left, plan.right, plan.transition, Time(0));
+            break;
+        case EdgePlan::Replace:
+            setTransitionOnEdge(plan.left, trackUuid, libUuid);
+            break;
+        case EdgePlan::Create: {
+            const Time end = plan.left->clipEnd();
+            const QString created = createTransitionClip(plan.left, plan.right, libUuid, end - plan.size, plan.size);
+            if (created.isEmpty()) {
+                // As a single edge would: the clips after it go back to where they were.
+                rippleFrom(trackUuid, end - plan.size, plan.size, {plan.left->uuid()});
+                break;
+            }
+            setProperty(plan.left->uuid(), PK::RightTransition,
+                        QVariant::fromValue(TransitionInfo{plan.size, plan.right->uuid(), created}));
+            setProperty(plan.right->uuid(), PK::LeftTransition,
+                        QVariant::fromValue(TransitionInfo{plan.size, plan.left->uuid(), created}));
+            break;
+        }
+        }
+    }
 }

@@ -77,6 +77,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     void scheduleRefresh();
+    // An edit on another thread owns the stack now: ask again after the refresh period.
+    bool stackBusy();
     void refreshNow();
     void runPendingRefresh();
     QString undoToolTip() const;
@@ -108,6 +110,7 @@ public:
     QTimer *refreshTimer = nullptr;
     QMetaObject::Connection undoClicked;
     QMetaObject::Connection redoClicked;
+    std::function<bool()> editInProgress;
 };
 
 void UndoHandler::Private::scheduleRefresh()
@@ -117,8 +120,19 @@ void UndoHandler::Private::scheduleRefresh()
         refreshTimer->start();
 }
 
+bool UndoHandler::Private::stackBusy()
+{
+    if (!editInProgress || !editInProgress())
+        return false;
+    if (!refreshTimer->isActive())
+        refreshTimer->start();
+    return true;
+}
+
 void UndoHandler::Private::refreshNow()
 {
+    if (stackBusy())
+        return;
     refreshTimer->stop();
     refreshToolTips();
     updateEnabled();
@@ -142,13 +156,13 @@ QString UndoHandler::Private::redoToolTip() const
 
 void UndoHandler::Private::updateUndoToolTip()
 {
-    if (undoButton)
+    if (undoButton && !stackBusy())
         undoButton->setToolTip(undoToolTip());
 }
 
 void UndoHandler::Private::updateRedoToolTip()
 {
-    if (redoButton)
+    if (redoButton && !stackBusy())
         redoButton->setToolTip(redoToolTip());
 }
 
@@ -177,6 +191,8 @@ void UndoHandler::Private::updateEnabled()
         redoButton->setEnabled(false);
         return;
     }
+    if (stackBusy())
+        return;
     const bool allowed = mainWindow && pageAllowsUndo(mainWindow->currentPage()) && !fullscreen;
     undoButton->setEnabled(allowed && undoStack->canUndo());
     redoButton->setEnabled(allowed && undoStack->canRedo());
@@ -184,6 +200,8 @@ void UndoHandler::Private::updateEnabled()
 
 void UndoHandler::Private::performUndo()
 {
+    if (stackBusy())
+        return;
     runPendingRefresh();
     if (undoStack)
         undoStack->undo();
@@ -191,6 +209,8 @@ void UndoHandler::Private::performUndo()
 
 void UndoHandler::Private::performRedo()
 {
+    if (stackBusy())
+        return;
     runPendingRefresh();
     if (undoStack)
         undoStack->redo();
@@ -337,6 +357,11 @@ void UndoHandler::setFullscreen(bool fullscreen)
 {
     d->fullscreen = fullscreen;
     d->updateEnabled();
+}
+
+void UndoHandler::setEditInProgress(std::function<bool()> inProgress)
+{
+    d->editInProgress = std::move(inProgress);
 }
 
 QTimer *UndoHandler::refreshTimer() const

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class CButton;
 class CWidgetText;
 class IMainWindowState;
@@ -36,6 +38,12 @@ public:
     void retranslate();
     // Both buttons are off while the player shows full screen.
     void setFullscreen(bool fullscreen);
+
+    // Tells whether an edit that spans several calls is running (placing library items on a worker
+    // while the GUI thread turns events). While it is, the handler does not read the undo stack: a
+    // refresh waits, looking again each refresh period, until the edit has ended. Any thread may
+    // change what the function answers; the handler asks it on the GUI thread.
+    void setEditInProgress(std::function<bool()> inProgress);
 
     // The single-shot timer that gathers a burst of stack changes into one refresh (tests fire it).
     QTimer *refreshTimer() const;

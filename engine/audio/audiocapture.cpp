@@ -1,13 +1,11 @@
 #include "engine/audio/audiocapture.h"
 
-#include "engine/poolhandover.h"
 #include "engine/winevent.h"
 #include "foundation/systemerror.h"
 #include "platform/audio/pulseconnection.h"
 #include "platform/audio/pulserecordstream.h"
 
 #include <QFile>
-#include <QThreadPool>
 #include <QtEndian>
 
 #include <cerrno>
@@ -166,6 +164,7 @@ struct audiocapture::Capture
 
 audiocapture::audiocapture(QObject *parent)
     : QObject(parent)
+    , m_thread("audiocapture", EngineThread::OnStopTimeout::Keep)
 {
     // The levels travel to the recorder's thread in a queued signal.
     qRegisterMetaType<QVector<qint8>>("QVector<qint8>");
@@ -174,13 +173,13 @@ audiocapture::audiocapture(QObject *parent)
 audiocapture::~audiocapture()
 {
     // Waited for even once the run has cleared m_recording: its last steps (the finished call on
-    // this object) still run on its thread. No time bound: a run ends within one wait for data of a
-    // stop request, and ending the wait early would free this object under it.
-    if (m_runDone) {
-        m_stopRequest = true;
-        if (m_capture)
-            m_capture->dataEvent->set();
-        m_runDone->wait(-1);
+    // this object) still run on its thread. A run ends within one wait for data of a stop; one that
+    // does not is waited for still, as ending the wait early would free this object under it.
+    m_stopRequest = true;
+    if (!m_thread.stop(StopTimeoutMs)) {
+        qWarning("audiocapture: the recording thread did not stop within %d ms; waiting for it to end",
+                 int(StopTimeoutMs));
+        m_thread.join();
     }
 }
 
@@ -246,20 +245,12 @@ void audiocapture::start()
     // Cleared here rather than by the loop, so that a stop right after the start is not lost.
     m_stopRequest = false;
     m_keepTicks = 0;
-    // The previous run clears m_recording before its last steps, so it may still be taking them: at
-    // most one run is ever alive, and each has its own done event, so that a late step of one run
-    // never marks the next one done.
-    if (m_runDone)
-        m_runDone->wait(-1);
-    auto done = WinEvent::create(WinEvent::Reset::Manual, false);
-    m_runDone = done;
+    // The previous run clears m_recording before its last steps, so it may still be taking them (a
+    // queued call): at most one run is ever alive.
+    m_thread.join();
     std::shared_ptr<Capture> capture = m_capture;
-    const auto handOver = PoolHandOver::starting();
-    QThreadPool::globalInstance()->start([this, capture, done] {
-        PoolHandOver::arrived();
-        captureLoop(capture);
-        done->set();
-    });
+    // kv-thread-owner: the thread is kept on a stop's time-out and the destructor joins it.
+    m_thread.start([this, capture](const std::shared_ptr<WinEvent> &stopEvent) { captureLoop(capture, stopEvent); });
 }
 
 void audiocapture::cancel()
@@ -287,7 +278,7 @@ void audiocapture::stop()
     stop(0);
 }
 
-void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
+void audiocapture::captureLoop(const std::shared_ptr<Capture> &capture, const std::shared_ptr<WinEvent> &stopEvent)
 {
     qint64 frames = 0;
     {
@@ -317,8 +308,8 @@ void audiocapture::captureLoop(std::shared_ptr<Capture> capture)
     int error = SystemError::writeAll(wav.handle, wavHeader(spec, 0));
     LevelMeter meter(spec.channels, rate / 100);
     qint64 bytesWritten = 0;
-    while (error == 0 && !m_stopRequest && !capture->lost) {
-        capture->dataEvent->wait(waitMs);
+    while (error == 0 && !m_stopRequest && !capture->lost && !stopEvent->isSet()) {
+        WinEvent::waitForAny({stopEvent.get(), capture->dataEvent.get()}, waitMs);
         std::deque<Packet> taken;
         {
             std::lock_guard<std::mutex> locker(capture->mutex);

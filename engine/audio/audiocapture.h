@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/enginethread.h"
 #include "platform/base/hresult.h"
 
 #include <QObject>
@@ -24,8 +25,9 @@ class WinEvent;
 // that names the file and gives the system's reason; what could be written stays on disk.
 //
 // Threads: the slots run on the recorder's thread and only set what the capture loop polls; the
-// loop runs on a worker of the global thread pool and reaches the recorder's thread through queued
-// signals; the sound server's thread hands captured pieces over under the packet mutex.
+// loop runs on an engine thread of its own ("audiocapture") and reaches the recorder's thread
+// through queued signals; the sound server's thread hands captured pieces over under the packet
+// mutex. The loop borrows this object: the destructor does not return before it has ended.
 class audiocapture : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
     bool isRecording() const;
 
     static QString peakFileName(const QString &wavFileName);
+
+    enum : int { StopTimeoutMs = 2000 };
 
 public slots:
     void start(const QString &filename);
@@ -63,14 +67,13 @@ private:
     };
     struct Capture;
 
-    void captureLoop(std::shared_ptr<Capture> capture);
+    void captureLoop(const std::shared_ptr<Capture> &capture, const std::shared_ptr<WinEvent> &stopEvent);
     // Ends a run whose files could not be written: the capture stops and failed() goes out.
     void endFailed(Capture &capture, const QString &fileName, int error);
 
     std::shared_ptr<Capture> m_capture; // the capture client and its format; shared with the loop
-    // Set once the last started run has taken its last step; null before the first start. The
-    // recorder's thread makes and waits on it; the run sets it.
-    std::shared_ptr<WinEvent> m_runDone;
+    // The run of the last start; started, stopped and joined on the recorder's thread.
+    EngineThread m_thread;
     QString m_fileName;
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_stopRequest{false};

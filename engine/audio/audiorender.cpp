@@ -110,7 +110,7 @@ audiorender::audiorender(IAudioBufferSource *sampleSource, QObject *parent, Mill
     : QObject(parent)
     , tavmedia::Clock(std::move(now))
     , m_sampleSource(sampleSource)
-    , m_thread("audiorender")
+    , m_thread("audiorender", EngineThread::OnStopTimeout::Keep)
     , m_wake(WinEvent::create(WinEvent::Reset::Automatic))
 {
     // Until a device tells its own: stereo at 48000 Hz, as the mixer starts.
@@ -119,7 +119,11 @@ audiorender::audiorender(IAudioBufferSource *sampleSource, QObject *parent, Mill
 
 audiorender::~audiorender()
 {
-    stopThread();
+    // The render thread works on this object's members: nothing is freed before it has ended.
+    if (!stopThread()) {
+        qWarning("audiorender: the render thread did not stop within %d ms; waiting for it to end", int(StopTimeoutMs));
+        m_thread.join();
+    }
     releaseSession();
 }
 
@@ -127,13 +131,14 @@ void audiorender::startThread()
 {
     if (m_thread.isRunning())
         return;
+    // kv-thread-owner: the thread is kept on a stop's time-out and the destructor joins it.
     m_thread.start([this](const std::shared_ptr<WinEvent> &stopEvent) { renderThread(stopEvent); });
 }
 
-void audiorender::stopThread()
+bool audiorender::stopThread()
 {
     if (!m_thread.isRunning())
-        return;
+        return true;
     {
         std::shared_lock<std::shared_mutex> session(m_sessionLock);
         std::lock_guard<std::mutex> writer(m_writerMutex);
@@ -141,7 +146,7 @@ void audiorender::stopThread()
             m_stream->flushAndMark();
     }
     m_wake->set();
-    m_thread.stop(StopTimeoutMs);
+    return m_thread.stop(StopTimeoutMs);
 }
 
 void audiorender::shutdown()

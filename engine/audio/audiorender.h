@@ -30,7 +30,8 @@ class PulsePlaybackStream;
 // lock guards the session objects, the clock fields and the render format; the writer mutex guards
 // the stream between the render thread's writes and the owner's flushes. Whoever needs both takes
 // the session lock first. The sound server's thread takes neither: it sets the atomic disconnect
-// request and wakes the render thread.
+// request and wakes the render thread. The render thread borrows this object: a stop that times out
+// keeps it, and the destructor does not return before it has ended.
 class audiorender : public QObject, public tavmedia::Clock
 {
     Q_OBJECT
@@ -67,7 +68,9 @@ public:
     void setTime(qint64 timeTicks) override;
     bool isRunning() const override;
 
-    void stopThread();
+    // False when the render thread did not end within StopTimeoutMs; it is then kept, and the
+    // destructor waits for it.
+    bool stopThread();
     void shutdown();
 
     enum : int { StopTimeoutMs = 1000 };

@@ -53,6 +53,7 @@ void aheadconverter::start(const Frame &source, const QSize &size)
         entry.size = size;
         m_queue.push_back(std::move(entry));
         if (!m_thread.joinable())
+            // kv-thread-owner: the destructor sets the stop flag and joins the thread without a limit.
             m_thread = std::thread([this] { run(); });
     }
     m_changed.notify_all();

@@ -200,6 +200,7 @@ void photocache::request(const QString &uid, const QRectF &crop, bool synchronou
     }
     if (!synchronous) {
         const auto handOver = PoolHandOver::starting();
+        // kv-thread-owner: every job is counted, and the destructor waits for the count to reach 0.
         QThreadPool::globalInstance()->start([this, uid] {
             PoolHandOver::arrived();
             load(uid);

@@ -121,6 +121,7 @@ int revvideosource::start(const QString &sourcePath, const ReaderFactory &reader
     m_producing = true;
     ++m_pendingJobs;
     const auto handOver = PoolHandOver::starting();
+    // kv-thread-owner: the pool is this object's own, and the destructor waits for it to empty.
     m_pool->start([this, sourcePath, readers, from, to] {
         PoolHandOver::arrived();
         produce(sourcePath, readers, from, to);
@@ -184,6 +185,7 @@ void revvideosource::produce(const QString &sourcePath, ReaderFactory readers, s
             if (!known) {
                 ++m_pendingJobs;
                 const auto handOver = PoolHandOver::starting();
+                // kv-thread-owner: a job of this object's own pool, which the destructor waits for.
                 m_pool->start([this, frame, time] {
                     PoolHandOver::arrived();
                     writeFrame(frame, time);

@@ -26,8 +26,6 @@ namespace {
 
 const QString CrumbKey = QStringLiteral("encoder");
 constexpr qint64 TicksPerSecond = 10000000;
-constexpr int StandAsideTries = 40;
-constexpr int StandAsideDelayMs = 50;
 constexpr int FramePollMs = 10;
 
 qint64 steadyNs()
@@ -133,6 +131,11 @@ QString exportjob::emptyProjectErrorText()
     return QStringLiteral("Проект пуст: в нём нет ни видео, ни звука.");
 }
 
+QString exportjob::standAsideErrorText()
+{
+    return QStringLiteral("Не удалось остановить обработку файлов библиотеки перед экспортом. Попробуйте ещё раз.");
+}
+
 QString exportjob::mediaFileErrorText(const QString &path, const QString &reason)
 {
     return QStringLiteral("Не удалось прочитать файл «%1»: %2. Экспорт остановлен.").arg(path, reason);
@@ -174,8 +177,7 @@ void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
     m_cancelEvent = cancelEvent;
     const qint64 startNs = steadyNs();
     crumb(QStringLiteral("init"));
-    standAsideOthers();
-    if (prepare()) {
+    if (standAsideOthers() && prepare()) {
         runWriter();
         finish();
     }
@@ -185,26 +187,28 @@ void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
     m_shared->finished->set();
 }
 
-void exportjob::standAsideOthers()
+bool exportjob::standAsideOthers()
 {
     // The export wants the decoders, the GPU and the CPU to itself; a running import and the
     // thumbnail work are asked to stop and are not resumed, their next request starts them again.
+    // Each is waited for on its own end, up to a limit; one that outlasts it ends the export with
+    // an error instead of letting it run beside work it could not stop.
     mediaimporter *importer = core::instance().mediaImporter();
     importer->requestStop();
     ThumbGenerator *thumbs = m_settings.thumbGenerator;
     if (thumbs)
         thumbs->releaseFrameStrip();
-    for (int tries = 0; tries < StandAsideTries && !importer->isIdle(); ++tries)
-        QThread::msleep(StandAsideDelayMs);
-    if (!thumbs)
-        return;
-    int tries = 0;
-    while (tries < StandAsideTries && !thumbs->isIdle()) {
-        QThread::msleep(StandAsideDelayMs);
-        ++tries;
+    bool stoodAside = importer->waitUntilIdle(m_timeouts.standAsideLimitMs);
+    if (stoodAside && thumbs) {
+        stoodAside = thumbs->waitUntilNoJobRuns(m_timeouts.standAsideLimitMs);
+        if (stoodAside)
+            thumbs->releaseGpuResources();
     }
-    if (thumbs->isIdle())
-        thumbs->releaseGpuResources();
+    if (!stoodAside) {
+        m_shared->running = false;
+        notify([](mediaencoder *encoder) { Q_EMIT encoder->error(standAsideErrorText()); });
+    }
+    return stoodAside;
 }
 
 // Steps up to `started`. On a refusal the thread ends with running cleared and one `error`.

@@ -55,6 +55,9 @@ struct ExportTimeouts
     // counting only time in which the engine did no work (exportstallwatch): a slow machine is
     // waited for, a source that cannot deliver is not.
     int mediaWaitLimitMs = 60000;
+    // How long the thread waits for a running import and for the running thumbnail jobs to stop
+    // before it starts (each); one that outlasts it fails the export.
+    int standAsideLimitMs = 2000;
 };
 
 // Where the export thread's time went, in nanoseconds of the steady clock: waiting for composed
@@ -126,6 +129,7 @@ public:
     static QString finishErrorText();
     static QString noPictureErrorText();
     static QString emptyProjectErrorText();
+    static QString standAsideErrorText();
     // A clip's media file that cannot be read, and why (a phrase of MediaFileCheck's kind).
     static QString mediaFileErrorText(const QString &path, const QString &reason);
     // One of the texts above followed by what the file system said: the temporary could not be
@@ -135,7 +139,7 @@ public:
 
 private:
     bool prepare();
-    void standAsideOthers();
+    bool standAsideOthers();
     // Feeds the writer until the picture and the sound are whole, the export fails or is cancelled.
     void runWriter();
     // One picture at the frame index's position; false when the export ends there (reported).

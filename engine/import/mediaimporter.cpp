@@ -26,6 +26,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -228,6 +229,12 @@ void mediaimporter::requestStop()
 {
     if (m_busy)
         m_stopRequested = true;
+}
+
+bool mediaimporter::waitUntilIdle(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_idleLock);
+    return m_idleChanged.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)), [this] { return !m_busy; });
 }
 
 int mediaimporter::importFile(const QString &path, MediaLibraryItem &item)

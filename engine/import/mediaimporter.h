@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class QThreadPool;
 struct AVBufferRef;
@@ -74,6 +76,9 @@ public:
     // file through importMedia, so no batch of the importer's own runs today.
     void requestStop();
     bool isIdle() const { return !m_busy; }
+    // Waits until no batch runs; false when timeoutMs passed first. A batch that ends clears
+    // m_busy under m_idleLock and wakes m_idleChanged.
+    bool waitUntilIdle(int timeoutMs) const;
 
     // The metadata tags of the file's first video stream (cover pictures are not video), read with
     // FFmpeg; empty when the file cannot be opened or has no video. found, when given, tells whether
@@ -88,6 +93,8 @@ private:
     std::atomic<bool> m_softwareDecoding{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_busy{false};
+    mutable std::mutex m_idleLock;
+    mutable std::condition_variable m_idleChanged;
     QThreadPool *m_pool = nullptr;
     bool m_ownPool = false;
     mutable QMutex m_deviceMutex;

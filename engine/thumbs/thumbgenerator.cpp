@@ -8,6 +8,7 @@
 #include "foundation/enums.h"
 #include "foundation/mediafilecheck.h"
 #include "foundation/picturebudget.h"
+#include "foundation/processorcount.h"
 #include "platform/gpu/gpu.h"
 
 #include <QBuffer>
@@ -58,7 +59,7 @@ ThumbGenerator::ThumbGenerator(const std::shared_ptr<gpu::Device> &device, QThre
         m_videoBridge = std::make_unique<mfvideohelper2>(m_device, QSize(BridgeSurfaceSide, BridgeSurfaceSide));
     if (!m_jobPool) {
         m_ownJobPool = std::make_unique<QThreadPool>();
-        m_ownJobPool->setMaxThreadCount(std::max(1, m_ownJobPool->maxThreadCount() / 2));
+        m_ownJobPool->setMaxThreadCount(std::max(1, usableProcessorCount() / 2));
         m_jobPool = m_ownJobPool.get();
     }
     m_stripPool.setMaxThreadCount(1);
@@ -130,6 +131,24 @@ void ThumbGenerator::jobDone()
     std::unique_lock<std::mutex> lock(m_jobsLock);
     if (--m_liveJobs == 0)
         m_jobsFinished.notify_all();
+}
+
+void ThumbGenerator::jobStoppedRunning()
+{
+    {
+        // Lowered under the lock a waiter checks under, so that no wake-up falls between its check
+        // and its wait.
+        std::unique_lock<std::mutex> lock(m_jobsLock);
+        --m_jobsRunning;
+    }
+    m_jobsFinished.notify_all();
+}
+
+bool ThumbGenerator::waitUntilNoJobRuns(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_jobsLock);
+    return m_jobsFinished.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                   [this] { return m_jobsRunning == 0; });
 }
 
 bool ThumbGenerator::waitUntilIdle(int timeoutMs)

@@ -132,6 +132,8 @@ public:
     void releaseGpuResources();
     // Waits until no job of any kind is queued or running; false when timeoutMs passed first.
     bool waitUntilIdle(int timeoutMs);
+    // Waits until isIdle(), on the jobs' own ends; false when timeoutMs passed first.
+    bool waitUntilNoJobRuns(int timeoutMs);
 
     // Pictures from frames and photos, as the jobs make them.
     static QImage rotateImage(const QImage &image, int degrees, Qt::TransformationMode mode);
@@ -153,6 +155,8 @@ private:
     void queue(QThreadPool *pool, QRunnable *job, int priority);
     void jobTaken(QRunnable *job);
     void jobDone();
+    // A running job has stopped its work (the count isIdle reads).
+    void jobStoppedRunning();
     bool stopping() const { return m_stopping; }
 
     void storeImage(const QString &uuid, const QImage &image);
@@ -205,7 +209,7 @@ private:
     bool m_stripLoaded = false;
     QString m_requestedStripPath; // generator's thread only
 
-    std::atomic<int> m_jobsRunning{0};
+    std::atomic<int> m_jobsRunning{0}; // lowered through jobStoppedRunning, which wakes the waiters
     std::atomic<bool> m_stopping{false};
 
     // Jobs waiting in a pool, and jobs queued or running (m_jobsLock).

@@ -145,7 +145,7 @@ void ThumbGenerator::frameStripJob(const QString &path)
             m_stripLoaded = true;
     }
     av_buffer_unref(&manager);
-    --m_jobsRunning;
+    jobStoppedRunning();
 }
 
 ThumbGenerator::StripRun ThumbGenerator::decodeStrip(mfreadervideo &reader, const QString &path, bool soft,

@@ -43,7 +43,7 @@ void thumbjob::run()
             generator->reportFailure(m_uuid);
             break;
         }
-        --generator->m_jobsRunning;
+        generator->jobStoppedRunning();
     }
     // The generator may be gone once this returns.
     generator->jobDone();

@@ -796,6 +796,8 @@ TEST_F(ExportJob, ClipsWhoseMediaCannotBeReadStopTheExportNamingTheFile)
 // is registered for exports, and still exports sound alone.
 TEST_F(ExportJob, EngineSourceWithoutAComposerRefusesVideoOnly)
 {
+    // Whatever a case before this one in the process registered (the engine root's start does).
+    exportsource::setComposerFactory(nullptr);
     m_encoder.setSourceFactory(nullptr);
     auto made = project(1.0);
     exportTo(made->document(), path("nocomposer.mp4"));

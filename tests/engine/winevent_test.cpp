@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 TEST(WinEvent, AutomaticResetWakesOnceAndManualStaysSet)
 {
@@ -85,4 +86,43 @@ TEST(EngineThread, ATimedOutStopLetsTheThreadFinishWithWhatItHolds)
     state.reset();
     release->set();
     EXPECT_TRUE(done->wait(-1));
+}
+
+// A body that borrows its owner (it captured a reference to the owner's state) keeps running past a
+// stop's time-out; the thread is kept, not let go, and the owner's teardown waits for the body, so
+// the borrowed state is never freed under it.
+TEST(EngineThread, AKeptThreadIsWaitedForBeforeItsOwnerGoes)
+{
+    constexpr int WaitLimitMs = 30000;
+    auto entered = WinEvent::create(WinEvent::Reset::Manual);
+    auto stopTimedOut = WinEvent::create(WinEvent::Reset::Manual);
+    auto release = WinEvent::create(WinEvent::Reset::Manual);
+    std::atomic<bool> ownerGone{false};
+    std::atomic<bool> bodyEnded{false};
+    std::atomic<bool> bodyEndedFirst{false};
+    std::thread owner([&] {
+        {
+            std::vector<int> borrowed(1000, 7);
+            EngineThread thread("kept", EngineThread::OnStopTimeout::Keep);
+            ASSERT_TRUE(thread.start([&](const std::shared_ptr<WinEvent> &) {
+                entered->set();
+                release->wait(WaitLimitMs);
+                borrowed[999] = 8;
+                bodyEnded = true;
+            }));
+            ASSERT_TRUE(entered->wait(WaitLimitMs));
+            EXPECT_FALSE(thread.stop(10));
+            EXPECT_TRUE(thread.isRunning());
+            EXPECT_FALSE(thread.start([](const std::shared_ptr<WinEvent> &) {}));
+            stopTimedOut->set();
+        } // the thread goes first: its destructor joins the body
+        bodyEndedFirst = bodyEnded.load();
+        ownerGone = true;
+    });
+    ASSERT_TRUE(stopTimedOut->wait(WaitLimitMs));
+    EXPECT_FALSE(ownerGone);
+    release->set();
+    owner.join();
+    EXPECT_TRUE(bodyEndedFirst);
+    EXPECT_TRUE(ownerGone);
 }

@@ -464,3 +464,35 @@ TEST_F(DocumentSerializerWritingTest, SameSizeAndTimeButOtherContentIsNotKept)
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(projectText(reloaded.get()).toStdString(), projectText(doc.get()).toStdString());
 }
+
+// A project the writer laid out, opened and saved whole again, is the same file byte for byte:
+// nothing is lost, reordered or reformatted on the way through a document.
+TEST_F(DocumentSerializerWritingTest, SaveAfterLoadWritesTheSameFile)
+{
+    const QString generated = dir.filePath("generated.json");
+    writeBytes(generated, toBytes(generatedProject(40, 7)));
+    const QString withPhotos = dir.filePath("photos.json");
+    writeBytes(withPhotos, toBytes(SyntheticProject(40, 8).withPhotos().withTitles().toJson()));
+    for (const QString &source : {fixturePath("handwritten.json"), fixturePath("current-layout.json"),
+                                  fixturePath("older-layout.json"), generated, withPhotos}) {
+        SCOPED_TRACE(source.toStdString());
+        // The writer's own layout of the project first: the older layouts are rewritten on a save.
+        const QString written = dir.filePath("document.json");
+        QFile::remove(written);
+        {
+            const auto original = loadProject(source);
+            ASSERT_TRUE(original);
+            ASSERT_TRUE(DocumentSerializer().save(original.get(), written));
+        }
+        const QByteArray expected = readBytes(written);
+        ASSERT_FALSE(expected.isEmpty());
+
+        const auto document = loadProject(written);
+        ASSERT_TRUE(document);
+        const QString again = dir.filePath("again.json");
+        QFile::remove(again);
+        DocumentSerializer serializer;
+        ASSERT_TRUE(serializer.save(document.get(), again));
+        EXPECT_EQ(readBytes(again).toStdString(), expected.toStdString());
+    }
+}

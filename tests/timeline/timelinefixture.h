@@ -137,6 +137,40 @@ protected:
         return doc->clipProperty(uuid, key).value<TransitionInfo>();
     }
 
+    // Empty when the track is one run from 0 whose neighbours overlap by exactly the transition that
+    // both of their edges name; otherwise what is wrong first.
+    std::string layoutFault(const QString &track) const
+    {
+        const QStringList order = doc->clipsOfTrackByPos(track);
+        if (!order.isEmpty() && pos(order.first()) != ms(0))
+            return "the first clip starts at " + std::to_string(pos(order.first()).toMsecs()) + " ms";
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            const TransitionInfo a = edge(order[i], PropertyKeys::RightTransition);
+            const TransitionInfo b = edge(order[i + 1], PropertyKeys::LeftTransition);
+            const std::string where = "edge " + std::to_string(i) + ": ";
+            if (pos(order[i + 1]) != clip(order[i])->clipEnd() - a.dur)
+                return where + "starts at " + std::to_string(pos(order[i + 1]).toMsecs()) + " ms, the left ends at " +
+                       std::to_string(clip(order[i])->clipEnd().toMsecs()) + " ms, overlap " +
+                       std::to_string(a.dur.toMsecs());
+            if (a.dur != b.dur || a.libUuid != b.libUuid)
+                return where + "the two sides differ";
+            if (a.dur.isZero())
+                continue;
+            const DocClipPtr transition = clip(a.libUuid);
+            if (!transition || transition->clipPos() != pos(order[i + 1]) || transition->clipDuration() != a.dur ||
+                a.overlappedClip != order[i + 1] || b.overlappedClip != order[i])
+                return where + "the transition clip does not match";
+        }
+        return {};
+    }
+
+    // The kind of transition on the right edge of a clip, empty without one.
+    QString kindAfter(const QString &uuid) const
+    {
+        const DocClipPtr transition = queries.rightTransitionClip(clip(uuid));
+        return transition ? transition->libUuid() : QString();
+    }
+
     PropertySnapshot snapshot() const
     {
         PropertySnapshot all;

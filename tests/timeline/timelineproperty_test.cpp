@@ -6,7 +6,8 @@ using namespace kvtest;
 
 namespace {
 
-// Random sequences of edits checked against the layout rules after every step: the main track is one
+// Random sequences of edits (transitions, lengths, speed, adding, deleting, moving, duplicating and
+// splitting scenes, undo) checked against the layout rules after every step: the main track is one
 // unbroken run from 0, neighbours overlap by exactly their transition, both edges of a transition
 // mirror each other and name a transition clip on the transitions track with the right path and span,
 // attached effects cover their scene, every operation is one undo step, and undoing that step brings
@@ -28,6 +29,14 @@ protected:
                 doc->createClip(Enums::ColorClip, effects, colour.uuid, pos(scene), clip(scene)->clipDuration());
             doc->setClipProperty(scene, PropertyKeys::VideoEffects, QStringList{effect}, Enums::DontMerge);
         }
+        MediaLibraryItem video;
+        video.clipType = Enums::VideoClip;
+        video.uuid = QUuid::createUuid().toString();
+        video.file = QFileInfo(QStringLiteral("/media/video.mp4"));
+        video.properties.insert(PropertyKeys::Duration, QVariant::fromValue(ms(20000)));
+        doc->libraryModel()->mergeItems({video});
+        scenes.append(
+            doc->createClip(Enums::VideoClip, videoTrack, video.uuid, queries.trackEnd(videoTrack), ms(20000)));
         doc->undoStack()->clear();
     }
 
@@ -53,7 +62,7 @@ protected:
     {
         SCOPED_TRACE(step);
         const QStringList order = doc->clipsOfTrackByPos(videoTrack);
-        ASSERT_EQ(order.size(), scenes.size());
+        ASSERT_FALSE(order.isEmpty());
         ASSERT_EQ(pos(order.first()), ms(0));
         const TransitionInfo none{ms(0), {}, {}};
         EXPECT_EQ(edge(order.first(), PropertyKeys::LeftTransition), none);
@@ -117,6 +126,10 @@ TEST_F(TimelinePropertyTest, RandomEditSequencesKeepTheLayout)
     const QStringList kinds{PlainTransition, LongTransition, OtherTransition, SimpleTimelineEditor::NoTransitionUuid,
                             SimpleTimelineEditor::RandomTransitionUuid};
     auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    constexpr int UndoOperation = 12;
+    constexpr int Operations = UndoOperation + 1;
+    constexpr int MinScenes = 2;
+    constexpr int MaxScenes = 12;
     QUndoStack *stack = doc->undoStack();
     const PropertySnapshot initial = snapshot();
     constexpr int Sequences = 10000;
@@ -125,24 +138,63 @@ TEST_F(TimelinePropertyTest, RandomEditSequencesKeepTheLayout)
         for (int step = 0; step < length; ++step) {
             const PropertySnapshot before = snapshot();
             const int countBefore = stack->index();
-            const QString scene = doc->clipsOfTrackByPos(videoTrack).at(pick(scenes.size()));
-            const int operation = pick(10);
+            const QStringList order = doc->clipsOfTrackByPos(videoTrack);
+            const int count = order.size();
+            const int sceneIndex = pick(count);
+            const QString scene = order.at(sceneIndex);
+            const int operation = pick(Operations);
             const int argument = pick(40);
-            const int sceneIndex = doc->clipsOfTrackByPos(videoTrack).indexOf(scene);
             SCOPED_TRACE(layoutText());
             SCOPED_TRACE(testing::Message() << "sequence " << sequence << " step " << step << " operation " << operation
                                             << " scene " << sceneIndex << " argument " << argument);
-            if (operation < 5)
+            switch (operation) {
+            case 0:
+            case 1:
+            case 2:
                 editor.setTransition(scene, kinds.at(argument % kinds.size()));
-            else if (operation < 6)
+                break;
+            case 3:
                 editor.setTransitionForAll(videoTrack, kinds.at(argument % kinds.size()));
-            else if (operation < 9)
-                changeDuration(scene, ms(500 + 250 * argument));
-            else if (stack->canUndo())
-                stack->undo();
+                break;
+            case 4:
+                // The helper changes a stored length; a video's comes from its trims.
+                if (!clip(scene)->durationFromTrims())
+                    changeDuration(scene, ms(500 + 250 * argument));
+                break;
+            case 5:
+                editor.setSceneDuration(scene, ms(500 + 250 * argument));
+                break;
+            case 6:
+                if (count < MaxScenes)
+                    editor.addScene(videoTrack, Enums::PhotoClip, photo.uuid, ms(0), argument % (count + 2) - 1);
+                break;
+            case 7:
+                if (count > MinScenes)
+                    editor.deleteScene(scene);
+                break;
+            case 8:
+                editor.moveScene(scene, sceneIndex, argument % count);
+                break;
+            case 9:
+                if (count < MaxScenes)
+                    editor.duplicateScene(scene);
+                break;
+            case 10:
+                // Photos refuse a split; the video scenes are cut anywhere along them.
+                if (count < MaxScenes)
+                    editor.splitScene(scene, clip(scene)->clipPos() + clip(scene)->clipDuration() * (argument / 40.0));
+                break;
+            case 11:
+                editor.setSpeed(scene, argument % 3 == 0 ? 0.5 : argument % 3 == 1 ? 1.0 : 2.0);
+                break;
+            default:
+                if (stack->canUndo())
+                    stack->undo();
+                break;
+            }
             ASSERT_EQ(editor.macroDepth(), 0);
             ASSERT_NO_FATAL_FAILURE(checkLayout("after the operation")) << "sequence " << sequence;
-            if (operation == 9 || stack->index() == countBefore)
+            if (operation == UndoOperation || stack->index() == countBefore)
                 continue;
             ASSERT_EQ(stack->index(), countBefore + 1) << "one step per operation, sequence " << sequence;
             stack->undo();

@@ -158,6 +158,100 @@ TEST_F(TimelineTransitionsTest, ApplyToAllIsOneStepOverEveryEdge)
     EXPECT_EQ(pos(scenes[0]), ms(0));
 }
 
+// "Apply to all" moves every clip once, by the sum of the edges before it; the result must be the one
+// of setting the kind on each edge in turn, whatever mix of transitions the track held.
+TEST_F(TimelineTransitionsTest, ApplyToAllEndsAsSettingEachEdgeInTurn)
+{
+    const QString kinds[] = {PlainTransition, LongTransition, SimpleTimelineEditor::NoTransitionUuid,
+                             SimpleTimelineEditor::RandomTransitionUuid};
+    // The project as each edge sees it: scene lengths and the transitions already there.
+    const auto build = [this](Document &project, SimpleTimelineEditor &edits) {
+        project.libraryModel()->mergeItems({photo});
+        const QString track = project.mainVideoTrack(true);
+        const QString effects = project.effectTrackAbove(track);
+        Time at(0);
+        for (qint64 length : {4000, 2500, 6000, 1200, 3000, 8000, 5000}) {
+            const QString scene = project.createClip(Enums::PhotoClip, track, photo.uuid, at, ms(length));
+            const QString effect = project.createClip(Enums::PhotoClip, effects, photo.uuid, at, ms(length));
+            project.setClipProperty(scene, PropertyKeys::VideoEffects, QStringList{effect}, Enums::DontMerge);
+            at += ms(length);
+        }
+        const QStringList order = project.clipsOfTrackByPos(track);
+        edits.setTransition(order[0], LongTransition);
+        edits.setTransition(order[2], OtherTransition);
+        edits.setTransition(order[4], SimpleTimelineEditor::RandomTransitionUuid);
+        return track;
+    };
+    // Every position, length and transition, by index, for comparing two projects.
+    const auto describe = [](Document &project, const QString &track) {
+        QStringList lines;
+        const QStringList order = project.clipsOfTrackByPos(track);
+        for (int i = 0; i < order.size(); ++i) {
+            const DocClipPtr scene = project.clip(order[i]);
+            const DocClipPtr effect = project.clip(scene->property(PropertyKeys::VideoEffects).toStringList().value(0));
+            const TransitionInfo right = scene->property(PropertyKeys::RightTransition).value<TransitionInfo>();
+            const DocClipPtr transition = project.clip(right.libUuid);
+            QString line = QStringLiteral("%1: %2+%3 effect %4 right %5")
+                               .arg(i)
+                               .arg(scene->clipPos().ticks())
+                               .arg(scene->clipDuration().ticks())
+                               .arg(effect ? effect->clipPos().ticks() : -1)
+                               .arg(right.dur.ticks());
+            if (transition)
+                line += QStringLiteral(" %1 at %2 %3")
+                            .arg(transition->libUuid())
+                            .arg(transition->clipPos().ticks())
+                            .arg(transition->property(PropertyKeys::EffectProperties)
+                                     .toHash()
+                                     .value(QStringLiteral("marker"))
+                                     .toString());
+            lines.append(line);
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+    for (const QString &kind : kinds) {
+        SCOPED_TRACE(kind.toStdString());
+        // The draws come in the same order on both projects: one a random transition made.
+        const QStringList cycle{OtherTransition, PlainTransition, LongTransition};
+        int draws = 0;
+        const auto draw = [&cycle, &draws] { return cycle.at(draws++ % cycle.size()); };
+        Document eachEdge(DocType::Simple, 16.0 / 9.0);
+        ClipOrderQueries eachQueries;
+        SimpleTimelineEditor eachEditor;
+        eachQueries.setDocument(&eachEdge);
+        eachEditor.setClipOrder(&eachQueries);
+        eachEditor.setDocument(&eachEdge);
+        eachEditor.setRandomTransitionChoice(draw);
+        const QString eachTrack = build(eachEdge, eachEditor);
+        {
+            SimpleTimelineEditor::MacroScope macro(eachEditor, QStringLiteral("each"));
+            QStringList order = eachEdge.clipsOfTrackByPos(eachTrack);
+            order.removeLast();
+            for (const QString &uuid : qAsConst(order))
+                eachEditor.setTransition(uuid, kind);
+        }
+
+        draws = 0;
+        Document all(DocType::Simple, 16.0 / 9.0);
+        ClipOrderQueries allQueries;
+        SimpleTimelineEditor allEditor;
+        allQueries.setDocument(&all);
+        allEditor.setClipOrder(&allQueries);
+        allEditor.setDocument(&all);
+        allEditor.setRandomTransitionChoice(draw);
+        const QString allTrack = build(all, allEditor);
+        const int steps = all.undoStack()->count();
+        const std::string before = describe(all, allTrack);
+        allEditor.setTransitionForAll(allTrack, kind);
+
+        EXPECT_NE(describe(all, allTrack), before) << "every kind changes some edge of this track";
+        EXPECT_EQ(describe(all, allTrack), describe(eachEdge, eachTrack));
+        EXPECT_EQ(all.undoStack()->count(), steps + 1);
+        all.undoStack()->undo();
+        EXPECT_EQ(describe(all, allTrack), before);
+    }
+}
+
 TEST_F(TimelineTransitionsTest, ApplyToAllOnOneSceneOpensAStepAndChangesNothing)
 {
     addScenes({3000});

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -190,6 +191,44 @@ TEST_F(UndoHandlerTest, BurstOfMacrosRefreshesTheButtonsOnceWhenItsTimerFires)
     EXPECT_TRUE(undoButton->isEnabled());
     EXPECT_FALSE(redoButton->isEnabled());
     EXPECT_TRUE(redoButton->toolTip().isEmpty());
+}
+
+// Library items are placed by a worker inside one macro while the GUI thread turns events: the
+// handler must not read the stack the worker is filling, and shows the placement once it has ended.
+TEST_F(UndoHandlerTest, AnEditInProgressHoldsTheRefreshUntilItsMacroEnds)
+{
+    const QString clip = addClip(Time(0));
+    document->beginMacro(QStringLiteral("Громкость"));
+    setVolume(clip, 30);
+    document->endMacro();
+    settle();
+    ASSERT_EQ(undoButton->toolTip(), QStringLiteral("Отменить: Громкость"));
+    ASSERT_TRUE(undoButton->isEnabled());
+    std::atomic<bool> placing{true};
+    handler->setEditInProgress([&placing] { return placing.load(); });
+
+    document->beginMacro(QStringLiteral("Добавление сцены"));
+    addClip(Time(100000000));
+    ToolTipWrites writes(undoButton);
+    handler->refreshTimer()->start();
+    fireRefresh();
+    handler->retranslate();
+    handler->setFullscreen(false);
+    kvtest::userClick(undoButton);
+    QCoreApplication::processEvents();
+
+    // Read in the middle of the macro, the stack would have had nothing to undo.
+    EXPECT_EQ(writes.count, 0);
+    EXPECT_EQ(undoButton->toolTip(), QStringLiteral("Отменить: Громкость"));
+    EXPECT_TRUE(undoButton->isEnabled());
+    EXPECT_EQ(document->clipsOfTrack(track).size(), 2) << "the click undid nothing while the edit ran";
+    EXPECT_TRUE(handler->refreshTimer()->isActive()) << "it looks again after the refresh period";
+
+    document->endMacro();
+    placing = false;
+    fireRefresh();
+    EXPECT_EQ(undoButton->toolTip(), QStringLiteral("Отменить: Добавление сцены"));
+    EXPECT_TRUE(undoButton->isEnabled());
 }
 
 // A click refreshes at once before it undoes; the step it undid then refreshes after the delay.

@@ -3,6 +3,7 @@
 
 #include "document/document.h"
 #include "engine/audio/audiocapture.h"
+#include "engine/winevent.h"
 #include "library/mediaitemsuuids.h"
 #include "storage/documentserializer.h"
 #include "tests/engine/exportmedia.h"
@@ -18,12 +19,15 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -276,6 +280,59 @@ TEST_F(AudioCaptureWithServer, ServerGoneEndsTheRecordingKeepingWhatWasCaptured)
     ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
     EXPECT_FALSE(capture.isRecording());
     const QByteArray wav = readAll(m_wav);
+    const quint32 dataBytes = u32At(wav, 42);
+    EXPECT_GE(dataBytes, 4u * 48000 / 5);
+    EXPECT_EQ(quint32(wav.size()), 46 + dataBytes);
+    EXPECT_EQ(u32At(wav, 4), dataBytes + 38);
+    EXPECT_EQ(readAll(audiocapture::peakFileName(m_wav)).size(), (dataBytes / 4 + 479) / 480);
+}
+
+// The recording runs on a thread of its own, never on Qt's global pool: a pool busy with other
+// work (here every one of its threads held) does not hold it back.
+TEST_F(AudioCaptureWithServer, RecordsWhileEveryThreadOfTheGlobalPoolIsBusy)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    auto release = WinEvent::create(WinEvent::Reset::Manual);
+    auto held = std::make_shared<std::atomic<int>>(0);
+    auto allHeld = WinEvent::create(WinEvent::Reset::Manual);
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([=] {
+            if (++*held == threads)
+                allHeld->set();
+            release->wait(kvtest::SoundEventWaitMs);
+        });
+    ASSERT_TRUE(allHeld->wait(kvtest::SoundEventWaitMs));
+
+    audiocapture capture;
+    follow(capture);
+    ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
+    QSignalSpy started(&capture, &audiocapture::started);
+    QSignalSpy finished(&capture, &audiocapture::finished);
+    capture.start(m_wav);
+    // Well within the held jobs' own bound, so that only a recording of its own thread can start.
+    const bool recorded = kvtest::waitForSignals(started, 1, kvtest::SoundEventWaitMs / 2) && recordedAtLeast(100);
+    capture.stop();
+    const bool ended = recorded && kvtest::waitForSignals(finished, 1);
+    release->set();
+    pool->waitForDone();
+    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(ended);
+}
+
+// A recorder destroyed mid-recording waits for its thread, which closes the files whole: the WAV
+// header counts exactly the samples written and the peaks cover them.
+TEST_F(AudioCaptureWithServer, DestroyedWhileRecordingLeavesWholeFiles)
+{
+    {
+        audiocapture capture;
+        follow(capture);
+        ASSERT_EQ(capture.openDevice(QStringLiteral("kv_voice.monitor")), S_OK);
+        capture.start(m_wav);
+        ASSERT_TRUE(recordedAtLeast(200));
+    }
+    const QByteArray wav = readAll(m_wav);
+    ASSERT_GE(wav.size(), 46);
     const quint32 dataBytes = u32At(wav, 42);
     EXPECT_GE(dataBytes, 4u * 48000 / 5);
     EXPECT_EQ(quint32(wav.size()), 46 + dataBytes);

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -294,6 +296,74 @@ TEST_F(AudioRenderWithServer, SinkRemovedReportsTheDeviceLost)
     ASSERT_TRUE(lost.waitForCount(1));
     EXPECT_FALSE(lost.first().at(1).toBool()); // it was paused
     EXPECT_EQ(lost.first().at(2).toInt(), 0);  // the device went away
+}
+
+} // namespace
+
+namespace {
+
+// Sets an event when a message that holds `text` is logged, from whichever thread logs it.
+class LogWatch
+{
+public:
+    explicit LogWatch(const char *text)
+    {
+        s_text = text;
+        s_seen = WinEvent::create(WinEvent::Reset::Manual);
+        m_previous = qInstallMessageHandler(&LogWatch::handle);
+    }
+    ~LogWatch() { qInstallMessageHandler(m_previous); }
+    bool waitSeen(int timeoutMs) const { return s_seen->wait(timeoutMs); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (message.contains(QLatin1String(s_text)))
+            s_seen->set();
+    }
+    static inline const char *s_text = nullptr;
+    static inline std::shared_ptr<WinEvent> s_seen;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The render thread works on the renderer's own members. Held up past the stop's time-out (here
+// inside a direct receiver of the loss report, which runs on that thread), the renderer says so and
+// its destructor waits for the thread instead of freeing what it still uses.
+TEST_F(AudioRenderWithServer, DestructionWaitsForARenderThreadThatOutlastsTheStop)
+{
+    const QByteArray module = m_server
+                                  .pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                          QStringLiteral("sink_name=kv_held")})
+                                  .trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    kvtest::ToneSource source;
+    auto *render = new audiorender(&source);
+    audiorender::DeviceInitState state = audiorender::Init;
+    ASSERT_EQ(render->openSession(AudioDevice(QStringLiteral("kv_held")), state), S_OK);
+    auto inReceiver = WinEvent::create(WinEvent::Reset::Manual);
+    auto release = WinEvent::create(WinEvent::Reset::Manual);
+    QObject::connect(
+        render, &audiorender::sessionDisconnected, render,
+        [=] {
+            inReceiver->set();
+            release->wait(kvtest::SoundEventWaitMs);
+        },
+        Qt::DirectConnection);
+    render->startThread();
+    ASSERT_FALSE(m_server.pactl({QStringLiteral("unload-module"), QString::fromLatin1(module)}).isNull());
+    ASSERT_TRUE(inReceiver->wait(kvtest::SoundEventWaitMs));
+
+    LogWatch timedOut("the render thread did not stop");
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> aliveAfterTheTimeOut{false};
+    std::thread releaser([&] {
+        aliveAfterTheTimeOut = timedOut.waitSeen(kvtest::SoundEventWaitMs) && !destroyed;
+        release->set();
+    });
+    delete render;
+    destroyed = true;
+    releaser.join();
+    EXPECT_TRUE(aliveAfterTheTimeOut);
 }
 
 } // namespace

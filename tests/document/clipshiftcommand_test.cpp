@@ -1,0 +1,92 @@
+// Many clips moved by one command: every clip ends where the deltas put it, each move is announced
+// as a position change, the track's order by position stays the one a fresh sort gives, and undo puts
+// every clip back.
+
+#include "tests/document/documentfixture.h"
+
+#include "document/clipshiftcommand.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include <algorithm>
+
+using namespace kvtest;
+namespace PK = PropertyKeys;
+
+namespace {
+
+class ClipShiftCommandTest : public DocumentFixture
+{
+protected:
+    QStringList sortedOrder() const
+    {
+        QVector<QPair<Time, QString>> byPos;
+        for (const QString &uuid : doc->clipsOfTrack(videoTrack))
+            byPos.append(qMakePair(doc->clip(uuid)->clipPos(), uuid));
+        std::sort(byPos.begin(), byPos.end());
+        QStringList order;
+        for (const auto &entry : qAsConst(byPos))
+            order.append(entry.second);
+        return order;
+    }
+    Time pos(const QString &uuid) const { return doc->clip(uuid)->clipPos(); }
+};
+
+TEST_F(ClipShiftCommandTest, MovesEveryClipOnceAndUndoPutsThemBack)
+{
+    // Eight photos of 2 s; the order asked for once so that it is kept from now on.
+    QStringList photos;
+    for (int i = 0; i < 8; ++i)
+        photos.append(addPhoto(secs(2 * i), secs(2)));
+    ASSERT_EQ(doc->clipsOfTrackByPos(videoTrack), photos);
+    const struct
+    {
+        const char *name;
+        QVector<double> deltas; // seconds, per photo
+    } cases[] = {
+        {"the tail later", {0, 0, 0, 1.5, 1.5, 1.5, 1.5, 1.5}},
+        {"the tail earlier", {0, 0, 0, 0, -1, -1, -1, -1}},
+        {"a middle run past the clip after it", {0, 0, 3, 3, 0, 0, 0, 0}},
+        {"each its own way", {5, -0.5, 0.25, 0, -3, 2, 0, 7}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<ClipShiftCommand::Move> moves;
+        QVector<Time> expected;
+        for (int i = 0; i < photos.size(); ++i) {
+            expected.append(pos(photos[i]) + secs(c.deltas[i]));
+            if (c.deltas[i] != 0)
+                moves.append({photos[i], pos(photos[i]), expected.last()});
+        }
+        const QVector<Time> before = [&] {
+            QVector<Time> all;
+            for (const QString &photo : photos)
+                all.append(pos(photo));
+            return all;
+        }();
+        QSignalSpy changes(doc.get(), &Document::clipPropertyChanged);
+        const int steps = doc->undoStack()->index();
+
+        doc->undoStack()->push(new ClipShiftCommand(doc.get(), moves));
+
+        EXPECT_EQ(doc->undoStack()->index(), steps + 1);
+        int positionChanges = 0;
+        for (const auto &change : changes)
+            positionChanges += change.at(1).toString() == PK::ClipPos;
+        EXPECT_EQ(positionChanges, moves.size());
+        for (int i = 0; i < photos.size(); ++i)
+            EXPECT_EQ(pos(photos[i]), expected[i]) << "photo " << i;
+        EXPECT_EQ(doc->clipsOfTrackByPos(videoTrack), sortedOrder());
+
+        doc->undoStack()->undo();
+        for (int i = 0; i < photos.size(); ++i)
+            EXPECT_EQ(pos(photos[i]), before[i]) << "photo " << i;
+        EXPECT_EQ(doc->clipsOfTrackByPos(videoTrack), sortedOrder());
+        doc->undoStack()->redo();
+        EXPECT_EQ(doc->clipsOfTrackByPos(videoTrack), sortedOrder());
+        doc->undoStack()->undo();
+    }
+}
+
+} // namespace
