@@ -1,5 +1,5 @@
-// Times real time of mixing a project's sound to memory through the audio processor (as the export
-// takes it), for projects of 1, 3 and 10 minutes on two tracks: music (MP3, 44.1 kHz stereo) at
+// Times real time of mixing a project's sound through the audio processor (taken as the export
+// takes it, every sample read), for projects of 1, 3 and 10 minutes on two tracks: music (MP3, 44.1 kHz stereo) at
 // volume 80 with a fade at each end, and speech (AAC, 22.05 kHz mono) at speed 1.5. Beside it the
 // ffmpeg program running the same filters and amix on the same files into a pipe, as a whole process.
 #include "engine/audio/audiofiltertext.h"
@@ -7,10 +7,14 @@
 #include "foundation/propertykeys.h"
 #include "tests/support/audioproject.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
 
 namespace PK = PropertyKeys;
 
@@ -80,12 +84,16 @@ void mixToMemory(benchmark::State &state)
                     musicProperties(minutes));
     project.addClip(project.addItem(sources().speech, LongestMinutes * 60 * SpeechSpeed), project.addAudioTrack(), 0.0,
                     speechProperties(minutes));
+    // KV_MIX_DUMP names a file that receives the mix as raw float, to compare the output of two builds.
+    const QByteArray dumpPath = qgetenv("KV_MIX_DUMP");
     std::size_t bytes = 0;
+    double sum = 0;
     for (auto _ : state) {
         audioprocessor processor(nullptr, false);
         processor.setDocument(&project.document());
-        std::vector<float> memory;
-        memory.reserve(std::size_t(minutes * 60 * 48000 * 2));
+        std::unique_ptr<FILE, int (*)(FILE *)> dump(
+            dumpPath.isEmpty() ? nullptr : std::fopen(dumpPath.constData(), "wb"), &std::fclose);
+        bytes = 0;
         processor.startThread(0);
         // As the export does: every buffer up to the end of the picture.
         const qint64 endTicks = kvtest::seconds(minutes * 60).ticks();
@@ -97,11 +105,18 @@ void mixToMemory(benchmark::State &state)
             }
             if (sample->sampleTime() >= endTicks)
                 break;
+            // Every sample is read, as an encoder would, and none kept: the ffmpeg program's output
+            // beside it is read from its pipe and dropped.
             const float *data = reinterpret_cast<const float *>(sample->data());
-            memory.insert(memory.end(), data, data + sample->length() / sizeof(float));
+            const std::size_t count = sample->length() / sizeof(float);
+            for (std::size_t i = 0; i < count; ++i)
+                sum += data[i];
+            if (dump)
+                std::fwrite(data, sizeof(float), count, dump.get());
+            bytes += sample->length();
         }
-        bytes = memory.size() * sizeof(float);
     }
+    benchmark::DoNotOptimize(sum);
     state.counters["x_realtime"] =
         benchmark::Counter(minutes * 60 * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MB"] = double(bytes) / 1e6;

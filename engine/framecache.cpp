@@ -279,6 +279,7 @@ void framecache::play()
     if (!m_playing.compare_exchange_strong(expected, 1))
         return;
     m_holdPreRender.store(false);
+    armQuickStart();
     forgetDeclinedReverse();
     if (m_pendingSeek.load() < m_rangeEnd.load()) {
         m_applyEvent->set();
@@ -535,11 +536,11 @@ int framecache::preRender()
     // the last frame of the document, and the clock, once started, runs on to the end.
     const bool atEnd = !m_exporting && m_scene.position().ticks() >= m_rangeEnd.load();
     m_composedToEnd.store(atEnd);
-    if ((queued > (2 * m_queueLimit) / 3 || atEnd) && m_playing.load()) {
-        const std::shared_ptr<tavmedia::Clock> clock = this->clock();
-        if (clock && !clock->isRunning())
-            clock->start();
-    }
+    if (queued > (2 * m_queueLimit) / 3)
+        m_quickStart.store(false);
+    const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+    if (clock && m_playing.load() && !clock->isRunning() && clockMayStart(queued, atEnd))
+        clock->start();
     if (atEnd || queued >= m_queueLimit || (m_holdPreRender.load() && !m_exporting))
         return WaitMs;
 
@@ -568,6 +569,8 @@ int framecache::preRender()
         m_cropSources.record(composer, m_scene, m_scene.position().ticks(), composer.focusClipUuid());
     const Time next = nextPosition();
     appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load());
+    if (clock && m_playing.load() && !clock->isRunning())
+        countFrameBeforeStart();
     updateCacheState();
     m_scene.setPosition(next);
     ++m_gridIndex;
@@ -639,6 +642,8 @@ void framecache::emptyQueue()
     m_composedToEnd.store(false);
     m_historyStale.store(true);
     m_presentedPosition.store(NoPosition);
+    if (m_playing.load())
+        armQuickStart();
     restartSinceRenderNow();
 }
 
@@ -693,7 +698,8 @@ void framecache::updateCacheState()
     const cachestatemeter::Change change = m_meter.addFill(queuedFrames(), m_queueLimit);
     m_cacheDepth.store(m_meter.depth());
     if (change == cachestatemeter::Change::BecameLow) {
-        if (m_playing.load())
+        // A quick start plays on from a queue that is still filling: only a dry queue stops it.
+        if (m_playing.load() && !m_quickStart.load())
             holdClockAtPresented();
         notifyCacheState(ZEPCore::Low);
     } else if (change == cachestatemeter::Change::BecameNormal) {
@@ -703,6 +709,10 @@ void framecache::updateCacheState()
 
 void framecache::holdClockAtPresented()
 {
+    // After a stall the queue refills to two-thirds before the clock runs again, so that one stall
+    // is not followed by another.
+    m_quickStart.store(false);
+    m_startMeasureStale.store(true);
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
     if (!clock)
         return;
@@ -711,6 +721,34 @@ void framecache::holdClockAtPresented()
     if (presented != NoPosition)
         clock->setTime(presented);
     restartAudioAtClock(clock);
+}
+
+void framecache::armQuickStart()
+{
+    m_startMeasureStale.store(true);
+    m_quickStart.store(true);
+}
+
+bool framecache::clockMayStart(int queued, bool atEnd)
+{
+    if (atEnd || queued > (2 * m_queueLimit) / 3)
+        return true;
+    if (!m_quickStart.load() || m_startMeasureStale.load() || queued < QuickStartFrames ||
+        m_framesBeforeStart < QuickStartFrames)
+        return false;
+    // The frames after the first came at least QuickStartRate times as fast as they will be shown:
+    // the queue grows while playing, and the wait before the first frame was only the decoders'.
+    const double composedMs = double(m_now() - m_firstBeforeStartMs);
+    const double shownMs = double(m_framesBeforeStart - 1) * m_frameStep / 1e4;
+    return composedMs * QuickStartRate <= shownMs;
+}
+
+void framecache::countFrameBeforeStart()
+{
+    if (m_startMeasureStale.exchange(false))
+        m_framesBeforeStart = 0;
+    if (m_framesBeforeStart++ == 0)
+        m_firstBeforeStartMs = m_now();
 }
 
 void framecache::restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock)

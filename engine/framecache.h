@@ -40,10 +40,10 @@ class Clock;
 // uses; the last share frees them.
 //
 // Threads:
-// - frame-cache thread only: m_scene, m_meter, m_retry, m_lastSeek, the position grid (m_frameStep,
-//   m_gridOrigin, m_gridIndex), m_lookAheadAt, m_reversePreparing, m_lastReverseProgress,
-//   m_stopRequested, the calls of the composer (apart from the few its interface marks GUI or any
-//   thread), the queue's tail.
+// - frame-cache thread only: m_scene, m_meter, m_framesBeforeStart, m_firstBeforeStartMs, m_retry,
+//   m_lastSeek, the position grid (m_frameStep, m_gridOrigin, m_gridIndex), m_lookAheadAt, m_reversePreparing,
+//   m_lastReverseProgress, m_stopRequested, the calls of the composer (apart from the few its interface marks GUI or
+//   any thread), the queue's tail.
 // - m_reverseLock: m_preparingReverse, m_declinedReverse (the thread starts preparations, the GUI
 //   thread cancels them, seeks and plays).
 // - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
@@ -79,6 +79,11 @@ public:
     // than the queue holds.
     static constexpr qint64 PrerollHorizonTicks = 40000000;
     static constexpr qint64 PrerollStepTicks = 10000000;
+    // Playing starts with the clock as soon as this many frames are queued, provided they were
+    // composed at least half as fast again as they are shown (QuickStartRate); otherwise, and
+    // always after a stall, the clock waits until the queue is more than two-thirds full.
+    static constexpr int QuickStartFrames = 3;
+    static constexpr double QuickStartRate = 1.5;
 
     framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio, const QSize &frameSize,
                int queueLimit, bool exporting, MillisecondSource now);
@@ -172,6 +177,12 @@ private:
     void releaseGpuResources();
     // Pauses the clock at the picture on screen and the sound with it, until the queue is refilled.
     void holdClockAtPresented();
+    // Whether the clock, stopped while playing, may run now that `queued` frames wait.
+    bool clockMayStart(int queued, bool atEnd);
+    // Counts a frame composed while the clock waits to start, for the measure of the composing rate.
+    void countFrameBeforeStart();
+    // From now on the clock may start after the first few frames (play, or a fresh fill while playing).
+    void armQuickStart();
     void restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock);
     void restartSinceRenderNow() { m_sinceRenderNowMs.store(m_now()); }
     // A position the user (or the export) asked for: composed next, and kept over a document change
@@ -214,6 +225,9 @@ private:
     playbackscene m_scene;
     cachestatemeter m_meter;
     ZEPCore::CacheState m_lastCacheState = ZEPCore::Low;
+    // The frames composed since the clock last waited to start, and when the first of them was.
+    int m_framesBeforeStart = 0;
+    qint64 m_firstBeforeStartMs = NoPosition;
 
     // Atomics.
     std::atomic<double> m_requestedFramePeriod{1e7 / 30};
@@ -238,6 +252,11 @@ private:
     std::atomic<bool> m_holdPreRender{false};
     // A reset from another thread asks the thread to forget the fill history it owns.
     std::atomic<bool> m_historyStale{false};
+    // The clock may start before two-thirds of the queue are composed: set by play and by a fresh
+    // fill while playing; cleared by a stall and once the queue reached the two-thirds.
+    std::atomic<bool> m_quickStart{false};
+    // Asks the thread to measure the composing rate afresh.
+    std::atomic<bool> m_startMeasureStale{true};
 
     mutable std::mutex m_settingsLock;
     Document *m_requestedDocument = nullptr;

@@ -33,7 +33,7 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 # readers, worker loads, the add-files worker, the progress window, contexts changing threads, the
 # frame-cache, mixing and export threads).
 thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFiles|GpuDevice|SimpleImageCache|DocClipStress|WinEvent|EngineThread)\.|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
-thread_cases+='|^(MediaProcessorTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
+thread_cases+='|^(MediaProcessorTest|MediaProcessorStartTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
 thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
 thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
 thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.|^ExportFaults\.CancelAtRandomMoments$'

@@ -4,7 +4,7 @@
 //
 //     build/tools/player [--project document.json | --media file.mp4 [--timecode]] [--seconds 10]
 //                        [--csv frames.csv] [--screenshot shot.png] [--quality lowest|low|normal]
-//                        [--repaint-ms 33]
+//                        [--repaint-ms 33] [--seek 5]
 //
 // --media plays a document of one clip of that file (probed as the library does). Without either
 // it plays a demo: a 10 s test pattern video with a 440 Hz tone, made with the ffmpeg program in a
@@ -16,7 +16,9 @@
 // between clock and picture. The window repaints as the player page will: on each new picture and
 // on the page's play timer (33 ms at the "Normal" quality, 66 ms below it; --repaint-ms changes it).
 // Play is pressed half a second after the first picture shows; the tool prints how long after it
-// the first frame was presented and the first new picture painted. Playback stops half a second
+// the first frame was presented and the first new picture painted. With --seek the tool first seeks,
+// paused, to that many seconds, prints how long the picture of that position took to come (read
+// from the strip of a numbered file), and plays from there. Playback stops half a second
 // after the document's end, as the player page stops at the end (a little later, so that frames
 // presented past the end would show). The screenshot is the window half-way through the run. Needs
 // a display (xvfb-run works) and a sound server for sound; without one the clock runs silent.
@@ -45,6 +47,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -239,8 +242,11 @@ int main(int argc, char **argv)
         QStringLiteral("repaint-ms"),
         QStringLiteral("Repaint interval; the player page's play timer by default (33 ms, 66 below normal)."),
         QStringLiteral("ms"));
+    const QCommandLineOption seekOption(QStringLiteral("seek"),
+                                        QStringLiteral("Seek, paused, to this position before playing from it."),
+                                        QStringLiteral("seconds"));
     parser.addOptions({projectOption, mediaOption, timecodeOption, fpsOption, secondsOption, csvOption, shotOption,
-                       qualityOption, repaintOption});
+                       qualityOption, repaintOption, seekOption});
     parser.process(app);
 
     // Settings of this run only, so that the tool never changes a user's preferences.
@@ -331,7 +337,25 @@ int main(int argc, char **argv)
     };
 
     const int runMs = int(parser.value(secondsOption).toDouble() * 1000);
-    // Play half a second after the first picture is there, as a user would press play.
+    // A seek while paused, timed from the call to the announcement of a picture showing its frame.
+    const bool seeking = parser.isSet(seekOption) && numbered;
+    const int seekFrame = seeking ? int(std::lround(parser.value(seekOption).toDouble() * fps)) : -1;
+    QElapsedTimer seekTimer;
+    double seekMs = -1;
+    bool sought = !seeking;
+    QObject::connect(player.get(), &playercore::hasNewFrame, &app, [&] {
+        if (sought || !seekTimer.isValid())
+            return;
+        const std::shared_ptr<QImage> front = processor->frontFrame();
+        const bool arrived = front && frameNumberOf(*front) == seekFrame;
+        processor->releaseFrontFrame();
+        if (arrived) {
+            seekMs = seekTimer.nsecsElapsed() / 1e6;
+            sought = true;
+        }
+    });
+    // Play half a second after the first picture is there (of the seek's position when asked), as a
+    // user would press play.
     QTimer firstPicture;
     QObject::connect(&firstPicture, &QTimer::timeout, &app, [&] {
         const std::shared_ptr<QImage> front = processor->frontFrame();
@@ -339,6 +363,13 @@ int main(int argc, char **argv)
         pictureAtPlay = numbered && shown ? frameNumberOf(*front) : -1;
         processor->releaseFrontFrame();
         if (!shown)
+            return;
+        if (seeking && !seekTimer.isValid()) {
+            seekTimer.start();
+            player->setCurrentPosition(qint64(std::llround(seekFrame * 1e7 / fps)));
+            return;
+        }
+        if (!sought)
             return;
         firstPicture.stop();
         QTimer::singleShot(500, &app, [&] {
@@ -378,6 +409,8 @@ int main(int argc, char **argv)
                 playedMs > 0 ? (cpuAtStop - cpuAtPlay) * 1000.0 / playedMs : 0.0);
     std::printf("first frame presented %.0f ms after play, first new picture %.0f ms after play\n", firstPresentedMs,
                 firstNewPictureMs);
+    if (seeking)
+        std::printf("picture of the seek to frame %d came %.0f ms after the seek\n", seekFrame, seekMs);
     std::printf("document ends at %.3f s; latest presented position %.3f s; %d presented at or after the end\n",
                 double(documentEnd) / 1e7, latestPresented == framecache::NoPosition ? -1.0 : latestPresented / 1e7,
                 beyondEnd);

@@ -37,16 +37,6 @@ double speedOf(const QHash<QString, QVariant> &properties)
     return ok && speed > 0.0 && std::isfinite(speed) ? speed : 1.0;
 }
 
-// The soft sum: two full-scale signals stay within full scale.
-inline float softSum(float b, float s)
-{
-    if (b < 0.0f && s < 0.0f)
-        return b + s + b * s;
-    if (b > 0.0f && s > 0.0f)
-        return b + s - b * s;
-    return b + s;
-}
-
 } // namespace
 
 audiomixer::audiomixer(bool sixteenBitOutput)
@@ -361,8 +351,15 @@ void audiomixer::fill(Chain &chain, float *target)
 void audiomixer::mixInto(float *buffer, const float *source) const
 {
     const std::size_t count = std::size_t(FramesPerBuffer) * std::size_t(m_format.channels);
-    for (std::size_t i = 0; i < count; ++i)
-        buffer[i] = softSum(buffer[i], source[i]);
+    // The soft sum, so that two full-scale signals stay within full scale; written without branches,
+    // which the compiler turns into vector code.
+    for (std::size_t i = 0; i < count; ++i) {
+        const float b = buffer[i];
+        const float s = source[i];
+        const float sum = b + s;
+        const float product = b * s;
+        buffer[i] = b < 0.0f && s < 0.0f ? sum + product : b > 0.0f && s > 0.0f ? sum - product : sum;
+    }
 }
 
 void audiomixer::mixDucked(float *buffer, const float *source, bool levelFromBuffer)

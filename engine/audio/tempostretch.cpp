@@ -230,16 +230,42 @@ bool tempostretch::stepReady() const
     return measured >= needed + std::int64_t(LongestChangePoints + LevelBlocks) * m_levelBlock;
 }
 
-double tempostretch::similarity(const std::vector<float> &wanted, double wantedEnergy, const float *candidate,
-                                int stride)
+void tempostretch::similarities(const std::vector<float> &wanted, double wantedEnergy, const float *first, int stride,
+                                std::size_t count, std::vector<double> &scores)
 {
-    double product = 0, energy = 0;
+    // The candidates side by side, each summed in the order of `wanted`: the sums of one candidate are
+    // those it would have alone, and the loop over the candidates runs several at a time.
+    std::vector<double> &products = scores;
+    products.assign(count, 0.0);
+    std::vector<double> energies(count, 0.0);
     for (std::size_t k = 0; k < wanted.size(); ++k) {
-        const double c = candidate[k * std::size_t(stride)];
-        product += c * wanted[k];
-        energy += c * c;
+        const double w = wanted[k];
+        const float *row = first + k * std::size_t(stride);
+        for (std::size_t j = 0; j < count; ++j) {
+            const double c = row[j];
+            products[j] += c * w;
+            energies[j] += c * c;
+        }
     }
-    return product / std::sqrt(wantedEnergy * energy + 1e-30);
+    for (std::size_t j = 0; j < count; ++j)
+        scores[j] = products[j] / std::sqrt(wantedEnergy * energies[j] + 1e-30);
+}
+
+void tempostretch::monoInto(std::int64_t from, std::size_t count, float *out) const
+{
+    const std::int64_t end = from + std::int64_t(count);
+    const std::int64_t inFrom = std::max(from, m_inputStart);
+    const std::int64_t inEnd = std::max(inFrom, std::min(end, m_inputEnd));
+    std::fill(out, out + (inFrom - from), 0.0f);
+    const float channels = float(m_channels);
+    const float *values = m_input.data() + std::size_t(inFrom - m_inputStart) * std::size_t(m_channels);
+    for (std::int64_t f = inFrom; f < inEnd; ++f) {
+        float sum = 0.0f;
+        for (int c = 0; c < m_channels; ++c)
+            sum += *values++;
+        out[f - from] = sum / channels;
+    }
+    std::fill(out + (inEnd - from), out + count, 0.0f);
 }
 
 std::int64_t tempostretch::alignedStart(std::int64_t piece) const
@@ -252,14 +278,12 @@ std::int64_t tempostretch::alignedStart(std::int64_t piece) const
     const std::int64_t reference = m_previousStart + m_hop;
     const std::int64_t regionStart = anchored - m_search - coarse;
     std::vector<float> region(std::size_t(2 * (m_search + coarse) + m_hop + coarse));
-    for (std::size_t i = 0; i < region.size(); ++i)
-        region[i] = mono(regionStart + std::int64_t(i));
+    monoInto(regionStart, region.size(), region.data());
     std::vector<float> wanted(static_cast<std::size_t>(m_hop));
+    monoInto(reference, wanted.size(), wanted.data());
     double wantedEnergy = 0;
-    for (int m = 0; m < m_hop; ++m) {
-        wanted[std::size_t(m)] = mono(reference + m);
+    for (int m = 0; m < m_hop; ++m)
         wantedEnergy += double(wanted[std::size_t(m)]) * wanted[std::size_t(m)];
-    }
     if (wantedEnergy < QuietMeanSquare * m_hop)
         return anchored; // nothing to align with
 
@@ -289,10 +313,19 @@ std::int64_t tempostretch::alignedStart(std::int64_t piece) const
     };
     int bestMove = 0;
     double bestScore = sparseEnergy > 0 ? -1e300 : 0;
+    std::vector<double> scores;
     if (sparseEnergy > 0) {
-        for (int move = -m_search; move <= m_search; move += coarse) {
-            const float *candidate = smoothRegion.data() + (move + m_search + coarse);
-            const double score = penalised(similarity(sparseWanted, sparseEnergy, candidate, coarse), move);
+        // The move of every coarse step, -search + j x coarse, starts its candidate at (j + 1) x coarse
+        // of the smoothed region and takes every coarse-th value from there: all of them lie on every
+        // coarse-th value of the region.
+        const std::size_t moves = std::size_t(2 * m_search / coarse + 1);
+        std::vector<float> sparseRegion((smoothRegion.size() + std::size_t(coarse) - 1) / std::size_t(coarse));
+        for (std::size_t i = 0; i < sparseRegion.size(); ++i)
+            sparseRegion[i] = smoothRegion[i * std::size_t(coarse)];
+        similarities(sparseWanted, sparseEnergy, sparseRegion.data() + 1, 1, moves, scores);
+        for (std::size_t j = 0; j < moves; ++j) {
+            const int move = -m_search + int(j) * coarse;
+            const double score = penalised(scores[j], move);
             if (score > bestScore) {
                 bestScore = score;
                 bestMove = move;
@@ -309,9 +342,12 @@ std::int64_t tempostretch::alignedStart(std::int64_t piece) const
     }
     const int around = bestMove;
     bestScore = -1e300;
-    for (int move = std::max(-m_search, around - coarse); move <= std::min(m_search, around + coarse); ++move) {
-        const float *candidate = region.data() + (move + m_search + coarse);
-        const double score = penalised(similarity(fineWanted, fineEnergy, candidate, fine), move);
+    const int firstMove = std::max(-m_search, around - coarse);
+    const int lastMove = std::min(m_search, around + coarse);
+    similarities(fineWanted, fineEnergy, region.data() + (firstMove + m_search + coarse), fine,
+                 std::size_t(lastMove - firstMove + 1), scores);
+    for (int move = firstMove; move <= lastMove; ++move) {
+        const double score = penalised(scores[std::size_t(move - firstMove)], move);
         if (score > bestScore) {
             bestScore = score;
             bestMove = move;
@@ -338,7 +374,7 @@ void tempostretch::makeStep()
         const float wBehind = m_hann[std::size_t(i)];
         // Where both pieces reach across a change (their moves took them to the same side of it), the
         // input due is copied as it is.
-        const std::int64_t plain = std::llround(due);
+        const std::int64_t plain = useAhead || useBehind ? 0 : std::llround(due);
         for (int c = 0; c < m_channels; ++c) {
             float v = 0.0f;
             if (useAhead && useBehind)

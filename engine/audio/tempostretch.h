@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -47,8 +48,12 @@ private:
     int pullHere(float *destination, int maxFrames);
     std::int64_t anchor(std::int64_t piece) const;
     std::int64_t alignedStart(std::int64_t piece) const;
-    // Normalised correlation of `wanted` with every stride-th value from `candidate` on.
-    static double similarity(const std::vector<float> &wanted, double wantedEnergy, const float *candidate, int stride);
+    // Normalised correlation of `wanted` with `count` candidates: candidate j takes every stride-th
+    // value from first + j on. scores receives one value a candidate.
+    static void similarities(const std::vector<float> &wanted, double wantedEnergy, const float *first, int stride,
+                             std::size_t count, std::vector<double> &scores);
+    // mono() of count frames from `from` on.
+    void monoInto(std::int64_t from, std::size_t count, float *out) const;
     bool stepReady() const;
     void makeStep();
     float value(std::int64_t frame, int channel) const;

@@ -283,6 +283,103 @@ TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnS
     EXPECT_EQ(processor.presentedPosition(), 15 * Period);
 }
 
+// The wall time the thread reads moves only when the test says, so that the rate at which frames
+// are composed is the test's: they are let through one at a time, each at a time of the test's choice.
+class MediaProcessorStartTest : public MediaProcessorTest
+{
+protected:
+    MediaProcessorStartTest()
+    {
+        processor.setMillisecondSource([ms = m_wallMs] { return ms->load(); });
+        project.addClip(0);
+        composer->setPreRenderBudget(0);
+    }
+
+    // Shows the picture at 0 and plays from there, with pre-rendering held back by the budget,
+    // once the pause after that picture is over.
+    void playFromTheStart()
+    {
+        const int shown = newFrames.load();
+        processor.pause();
+        if (shown == 0)
+            start(&project.doc);
+        else
+            processor.setCurrentPosition(0);
+        ASSERT_TRUE(waitUntil([&] { return newFrames.load() == shown + 1; }));
+        m_wallMs->fetch_add(1000);
+        processor.play();
+    }
+
+    // Lets one more frame be composed at the wall time given and waits until the thread has looked
+    // at the clock after it.
+    void composeOneAt(qint64 wallMs)
+    {
+        const int queued = processor.queuedFrames();
+        m_wallMs->store(wallMs);
+        composer->addPreRenderBudget(1);
+        ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == queued + 1; }));
+        ASSERT_TRUE(watch.waitPasses(2));
+    }
+
+    // How many frames were queued when the clock started, each composed gapMs after the one before.
+    int framesWhenTheClockStarts(qint64 gapMs)
+    {
+        qint64 wallMs = m_wallMs->load();
+        for (int frames = 1; frames <= Limit; ++frames) {
+            composeOneAt(wallMs);
+            if (clock->isRunning())
+                return frames;
+            wallMs += gapMs;
+        }
+        return -1;
+    }
+
+private:
+    std::shared_ptr<std::atomic<qint64>> m_wallMs = std::make_shared<std::atomic<qint64>>(0);
+};
+
+// Frames composed at least one and a half times as fast as they play (one every 33.3 ms) start the
+// clock after the third: the queue grows while playing. Slower ones wait, as after a stall, until
+// the queue is more than two-thirds full (limit 15: the 11th frame).
+TEST_F(MediaProcessorStartTest, PlayStartsTheClockAfterThreeFramesOnlyWhenTheyComeFastEnough)
+{
+    const struct
+    {
+        qint64 gapMs;
+        int framesAtStart;
+    } cases[] = {{0, 3}, {22, 3}, {23, 11}, {33, 11}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "a frame every " << c.gapMs << " ms");
+        playFromTheStart();
+        EXPECT_EQ(framesWhenTheClockStarts(c.gapMs), c.framesAtStart);
+        EXPECT_EQ(clock->time(), 0) << "the clock starts at the first queued frame";
+        processor.presentByClock();
+        EXPECT_EQ(frontMs(), 0);
+    }
+}
+
+TEST_F(MediaProcessorStartTest, AfterAStallTheClockWaitsForTwoThirdsOfTheQueue)
+{
+    playFromTheStart();
+    ASSERT_EQ(framesWhenTheClockStarts(0), 3);
+    clock->advanceMs(msOfFrame(2) + 1);
+    processor.presentByClock();
+    ASSERT_EQ(frontMs(), msOfFrame(2));
+    clock->advanceMs(msOfFrame(1) + 1); // past the three queued frames
+    processor.presentByClock();
+    ASSERT_EQ(processor.starvedPresents(), 1);
+    ASSERT_FALSE(clock->isRunning());
+    ASSERT_EQ(clock->time(), 2 * Period) << "held at the picture on screen";
+
+    // However fast the frames come now, the clock waits for the 11th.
+    EXPECT_EQ(framesWhenTheClockStarts(0), 11);
+    processor.presentByClock();
+    EXPECT_EQ(frontMs(), msOfFrame(2));
+    clock->advanceMs(msOfFrame(1) + 1);
+    processor.presentByClock();
+    EXPECT_EQ(frontMs(), msOfFrame(3));
+}
+
 // A painter repaints more often than frames change (a screen at 60 Hz and more, a frame every
 // 33 ms): each frame is shown from its own time on and never before it, so the frames shown per
 // second are the document's, whatever the repaint rate.

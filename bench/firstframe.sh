@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# How long the preview makes the user wait for a picture, beside the ffmpeg program decoding the same
+# picture: tools/player, under a virtual X server with a private PulseAudio daemon on a null sink,
+# seeks (paused) to 5 s of a clip and times the picture of that position, then plays from there and
+# times the first frame presented and the first new picture; the ffmpeg program decodes the first
+# frame of the clip, and the frame at 5 s, each as a whole process (start-up included). On 2
+# processors and on 6 (taskset, llvmpipe's threads matched), for clips of three sizes (640x360,
+# 1280x720, 1920x1080, 30 frames a second, x264 with a key frame every second, each frame carrying
+# its number in a strip of boxes that the tool reads back).
+#
+#     bash bench/firstframe.sh [build folder] [runs]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-${KV_BUILD_DIR:-$here/build}}"
+runs="${2:-3}"
+work="$(mktemp -d)"
+trap 'kill "${pulse_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
+mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --log-target=stderr \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+  -L "module-null-sink sink_name=bench_sink" >/dev/null 2>&1 &
+pulse_pid=$!
+for _ in $(seq 100); do [ -S "$PULSE_RUNTIME_PATH/native" ] && break; sleep 0.1; done
+export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
+
+# The frame number in binary along the bottom twelfth, bit 0 leftmost (tools/player.cpp reads it).
+strip="drawbox=x=0:y=ih-ih/12:w=iw:h=ih/12:color=black:t=fill"
+for bit in $(seq 0 15); do
+  strip+=",drawbox=x=$bit*iw/16:y=ih-ih/12:w=iw/16:h=ih/12:color=white:t=fill:enable='eq(mod(floor(n/$((1 << bit))),2),1)'"
+done
+for size in 640x360 1280x720 1920x1080; do
+  ffmpeg -v error -y -f lavfi -i "testsrc2=s=$size:r=30:d=10" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:d=10" -vf "$strip" \
+    -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -c:a aac -shortest "$work/clip-$size.mp4"
+done
+
+# Milliseconds of wall time of one ffmpeg process decoding one frame (from the position given).
+ffmpeg_ms() {
+  local start ms
+  start=$(date +%s%N)
+  taskset -c "$cpus" ffmpeg -v error "$@" -frames:v 1 -f null - >/dev/null 2>&1
+  ms=$((($(date +%s%N) - start) / 1000000))
+  echo "$ms"
+}
+
+first=0
+[ "$(nproc)" -ge 8 ] && first=2
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for cores in 2 6; do
+  cpus="$first-$((first + cores - 1))"
+  for size in 640x360 1280x720 1920x1080; do
+    media="$work/clip-$size.mp4"
+    echo "== $cores cores ($cpus), $size clip"
+    for run in $(seq "$runs"); do
+      LP_NUM_THREADS=$cores QT_QPA_PLATFORM=xcb taskset -c "$cpus" \
+        xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/player" --media "$media" --timecode --seconds 2 \
+        --seek 5 --quality normal --csv "$work/player.csv" >"$work/out" 2>/dev/null || true
+      seek=$(sed -n 's/.*came \([-0-9]*\) ms after the seek.*/\1/p' "$work/out")
+      play=$(sed -n 's/first frame presented \([-0-9]*\) ms after play, first new picture \([-0-9]*\) ms.*/\1 \2/p' "$work/out")
+      echo "  run $run: tools/player: seek to 5 s ${seek:-?} ms; after play: first frame ${play% *} ms, first new picture ${play#* } ms;" \
+        "ffmpeg: first frame $(ffmpeg_ms -i "$media") ms, frame at 5 s $(ffmpeg_ms -ss 5 -i "$media") ms"
+    done
+  done
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
