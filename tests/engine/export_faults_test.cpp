@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr qint64 TicksPerSecond = 10000000;
+constexpr qint64 kFaultTicksPerSecond = 10000000;
 // Only a hang may end a wait: under a sanitizer on a loaded machine one export takes minutes.
 constexpr int EndWaitMs = 540000;
 const char ChildOutputVariable[] = "KV_EXPORT_CHILD_OUTPUT";
@@ -247,7 +247,7 @@ TEST_F(ExportFaults, KillAtRandomMoments)
                 completed = completed || what == "completed";
                 const bool due = (moment == 0 && what == "starting") || (moment == Frames + 2 && what == "completed") ||
                                  (moment >= 1 && moment <= Frames + 1 && what.startsWith("t ") &&
-                                  what.mid(2).toLongLong() >= (moment - 1) * TicksPerSecond / 30);
+                                  what.mid(2).toLongLong() >= (moment - 1) * kFaultTicksPerSecond / 30);
                 if (due) {
                     ::kill(pid_t(child.processId()), SIGKILL);
                     sentKill = true;
@@ -286,7 +286,7 @@ TEST_F(ExportFaults, CancelAtRandomMoments)
         StateLog log(tiny.encoder);
         auto reached = WinEvent::create(WinEvent::Reset::Manual);
         QObject context;
-        const qint64 dueTicks = (moment - 1) * TicksPerSecond / 30;
+        const qint64 dueTicks = (moment - 1) * kFaultTicksPerSecond / 30;
         QObject::connect(
             &tiny.encoder, &mediaencoder::currentTime, &context,
             [&](qlonglong ticks) {
