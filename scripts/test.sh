@@ -32,33 +32,43 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 # The cases the ThreadSanitizer job runs: every suite whose cases hand work between threads (engine
 # readers, worker loads, the add-files worker, the progress window, contexts changing threads, the
 # frame-cache, mixing and export threads).
-thread_cases='^(DocumentsStorageTest|DocumentSerializerTest|ProgressDialog|AddFiles|GpuDevice|SimpleImageCache|DocClipStress|WinEvent|EngineThread)\.|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
-thread_cases+='|^(MediaProcessorTest|MediaProcessorStartTest|MediaProcessorOnRenderContext|ExportJob|RenderContextClipStates|RenderContextInit|AudioProcessor|AudioRender|DocumentThumbnailThroughMediaProcessor)\.'
-thread_cases+='|^(VideoReader|AheadConverter|RevStore|ReverseReader|PhotoCache|DecoderPoolTest)\.|/ReaderCodec\.'
-thread_cases+='|^(Thumbnails|DocumentThumbnail|DocumentThumbnailBox|EngineRootThumbnails)\.|^(DocumentThumbnail|Thumbnails)/'
-thread_cases+='|^(ExportThroughTheEngine|ExportSound|PhotoOrientation)\.|^ExportFaults\.CancelAtRandomMoments$'
+# Whole suites. CMake's regular expressions hold at most nine groups, so every whole suite sits in one
+# group and the other entries below use as few as they can.
+thread_suites=(
+  DocumentsStorageTest DocumentSerializerTest ProgressDialog AddFiles GpuDevice SimpleImageCache DocClipStress
+  WinEvent EngineThread
+  MediaProcessorTest MediaProcessorStartTest MediaProcessorOnRenderContext ExportJob RenderContextClipStates
+  RenderContextInit AudioProcessor AudioRender DocumentThumbnailThroughMediaProcessor
+  VideoReader AheadConverter RevStore ReverseReader PhotoCache DecoderPoolTest
+  Thumbnails DocumentThumbnail DocumentThumbnailBox EngineRootThumbnails
+  ExportThroughTheEngine ExportSound PhotoOrientation
+  # The engine's composing, converting and mixing suites: the clip layer and the composition (decoder
+  # pool jobs, reader threads), the render context, the video bridge and converters, the mixer, the
+  # clock (the frame strip is Thumbnails/FrameStrip, below).
+  ClipLayerTest ClipLayerAutoLevels ClipLayerCrop ComposeDocumentTest ComposeLayers ComposeOverlays
+  RenderContextTest RenderContextText RenderContextProgress VideoBridge ExportVideoFrameConverter
+  AudioMixer Clock
+  # The application object loads the certificate store on Qt's pool while its thread turns the loop.
+  CApplicaitonStartUp
+  # The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
+  PreviewCacheCleanupTest
+  # The thumbnail cache takes the generator's answers from its pool threads.
+  ThumbCacheTest ThumbCacheDiskTest
+  # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
+  # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
+  AudioCaptureWithServer AudioRenderWithServer AudioDevicesWithServer PlayerCoreTest PlayerCoreSoundTest
+)
+thread_cases="^($(IFS='|'; echo "${thread_suites[*]}"))\\."
+thread_cases+='|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
+thread_cases+='|/ReaderCodec\.|^(DocumentThumbnail|Thumbnails)/|^ExportFaults\.CancelAtRandomMoments$'
 # Of the frame-by-frame checks, the preview's decoder pool and reverse store, the thumbnail jobs and
 # one export: the other exports take the same threads through the same hand-overs.
 thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt|ExportToWebmAt60)$'
-# The engine's composing, importing, converting, writing and mixing suites: the clip layer and the
-# composition (decoder pool jobs, reader threads), the render context, the importer's probe and the
-# remuxer's runs, the video bridge and converters, the mp4 and FFmpeg writers, the mixer, the clock
-# (the frame strip is Thumbnails/FrameStrip, above). Of the importer's files, two videos, and of the
-# remuxer and the writers the runs that write: the other cases take the same threads.
-thread_cases+='|^(ClipLayerTest|ClipLayerAutoLevels|ClipLayerCrop|ComposeDocumentTest|ComposeLayers|ComposeOverlays)\.'
-thread_cases+='|^(RenderContextTest|RenderContextText|RenderContextProgress|VideoBridge|ExportVideoFrameConverter)\.'
-thread_cases+='|^(AudioMixer|Clock)\.|^Files/ImportMediaImporter\.GivesTheFileItsStateTextsAndFacts/(0|1)$'
+# Of the importer's files, two videos, and of the remuxer and the writers the runs that write: the
+# other cases take the same threads.
+thread_cases+='|^Files/ImportMediaImporter\.GivesTheFileItsStateTextsAndFacts/[01]$'
 thread_cases+='|^ImportRemuxer\.(RunReportsDoneOnceWithTheCopyInPlace|RunReportsACrashOrAMissingProgramAsOneFailure)$'
 thread_cases+='|^ExportMp4\.WritesHighProfileBt709AndAacWithTheIndexInFront$|^ExportFfmpeg\.(WebmHoldsVp8AndOpusWithEveryFrame|Mp3IsLame320kAt48k)$'
-# The application object loads the certificate store on Qt's pool while its thread turns the loop.
-thread_cases+='|^CApplicaitonStartUp\.'
-# The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
-thread_cases+='|^PreviewCacheCleanupTest\.'
-# The thumbnail cache takes the generator's answers from its pool threads.
-thread_cases+='|^(ThumbCacheTest|ThumbCacheDiskTest)\.'
-# The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
-# the callers (platform/audio/pulseloophandover.h tells the sanitizer).
-thread_cases+='|^(AudioCaptureWithServer|AudioRenderWithServer|AudioDevicesWithServer|PlayerCoreTest|PlayerCoreSoundTest)\.'
 
 bash "$here/scripts/setup.sh"
 
