@@ -44,8 +44,10 @@ thread_suites=(
   ExportThroughTheEngine ExportSound PhotoOrientation
   # The engine's composing, converting and mixing suites: the clip layer and the composition (decoder
   # pool jobs, reader threads), the render context, the video bridge and converters, the mixer, the
-  # clock (the frame strip is Thumbnails/FrameStrip, below).
-  ClipLayerTest ClipLayerAutoLevels ClipLayerCrop ComposeDocumentTest ComposeLayers ComposeOverlays
+  # clock (the frame strip is Thumbnails/FrameStrip, below). ClipLayerTest stays out: its blur makes
+  # Mesa's LLVM compiler hold more locks at once than the sanitizer's deadlock detector tracks (64), and
+  # the detector aborts; ClipLayerAutoLevels and ClipLayerCrop take the clip layer's threads.
+  ClipLayerAutoLevels ClipLayerCrop ComposeDocumentTest ComposeLayers ComposeOverlays
   RenderContextTest RenderContextText RenderContextProgress VideoBridge ExportVideoFrameConverter
   AudioMixer Clock
   # The application object loads the certificate store on Qt's pool while its thread turns the loop.
