@@ -8,7 +8,7 @@
 # case needs a process of its own, and KV_SUITE_CASE_FILTER: a regular expression of the full case
 # names ("Suite.Case", "Prefix/Suite.Case/0") to run, or empty for all of them. A suite with some of
 # its cases selected runs those in one process (a --gtest_filter listing them); one with none is left
-# out.
+# out. KV_SUITE_RUN_ELSEWHERE: suites that other tests start (a child process, the xvfb job).
 if(NOT EXISTS "${KV_SUITE_PROGRAM}")
   add_test("${KV_SUITE_LABELS}_NOT_BUILT" "${KV_SUITE_PROGRAM}")
   return()
@@ -51,6 +51,10 @@ macro(kv_suite_test_properties name timeout)
 endmacro()
 
 foreach(suite IN LISTS suites)
+  list(FIND KV_SUITE_RUN_ELSEWHERE "${suite}" elsewhere)
+  if(elsewhere GREATER -1)
+    continue()
+  endif()
   set(selected ${names_${suite}})
   if(NOT "${KV_SUITE_CASE_FILTER}" STREQUAL "")
     list(FILTER selected INCLUDE REGEX "${KV_SUITE_CASE_FILTER}")

@@ -189,7 +189,7 @@ TEST(ExportChild, RunOneExport)
 {
     const QString output = qEnvironmentVariable(ChildOutputVariable);
     if (output.isEmpty())
-        GTEST_SKIP() << "runs only when started by ExportFaults.KillAtRandomMoments";
+        FAIL() << "runs only when started by ExportFaults.KillAtRandomMoments";
     if (!qEnvironmentVariableIsEmpty(ChildDataVariable))
         qputenv("XDG_DATA_HOME", qgetenv(ChildDataVariable));
     TinyExport run(KillExportSeconds, QSize(160, 90));

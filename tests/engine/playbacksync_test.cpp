@@ -330,7 +330,7 @@ TEST_F(PlaybackSync, EveryFlashComesWithinOneFrameOfItsBeep)
 {
     const int cores = qEnvironmentVariableIntValue("KV_PLAYBACK_CORES");
     if (cores <= 0)
-        GTEST_SKIP() << "a real-time case: the xvfb job runs it alone (KV_PLAYBACK_CORES)";
+        FAIL() << "a real-time case: the xvfb job runs it alone (KV_PLAYBACK_CORES)";
     // The sound server stands for the system's: it is not held to the editor's processors.
     kvtest::PrivatePulseServer server;
     ASSERT_TRUE(server.start()) << "the sound server of the case did not start";

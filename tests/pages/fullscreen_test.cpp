@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs a real X server: the xvfb job runs it";
+            FAIL() << "needs a real X server: the xvfb job runs it";
         PlayerTest::SetUp();
         project = std::make_unique<playertest::ThreeClipProject>(folder.path());
         ASSERT_TRUE(project->valid);

@@ -259,7 +259,7 @@ class PlayerPlayback : public playertest::PlayerTest
 TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "a real-time case: the xvfb job runs it alone";
+        FAIL() << "a real-time case: the xvfb job runs it alone";
     kvtest::PrivatePulseServer server;
     ASSERT_TRUE(server.start()) << "the sound server of the case did not start";
     FlashProject flashes(folder.path());

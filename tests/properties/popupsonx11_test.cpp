@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the xcb platform (scripts/test.sh runs it under xvfb-run)";
+            FAIL() << "needs the xcb platform (scripts/test.sh runs it under xvfb-run)";
         PopupTest::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
     }

@@ -144,7 +144,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the xcb platform (scripts/test.sh runs it under xvfb-run)";
+            FAIL() << "needs the xcb platform (scripts/test.sh runs it under xvfb-run)";
         ThemeTest::SetUp();
         window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
         window->setGeometry(0, 0, 640, 480);
