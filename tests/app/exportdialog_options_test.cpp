@@ -214,19 +214,22 @@ TEST_F(ExportDialogOptions, ResolutionsFollowTheFormatAndKeepTheChosenSize)
     EXPECT_EQ(sizes->currentData().toSize(), QSize(1280, 720));
     EXPECT_EQ(sizes->currentText(), "HD|1280x720");
 
-    // "webm" offers the large sizes; choosing one and going back to "mp4", which does not offer it,
-    // falls back to the default; a size both offer stays.
+    // Switching formats keeps a size that is still offered.
     chooseFormat(*dialog, "webm");
     EXPECT_EQ(sizes->currentData().toSize(), QSize(1280, 720));
-    const int webmCount = sizes->count();
     sizes->setCurrentData(QSize(3840, 2160));
     EXPECT_EQ(sizes->currentData().toSize(), QSize(3840, 2160)) << "4K is offered for webm";
     chooseFormat(*dialog, "mp4");
-    EXPECT_LT(sizes->count(), webmCount);
-    EXPECT_EQ(sizes->currentData().toSize(), QSize(1920, 1080)) << "Full HD is the default";
+    EXPECT_EQ(sizes->currentData().toSize(), QSize(3840, 2160));
     sizes->setCurrentData(QSize(1600, 900));
     chooseFormat(*dialog, "webm");
     EXPECT_EQ(sizes->currentData().toSize(), QSize(1600, 900));
+    EXPECT_EQ(sizes->currentText(), "HD+|1600x900");
+
+    // A stored size the ratio does not offer gives way to the default, Full HD.
+    settings().setValue("ExportSizeFor_16_9", QSize(1000, 1000));
+    auto second = makeDialog(&host);
+    EXPECT_EQ(second->resolutionCombo()->currentData().toSize(), QSize(1920, 1080));
 }
 
 TEST_F(ExportDialogOptions, ANewDialogStartsFromTheStoredChoicesButNotRateOrLength)
@@ -266,6 +269,7 @@ TEST(LabeledEditorRows, AHiddenCaptionLeavesTheEditorAloneWithoutAGap)
     auto *row = new LabeledCombo(&page);
     row->label->setText("Формат:");
     column->addLayout(row);
+    column->addStretch();
     page.resize(300, 200);
     page.show();
     column->activate();

@@ -35,6 +35,13 @@ CButton *button(ExportDialog &dialog, int index)
     return dialog.dialogButton(index);
 }
 
+// A click as the button delivers it (its own click() hands the signal to the next event-loop turn).
+void press(CButton *button)
+{
+    if (button->isEnabled())
+        Q_EMIT button->clicked();
+}
+
 // The smallest size and quality: the cases look at the dialog, not at the picture.
 void chooseQuickExport(ExportDialog &dialog)
 {
@@ -154,11 +161,11 @@ TEST_F(ExportDialogRun, PauseAndResumeGiveTheFileOfAnUninterruptedExport)
     chooseQuickExport(*dialog);
     CButton *cancel = button(*dialog, ExportDialog::CancelButton);
     CButton *action = button(*dialog, ExportDialog::ActionButton);
-    action->click();
+    press(action);
     ASSERT_TRUE(waitFor([&] { return dialog->progressRing()->progress > 0.0; }));
 
     // Pausing disables both buttons until the export says it paused.
-    action->click();
+    press(action);
     EXPECT_FALSE(cancel->isEnabled());
     EXPECT_FALSE(action->isEnabled());
     ASSERT_TRUE(waitFor([&] { return action->text() == "Продолжить"; }));
@@ -178,7 +185,7 @@ TEST_F(ExportDialogRun, PauseAndResumeGiveTheFileOfAnUninterruptedExport)
     EXPECT_EQ(action->text(), "Продолжить");
 
     // Resuming leaves the buttons disabled until the next progress report.
-    action->click();
+    press(action);
     EXPECT_FALSE(action->isEnabled());
     ASSERT_TRUE(waitFor([&] { return action->isEnabled() || dialog->currentPage() == ExportDialog::ResultPage; }));
     if (dialog->currentPage() == ExportDialog::ProgressPage) {
@@ -229,8 +236,15 @@ TEST_F(ExportDialogRun, AnEncoderErrorClosesTheDialogWithItsMessage)
     chooseQuickExport(*dialog);
     int result = -1;
     {
-        // A disk that fills after 64 KiB.
-        FileSizeLimit limit(64 * 1024);
+        // A disk that fills after 4 KiB: the file's first packets do not fit.
+        FileSizeLimit limit(4096);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, dialog.get(), [&] {
+            ADD_FAILURE() << "no error came";
+            dialog->hide();
+        });
+        guard.start(90000);
         QTimer::singleShot(0, dialog.get(), [&] { button(*dialog, ExportDialog::ActionButton)->click(); });
         result = dialog->exec(CWindow::NoChange);
     }
