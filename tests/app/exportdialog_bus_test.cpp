@@ -33,6 +33,21 @@ const char *const LogindService = "org.freedesktop.login1";
 const char *const LogindPath = "/org/freedesktop/login1";
 const char *const MockInterface = "org.freedesktop.DBus.Mock";
 
+// The interpreter that has the distribution's python3-dbusmock: the system's own first, as a python3
+// of a user's environment earlier on the PATH may not see the distribution's modules.
+QString dbusmockPython()
+{
+    for (const QString &python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        probe.start(python, {"-c", "import dbusmock"});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return python;
+    }
+    return QString();
+}
+
+
 // A bus of the case's own, made the process's session bus before its first use.
 class PrivateBus
 {
@@ -70,7 +85,7 @@ public:
         environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
         m_mock.setProcessEnvironment(environment);
         m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_mock.start("python3", {"-m", "dbusmock", "--system", "--template", "logind"});
+        m_mock.start(dbusmockPython(), {"-m", "dbusmock", "--system", "--template", "logind"});
         m_started = m_mock.waitForStarted(10000) && waitFor([this] {
                         return m_bus.interface()->isServiceRegistered(QLatin1String(LogindService)).value();
                     },
@@ -163,8 +178,7 @@ private:
 
 bool dependenciesPresent()
 {
-    return !QStandardPaths::findExecutable("dbus-daemon").isEmpty() &&
-           QProcess::execute("python3", {"-c", "import dbusmock"}) == 0;
+    return !QStandardPaths::findExecutable("dbus-daemon").isEmpty() && !dbusmockPython().isEmpty();
 }
 
 } // namespace
