@@ -449,15 +449,23 @@ void ExportDialog::Private::showResultPage()
     q->setMinimizeButtonVisible(false);
     stack->setCurrentWidget(resultPage);
     q->retranslateUi();
-    optionsPage->setFixedHeight(0);
-    progressPage->setFixedHeight(0);
+    // The stack measures every page, shown or not: the pages left behind give up their height.
+    for (QWidget *page : {optionsPage, progressPage}) {
+        page->setFixedHeight(0);
+        page->setSizePolicy(page->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    }
     buttons[CancelButton]->hide();
     buttons[ActionButton]->hide();
     buttons[OpenFolderButton]->show();
-    if (QLayout *layout = q->layout())
-        layout->invalidate();
+    // The layouts above the stack keep its old measures until told.
+    stack->updateGeometry();
+    q->contentPanel()->updateGeometry();
     if (QLayout *layout = q->contentPanel()->layout())
         layout->invalidate();
+    if (QLayout *layout = q->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
     QRect target = q->geometry();
     target.setHeight(q->sizeHint().height());
     q->moveAnimated(target, q->isVisible(), animationDuration(), false);
