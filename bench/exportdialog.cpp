@@ -10,8 +10,8 @@
 //                        longest the GUI thread went without turning its event loop (a timer's
 //                        ticks), x_ffmpeg_fps ffmpeg's frames a second over ours
 // The sizes are three the dialog offers for 16:9: 1024x576, 1280x720 and 1920x1080.
-#include "app/application.h"
 #include "app/export/exportdialog.h"
+#include "app/application.h"
 #include "app/export/exportdialoghost.h"
 #include "bench/support/referenceedit.h"
 #include "document/settingsprovider.h"
@@ -185,9 +185,7 @@ void dialog(benchmark::State &state)
         qint64 longestGapMs = 0;
         QTimer ticks;
         ticks.setInterval(5);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longestGapMs = std::max(longestGapMs, sinceTick.restart());
-        });
+        QObject::connect(&ticks, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
         QElapsedTimer timer;
         timer.start();
         exportDialog.dialogButton(ExportDialog::ActionButton)->click();

@@ -357,16 +357,22 @@ void ExportDialog::Private::startExport()
         disconnect(connection);
     encoderConnections.clear();
     const auto queued = Qt::QueuedConnection;
-    encoderConnections << connect(encoder, &mediaencoder::started, this, [this] { updateControls(); }, queued)
-                       << connect(encoder, &mediaencoder::paused, this, [this] { updateControls(); }, queued)
-                       << connect(encoder, &mediaencoder::completed, this, [this] { onExportCompleted(); }, queued)
-                       << connect(encoder, &mediaencoder::canceled, q, [this] { q->close(); }, queued)
-                       << connect(encoder, &mediaencoder::estimate, progressRing,
-                                  [this](qlonglong ms) { progressRing->setTimeLeft(ms); }, queued)
-                       << connect(encoder, &mediaencoder::currentTime, this, [this](qlonglong t) { onProgress(t); },
-                                  queued)
-                       << connect(encoder, &mediaencoder::error, this,
-                                  [this](const QString &message) { onExportError(message); }, queued)
+    encoderConnections << connect(
+                              encoder, &mediaencoder::started, this, [this] { updateControls(); }, queued)
+                       << connect(
+                              encoder, &mediaencoder::paused, this, [this] { updateControls(); }, queued)
+                       << connect(
+                              encoder, &mediaencoder::completed, this, [this] { onExportCompleted(); }, queued)
+                       << connect(
+                              encoder, &mediaencoder::canceled, q, [this] { q->close(); }, queued)
+                       << connect(
+                              encoder, &mediaencoder::estimate, progressRing,
+                              [this](qlonglong ms) { progressRing->setTimeLeft(ms); }, queued)
+                       << connect(
+                              encoder, &mediaencoder::currentTime, this, [this](qlonglong t) { onProgress(t); }, queued)
+                       << connect(
+                              encoder, &mediaencoder::error, this,
+                              [this](const QString &message) { onExportError(message); }, queued)
                        << connect(encoder, &mediaencoder::completed, this, [this] { unfreezePreview(); })
                        << connect(encoder, &mediaencoder::canceled, this, [this] { unfreezePreview(); });
 
@@ -432,7 +438,8 @@ void ExportDialog::Private::startCountdown()
         return;
     delete countdown;
     IExportDialogHost *shell = host;
-    countdown = new ShutdownCountdown(ProgressDialog::instance(), [shell] { return shell && shell->powerOff(); }, this);
+    countdown = new ShutdownCountdown(
+        ProgressDialog::instance(), [shell] { return shell && shell->powerOff(); }, this);
     connect(countdown, &ShutdownCountdown::stopped, this, [this] {
         shutdownCheck->setChecked(false);
         onExportCompleted();

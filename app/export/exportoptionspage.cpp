@@ -191,7 +191,8 @@ double ExportDialog::Private::documentAspectRatio() const
 
 QString ExportDialog::Private::exportSizeKey(double aspectRatio)
 {
-    return QStringLiteral("ExportSizeFor_") + aspectRatioToString(aspectRatio).replace(QLatin1Char(':'), QLatin1Char('_'));
+    return QStringLiteral("ExportSizeFor_") +
+           aspectRatioToString(aspectRatio).replace(QLatin1Char(':'), QLatin1Char('_'));
 }
 
 void ExportDialog::Private::onFormatChanged()

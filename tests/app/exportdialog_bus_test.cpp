@@ -47,7 +47,6 @@ QString dbusmockPython()
     return QString();
 }
 
-
 // A bus of the case's own, made the process's session bus before its first use.
 class PrivateBus
 {
@@ -86,10 +85,10 @@ public:
         m_mock.setProcessEnvironment(environment);
         m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_mock.start(dbusmockPython(), {"-m", "dbusmock", "--system", "--template", "logind"});
-        m_started = m_mock.waitForStarted(10000) && waitFor([this] {
-                        return m_bus.interface()->isServiceRegistered(QLatin1String(LogindService)).value();
-                    },
-                                                            30000);
+        m_started =
+            m_mock.waitForStarted(10000) &&
+            waitFor([this] { return m_bus.interface()->isServiceRegistered(QLatin1String(LogindService)).value(); },
+                    30000);
     }
     ~MockLogind()
     {

@@ -93,9 +93,8 @@ TEST_F(ExportDialogOptions, OutputPathJoinsFolderNameAndFormatWithSlashes)
     RecordingHost host;
     auto dialog = makeDialog(&host);
     const PathCase cases[] = {
-        {"clip.MP4", "mp4", "clip.mp4"},      {"clip", "webm", "clip.webm"},
-        {"clip.mp4", "webm", "clip.mp4.webm"}, {"Мой фильм.Mp3", "mp3", "Мой фильм.mp3"},
-        {"a.b", "mp4", "a.b.mp4"},
+        {"clip.MP4", "mp4", "clip.mp4"},           {"clip", "webm", "clip.webm"}, {"clip.mp4", "webm", "clip.mp4.webm"},
+        {"Мой фильм.Mp3", "mp3", "Мой фильм.mp3"}, {"a.b", "mp4", "a.b.mp4"},
     };
     for (const PathCase &c : cases) {
         SCOPED_TRACE(c.name);

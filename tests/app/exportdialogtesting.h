@@ -132,8 +132,7 @@ inline Probed probe(const QString &path)
 {
     Probed result;
     const QJsonObject answer =
-        QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-count_frames", "-show_streams", "-show_format"}))
-            .object();
+        QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-count_frames", "-show_streams", "-show_format"})).object();
     for (const QJsonValue &stream : answer.value("streams").toArray()) {
         const QJsonObject object = stream.toObject();
         if (object.value("codec_type").toString() == "video")
