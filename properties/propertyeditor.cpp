@@ -52,22 +52,6 @@ QSize sizeOr(int id, const QSize &fallback)
     return palette ? palette->defaultSize(id) : fallback;
 }
 
-bool isStepSlider(PropertyEditor::Type type)
-{
-    return type == PropertyEditor::SpeedSlider || type == PropertyEditor::TextSizeSlider ||
-           type == PropertyEditor::TextAnimationSpeedSlider;
-}
-
-bool hasIcon(PropertyEditor::Type type)
-{
-    return type == PropertyEditor::Integer || type == PropertyEditor::Duration || isStepSlider(type);
-}
-
-bool isColorKind(PropertyEditor::Type type)
-{
-    return type == PropertyEditor::SmallColorPicker || type == PropertyEditor::LargeColorPicker;
-}
-
 // "x0.25", "x1", "x1.5", "x10".
 QString stepText(double step)
 {
@@ -220,7 +204,8 @@ void PropertyEditor::Private::buildColorPicker(QGridLayout *grid, bool large)
     editor = button;
     grid->addWidget(makeCaption(), 0, 0);
     if (large)
-        grid->addWidget(button, 1, 0);
+        // Aligned, so the fixed swatch does not narrow the editor to its own width.
+        grid->addWidget(button, 1, 0, Qt::AlignLeft);
     else
         grid->addWidget(button, 0, 1);
     connect(button, &ColorButton::colorChanged, this, [this] { report(); });

@@ -1,11 +1,10 @@
 // The gallery page of the property editor: a two-column property page with one editor of every kind,
 // in the states a user meets them (a dragged brightness, a loud volume, a sped-up scene, a fade, the
 // check boxes, a title's text, position, colours and font, the rotate and flip buttons with a flip
-// on, fit or crop), then the colour swatch's own looks (a colour, transparent, none, hovered). The
-// crop rectangle editor has no inner widget in this build and shows as an empty row. The library
-// list stands in as a plain list of the shipped filters. Written as propertyeditor@1x.png and
-// propertyeditor@1.5x.png by writeAtRatios under the editor's theme. Included by widgetgallery.cpp
-// only.
+// on, fit or crop), then the colour swatch's own looks (a colour, transparent, none, hovered) and every icon the
+// editors name. The crop rectangle editor has no inner widget in this build and shows as an empty row. The library list
+// stands in as a plain list of the shipped filters. Written as propertyeditor@1x.png and propertyeditor@1.5x.png by
+// writeAtRatios under the editor's theme. Included by widgetgallery.cpp only.
 #pragma once
 
 #include "document/clipproperties.h"
@@ -20,6 +19,7 @@
 #include "uilib/anim/canimationwidget.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/style/cpalette.h"
+#include "uilib/widgets/cwidgeticon.h"
 #include "widgetgallery_choosers.h"
 
 #include <QApplication>
@@ -58,6 +58,8 @@ inline PropertyEditor *addSlider(QVBoxLayout *column, const char *property, int 
 
 inline QImage renderPage(double ratio)
 {
+    QObject themeOwner;
+    ThemeInstaller::install(&themeOwner);
     PlainListViews views;
     EffectRepository effects;
     const QColor background = Cpalette::current() ? Cpalette::current()->color(2) : QColor(0x29, 0x29, 0x29);
@@ -121,6 +123,20 @@ inline QImage renderPage(double ratio)
     }
     row->addStretch();
     right->insertWidget(right->count() - 1, swatches);
+
+    // Every icon the editors name, tinted as the sliders tint them.
+    auto *iconRow = new QWidget;
+    auto *icons = new QHBoxLayout(iconRow);
+    icons->setContentsMargins(0, 0, 0, 0);
+    for (const char *property : {"Brightness", "Contrast", "Saturation", "Opacity", "Hue", "Speed", "Volume",
+                                 "TextAnimationSpeed", "TextSize", "FreeRotate"}) {
+        auto *icon = new CWidgetIcon(iconRow);
+        icon->setIconByName(PropertyEditor::iconFor(QLatin1String(property)));
+        icon->setColor(Cpalette::current()->textColor());
+        icons->addWidget(icon);
+    }
+    icons->addStretch();
+    right->insertWidget(right->count() - 1, iconRow);
 
     page.resize(860, 880);
     page.show();
