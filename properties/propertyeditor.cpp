@@ -509,6 +509,12 @@ void PropertyEditor::setValue(const QVariant &value)
 
 void PropertyEditor::setValueSilently(const QVariant &value)
 {
+    // A check box set by setValue reports on the next turn, when no blocker holds any more: set it
+    // silently instead.
+    if (d->editor && (d->type == Check || d->type == InvertedCheck)) {
+        static_cast<CButton *>(d->editor)->setChecked(d->type == Check ? value.toBool() : !value.toBool());
+        return;
+    }
     const QSignalBlocker blocker(this);
     setValue(value);
 }

@@ -36,9 +36,6 @@
 
 #include <memory>
 
-using petest::insideFlags;
-using petest::settle;
-
 namespace {
 
 struct GridPlace
@@ -77,7 +74,7 @@ protected:
         auto editor = std::make_unique<PropertyEditor>(type, property);
         editor->resize(320, editor->sizeHint().height());
         editor->show();
-        settle();
+        petest::settle();
         return editor;
     }
 
@@ -183,13 +180,13 @@ TEST_F(PropertyEditorTest, ADragIsOneFreshChangeFollowedByContinuations)
     auto *slider = static_cast<CSlider *>(editor->editorWidget());
     QSignalSpy reports(editor.get(), &PropertyEditor::valueChanged);
     petest::dragHandle(slider->handle(), {10, 20, 30});
-    ASSERT_EQ(insideFlags(reports), (std::vector<bool>{false, true, true}));
+    ASSERT_EQ(petest::insideFlags(reports), (std::vector<bool>{false, true, true}));
     EXPECT_EQ(reports.at(0).at(0).toString(), QStringLiteral("Brightness"));
     EXPECT_EQ(editor->valueLabel()->text(), QString::number(editor->value().toInt()));
 
     reports.clear();
     editor->setValue(-20);
-    EXPECT_EQ(insideFlags(reports), (std::vector<bool>{false}));
+    EXPECT_EQ(petest::insideFlags(reports), (std::vector<bool>{false}));
     EXPECT_EQ(editor->valueLabel()->text(), QStringLiteral("-20"));
 }
 
@@ -225,7 +222,7 @@ TEST_F(PropertyEditorTest, WheelAndKeyBurstsEndOneSecondAfterTheLastStep)
                     timer->advance(200);
                 step();
             }
-            EXPECT_EQ(insideFlags(reports), (std::vector<bool>{false, true, true, true, true}));
+            EXPECT_EQ(petest::insideFlags(reports), (std::vector<bool>{false, true, true, true, true}));
             EXPECT_TRUE(timer->isActive());
             timer->advance(999);
             EXPECT_TRUE(timer->isActive()) << "999 ms after the last step the burst still runs";
@@ -233,7 +230,7 @@ TEST_F(PropertyEditorTest, WheelAndKeyBurstsEndOneSecondAfterTheLastStep)
             EXPECT_FALSE(timer->isActive());
             reports.clear();
             step();
-            EXPECT_EQ(insideFlags(reports), (std::vector<bool>{false}));
+            EXPECT_EQ(petest::insideFlags(reports), (std::vector<bool>{false}));
         }
     }
 }
@@ -416,13 +413,14 @@ TEST_F(PropertyEditorTest, InvertedCheckShowsTheOppositeOfItsValue)
 {
     auto editor = make(PropertyEditor::InvertedCheck, QStringLiteral("DetachedAudio"));
     auto *box = static_cast<CButton *>(editor->editorWidget());
+    QSignalSpy reports(editor.get(), &PropertyEditor::valueChanged);
     editor->setValueSilently(false);
-    settle();
+    petest::settle();
     EXPECT_TRUE(box->isChecked());
     EXPECT_FALSE(editor->value().toBool());
-    QSignalSpy reports(editor.get(), &PropertyEditor::valueChanged);
+    EXPECT_EQ(reports.count(), 0) << "silent also on the next turn";
     kvtest::userClick(box);
-    settle();
+    petest::settle();
     EXPECT_FALSE(box->isChecked());
     ASSERT_EQ(reports.count(), 1);
     EXPECT_TRUE(editor->value().toBool());
@@ -431,7 +429,7 @@ TEST_F(PropertyEditorTest, InvertedCheckShowsTheOppositeOfItsValue)
     QSignalSpy plainReports(plain.get(), &PropertyEditor::valueChanged);
     plain->setValue(true);
     EXPECT_EQ(plainReports.count(), 0) << "not yet: the box reports on the next turn";
-    settle();
+    petest::settle();
     EXPECT_EQ(plainReports.count(), 1);
     EXPECT_TRUE(plain->value().toBool());
 }
@@ -550,7 +548,7 @@ TEST_F(PropertyEditorTest, PagesLayTheirEditorsInColumns)
     twoColumns.column(0)->addWidget(left);
     twoColumns.column(1)->addWidget(right);
     twoColumns.show();
-    settle();
+    petest::settle();
     EXPECT_LE(std::abs(left->width() - right->width()), 1) << "an odd pixel left over goes to one column";
     EXPECT_EQ(left->x(), 22);
 }

@@ -26,8 +26,6 @@
 
 #include <memory>
 
-using petest::settle;
-
 namespace {
 
 using RotateFlip = ClipProperties::RotateFlipStruct;
@@ -49,7 +47,7 @@ protected:
         auto editor = std::make_unique<Editor>();
         editor->resize(editor->sizeHint().expandedTo(QSize(200, 40)));
         editor->show();
-        settle();
+        petest::settle();
         return editor;
     }
 };
@@ -98,7 +96,7 @@ TEST_F(SmallEditorsTest, RotationStepsFollowTheFlips)
         QSignalSpy changes(editor.get(), &RotateFlipEditor::valueChanged);
         for (int angle : c.angles) {
             kvtest::userClick(c.right ? editor->rotateRightButton() : editor->rotateLeftButton());
-            settle();
+            petest::settle();
             EXPECT_EQ(editor->value(), rotation(angle, c.start.hFlip, c.start.vFlip));
         }
         EXPECT_EQ(changes.count(), int(c.angles.size()));
@@ -111,10 +109,10 @@ TEST_F(SmallEditorsTest, FlipsFollowTheirButtonsAndSetValueReportsOnlyChanges)
     auto editor = shown<RotateFlipEditor>();
     QSignalSpy changes(editor.get(), &RotateFlipEditor::valueChanged);
     kvtest::userClick(editor->flipHorizontallyButton());
-    settle();
+    petest::settle();
     EXPECT_EQ(editor->value(), rotation(0, true, false));
     kvtest::userClick(editor->flipVerticallyButton());
-    settle();
+    petest::settle();
     EXPECT_EQ(editor->value(), rotation(0, true, true));
     EXPECT_EQ(changes.count(), 2);
 
@@ -123,7 +121,7 @@ TEST_F(SmallEditorsTest, FlipsFollowTheirButtonsAndSetValueReportsOnlyChanges)
     EXPECT_EQ(changes.count(), 0);
     editor->setValue(rotation(180));
     EXPECT_EQ(changes.count(), 1);
-    settle();
+    petest::settle();
     EXPECT_FALSE(editor->flipHorizontallyButton()->isChecked());
     EXPECT_FALSE(editor->flipVerticallyButton()->isChecked());
     EXPECT_EQ(changes.count(), 1) << "unchecking the buttons is not a user's flip";
@@ -158,14 +156,14 @@ TEST_F(SmallEditorsTest, PositionGridReportsOtherPositionsOnce)
     editor->setValue(ClipProperties::Position_RigthCenter);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.at(0).at(0).value<ClipProperties::PositionEnum>(), ClipProperties::Position_RigthCenter);
-    settle();
+    petest::settle();
     EXPECT_EQ(changes.count(), 1) << "the group's own toggle stays silent";
     EXPECT_TRUE(editor->button(ClipProperties::Position_RigthCenter)->isChecked());
     EXPECT_FALSE(editor->button(ClipProperties::Position_Center)->isChecked());
 
     changes.clear();
     kvtest::userClick(editor->button(ClipProperties::Position_LeftBottom));
-    settle();
+    petest::settle();
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.at(0).at(0).value<ClipProperties::PositionEnum>(), ClipProperties::Position_LeftBottom);
     EXPECT_EQ(editor->value(), ClipProperties::Position_LeftBottom);
@@ -183,17 +181,17 @@ TEST_F(SmallEditorsTest, FitOrCropKeepsExactlyOneOptionChecked)
     editor->setValue(Enums::Crop);
     EXPECT_TRUE(editor->cropButton()->isChecked());
     EXPECT_FALSE(editor->fitButton()->isChecked());
-    settle();
+    petest::settle();
     EXPECT_EQ(changes.count(), 0);
 
     kvtest::userClick(editor->fitButton());
-    settle();
+    petest::settle();
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(editor->value(), Enums::Fit);
     EXPECT_FALSE(editor->cropButton()->isChecked());
 
     kvtest::userClick(editor->fitButton());
-    settle();
+    petest::settle();
     EXPECT_EQ(changes.count(), 1);
     EXPECT_TRUE(editor->fitButton()->isChecked());
     EXPECT_EQ(editor->value(), Enums::Fit);
@@ -207,7 +205,7 @@ TEST_F(SmallEditorsTest, ColourSwatchShowsTheColourCheckerboardOrCross)
     const QColor backdrop(0x10, 0x30, 0x50);
     ColorButton swatch(QColor(0x20, 0xC0, 0x40), QSize(20, 20));
     swatch.show();
-    settle();
+    petest::settle();
     EXPECT_TRUE(swatch.isEnabled());
     EXPECT_EQ(swatch.toolTip(), QStringLiteral("#20c040"));
     EXPECT_EQ(swatch.size(), QSize(20, 20));
@@ -293,7 +291,7 @@ TEST_F(SmallEditorsTest, UndoInAnUntouchedTextBoxUndoesTheProject)
     handler.rebind(document.get());
     window.show();
     box->setFocus();
-    settle();
+    petest::settle();
     ASSERT_TRUE(undoButton->isEnabled());
 
     QSignalSpy edits(box, &TextEditor::valueChanged);
@@ -309,7 +307,7 @@ TEST_F(SmallEditorsTest, UndoInAnUntouchedTextBoxUndoesTheProject)
         const int combined = undoKey[0];
         QTest::keyClick(box, Qt::Key(combined & ~Qt::KeyboardModifierMask),
                         Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
-        settle();
+        petest::settle();
     };
     pressUndo();
     EXPECT_EQ(document->undoStack()->index(), steps - 1) << "the project's step is undone";
@@ -317,7 +315,7 @@ TEST_F(SmallEditorsTest, UndoInAnUntouchedTextBoxUndoesTheProject)
     EXPECT_EQ(box->toPlainText(), QStringLiteral("Заголовок"));
 
     document->undoStack()->redo();
-    settle();
+    petest::settle();
     QTest::keyClicks(box, QStringLiteral("!"));
     EXPECT_EQ(box->toPlainText(), QStringLiteral("!Заголовок"));
     EXPECT_TRUE(box->canUndo());
