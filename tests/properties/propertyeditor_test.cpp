@@ -27,13 +27,16 @@
 #include "widgets/fontscombo.h"
 
 #include <QBoxLayout>
+#include <QColorDialog>
 #include <QFile>
 #include <QGridLayout>
 #include <QListView>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextDocument>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -551,4 +554,49 @@ TEST_F(PropertyEditorTest, PagesLayTheirEditorsInColumns)
     petest::settle();
     EXPECT_LE(std::abs(left->width() - right->width()), 1) << "an odd pixel left over goes to one column";
     EXPECT_EQ(left->x(), 22);
+}
+
+// A click on the swatch opens Qt's colour dialog with the current colour, over the editor's window
+// (with Qt's own title: none is given); the colour the user accepts is shown and reported once, a cancel changes
+// nothing.
+TEST_F(PropertyEditorTest, ClickingTheSwatchOpensTheColourDialog)
+{
+    QWidget window;
+    window.resize(300, 100);
+    auto *editor = new PropertyEditor(PropertyEditor::LargeColorPicker, QStringLiteral("TextColor"), &window);
+    editor->setValueSilently(QColor(0x20, 0x40, 0x60));
+    window.show();
+    petest::settle();
+    QSignalSpy reports(editor, &PropertyEditor::valueChanged);
+
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "cancelled");
+        QColor offered;
+        QWidget *parent = nullptr;
+        // The user's answer, given inside the dialog's own event loop once it is up; looked for on
+        // each turn of the event loop (a bounded number of turns), not after a time.
+        int turnsLeft = 1000;
+        std::function<void()> answer = [&] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (--turnsLeft > 0)
+                    QTimer::singleShot(0, answer);
+                return;
+            }
+            offered = dialog->currentColor();
+            parent = dialog->parentWidget();
+            dialog->setCurrentColor(QColor(0xF2, 0x9E, 0x4C));
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        };
+        QTimer::singleShot(0, answer);
+        kvtest::userClick(editor->editorWidget());
+        petest::settle();
+        EXPECT_EQ(offered, QColor(0x20, 0x40, 0x60));
+        EXPECT_EQ(parent, &window);
+        EXPECT_EQ(editor->value().value<QColor>(), accept ? QColor(0xF2, 0x9E, 0x4C) : QColor(0x20, 0x40, 0x60));
+        EXPECT_EQ(reports.count(), accept ? 1 : 0);
+    }
 }
