@@ -600,3 +600,23 @@ TEST_F(PropertyEditorTest, ClickingTheSwatchOpensTheColourDialog)
         EXPECT_EQ(reports.count(), accept ? 1 : 0);
     }
 }
+
+// The speed slider reports only where the user lets go; while the handle moves, its label follows.
+TEST_F(PropertyEditorTest, SpeedSliderReportsOnReleaseAndItsLabelFollowsTheDrag)
+{
+    auto editor = make(PropertyEditor::SpeedSlider, QStringLiteral("Speed"));
+    auto *slider = static_cast<CSlider *>(editor->editorWidget());
+    QWidget *handle = slider->handle();
+    QSignalSpy reports(editor.get(), &PropertyEditor::valueChanged);
+    const QPoint start(handle->width() / 2, handle->height() / 2);
+    petest::sendMouse(handle, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    petest::sendMouse(handle, QEvent::MouseMove, start + QPoint(60, 0), Qt::NoButton, Qt::LeftButton);
+    const int movedTo = slider->sliderPosition();
+    ASSERT_NE(movedTo, 3) << "the handle left x1";
+    EXPECT_EQ(reports.count(), 0);
+    EXPECT_EQ(editor->valueLabel()->text(), QStringLiteral("x%1").arg(clipSpeedSteps().at(movedTo)));
+    petest::sendMouse(handle, QEvent::MouseButtonRelease, start + QPoint(60, 0), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(reports.count(), 1);
+    EXPECT_FALSE(reports.at(0).at(1).toBool());
+    EXPECT_DOUBLE_EQ(editor->value().toDouble(), clipSpeedSteps().at(movedTo));
+}
