@@ -7,8 +7,6 @@
 #include "app/export/labeledfolderselector.h"
 #include "app/export/progressindicator.h"
 #include "app/export/shutdowncountdown.h"
-#include "app/export/watermarkopacityeditor.h"
-#include "app/export/watermarkpositioneditor.h"
 #include "document/docclip.h"
 #include "document/document.h"
 #include "document/idocumenthost.h"
@@ -16,6 +14,7 @@
 #include "engine/export/mediaencoder.h"
 #include "engine/playercore.h"
 #include "library/medialibrarymodel.h"
+#include "properties/propertyeditor.h"
 #include "uilib/csystemtools.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
@@ -301,8 +300,8 @@ void ExportDialog::Private::storeChoices()
     settings->setValue(exportSizeKey(documentAspectRatio()), resolutionRow->editor->currentData().toSize());
     settings->setValue(QStringLiteral("ExportProfile"), qualityRow->editor->currentData().toInt());
     settings->setExportWatermarkPath(watermarkRow->editor->filePath());
-    settings->setExportWatermarkAlign(ClipProperties::PositionEnum(watermarkPositionEditor->value()));
-    settings->setExportWatermarkOpacity(watermarkOpacityEditor->value());
+    settings->setExportWatermarkAlign(ClipProperties::PositionEnum(watermarkPosition()));
+    settings->setExportWatermarkOpacity(watermarkOpacity());
 }
 
 void ExportDialog::Private::configureEncoder()
@@ -323,8 +322,8 @@ void ExportDialog::Private::configureEncoder()
     const QString watermark = watermarkRow->editor->filePath();
     if (!watermark.isEmpty() && !isMp3()) {
         encoder->setWatermarkPath(watermark);
-        encoder->setWatermarkAlign(watermarkPositionEditor->value());
-        encoder->setWatermarkOpacity(watermarkOpacityEditor->value());
+        encoder->setWatermarkAlign(watermarkPosition());
+        encoder->setWatermarkOpacity(watermarkOpacity());
     } else {
         encoder->setWatermarkPath(QString());
     }
@@ -565,12 +564,12 @@ QWidget *ExportDialog::watermarkSettings() const
     return d->watermarkSettings;
 }
 
-WatermarkPositionEditor *ExportDialog::watermarkPositionEditor() const
+PropertyEditor *ExportDialog::watermarkPositionEditor() const
 {
     return d->watermarkPositionEditor;
 }
 
-WatermarkOpacityEditor *ExportDialog::watermarkOpacityEditor() const
+PropertyEditor *ExportDialog::watermarkOpacityEditor() const
 {
     return d->watermarkOpacityEditor;
 }

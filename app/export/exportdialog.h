@@ -9,9 +9,8 @@ class FileNameLineEdit;
 class FolderLineEdit;
 class IExportDialogHost;
 class ProgressIndicator;
+class PropertyEditor;
 class ShutdownCountdown;
-class WatermarkOpacityEditor;
-class WatermarkPositionEditor;
 class WatermarkSelector;
 class mediaencoder;
 
@@ -54,8 +53,8 @@ public:
     CComboBase *durationCombo() const;
     WatermarkSelector *watermarkSelector() const;
     QWidget *watermarkSettings() const;
-    WatermarkPositionEditor *watermarkPositionEditor() const;
-    WatermarkOpacityEditor *watermarkOpacityEditor() const;
+    PropertyEditor *watermarkPositionEditor() const;
+    PropertyEditor *watermarkOpacityEditor() const;
     ProgressIndicator *progressRing() const;
     CButton *shutdownCheck() const;
     CWidgetText *resultLabel() const;

@@ -37,6 +37,8 @@ public:
     double documentAspectRatio() const;
     QString formatSuffix() const;
     bool isMp3() const;
+    int watermarkPosition() const;
+    int watermarkOpacity() const;
 
     // Progress and result (exportdialog.cpp).
     QWidget *createProgressPage();
@@ -77,8 +79,8 @@ public:
     LabeledCombo *frameRateRow = nullptr;
     LabeledEditor<WatermarkSelector> *watermarkRow = nullptr;
     QWidget *watermarkSettings = nullptr;
-    WatermarkPositionEditor *watermarkPositionEditor = nullptr;
-    WatermarkOpacityEditor *watermarkOpacityEditor = nullptr;
+    PropertyEditor *watermarkPositionEditor = nullptr;
+    PropertyEditor *watermarkOpacityEditor = nullptr;
     LabeledCombo *durationRow = nullptr;
     ProgressIndicator *progressRing = nullptr;
     CButton *shutdownCheck = nullptr;

@@ -6,13 +6,12 @@
 #include "app/export/labeledcombo.h"
 #include "app/export/labeledfilenameselector.h"
 #include "app/export/labeledfolderselector.h"
-#include "app/export/watermarkopacityeditor.h"
-#include "app/export/watermarkpositioneditor.h"
 #include "document/document.h"
 #include "document/idocumenthost.h"
 #include "document/propertyfunctions.h"
 #include "document/settingsprovider.h"
 #include "engine/export/exportpresets.h"
+#include "properties/propertyeditor.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgetbase.h"
@@ -126,10 +125,14 @@ QWidget *ExportDialog::Private::createOptionsPage(const QString &initialName)
     auto *grid = new QGridLayout(watermarkSettings);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(WatermarkSpacing);
-    watermarkPositionEditor = new WatermarkPositionEditor(watermarkSettings);
-    watermarkPositionEditor->setValue(settings ? int(settings->exportWatermarkAlign()) : 9);
+    watermarkPositionEditor =
+        new PropertyEditor(PropertyEditor::Position, QStringLiteral("TextPosition"), watermarkSettings);
+    const auto position = settings ? settings->exportWatermarkAlign() : ClipProperties::Position_RightBottom;
+    watermarkPositionEditor->setValue(QVariant::fromValue(position));
     grid->addWidget(watermarkPositionEditor, 0, 0, 2, 1);
-    watermarkOpacityEditor = new WatermarkOpacityEditor(watermarkSettings);
+    watermarkOpacityEditor = new PropertyEditor(PropertyEditor::Integer, QStringLiteral("Opacity"), watermarkSettings);
+    watermarkOpacityEditor->setValueLabelAlignment(Qt::AlignCenter);
+    watermarkOpacityEditor->setSliderRange(clipPropertyRange(QStringLiteral("Opacity")));
     watermarkOpacityEditor->setValue(settings ? settings->exportWatermarkOpacity() : 100);
     grid->addWidget(watermarkOpacityEditor, 0, 1);
     grid->addItem(new QSpacerItem(7, 7, QSizePolicy::Minimum, QSizePolicy::Minimum), 1, 1);
@@ -167,9 +170,19 @@ void ExportDialog::Private::retranslateOptions()
     frameRateRow->label->setText(QStringLiteral("Частота кадров:"));
     watermarkRow->label->setText(QStringLiteral("Водяной знак"));
     watermarkRow->editor->retranslate();
-    watermarkPositionEditor->setCaption(QStringLiteral("Положение"));
-    watermarkOpacityEditor->setCaption(QStringLiteral("Прозрачность"));
+    watermarkPositionEditor->retranslate();
+    watermarkOpacityEditor->retranslate();
     durationRow->label->setText(QStringLiteral("Длительность экспорта"));
+}
+
+int ExportDialog::Private::watermarkPosition() const
+{
+    return int(watermarkPositionEditor->value().value<ClipProperties::PositionEnum>());
+}
+
+int ExportDialog::Private::watermarkOpacity() const
+{
+    return watermarkOpacityEditor->value().toInt();
 }
 
 QString ExportDialog::Private::formatSuffix() const

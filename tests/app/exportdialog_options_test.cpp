@@ -4,8 +4,7 @@
 
 #include "app/export/labeledcombo.h"
 #include "app/export/labelededitor.h"
-#include "app/export/watermarkopacityeditor.h"
-#include "app/export/watermarkpositioneditor.h"
+#include "properties/propertyeditor.h"
 #include "tests/app/exportdialogtesting.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/widgets/cbutton.h"
@@ -243,8 +242,9 @@ TEST_F(ExportDialogOptions, ANewDialogStartsFromTheStoredChoicesButNotRateOrLeng
     EXPECT_EQ(dialog->qualityCombo()->currentText(), "Максимальное");
     EXPECT_EQ(dialog->frameRateCombo()->currentText(), "30 к/с");
     EXPECT_EQ(dialog->durationCombo()->currentText(), "Весь проект");
-    EXPECT_EQ(dialog->watermarkPositionEditor()->value(), 1);
-    EXPECT_EQ(dialog->watermarkOpacityEditor()->value(), 40);
+    EXPECT_EQ(dialog->watermarkPositionEditor()->value().value<ClipProperties::PositionEnum>(),
+              ClipProperties::Position_LeftTop);
+    EXPECT_EQ(dialog->watermarkOpacityEditor()->value().toInt(), 40);
     EXPECT_EQ(dialog->folderEdit()->path(), outputFolder());
     EXPECT_EQ(dialog->windowTitle(), "Экспорт видео");
     EXPECT_EQ(dialog->dialogButton(ExportDialog::ActionButton)->text(), "Экспортировать");
