@@ -19,7 +19,6 @@
 
 using exportdialogtest::BoxAnswerer;
 using exportdialogtest::ExportDialogTest;
-using exportdialogtest::probe;
 using exportdialogtest::Probed;
 using exportdialogtest::RecordingHost;
 using exportdialogtest::waitFor;
@@ -130,7 +129,7 @@ TEST_F(ExportDialogRun, ExportShowsProgressAndTheEstimateThenTheResultPage)
     EXPECT_EQ(button(*dialog, ExportDialog::OpenFolderButton)->text(), "Открыть папку");
 
     // The file, as ffprobe reads it.
-    const Probed file = probe(output);
+    const Probed file = exportdialogtest::probe(output);
     EXPECT_EQ(file.frames, ProjectFrames);
     EXPECT_NEAR(file.seconds, ProjectTicks / 1e7, 0.1);
     EXPECT_EQ(ExportDialog::exportedFilePath(), output);
@@ -142,7 +141,9 @@ TEST_F(ExportDialogRun, ExportShowsProgressAndTheEstimateThenTheResultPage)
     EXPECT_EQ(settings().value("ExportSizeFor_16_9").toSize(), QSize(1024, 576));
     EXPECT_EQ(settings().value("ExportProfile").toInt(), 0);
 
-    // "Открыть папку" ends the dialog with 3.
+    // Closing the result page otherwise (its title bar) ends the dialog with 0, "Открыть папку" with 3.
+    QTimer::singleShot(0, dialog.get(), [&] { dialog->close(); });
+    EXPECT_EQ(dialog->exec(CWindow::NoChange), 0);
     QTimer::singleShot(0, dialog.get(), [&] { button(*dialog, ExportDialog::OpenFolderButton)->click(); });
     EXPECT_EQ(dialog->exec(CWindow::NoChange), 3);
 }
@@ -198,8 +199,8 @@ TEST_F(ExportDialogRun, PauseAndResumeGiveTheFileOfAnUninterruptedExport)
     }
     ASSERT_TRUE(waitFor([&] { return dialog->currentPage() == ExportDialog::ResultPage; }));
 
-    const Probed uninterrupted = probe(outputFolder() + "/straight.mp4");
-    const Probed resumed = probe(outputFolder() + "/paused.mp4");
+    const Probed uninterrupted = exportdialogtest::probe(outputFolder() + "/straight.mp4");
+    const Probed resumed = exportdialogtest::probe(outputFolder() + "/paused.mp4");
     EXPECT_EQ(uninterrupted.frames, ProjectFrames);
     EXPECT_EQ(resumed.frames, uninterrupted.frames);
     EXPECT_DOUBLE_EQ(resumed.seconds, uninterrupted.seconds);
