@@ -283,7 +283,9 @@ void MyVideosClipWidget::Private::placeButtons()
     for (CButton *button : {folderButton}) {
         if (!button)
             continue;
-        const QSize size = button->sizeHint();
+        // The theme fixes the round button's size; its size hint may predate that.
+        const bool fixed = button->minimumSize() == button->maximumSize() && !button->minimumSize().isEmpty();
+        const QSize size = fixed ? button->minimumSize() : button->sizeHint();
         button->setGeometry(tile->width() - buttonMargins.right() - size.width(), bottom - size.height(), size.width(),
                             size.height());
         bottom -= size.height() + labelSpacing;

@@ -180,6 +180,10 @@ void MyVideosLibrary::updateStyle()
         d->contentLayout->setContentsMargins(palette->margins(ContentMargins));
     }
     d->scrollArea->updateStyle();
+    // The tiles lie on the page's own background.
+    d->scrollArea->setFrameShape(QFrame::NoFrame);
+    d->scrollArea->viewport()->setAutoFillBackground(false);
+    d->content->setAutoFillBackground(false);
     for (const DayGroup &group : qAsConst(d->days)) {
         group.widget->updateStyle();
         for (MyVideosClipWidget *tile : group.tiles)

@@ -20,6 +20,7 @@
 #include "library/medialibrarymodel.h"
 #include "pages/myvideoslibrary.h"
 #include "storage/documentsstorage.h"
+#include "widgets/clipsscrollarea.h"
 #include "widgets/themeinstaller.h"
 
 #include <QColor>

@@ -295,14 +295,20 @@ protected:
     Document *projectWithPhoto()
     {
         Document *document = projectAt(local(16, 9), QStringLiteral("Film"));
-        MediaLibraryItem photo;
-        photo.clipType = Enums::PhotoClip;
-        photo.uuid = QUuid::createUuid().toString();
-        photo.file = QFileInfo(picture);
-        photo.properties.insert(PropertyKeys::ImageSize, QSize(320, 180));
-        document->libraryModel()->mergeItems({photo});
-        document->createClip(Enums::PhotoClip, document->mainVideoTrack(true), photo.uuid, Time(0),
-                             Time(5 * Time::TicksPerSecond));
+        // Added as the user adds it, through the media importer.
+        MediaLibraryModel *library = document->libraryModel();
+        library->addFiles({picture});
+        QString uuid;
+        for (int row = 0; row < library->rowCount(); ++row) {
+            const MediaLibraryItem item = library->item(library->index(row, 0));
+            if (item.file.absoluteFilePath() == QFileInfo(picture).absoluteFilePath())
+                uuid = item.uuid;
+        }
+        EXPECT_FALSE(uuid.isEmpty());
+        EXPECT_FALSE(document
+                         ->createClip(Enums::PhotoClip, document->mainVideoTrack(true), uuid, Time(0),
+                                      Time(5 * Time::TicksPerSecond))
+                         .isEmpty());
         EXPECT_TRUE(shell->storage->saveDocument(document));
         return document;
     }
@@ -354,7 +360,9 @@ TEST_F(ProjectsPagePackages, AProjectExportedFromTheMenuComesBackInAFolderOfItsO
     EXPECT_EQ(page->selectedTile(), page->tileOf(imported));
     // The photo, copied byte for byte into the project's own folder.
     const QStringList copied = QDir(target + QStringLiteral("/Film")).entryList(QDir::Files);
-    ASSERT_EQ(copied.size(), 1);
+    ASSERT_EQ(copied.size(), 1)
+        << QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString() << " / "
+        << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(readBytes(target + QStringLiteral("/Film/") + copied.first()), readBytes(picture));
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"Film", "notes.txt"}));
 }

@@ -25,8 +25,8 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimeZone>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>

@@ -11,9 +11,9 @@
 
 #include <QEnterEvent>
 
-#include <atomic>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <atomic>
 
 using namespace kvtest;
 
