@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -29,7 +30,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace {
@@ -42,15 +42,21 @@ QString benchFolder()
                                                        : QString::fromLocal8Bit(qgetenv("KV_BENCH_DIR"));
 }
 
-// One data folder per size, written once per run.
-QString dataFolder(int count)
+// The storage reads one root for the whole process, so every size lives in one data folder: each
+// set is written once beside the root and moved into its place before its run.
+QString dataFolder()
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-    auto &dir = folders[count];
-    if (dir)
-        return dir->path();
-    dir = std::make_unique<QTemporaryDir>(benchFolder() + "/kv-bench-projects-XXXXXX");
-    const QString root = dir->path() + "/" + QCoreApplication::applicationName() + "/documents_v4";
+    static QTemporaryDir dir(benchFolder() + "/kv-bench-projects-XXXXXX");
+    return dir.path();
+}
+
+QString storageRootIn(const QString &folder)
+{
+    return folder + "/" + QCoreApplication::applicationName() + "/documents_v4";
+}
+
+void writeSet(const QString &folder, int count)
+{
     for (int i = 0; i < count; ++i) {
         const QString uuid = QUuid::createUuid().toString();
         QJsonObject project =
@@ -60,13 +66,30 @@ QString dataFolder(int count)
         const QDateTime modified = Today.addDays(-(i / 5)).addSecs(-3600 * (i % 5));
         meta.insert("ModifiedTimestamp", QString::number(modified.toMSecsSinceEpoch()));
         project.insert("Meta", meta);
-        QDir().mkpath(root + "/" + uuid);
-        QFile file(root + "/" + uuid + "/document.json");
+        QDir().mkpath(folder + "/" + uuid);
+        QFile file(folder + "/" + uuid + "/document.json");
         const QByteArray text = QJsonDocument(project).toJson(QJsonDocument::Indented);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             qFatal("cannot write %s", qPrintable(file.fileName()));
     }
-    return dir->path();
+}
+
+// Puts the set of that size in the storage's root (the set there before goes back beside it).
+void placeSet(int count)
+{
+    static int placed = 0;
+    if (placed == count)
+        return;
+    const QString root = storageRootIn(dataFolder());
+    if (placed)
+        QDir().rename(root, dataFolder() + QStringLiteral("/set-%1").arg(placed));
+    const QString set = dataFolder() + QStringLiteral("/set-%1").arg(count);
+    if (!QFileInfo::exists(set))
+        writeSet(set, count);
+    QDir().mkpath(QFileInfo(root).absolutePath());
+    if (!QDir().rename(set, root))
+        qFatal("cannot move %s into place", qPrintable(set));
+    placed = count;
 }
 
 class StorageHost : public IStorageHost
@@ -96,7 +119,8 @@ double contactSheetSeconds(int count)
 void pageAfterScan(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    qputenv("XDG_DATA_HOME", dataFolder(count).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", dataFolder().toLocal8Bit());
+    placeSet(count);
     QObject themeOwner;
     ThemeInstaller::install(&themeOwner);
     QThreadPool pool;
