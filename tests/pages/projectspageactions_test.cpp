@@ -47,7 +47,7 @@ QStringList entriesOf(CWindowMenu *menu)
     return texts;
 }
 
-CButton *entry(CWindowMenu *menu, const QString &text)
+CButton *menuEntry(CWindowMenu *menu, const QString &text)
 {
     for (CButton *button : menu->findChildren<CButton *>()) {
         if (button->text() == text)
@@ -63,7 +63,7 @@ void closeMenus(MyVideosLibrary *page)
     QApplication::processEvents();
 }
 
-QString makeFile(const QString &path, const QByteArray &bytes = QByteArray("x"))
+QString makeProjectsPageFile(const QString &path, const QByteArray &bytes = QByteArray("x"))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -72,7 +72,7 @@ QString makeFile(const QString &path, const QByteArray &bytes = QByteArray("x"))
     return path;
 }
 
-QByteArray readBytes(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -137,7 +137,7 @@ TEST_F(ProjectsPageTest, KeysOpenAndRenameTheSelectedTileAndLetEscapeThrough)
 TEST_F(ProjectsPageTest, TheMenuOffersPlayAndFolderOnlyWhileTheExportedFileExists)
 {
     QTemporaryDir videos;
-    const QString video = makeFile(videos.filePath(QStringLiteral("film.mp4")));
+    const QString video = makeProjectsPageFile(videos.filePath(QStringLiteral("film.mp4")));
     Document *document = projectAt(local(16, 9), QStringLiteral("Фильм"));
     MyVideosLibrary *page = makePage();
     page->show();
@@ -211,7 +211,7 @@ TEST_F(ProjectsPageTest, ACopyFromTheMenuGetsItsOwnTileAndTheSelection)
     page->showContextMenu(page->tileOf(document), QRect());
     CWindowMenu *menu = openMenu(page);
     ASSERT_NE(menu, nullptr);
-    kvtest::userClick(entry(menu, QStringLiteral("Создать копию")));
+    kvtest::userClick(menuEntry(menu, QStringLiteral("Создать копию")));
     QApplication::processEvents();
     QApplication::processEvents();
 
@@ -245,7 +245,7 @@ TEST(ProjectsPageImportFolder, APackageGetsAFolderOfItsOwnUnlessTheChosenOneIsEm
         SCOPED_TRACE(c.name);
         QTemporaryDir chosen;
         for (const QString &file : c.files)
-            makeFile(chosen.filePath(file));
+            makeProjectsPageFile(chosen.filePath(file));
         for (const QString &folder : c.folders)
             QDir().mkpath(chosen.filePath(folder));
         bool created = false;
@@ -260,9 +260,9 @@ TEST(ProjectsPageImportFolder, APackageGetsAFolderOfItsOwnUnlessTheChosenOneIsEm
 TEST(ProjectsPageImportFolder, AFolderThatCannotBeMadeIsToldAndNothingIsImported)
 {
     QTemporaryDir chosen;
-    makeFile(chosen.filePath(QStringLiteral("a.txt")));
+    makeProjectsPageFile(chosen.filePath(QStringLiteral("a.txt")));
     // A plain file stands where the folder would go.
-    makeFile(chosen.filePath(QStringLiteral("Film")));
+    makeProjectsPageFile(chosen.filePath(QStringLiteral("Film")));
     QString text;
     QString title;
     answerMessageBox(QStringLiteral("ОК"), &text, &title);
@@ -339,7 +339,7 @@ TEST_F(ProjectsPagePackages, AProjectExportedFromTheMenuComesBackInAFolderOfItsO
 
     MessageBoxCatcher boxes;
     page->showContextMenu(page->tileOf(document), QRect());
-    kvtest::userClick(entry(openMenu(page), QStringLiteral("Экспортировать проект")));
+    kvtest::userClick(menuEntry(openMenu(page), QStringLiteral("Экспортировать проект")));
     QApplication::processEvents();
     EXPECT_EQ(shell->exportAskedFor, QStringLiteral("Film"));
     EXPECT_GT(shell->exportSizes.value(DocumentsStorage::ExportWholeLibrary), 0);
@@ -348,7 +348,7 @@ TEST_F(ProjectsPagePackages, AProjectExportedFromTheMenuComesBackInAFolderOfItsO
 
     // Imported into a folder that already holds something: the project's media get "Film".
     const QString target = work.filePath(QStringLiteral("imports"));
-    makeFile(target + QStringLiteral("/notes.txt"));
+    makeProjectsPageFile(target + QStringLiteral("/notes.txt"));
     shell->importFolder = target;
     boxes.clear();
     importThroughThePage(page, package);
@@ -363,7 +363,7 @@ TEST_F(ProjectsPagePackages, AProjectExportedFromTheMenuComesBackInAFolderOfItsO
     ASSERT_EQ(copied.size(), 1)
         << QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString() << " / "
         << boxes.texts().join('\n').toStdString();
-    EXPECT_EQ(readBytes(target + QStringLiteral("/Film/") + copied.first()), readBytes(picture));
+    EXPECT_EQ(fileBytes(target + QStringLiteral("/Film/") + copied.first()), fileBytes(picture));
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"Film", "notes.txt"}));
 }
 
@@ -380,7 +380,7 @@ TEST_F(ProjectsPagePackages, ADamagedPackageIsToldAndLeavesNothingBehind)
     ASSERT_TRUE(cut.resize(cut.size() - 100));
 
     const QString target = work.filePath(QStringLiteral("imports"));
-    makeFile(target + QStringLiteral("/notes.txt"));
+    makeProjectsPageFile(target + QStringLiteral("/notes.txt"));
     shell->importFolder = target;
     const QStringList projectFolders =
         QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

@@ -60,7 +60,7 @@ QTimer *timerOf(MyVideosClipWidget *tile, const char *name)
     return tile->findChild<QTimer *>(QString::fromLatin1(name));
 }
 
-void fire(QTimer *timer)
+void fireTimer(QTimer *timer)
 {
     ASSERT_TRUE(timer->isActive());
     QMetaObject::invokeMethod(timer, "timeout");
@@ -151,7 +151,7 @@ TEST_F(ProjectsPageTest, FramesStartHalfASecondAfterTheHoverAndStopOnLeave)
     EXPECT_EQ(hover->interval(), 500);
     EXPECT_FALSE(tile.isAnimating()) << "nothing before the delay";
 
-    fire(hover);
+    fireTimer(hover);
     EXPECT_TRUE(tile.isAnimating());
     ASSERT_TRUE(generator->waitUntilIdle(WaitMs));
     EXPECT_GT(generator->documentFramesRendered(), 0);
@@ -183,7 +183,7 @@ TEST_F(ProjectsPageTest, AnEmptyProjectNeverAnimates)
 
     QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), QPointF(50, 50));
     QApplication::sendEvent(&tile, &enter);
-    fire(timerOf(&tile, "hoverTimer"));
+    fireTimer(timerOf(&tile, "hoverTimer"));
     EXPECT_FALSE(tile.isAnimating());
     ASSERT_TRUE(generator->waitUntilIdle(WaitMs));
     EXPECT_EQ(asked, 0);
@@ -198,7 +198,7 @@ TEST_F(ProjectsPageTest, ATileWhoseProjectIsGonePaintsNothingAndIgnoresItsTimers
     EXPECT_EQ(tile.document(), nullptr);
     QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), QPointF(50, 50));
     QApplication::sendEvent(&tile, &enter);
-    fire(timerOf(&tile, "hoverTimer"));
+    fireTimer(timerOf(&tile, "hoverTimer"));
     EXPECT_FALSE(tile.isAnimating());
     // No picture, label or frame: the picture area is one plain colour.
     const QImage shown = tile.grab().toImage();
