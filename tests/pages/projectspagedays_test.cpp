@@ -25,6 +25,17 @@ void expectShownInLayoutOrder(MyVideosLibrary *page)
     }
 }
 
+// The default locale for the life of the object; the previous one comes back after it.
+class DefaultLocale
+{
+public:
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
 } // namespace
 
 TEST_F(ProjectsPageTest, TodayAboveYesterdayWithTheNewerProjectFirst)
@@ -44,7 +55,7 @@ TEST_F(ProjectsPageTest, TodayAboveYesterdayWithTheNewerProjectFirst)
 
 TEST_F(ProjectsPageTest, OlderDaysAreHeadedByTheirDateAndKeepTheirPlaceWhenProjectsComeAndGo)
 {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const DefaultLocale russian(QLocale(QLocale::Russian, QLocale::Russia));
     MyVideosLibrary *page = makePage();
     Document *december10 = projectAt(local(10, 8), QStringLiteral("Десятое"));
     projectAt(local(12, 8), QStringLiteral("Двенадцатое"));
@@ -68,7 +79,6 @@ TEST_F(ProjectsPageTest, OlderDaysAreHeadedByTheirDateAndKeepTheirPlaceWhenProje
     EXPECT_EQ(titlesOf(page->groups().first()), QStringList({QStringLiteral("Двенадцатое")}));
     EXPECT_EQ(page->groups().size(), 2);
     EXPECT_EQ(page->tileOf(today), nullptr);
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(ProjectsPageTest, SavingAnOlderProjectMovesItToTodayAndDropsItsEmptyDay)
