@@ -46,8 +46,8 @@ constexpr int kHoverPollMs = 100;
 const char kTrackRowClass[] = "SimpleTimelineTrackWidget";
 
 // The page requests travel queued to the panel.
-const int kPageRequestTypes = (qRegisterMetaType<DocClipPtr>("DocClipPtr"),
-                               qRegisterMetaType<UiEnums::Page>("UiEnums::Page"));
+const int kPageRequestTypes =
+    (qRegisterMetaType<DocClipPtr>("DocClipPtr"), qRegisterMetaType<UiEnums::Page>("UiEnums::Page"));
 
 bool differs(double a, double b)
 {

@@ -182,7 +182,8 @@ void SimpleTimelineClipWidget::paintAudioGrid(QPainter &painter)
 void SimpleTimelineClipWidget::paintColorSwatch(QPainter &painter)
 {
     const QBrush brush = d->clip->property(PropertyKeys::Brush).value<QBrush>();
-    const QPixmap swatch = ThumbCache::instance()->thumbnail(d->clip->libUuid(), brush, size(), ClipPainter::devicePixelRatio());
+    const QPixmap swatch =
+        ThumbCache::instance()->thumbnail(d->clip->libUuid(), brush, size(), ClipPainter::devicePixelRatio());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -219,7 +220,7 @@ void SimpleTimelineClipWidget::paintReverseBadge(QPainter &painter, const QRect 
     painter.setPen(Qt::NoPen);
     painter.setBrush(d->badgeBackground);
     painter.drawRoundedRect(badge, d->badgeRadius, d->badgeRadius);
-    icon->paint(&painter, badge, Qt::AlignCenter, icon->defaultSize(), d->badgeIcon, 0);
+    icon->paint(&painter, badge, Qt::AlignCenter, icon->defaultSize(), d->badgeIcon, CIcon::Normal);
     painter.restore();
 }
 
@@ -227,7 +228,7 @@ void SimpleTimelineClipWidget::paintAudioTitle(QPainter &painter, QRect textRect
 {
     if (d->loop) {
         CIcon *icon = CIconRepo::instance().icon(kLoopIcon);
-        icon->paint(&painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, icon->defaultSize(), QColor(), 0);
+        icon->paint(&painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, icon->defaultSize(), QColor(), CIcon::Normal);
         textRect.setLeft(textRect.left() + icon->defaultSize().width() + d->loopGap);
     }
     if (d->moveHandle && d->moveHandle->isVisible())

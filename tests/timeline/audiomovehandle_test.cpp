@@ -61,8 +61,8 @@ TEST(AudioMoveHandleSnap, SnapsWithinSixPixelsOfTheStep)
     {
         int x;
         int snapped;
-    } cases[] = {{0, 0},     {5, 0},         {6, 6},  {175, 175}, {176, 181},   {185, 181},
-                 {186, 181}, {187, 187}, {362 + 3, 362}, {-3, 0}, {-6, -6},   {-178, -178}, {-181 - 4, -181}};
+    } cases[] = {{0, 0},     {5, 0},         {6, 6},  {175, 175}, {176, 181},   {185, 181},      {186, 181},
+                 {187, 187}, {362 + 3, 362}, {-3, 0}, {-6, -6},   {-178, -178}, {-181 - 4, -181}};
     for (const auto &c : cases)
         EXPECT_EQ(AudioMoveHandle::snapped(c.x, 181, 6), c.snapped) << "x = " << c.x;
 }
@@ -254,7 +254,8 @@ TEST_F(AudioPopupTest, ADragInTheCopyMovesTheStripAndKeepsThePopup)
     EXPECT_EQ(ends, 1);
 
     // The pointer is away from both: the next mouse event anywhere in the application closes it.
-    ASSERT_TRUE(t->audioPopup());
+    const QPointer<QWidget> open = t->audioPopup();
+    ASSERT_TRUE(open);
     const QPoint away = host->mapToGlobal(QPoint(5, 200));
     QCursor::setPos(away);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 200), QPointF(5, 200), QPointF(away), Qt::NoButton, Qt::NoButton,
@@ -262,7 +263,7 @@ TEST_F(AudioPopupTest, ADragInTheCopyMovesTheStripAndKeepsThePopup)
     QApplication::sendEvent(host->windowHandle(), &move);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(t->audioPopup());
+    EXPECT_FALSE(open);
 }
 
 TEST_F(AudioPopupTest, APollClosesItWhenThePointerLeftWithoutAnEvent)

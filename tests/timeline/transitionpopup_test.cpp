@@ -19,8 +19,8 @@
 
 #include <QBoxLayout>
 #include <QSignalSpy>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
