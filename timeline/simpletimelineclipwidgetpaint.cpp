@@ -66,7 +66,8 @@ void SimpleTimelineClipWidget::paintEvent(QPaintEvent *)
         (isPictureTile() && !d->durationButton) || (isAudioTile() && d->durationLabelFits && !d->silence);
     if (labelDrawn && !d->durationLabel.isNull()) {
         painter.drawPixmap(d->durationLabelRect.topLeft(), d->durationLabel);
-        textRect.setLeft(d->durationLabelRect.right() + margins().right());
+        // From the label's far edge, so that a copy sized to its content shows the whole title.
+        textRect.setLeft(d->durationLabelRect.x() + d->durationLabelRect.width() + margins().right());
     }
 
     if (d->fileMissing()) {

@@ -26,6 +26,7 @@
 #include "widgets/thumbcache.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -207,6 +208,9 @@ int renderAt(const QString &folder, const QString &ratioText)
         pictureTiles << tile;
         x += 181 + 12;
     }
+    // As the timeline does: each edge's button above both of its tiles.
+    for (SimpleTimelineClipWidget *tile : qAsConst(pictureTiles))
+        tile->raiseTransitionButton();
     // Transitions on some edges: the first three show an icon, the rest the plus.
     auto *first = qobject_cast<SimpleTimelineTransitionButton *>(pictureTiles[0]->transitionButton());
     for (int i = 0; i < 3 && i < transitions.size(); ++i) {
@@ -284,6 +288,18 @@ int renderAt(const QString &folder, const QString &ratioText)
     popups.fill(kPage);
     QPainter painter(&popups);
     painter.setPen(kCaption);
+    if (narrow) {
+        // The pointer rests on the strip, as when the popup opens for a user.
+        QCursor::setPos(narrow->mapToGlobal(narrow->rect().center()));
+        narrow->showAudioPopup();
+        settle();
+        if (QWidget *popup = narrow->audioPopup()) {
+            painter.drawText(QPoint(700, 20), QStringLiteral("всплывающая полоса"));
+            painter.drawImage(QPoint(700, 30), popup->grab().toImage());
+            narrow->closeAudioPopup();
+            settle();
+        }
+    }
     TransitionPopup *menu = TransitionPopup::instance();
     if (first)
         menu->showFor(first);
@@ -301,15 +317,6 @@ int renderAt(const QString &folder, const QString &ratioText)
     }
     menu->hide();
     settle();
-    if (narrow) {
-        narrow->showAudioPopup();
-        settle();
-        if (QWidget *popup = narrow->audioPopup()) {
-            painter.drawText(QPoint(700, 20), QStringLiteral("всплывающая полоса"));
-            painter.drawImage(QPoint(700, 30), popup->grab().toImage());
-            narrow->closeAudioPopup();
-        }
-    }
     emit pictureTiles[0]->customContextMenuRequested(QPoint(10, 10));
     settle();
     if (QWidget *contextMenu = pictureTiles[0]->contextMenu()) {
