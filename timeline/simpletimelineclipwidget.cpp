@@ -842,7 +842,9 @@ QSize SimpleTimelineClipWidget::audioContentWidth() const
                 CIconRepo::instance().icon(QStringLiteral(":/svg/loop-20.svg"))->defaultSize().width() + d->loopGap;
         width += QFontMetrics(d->titleFont).horizontalAdvance(text);
         width += d->durationLabelRect.width();
-        width += d->pictureMargins.right();
+        // The gaps the paint leaves before and after the label (tile margins), so that the copy shows
+        // the whole title.
+        width += margins().left() + margins().right();
     }
     return QSize(width, d->audioSize.height());
 }

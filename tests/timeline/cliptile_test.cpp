@@ -308,14 +308,14 @@ TEST_F(ClipTile, ALoopingStripSpansTheProject)
     const DocClipPtr sound = addClip(Enums::AudioClip, soundItem, 1000, 4000);
     SimpleTimelineClipWidget *t = tile(sound, 0, 300);
     EXPECT_FALSE(t->isLoop());
-    EXPECT_EQ(t->visibleStart(), ms(1000));
-    EXPECT_EQ(t->visibleEnd(), ms(5000));
+    EXPECT_EQ(t->visibleStart(), Time::fromMsecs(1000));
+    EXPECT_EQ(t->visibleEnd(), Time::fromMsecs(5000));
 
     set(sound, PropertyKeys::Loop, true);
     t->onClipPropertyChanged(QStringLiteral("Loop"), true);
     EXPECT_TRUE(t->isLoop());
-    EXPECT_EQ(t->visibleStart(), ms(0));
-    EXPECT_EQ(t->visibleEnd(), ms(7000)) << "the end of the last scene";
+    EXPECT_EQ(t->visibleStart(), Time::fromMsecs(0));
+    EXPECT_EQ(t->visibleEnd(), Time::fromMsecs(7000)) << "the end of the last scene";
     picture(t);
     EXPECT_FALSE(t->moveHandle()->isVisible()) << "a looping strip does not move";
 }

@@ -91,8 +91,8 @@ TEST_F(ClipTilePaint, ThumbnailIsTheFrameTheViewerSeesFirst)
         SCOPED_TRACE(c.name);
         const qint64 length = 8000 - c.leftTrimMs - c.rightTrimMs;
         Document::PropertyHash properties;
-        properties.insert(PropertyKeys::LeftTrimSize, QVariant::fromValue(ms(c.leftTrimMs)));
-        properties.insert(PropertyKeys::RightTrimSize, QVariant::fromValue(ms(c.rightTrimMs)));
+        properties.insert(PropertyKeys::LeftTrimSize, QVariant::fromValue(Time::fromMsecs(c.leftTrimMs)));
+        properties.insert(PropertyKeys::RightTrimSize, QVariant::fromValue(Time::fromMsecs(c.rightTrimMs)));
         properties.insert(PropertyKeys::Reverse, c.reverse);
         const DocClipPtr clip = addClip(Enums::VideoClip, videoItem, 0, length, properties);
         ASSERT_TRUE(clip);
@@ -288,7 +288,8 @@ TEST_F(ClipTilePaint, ASceneTextShowsOnADarkBand)
     const DocClipPtr scene = addClip(Enums::ColorClip, colourUuid, 0, 3000);
     // Any clip can carry the text; the tile reads its Html.
     const QString textTrack = doc->textTrackAbove(videoTrack);
-    const QString textUuid = doc->createClip(Enums::ColorClip, textTrack, colourUuid, ms(0), ms(3000));
+    const QString textUuid =
+        doc->createClip(Enums::ColorClip, textTrack, colourUuid, Time::fromMsecs(0), Time::fromMsecs(3000));
     doc->setClipProperty(textUuid, QString(PropertyKeys::Html), QStringLiteral("Hello\tthere\nworld"),
                          Enums::DontMerge);
     set(scene, PropertyKeys::TextEffects, QStringList{textUuid});

@@ -27,11 +27,6 @@
 // tells the time it was taken at), a 4:3 photo, a tone, a colour and the silence item.
 namespace tiletest {
 
-inline Time ms(qint64 msecs)
-{
-    return Time::fromMsecs(msecs);
-}
-
 inline QString mediaFolder()
 {
     static QTemporaryDir dir;
@@ -112,7 +107,7 @@ protected:
         missing.title = QStringLiteral("gone");
         missing.file = QFileInfo(mediaFolder() + QStringLiteral("gone.mp4"));
         missing.fileMissing = true;
-        missing.properties.insert(PropertyKeys::Duration, QVariant::fromValue(ms(5000)));
+        missing.properties.insert(PropertyKeys::Duration, QVariant::fromValue(Time::fromMsecs(5000)));
         doc->libraryModel()->mergeItems({colour, silence, missing});
         colourUuid = colour.uuid;
 
@@ -142,7 +137,7 @@ protected:
         item.title = title;
         item.file = QFileInfo(path);
         if (durationMs >= 0)
-            item.properties.insert(PropertyKeys::Duration, QVariant::fromValue(ms(durationMs)));
+            item.properties.insert(PropertyKeys::Duration, QVariant::fromValue(Time::fromMsecs(durationMs)));
         if (imageSize.isValid())
             item.properties.insert(PropertyKeys::ImageSize, imageSize);
         doc->libraryModel()->mergeItems({item});
@@ -153,7 +148,8 @@ protected:
                        const Document::PropertyHash &properties = Document::PropertyHash())
     {
         const QString track = type == Enums::AudioClip ? audioTrack : videoTrack;
-        const QString uuid = doc->createClip(type, track, libUuid, ms(posMs), ms(durationMs), properties);
+        const QString uuid =
+            doc->createClip(type, track, libUuid, Time::fromMsecs(posMs), Time::fromMsecs(durationMs), properties);
         return doc->clip(uuid);
     }
 
