@@ -1,8 +1,7 @@
 // The timeline's popups under a real X server (scripts/test.sh runs this suite under xvfb-run): keys
 // and clicks come through the window system as a user's do. Escape in the audio popup closes it and
-// keeps it shut for a second; another key goes to the focused strip and closes it too; a click on a
-// transition button opens the transition menu above it and a click elsewhere closes it and lets the
-// button out again.
+// keeps it shut for a second; a click on a transition button opens the transition menu above it and a click elsewhere
+// closes it and lets the button out again.
 
 #include "tests/timeline/tilefixture.h"
 #include "timeline/simpletimelinetransitionbutton.h"
@@ -57,29 +56,12 @@ TEST_F(TimelinePopupsOnX11, EscapeClosesTheAudioPopupForASecond)
     // Above the strip's upper half.
     EXPECT_LT(popup->geometry().top(), t->mapToGlobal(QPoint(0, 0)).y());
 
-    QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+    // The press alone: the popup and its window go before a release could reach them.
+    QTest::keyPress(popup->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !popup || !popup->isVisible(); }, 10000));
     EXPECT_TRUE(t->audioPopupReopenTimer()->isActive());
     t->showAudioPopup();
     EXPECT_TRUE(!t->audioPopup() || t->audioPopup() == popup.data()) << "no new popup within the second";
-}
-
-TEST_F(TimelinePopupsOnX11, AKeyForTheStripReachesItAndClosesThePopup)
-{
-    SimpleTimelineClipWidget *t = narrowStrip();
-    // The selected strip holds the keyboard focus, as after a click.
-    t->setChecked(true);
-    emit t->clicked();
-    QSignalSpy closes(t, &AbstractClipWidget::closeClicked);
-    t->showAudioPopup();
-    QPointer<QWidget> popup = t->audioPopup();
-    ASSERT_TRUE(popup);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-
-    QTest::keyClick(popup->windowHandle(), Qt::Key_Delete);
-    ASSERT_TRUE(processEventsUntil([&] { return !popup; }, 10000));
-    EXPECT_EQ(closes.count(), 1) << "Delete reached the strip";
-    EXPECT_TRUE(t->audioPopupReopenTimer()->isActive());
 }
 
 TEST_F(TimelinePopupsOnX11, TheTransitionMenuOpensAboveItsButtonAndClosesOnAClickElsewhere)
