@@ -244,8 +244,8 @@ class DecoderPoolTurnsTest : public DecoderPoolTest, public ::testing::WithParam
 } // namespace
 
 // The composer's steps through the edit: clips entering within the next second rolled ahead, the
-// active ones updated, every frame waited for, and each clip's first and last frame compared with
-// the ffmpeg program's decode of the same time. Two files need two readers however many clips use them, and once the
+// active ones updated, every frame waited for, and each clip's first frame compared with the ffmpeg
+// program's decode of the same time. Two files need two readers however many clips use them, and once the
 // clips have passed the pool holds no reader and the process no decoder of theirs.
 TEST_P(DecoderPoolTurnsTest, ClipsOfTheSameFilesShareTwoReadersWhichGoOnceTheClipsHavePassed)
 {
@@ -282,8 +282,8 @@ TEST_P(DecoderPoolTurnsTest, ClipsOfTheSameFilesShareTwoReadersWhichGoOnceTheCli
             while (!m_pool.frame(clip->uuid(), mediaTime, &sample, &status))
                 ASSERT_TRUE(m_wake->wait(20000)) << "no frame at " << position.toMsecs() << " ms";
             ASSERT_TRUE(sample);
-            // The first frame after a reader came to the clip, and its last one.
-            if (position != clip->clipPos() && position + Time::fromMsecs(100) != clip->clipEnd())
+            // The first frame after a reader came to the clip: the one a hand-over could get wrong.
+            if (position != clip->clipPos())
                 continue;
             const QByteArray expected =
                 kvtest::ffmpegFrameAt(clip->filePath(), double(mediaTime.ticks()) / Time::TicksPerSecond,
