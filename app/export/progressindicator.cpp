@@ -128,7 +128,9 @@ void ProgressIndicator::drawNumbers(QPainter &painter)
     QRect boxes[3];
     int heights = 0;
     for (int i = 0; i < 3; ++i) {
-        boxes[i] = QFontMetrics(fonts[i]).boundingRect(lines[i]);
+        // The advance, not the ink's bounding box: a glyph's ink may start left of its origin.
+        const QFontMetrics metrics(fonts[i]);
+        boxes[i] = QRect(0, 0, metrics.horizontalAdvance(lines[i]) + 2, metrics.height());
         boxes[i].moveCenter(rect().center());
         heights += boxes[i].height();
     }
