@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -124,10 +123,12 @@ TEST(ApplicationRandomPresets, TwoAlternateOneRepeatsNoneGivesNothingFromAnyThre
                     continue;
                 }
                 EXPECT_TRUE(drawn[i].startsWith(prefix)) << drawn[i].toStdString();
-                if (count == 1)
+                if (count == 1) {
                     EXPECT_EQ(drawn[i], prefix + QStringLiteral("0}"));
-                if (count == 2 && i > 0)
+                }
+                if (count == 2 && i > 0) {
                     EXPECT_NE(drawn[i], drawn[i - 1]) << "draw " << i << (effects ? " of effects" : " of transitions");
+                }
             }
         }
     }
@@ -144,6 +145,8 @@ protected:
         ASSERT_TRUE(settingsDir.isValid());
         settings = std::make_unique<SettingsProvider>(settingsDir.filePath("settings.ini"), QSettings::IniFormat);
         app()->setSettings(settings.get());
+        // The first storage of the process names the root.
+        app()->documentsStorage();
         ASSERT_TRUE(QDir().mkpath(DocumentsStorage::storageRoot()));
         app()->setAutosaveTimer(std::make_unique<kvtest::ManualAutosaveTimer>(&log));
     }
@@ -235,11 +238,14 @@ TEST_F(ApplicationProjects, AProjectThatCannotBeReadLeavesThePreviousOneCurrentA
     // Listed while it was whole; cut short since.
     ASSERT_TRUE(write("{\"Meta\": {"));
 
-    QSignalSpy changed(app(), &Application::currentDocumentChanged);
+    int changes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(app(), &Application::currentDocumentChanged, [&changes] { ++changes; });
     MessageBoxCatcher boxes;
     app()->setCurrentDocument(broken);
+    QObject::disconnect(counting);
     EXPECT_EQ(app()->currentDocument(), good);
-    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(changes, 0);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
                                  "Не удалось открыть проект «Сломанный»: файл проекта повреждён или недоступен.")});
     EXPECT_FALSE(app()->isAutosaveSuspended()) << "the switch resumed the autosave";

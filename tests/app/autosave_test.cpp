@@ -182,6 +182,8 @@ protected:
         ASSERT_TRUE(settingsDir.isValid());
         settings = std::make_unique<SettingsProvider>(settingsDir.filePath("settings.ini"), QSettings::IniFormat);
         app()->setSettings(settings.get());
+        // The first storage of the process names the root.
+        app()->documentsStorage();
         ASSERT_TRUE(QDir().mkpath(DocumentsStorage::storageRoot()));
         app()->setAutosaveTimer(std::make_unique<ManualAutosaveTimer>(&log));
         document = app()->documentsStorage()->createDocument();

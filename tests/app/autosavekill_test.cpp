@@ -2,6 +2,7 @@
 // scenes over and over, and is killed (SIGKILL) at 50 moments drawn from a seeded generator; after each
 // kill the project file must load, whole, as one of the saves the child reported or the one after.
 #include "tests/support/syntheticproject.h"
+#include "tests/support/testenvironment.h"
 
 #include "app/application.h"
 #include "document/document.h"
@@ -48,6 +49,13 @@ TEST(AutosaveChild, SaveTheBigProjectOverAndOver)
     Application *app = Application::instance();
     app->setSettings(&settings);
     DocumentsStorage *storage = app->documentsStorage();
+    // The child runs in folders of its own: the parent hands the project over and learns where it is.
+    const QString file = bigProjectFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(qgetenv("KV_AUTOSAVE_PROJECT")), file));
+    std::printf("file %s\n", file.toLocal8Bit().constData());
+    std::printf("home %s\n", kvtest::testHome().toLocal8Bit().constData());
+    std::fflush(stdout);
     storage->reload();
     Document *project = nullptr;
     for (Document *document : storage->documents())
@@ -66,10 +74,12 @@ TEST(AutosaveChild, SaveTheBigProjectOverAndOver)
 
 TEST(AutosaveKill, AKillDuringASaveLeavesTheLastSavedProjectLoadable)
 {
-    const QString file = bigProjectFile();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    // The first storage of the process names the root.
+    Application::instance()->documentsStorage();
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("document.json"));
     {
-        QFile out(file);
+        QFile out(source);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(kvtest::SyntheticProject(SceneCount, 40).withMeta(BigProjectUuid, titleOfSave(0), true).toBytes());
     }
@@ -78,6 +88,7 @@ TEST(AutosaveKill, AKillDuringASaveLeavesTheLastSavedProjectLoadable)
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KV_AUTOSAVE_CHILD"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("KV_AUTOSAVE_PROJECT"), source);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=AutosaveChild.SaveTheBigProjectOverAndOver")});
@@ -88,32 +99,43 @@ TEST(AutosaveKill, AKillDuringASaveLeavesTheLastSavedProjectLoadable)
         const unsigned long microseconds = random() % 150000;
         int lastReported = -1;
         int seen = 0;
+        QString file;
+        QString home;
+        auto take = [&](const QByteArray &line) {
+            if (line.startsWith("saved ")) {
+                lastReported = line.mid(6).toInt();
+                ++seen;
+            } else if (line.startsWith("file ")) {
+                file = QString::fromLocal8Bit(line.mid(5));
+            } else if (line.startsWith("home ")) {
+                home = QString::fromLocal8Bit(line.mid(5));
+            }
+        };
         while (seen < savesToWait) {
             ASSERT_TRUE(child.canReadLine() || child.waitForReadyRead(60000))
-                << child.readAllStandardError().toStdString();
-            while (child.canReadLine()) {
-                const QByteArray line = child.readLine().trimmed();
-                if (line.startsWith("saved ")) {
-                    lastReported = line.mid(6).toInt();
-                    ++seen;
-                }
-            }
+                << child.readAllStandardOutput().toStdString() << child.readAllStandardError().toStdString();
+            while (child.canReadLine())
+                take(child.readLine().trimmed());
         }
         QThread::usleep(microseconds);
         child.kill();
         ASSERT_TRUE(child.waitForFinished(30000));
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            if (line.startsWith("saved "))
-                lastReported = line.mid(6).toInt();
-        }
+        while (child.canReadLine())
+            take(child.readLine().trimmed());
+        ASSERT_FALSE(file.isEmpty());
 
         DocumentSerializer serializer;
-        Document loaded(DocType::Pro, 16.0 / 9.0);
-        ASSERT_TRUE(serializer.load(&loaded, file)) << "kill " << kill << ": " << serializer.errorText().toStdString();
+        std::unique_ptr<Document> listed(serializer.loadMeta(file, nullptr));
+        ASSERT_TRUE(listed) << "kill " << kill << ": " << serializer.errorText().toStdString();
+        ASSERT_TRUE(serializer.load(listed.get(), file))
+            << "kill " << kill << ": " << serializer.errorText().toStdString();
+        const Document &loaded = *listed;
         EXPECT_EQ(loaded.clips().size(), SceneCount) << "kill " << kill;
         // The file holds the last save reported, or the one the child finished but had no time to report.
         EXPECT_TRUE(loaded.title() == titleOfSave(lastReported) || loaded.title() == titleOfSave(lastReported + 1))
             << "kill " << kill << ": " << loaded.title().toStdString() << " after save " << lastReported;
+        // A killed child leaves its folders behind.
+        if (home.contains(QStringLiteral("kvtest-home-")))
+            QDir(home).removeRecursively();
     }
 }

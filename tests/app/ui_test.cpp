@@ -32,9 +32,12 @@
 
 namespace {
 
+// The tools as the application makes them: constructed, then their icons and texts registered.
 std::unique_ptr<Ui> makeUi()
 {
-    return std::make_unique<Ui>(Application::instance());
+    auto ui = std::make_unique<Ui>(Application::instance());
+    ui->registerIcons();
+    return ui;
 }
 
 } // namespace
@@ -91,23 +94,24 @@ TEST(UiTools, AnAlertShowsOnlyWhileTheProgramIsInactive)
 
     ui->ensureMainWindow();
     QWidget *window = ui->mainWindow();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    ui->alertIfInactive(QStringLiteral("Экспорт завершён"));
+    ASSERT_EQ(ui->notifier()->count(), 1);
+    QWidget *notification = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (CWidgetText *label : top->findChildren<CWidgetText *>()) {
+            if (label->text() == QStringLiteral("Экспорт завершён"))
+                notification = top;
+        }
+    }
+    ASSERT_NE(notification, nullptr);
+    EXPECT_TRUE(notification->isVisible()) << "the notification shows the text";
+
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
     ui->alertIfInactive(QStringLiteral("активно"));
-    EXPECT_EQ(ui->notifier()->count(), 0) << "the user is looking at the program";
-
-    window->hide();
-    ASSERT_EQ(QApplication::activeWindow(), nullptr);
-    const int before = ui->notifier()->count();
-    ui->alertIfInactive(QStringLiteral("Экспорт завершён"));
-    ASSERT_EQ(ui->notifier()->count(), before + 1);
-    bool shown = false;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        for (CWidgetText *label : top->findChildren<CWidgetText *>())
-            shown = shown || (top->isVisible() && label->text() == QStringLiteral("Экспорт завершён"));
-    }
-    EXPECT_TRUE(shown) << "the notification shows the text";
+    EXPECT_EQ(ui->notifier()->count(), 1) << "the user is looking at the program";
 }
 
 TEST(UiTools, TheFileOpenErrorSaysTheFileCouldNotBeOpened)
