@@ -174,7 +174,10 @@ void Application::setCurrentDocument(Document *document)
     QTimer poll;
     poll.setInterval(50);
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (dialog->isVisible() || QApplication::activeModalWidget() || (!d->remuxing && loading.elapsed() <= 500))
+        if (dialog->isVisible() || QApplication::activeModalWidget())
+            return;
+        // The splash says that the editor is loading; a second window over it would say it twice.
+        if (!d->remuxing && (isStartScreenVisible() || loading.elapsed() <= 500))
             return;
         dialog->reset();
         dialog->setPauseButtonVisible(false);

@@ -5,6 +5,8 @@
 # libraries and the project evicted from the page cache with posix_fadvise) and three warm. Beside
 # it, the floor: the ffmpeg program printing its version; and, where installed, another editor of
 # Debian (Shotcut, Kdenlive) started the same way until its first window maps (skipped when missing).
+# "loop" is the start-up done (project open, event loop about to run); the main window shows when the
+# splash has been up for its 2 s.
 # The editor is the test build with hooks (tests/app/hooked), which reports "painted" and "idle".
 #
 #     bash bench/startup.sh [build folder] [runs]
@@ -73,7 +75,7 @@ for scenes in 0 200 2000; do
       fi
       printf '%s %s: ' "$temperature" "$run"
       xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb LP_NUM_THREADS=2 \
-        bash -c "$(declare -f timed); timed painted,idle taskset -c $cpus $editor --kv-quit-when-idle"
+        bash -c "$(declare -f timed); timed loop,painted,idle taskset -c $cpus $editor --kv-quit-when-idle"
     done
   done
 done

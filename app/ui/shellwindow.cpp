@@ -10,6 +10,9 @@ ShellWindow::ShellWindow(QWidget *parent)
 {
     setMinimumSize(800, 500);
     retranslateUi();
+    // Where the user left it, else three quarters of the screen: a resizable window is never sized
+    // from its (empty) content.
+    restoreSavedGeometry();
 }
 
 void ShellWindow::retranslateUi()

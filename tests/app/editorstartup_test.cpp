@@ -60,7 +60,7 @@ TEST(EditorStartup, AMissingCapabilityOrEngineEndsTheStartWithOne)
         if (!c.box.isEmpty())
             expected << QStringLiteral("box ") + c.box;
         EXPECT_EQ(boxes, expected) << c.arguments.join(' ').toStdString();
-        EXPECT_TRUE(editor.lines().filter(QRegularExpression(QStringLiteral("^(splash|painted)"))).isEmpty())
+        EXPECT_TRUE(editor.lines().filter(QRegularExpression(QStringLiteral("^(loop|painted)"))).isEmpty())
             << "no event loop, no main window";
     }
 }
@@ -79,7 +79,7 @@ TEST_F(EditorStartupOnX11, TheSplashHandsOverToThePaintedMainWindowWithAProjectO
 {
     EditorProcess editor;
     ASSERT_TRUE(editor.start({QStringLiteral("--kv-quit-when-idle")}));
-    EXPECT_EQ(editor.waitForLine(QStringLiteral("splash")), QStringLiteral("splash 1"));
+    EXPECT_EQ(editor.waitForLine(QStringLiteral("splash")), QStringLiteral("splash shown"));
     EXPECT_EQ(editor.waitForLine(QStringLiteral("painted")), QStringLiteral("painted"));
     EXPECT_EQ(editor.waitForLine(QStringLiteral("idle")), QStringLiteral("idle"));
     EXPECT_EQ(editor.waitForExit(), 0) << editor.errors().toStdString();

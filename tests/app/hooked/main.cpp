@@ -9,8 +9,9 @@
 //   --kv-decoy-window        once idle, shows another window and activates it ("decoy <0|1>": it
 //                            became the active window or not within a second)
 // It reports on its standard output, one line each: "box <text>" for every message box (answered with
-// its first button), "splash <0|1>" right before the event loop, "painted" at the main window's first
-// paint, "idle" when the event loop waits for the first time after that, "raised <0|1>" when a second
+// its first button), "splash shown" when the splash shows, "loop" right before the event loop,
+// "painted" at the main window's first paint, "idle" when the event loop waits for the first time
+// after both, "raised <0|1>" when a second
 // start handed over and the main window became active (1) or not within a second (0).
 #include "app/application.h"
 #include "app/startup/editorstartup.h"
@@ -115,6 +116,10 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Show && !m_splashShown && watched->inherits("QSplashScreen")) {
+            m_splashShown = true;
+            report(QStringLiteral("splash shown"));
+        }
         // Asked without the tools: the start-up decides which tools the application gets.
         if (event->type() == QEvent::Paint && !m_painted && watched->objectName() == QLatin1String("MainWindow") &&
             watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
@@ -122,14 +127,32 @@ public:
             // After the paint has been handled, so that the report follows the picture.
             QTimer::singleShot(0, this, [this] {
                 report(QStringLiteral("painted"));
-                m_idle = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                                 [this] { onIdle(); });
+                watchForIdle();
             });
         }
         return false;
     }
 
+    // The start-up enters its event loop: the first turn of it is inside.
+    void loopStarting()
+    {
+        QTimer::singleShot(0, this, [this] {
+            m_inMainLoop = true;
+            watchForIdle();
+        });
+    }
+
 private:
+    // Idle means the main event loop waiting, after the main window's first paint: a start-up under
+    // load may paint the window while it still loads the project, before its main loop runs.
+    void watchForIdle()
+    {
+        if (!m_painted || !m_inMainLoop || m_idle)
+            return;
+        m_idle = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                         [this] { onIdle(); });
+    }
+
     void onIdle()
     {
         disconnect(m_idle);
@@ -152,7 +175,9 @@ private:
     }
 
     Options m_options;
+    bool m_splashShown = false;
     bool m_painted = false;
+    bool m_inMainLoop = false;
     QMetaObject::Connection m_idle;
 };
 
@@ -175,7 +200,8 @@ int main(int argc, char *argv[])
 {
     const Options options = readOptions(argc, argv);
     EditorStartup::Hooks hooks;
-    hooks.applicationMade = [options](Application &application) {
+    PaintWatcher *watcher = nullptr;
+    hooks.applicationMade = [options, &watcher](Application &application) {
         Application::EngineStart engine;
         if (options.engineFails)
             engine.start = [] { return false; };
@@ -203,11 +229,13 @@ int main(int argc, char *argv[])
             }
         });
         boxes->start(10);
-        application.installEventFilter(new PaintWatcher(options, &application));
+        watcher = new PaintWatcher(options, &application);
+        application.installEventFilter(watcher);
         watchHandOvers(application);
     };
-    hooks.beforeEventLoop = [](Application &application) {
-        report(QStringLiteral("splash %1").arg(application.isStartScreenVisible() ? 1 : 0));
+    hooks.beforeEventLoop = [&watcher](Application &) {
+        report(QStringLiteral("loop"));
+        watcher->loopStarting();
     };
     return EditorStartup::run(argc, argv, hooks);
 }
