@@ -365,10 +365,9 @@ void MediaLibraryView::showContextMenu()
         path = selected.first().data(MediaLibraryModel::FilePathRole).toString();
 
     const bool itemActions = !placeable.isEmpty() || !removable.isEmpty() || !path.isEmpty();
-    // Clearing is offered when it would do more than removing the selection: with two items and one
-    // of them selected, "remove" and "clear" differ by a single item, and only removal shows.
-    const bool clear =
-        m_deleteButtons->isEnabled() && (removable.isEmpty() || current->rowCount() > removable.size() + 1);
+    // With two items and one of them selected, clearing would hardly differ from removing it: the
+    // menu offers it from three items on, or when nothing selected can be removed.
+    const bool clear = m_deleteButtons->isEnabled() && (removable.isEmpty() || current->rowCount() > 2);
     if (!itemActions && !clear)
         return;
 

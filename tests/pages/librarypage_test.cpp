@@ -183,6 +183,8 @@ TEST_F(LibraryPage, PickedColoursJoinTheLibraryAndAreSelectedThere)
 {
     addFiles(model, {"video.mp4"});
     addSamples(2);
+    // A project's library arrives with its colour samples.
+    page->setLibraryModel(&model);
     EXPECT_TRUE(addColorButton()->isVisibleTo(page.get()));
     QSignalSpy finished(page.get(), &PageWithToolbar::finished);
     page->showColorSamples();
@@ -322,14 +324,17 @@ TEST_F(LibraryPage, TheLibrarysSelectionRequestShowsHiddenItemsAndClearsForOther
 TEST_F(LibraryPage, ADoubleClickPlacesOnlyItemsThatCanGoOnTheTimeline)
 {
     addFiles(model, {"video.mp4", "song.mp3", "photo.jpg"});
-    model.setData(proxy()->mapToSource(proxy()->index(rowOf("song.mp3"), 0)), true,
-                  MediaLibraryModel::FileMissingRole);
+    setFileMissing(model, proxy()->mapToSource(proxy()->index(rowOf("song.mp3"), 0)), true);
     model.setData(proxy()->mapToSource(proxy()->index(rowOf("photo.jpg"), 0)), false,
                   MediaLibraryModel::CanPlaceOnTimelineRole);
     QSignalSpy placed(page.get(), &MediaLibraryWidget::placeOnTimelineClicked);
     for (const char *file : {"song.mp3", "photo.jpg", "video.mp4"}) {
+        // A double click as the window system delivers it: press, release, double click, release.
         const QPoint at = view()->visualRect(proxy()->index(rowOf(file), 0)).center();
+        QTest::mousePress(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
     ASSERT_EQ(placed.count(), 1);
     EXPECT_EQ(placed.at(0).at(1).toInt(), -1);
@@ -347,7 +352,8 @@ TEST_F(LibraryPage, TheAddFilesDialogTakesSupportedSuffixesInAnyLetterCase)
     answers.setFiles({capitals, notes});
     QSignalSpy selectRequest(&model, &MediaLibraryModel::selectRequest);
     click(addFilesButton());
-    ASSERT_TRUE(selectRequest.count() > 0 || selectRequest.wait(30000));
+    ASSERT_TRUE(selectRequest.count() > 0 || selectRequest.wait(30000))
+        << answers.dialogTitles.join(',').toStdString() << " / " << answers.texts.join(',').toStdString();
     EXPECT_EQ(answers.dialogTitles, QStringList{QStringLiteral("Выберите файлы для добавления в медиатеку")});
     // Every suffix written "*.suffix " (with its blank), as the filter is specified.
     auto patterns = [](const QStringList &suffixes) {
@@ -360,10 +366,15 @@ TEST_F(LibraryPage, TheAddFilesDialogTakesSupportedSuffixesInAnyLetterCase)
     const QString image = patterns(Application::supportedImageFormats());
     const QString video = patterns(Application::supportedVideoFormats());
     ASSERT_EQ(answers.dialogFilters.size(), 1);
-    EXPECT_EQ(answers.dialogFilters.first(),
-              QStringLiteral("Media files (%1 %2 %3);;Audio files (%1);;Image files (%2);;Video files (%3);;"
-                             "All files(*.*)")
-                  .arg(audio, image, video));
+    const QString expected = QStringLiteral("Media files (%1 %2 %3);;Audio files (%1);;Image files (%2);;"
+                                            "Video files (%3);;All files(*.*)")
+                                 .arg(audio, image, video);
+    EXPECT_EQ(MediaLibraryWidget::fileDialogFilter().toStdString(), expected.toStdString());
+    // The dialog shows each filter with its runs of blanks collapsed.
+    QStringList shown;
+    for (const QString &filter : expected.split(QStringLiteral(";;")))
+        shown << filter.simplified();
+    EXPECT_EQ(answers.dialogFilters.first().toStdString(), shown.join(QStringLiteral(";;")).toStdString());
     EXPECT_EQ(shownFiles(), QStringList{"HOLIDAY.MP4"});
     EXPECT_TRUE(answers.texts.isEmpty()) << "the text file is dropped without a message";
 }

@@ -24,6 +24,15 @@
 
 namespace librarypagetest {
 
+// The item of a library row marked as missing or found again, as the project reader marks a file
+// that went away (the row is replaced, so views lose their selection).
+inline void setFileMissing(MediaLibraryModel &model, const QModelIndex &sourceIndex, bool missing)
+{
+    MediaLibraryItem item = model.item(sourceIndex);
+    item.fileMissing = missing;
+    model.mergeItems({item});
+}
+
 // Answers every message box with one button (by its number) and every file dialog with chosen
 // files, keeping what they showed.
 class DialogAnswers : public QObject
@@ -118,6 +127,7 @@ protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
+        qRegisterMetaType<const QObject *>("const QObject*");
         ASSERT_TRUE(MediaSet::instance().made()) << "the ffmpeg program could not make the test files";
         MediaLibraryWidget::setSupportedFormats({Application::supportedAudioFormats(),
                                                  Application::supportedImageFormats(),
@@ -143,3 +153,8 @@ protected:
 };
 
 } // namespace librarypagetest
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

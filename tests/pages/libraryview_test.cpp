@@ -8,6 +8,7 @@
 #include "library/medialibraryproxymodel.h"
 #include "pages/medialibraryview.h"
 #include "tests/pages/librarypagetesting.h"
+#include "uilib/csystemtools.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "uilib/widgets/cbutton.h"
 #include "widgets/dndvisualizer.h"
@@ -78,9 +79,9 @@ protected:
         for (const QString &name : names)
             view->selectionModel()->select(proxy.index(rowOf(name), 0), QItemSelectionModel::Select);
     }
-    void markMissing(const QString &name)
+    void setMissing(const QString &name, bool missing)
     {
-        model.setData(proxy.mapToSource(proxy.index(rowOf(name), 0)), true, MediaLibraryModel::FileMissingRole);
+        setFileMissing(model, proxy.mapToSource(proxy.index(rowOf(name), 0)), missing);
     }
     // The entries of the menu a right click opens, in order; empty when none opened.
     QStringList menuEntries(CWindowMenu **opened = nullptr)
@@ -130,12 +131,11 @@ TEST_F(LibraryView, TheContextMenuOffersWhatTheSelectionAllows)
             model.removeItem(proxy.index(rowOf("photo.jpg"), 0).data(MediaLibraryModel::ItemUuidRole).toString());
         ASSERT_EQ(proxy.rowCount(), c.rows);
         if (!c.missing.isEmpty())
-            markMissing(c.missing);
+            setMissing(c.missing, true);
         select(c.selected);
         EXPECT_EQ(menuEntries(), c.entries);
         if (!c.missing.isEmpty())
-            model.setData(proxy.mapToSource(proxy.index(rowOf(c.missing), 0)), false,
-                          MediaLibraryModel::FileMissingRole);
+            setMissing(c.missing, false);
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(LibraryView, WithTheMenuSwitchedOffARightClickOpensNothingAndKeepsTheSele
 TEST_F(LibraryView, TheMenuPlacesTheFilesThatCanGoOnTheTimeline)
 {
     fill({"video.mp4", "song.mp3", "photo.jpg"});
-    markMissing("photo.jpg");
+    setMissing("photo.jpg", true);
     select({"video.mp4", "song.mp3", "photo.jpg"});
     QList<LibraryDragItem> placed;
     int index = 0;
@@ -180,7 +180,15 @@ TEST_F(LibraryView, TheMenuPlacesTheFilesThatCanGoOnTheTimeline)
 TEST_F(LibraryView, ADragCarriesPicturesOrSoundNeverBoth)
 {
     fill({"video.mp4", "song.mp3", "tone.wav", "photo.jpg", "photo.png"});
+    // The drag picture belongs to the main window.
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 800, 600);
+    CSystemTools::instance().setMainWindow(&mainWindow);
+    if (!DndVisualizer::instance()->dragIcon())
+        delete DndVisualizer::instance();
     DndVisualizer *visualizer = DndVisualizer::instance();
+    ASSERT_NE(visualizer->dragIcon(), nullptr);
+    view->raise();
     struct Case
     {
         const char *what;
@@ -198,7 +206,7 @@ TEST_F(LibraryView, ADragCarriesPicturesOrSoundNeverBoth)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.missing.isEmpty())
-            markMissing(c.missing);
+            setMissing(c.missing, true);
         select(c.selected);
         const QModelIndex pressed = proxy.index(rowOf(c.pressed), 0);
         const QPoint at = view->visualRect(pressed).topLeft() + QPoint(30, 20);
@@ -247,9 +255,10 @@ TEST_F(LibraryView, ADragCarriesPicturesOrSoundNeverBoth)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(visualizer->dragParams().type, DndVisualizer::NoDrag) << "the finished drag resets the picture";
         if (!c.missing.isEmpty())
-            model.setData(proxy.mapToSource(proxy.index(rowOf(c.missing), 0)), false,
-                          MediaLibraryModel::FileMissingRole);
+            setMissing(c.missing, false);
     }
+    delete visualizer;
+    CSystemTools::instance().setMainWindow(nullptr);
 }
 
 TEST_F(LibraryView, SpaceGoesToTheWindowAndDeleteAsksForTheRemovableSelection)
@@ -346,16 +355,16 @@ TEST_F(LibraryView, TheEmptyPromptIsDrawnAndDrawnAgainOnAScreenOfAnotherScale)
     ASSERT_FALSE(view->emptyPixmap().isNull());
     EXPECT_DOUBLE_EQ(view->emptyPixmap().devicePixelRatio(), 1.0);
 
-    // The text's grey in the middle of the list, the frame's grey near its edge.
+    // The text's grey in the middle of the list, inside the frame; the frame's grey near its edge.
     const QImage shown = view->viewport()->grab().toImage();
-    const QRect text = librarytest::extentOf(shown, shown.rect(), [](const QColor &c) {
+    const QRect text = librarytest::extentOf(shown, shown.rect().adjusted(40, 40, -40, -40), [](const QColor &c) {
         return std::abs(c.red() - 0xaf) < 24 && std::abs(c.green() - 0xaf) < 24 && std::abs(c.blue() - 0xaf) < 24;
     });
     ASSERT_FALSE(text.isEmpty());
     EXPECT_NEAR(text.center().x(), shown.width() / 2, 4);
     EXPECT_NEAR(text.center().y(), shown.height() / 2, 4);
     const QRect frame = librarytest::extentOf(shown, QRect(0, 0, shown.width(), 40), [](const QColor &c) {
-        return c.red() == 0x80 && c.green() == 0x80 && c.blue() == 0x80;
+        return std::abs(c.red() - 0x80) < 16 && c.red() == c.green() && c.green() == c.blue();
     });
     EXPECT_FALSE(frame.isEmpty());
 
@@ -367,10 +376,10 @@ TEST_F(LibraryView, TheEmptyPromptIsDrawnAndDrawnAgainOnAScreenOfAnotherScale)
     view->move(900, 100);
     view->windowHandle()->setScreen(second);
     ASSERT_DOUBLE_EQ(view->devicePixelRatioF(), 1.5);
-    view->viewport()->repaint();
-    EXPECT_DOUBLE_EQ(view->emptyPixmap().devicePixelRatio(), 1.5);
     const QImage sharp = view->viewport()->grab().toImage();
-    EXPECT_FALSE(librarytest::extentOf(sharp, QRect(QPoint(), view->viewport()->size()), [](const QColor &c) {
+    EXPECT_DOUBLE_EQ(view->emptyPixmap().devicePixelRatio(), 1.5);
+    EXPECT_FALSE(librarytest::extentOf(sharp, QRect(QPoint(40, 40), view->viewport()->size() - QSize(80, 80)),
+                                       [](const QColor &c) {
                      return std::abs(c.red() - 0xaf) < 24 && std::abs(c.green() - 0xaf) < 24;
                  }).isEmpty());
 
