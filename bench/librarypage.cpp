@@ -110,8 +110,7 @@ struct Scene
     std::unique_ptr<MediaLibraryWidget> page;
 };
 
-template<typename Step>
-void runFrames(benchmark::State &state, Scene &scene, Step step)
+template<typename Step> void runFrames(benchmark::State &state, Scene &scene, Step step)
 {
     double longest = 0;
     QElapsedTimer clock;

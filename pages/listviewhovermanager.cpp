@@ -53,9 +53,13 @@ void ListViewHoverManager::updateFromCursor()
     setHoveredIndex(index);
 }
 
-void ListViewHoverManager::indexEntered(const QModelIndex &) {}
+void ListViewHoverManager::indexEntered(const QModelIndex &)
+{
+}
 
-void ListViewHoverManager::indexLeft(const QModelIndex &) {}
+void ListViewHoverManager::indexLeft(const QModelIndex &)
+{
+}
 
 bool ListViewHoverManager::eventFilter(QObject *watched, QEvent *event)
 {

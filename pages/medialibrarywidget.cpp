@@ -394,10 +394,9 @@ void MediaLibraryWidget::Private::onRemoveAll()
         all << proxyModel->index(row, 0);
     if (all.isEmpty())
         return;
-    const int answer =
-        CSystemTools::instance().messageBox(QStringLiteral("Очистить медиатеку полностью?"),
-                                            QStringLiteral("Вы уверены?"), QuestionIcon, QStringLiteral("Нет"),
-                                            QStringLiteral("Да"));
+    const int answer = CSystemTools::instance().messageBox(QStringLiteral("Очистить медиатеку полностью?"),
+                                                           QStringLiteral("Вы уверены?"), QuestionIcon,
+                                                           QStringLiteral("Нет"), QStringLiteral("Да"));
     if (answer == 2)
         removeItems(all);
 }
@@ -466,7 +465,8 @@ void MediaLibraryWidget::selectItems(const QVector<QPersistentModelIndex> &sourc
 QString MediaLibraryWidget::fileDialogFilter()
 {
     const Formats formats = registeredFormats();
-    return QStringLiteral("Media files (%1 %2 %3);;Audio files (%1);;Image files (%2);;Video files (%3);;All files(*.*)")
+    return QStringLiteral(
+               "Media files (%1 %2 %3);;Audio files (%1);;Image files (%2);;Video files (%3);;All files(*.*)")
         .arg(patterns(formats.audio), patterns(formats.image), patterns(formats.video));
 }
 

@@ -10,13 +10,13 @@
 #include "app/application.h"
 #include "document/settingsprovider.h"
 #include "engine/core.h"
+#include "engine/thumbs/thumbgenerator.h"
 #include "library/medialibrarymodel.h"
 #include "pages/medialibraryview.h"
 #include "pages/medialibrarywidget.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "uilib/style/cpalette.h"
 #include "widgets/themeinstaller.h"
-#include "engine/thumbs/thumbgenerator.h"
 #include "widgets/thumbcache.h"
 
 #include <QContextMenuEvent>
@@ -134,8 +134,7 @@ int main(int argc, char **argv)
     app.setSettings(&settings);
     core::instance().init();
     core::instance().detectCapabilities();
-    MediaLibraryWidget::setSupportedFormats({Application::supportedAudioFormats(),
-                                             Application::supportedImageFormats(),
+    MediaLibraryWidget::setSupportedFormats({Application::supportedAudioFormats(), Application::supportedImageFormats(),
                                              Application::supportedVideoFormats()});
     if (!makeMedia(scratch.path())) {
         std::fprintf(stderr, "no media (is the ffmpeg program installed?)\n");

@@ -137,9 +137,9 @@ TEST_F(LibraryPage, TheFilterButtonsFilterAndTheUsersFilterSurvivesTheColourSamp
         CButton *button;
         QStringList shown;
     };
-    for (const Case &c : {Case{videoButton(), {"video.mp4"}}, Case{photoButton(), {"photo.jpg"}},
-                          Case{audioButton(), {"song.mp3"}}, Case{allButton(), {"photo.jpg", "song.mp3", "video.mp4"}},
-                          Case{audioButton(), {"song.mp3"}}}) {
+    for (const Case &c :
+         {Case{videoButton(), {"video.mp4"}}, Case{photoButton(), {"photo.jpg"}}, Case{audioButton(), {"song.mp3"}},
+          Case{allButton(), {"photo.jpg", "song.mp3", "video.mp4"}}, Case{audioButton(), {"song.mp3"}}}) {
         click(c.button);
         EXPECT_EQ(shownFiles(), c.shown);
         for (CButton *button : {allButton(), videoButton(), photoButton(), audioButton()})
@@ -252,10 +252,18 @@ TEST_F(LibraryPage, RemovalAsksFirstAndOnlyYesRemoves)
         int rowsAfter;
     };
     const QList<Case> cases = {
-        {"one file, no", {"video.mp4"}, false, 1,
-         QStringLiteral("Вы уверены, что хотите удалить файл «%1» из медиатеки?").arg(videoTitle), 4},
-        {"one file and a colour, yes", {"video.mp4"}, true, 2,
-         QStringLiteral("Вы уверены, что хотите удалить 2 файлов из медиатеки?"), 2},
+        {"one file, no",
+         {"video.mp4"},
+         false,
+         1,
+         QStringLiteral("Вы уверены, что хотите удалить файл «%1» из медиатеки?").arg(videoTitle),
+         4},
+        {"one file and a colour, yes",
+         {"video.mp4"},
+         true,
+         2,
+         QStringLiteral("Вы уверены, что хотите удалить 2 файлов из медиатеки?"),
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,8 +396,8 @@ TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKe
     QStringList files;
     for (int i = 0; i < 20; ++i) {
         const QString source = media(sources.at(i % sources.size()));
-        const QString copy = folder.filePath(QStringLiteral("file%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(
-            QFileInfo(source).suffix()));
+        const QString copy = folder.filePath(
+            QStringLiteral("file%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(QFileInfo(source).suffix()));
         ASSERT_TRUE(QFile::copy(source, copy));
         files << copy;
     }
@@ -400,9 +408,7 @@ TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKe
     QElapsedTimer sinceTick;
     QTimer beat;
     beat.setInterval(10);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, sinceTick.restart());
-    });
+    QObject::connect(&beat, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
     DialogAnswers answers(1);
     answers.setFiles(files + QStringList{refused});
     QSignalSpy selectRequest(&model, &MediaLibraryModel::selectRequest);
@@ -415,7 +421,8 @@ TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKe
 
     ASSERT_EQ(proxy()->rowCount(), 20);
     ASSERT_FALSE(answers.texts.isEmpty());
-    EXPECT_TRUE(answers.texts.join('\n').contains(QStringLiteral("broken.mp4"))) << answers.texts.join('\n').toStdString();
+    EXPECT_TRUE(answers.texts.join('\n').contains(QStringLiteral("broken.mp4")))
+        << answers.texts.join('\n').toStdString();
 
     // Every tile's picture is made, and its duration is the file's as ffprobe reads it.
     QSignalSpy ready(m_generator.get(), &ThumbGenerator::imageReady);

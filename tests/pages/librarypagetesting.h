@@ -105,9 +105,9 @@ private:
     {
         const QStringList picture{"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25:duration=1"};
         const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
-        m_made = kvtest::runFfmpeg(picture + tone +
-                                   QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                               path("video.mp4")}) &&
+        m_made = kvtest::runFfmpeg(
+                     picture + tone +
+                     QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", path("video.mp4")}) &&
                  kvtest::runFfmpeg(picture + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", path("mute.mp4")}) &&
                  kvtest::runFfmpeg(tone + QStringList{"-c:a", "libmp3lame", path("song.mp3")}) &&
                  kvtest::runFfmpeg(tone + QStringList{"-c:a", "pcm_s16le", path("tone.wav")}) &&

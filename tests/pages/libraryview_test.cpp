@@ -227,8 +227,7 @@ TEST_F(LibraryView, ADragCarriesPicturesOrSoundNeverBoth)
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &press);
         for (const QPoint step : {QPoint(2, 0), QPoint(40, 30)}) {
-            QMouseEvent move(QEvent::MouseMove, at + step, global + step, Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at + step, global + step, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(view->viewport(), &move);
         }
         QObject::disconnect(watch);
@@ -378,10 +377,10 @@ TEST_F(LibraryView, TheEmptyPromptIsDrawnAndDrawnAgainOnAScreenOfAnotherScale)
     ASSERT_DOUBLE_EQ(view->devicePixelRatioF(), 1.5);
     const QImage sharp = view->viewport()->grab().toImage();
     EXPECT_DOUBLE_EQ(view->emptyPixmap().devicePixelRatio(), 1.5);
-    EXPECT_FALSE(librarytest::extentOf(sharp, QRect(QPoint(40, 40), view->viewport()->size() - QSize(80, 80)),
-                                       [](const QColor &c) {
-                     return std::abs(c.red() - 0xaf) < 24 && std::abs(c.green() - 0xaf) < 24;
-                 }).isEmpty());
+    EXPECT_FALSE(librarytest::extentOf(
+                     sharp, QRect(QPoint(40, 40), view->viewport()->size() - QSize(80, 80)),
+                     [](const QColor &c) { return std::abs(c.red() - 0xaf) < 24 && std::abs(c.green() - 0xaf) < 24; })
+                     .isEmpty());
 
     view->hide();
     QWindowSystemInterface::handleScreenRemoved(platformScreen);
