@@ -19,10 +19,7 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
-#include "platform/audio/pulseconnection.h"
-#include "platform/audio/pulserecordstream.h"
-#include "tests/support/audioproject.h"
-#include "tests/support/mediafiles.h"
+#include "tests/support/flashbeep.h"
 #include "tests/support/privatepulseserver.h"
 #include "uilib/capplicaiton.h"
 
@@ -48,42 +45,13 @@
 #include <vector>
 
 namespace PK = PropertyKeys;
+using namespace flashbeep;
 
 namespace {
 
 constexpr int Seconds = 20;
-constexpr int Fps = 30;
-constexpr qint64 TicksPerSecond = 10000000;
-constexpr qint64 Period = TicksPerSecond / Fps; // the "Normal" preview's frame period, 333333
 constexpr double PeriodMs = 1000.0 / Fps;
-constexpr int FlashFrames = 3;
-constexpr double BeepSeconds = 0.1;
-constexpr int BeepHz = 1000;
 constexpr int PaintEveryMs = 4;
-
-// Frame n of the preview starts at round(n x 10^7 / fps): frame times are computed, never summed,
-// so the period is 333333 or 333334 ticks.
-qint64 frameStart(qint64 n)
-{
-    return (2 * n * TicksPerSecond + Fps) / (2 * Fps);
-}
-
-// The frame whose interval holds the time t.
-qint64 frameIndexAt(qint64 t)
-{
-    qint64 n = t * Fps / TicksPerSecond;
-    while (frameStart(n + 1) <= t)
-        ++n;
-    while (n > 0 && frameStart(n) > t)
-        --n;
-    return n;
-}
-
-qint64 wallNs()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // The cue k (0 to 19) is due at k + 0.5 s of the document.
 double cueSeconds(int k)
@@ -128,41 +96,9 @@ struct FlashBeepProject
     explicit FlashBeepProject(const QString &folder)
         : doc(DocType::Pro, 16.0 / 9.0)
     {
-        const QString video = folder + QStringLiteral("/flash.mp4");
-        const QString sound = folder + QStringLiteral("/beep.wav");
-        valid = kvtest::runFfmpeg(
-                    {QStringLiteral("-f"),
-                     QStringLiteral("lavfi"),
-                     QStringLiteral("-i"),
-                     QStringLiteral("color=c=black:s=320x180:r=%1:d=%2").arg(Fps).arg(Seconds),
-                     QStringLiteral("-vf"),
-                     QStringLiteral("drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='between(mod(n,%1),%2,%3)',"
-                                    "settb=1/%4,setpts=N*%5")
-                         .arg(Fps)
-                         .arg(Fps / 2)
-                         .arg(Fps / 2 + FlashFrames - 1)
-                         .arg(TicksPerSecond)
-                         .arg(Period),
-                     QStringLiteral("-fps_mode"),
-                     QStringLiteral("passthrough"),
-                     QStringLiteral("-enc_time_base"),
-                     QStringLiteral("1/%1").arg(TicksPerSecond),
-                     QStringLiteral("-video_track_timescale"),
-                     QString::number(TicksPerSecond),
-                     QStringLiteral("-c:v"),
-                     QStringLiteral("libx264"),
-                     QStringLiteral("-preset"),
-                     QStringLiteral("ultrafast"),
-                     QStringLiteral("-g"),
-                     QString::number(Fps),
-                     QStringLiteral("-pix_fmt"),
-                     QStringLiteral("yuv420p"),
-                     video}) &&
-                kvtest::writeFloatWav(sound, 48000, 2, Seconds, [](int, double t) {
-                    const double sinceCue = t - std::floor(t) - 0.5;
-                    return sinceCue >= 0 && sinceCue < BeepSeconds ? float(0.5 * std::sin(2 * M_PI * BeepHz * sinceCue))
-                                                                   : 0.0f;
-                });
+        valid = flashbeep::writeMedia(folder, Seconds);
+        const QString video = flashbeep::videoPath(folder);
+        const QString sound = flashbeep::soundPath(folder);
 
         MediaLibraryItem picture;
         picture.clipType = Enums::VideoClip;
@@ -186,78 +122,6 @@ struct FlashBeepProject
 
     Document doc;
     bool valid = false;
-};
-
-// What the sink's monitor hears, with the wall time each piece arrived at. The server hands a piece
-// over once it has played it into the sink, so the piece that came soonest after its samples tells
-// best where the recording lies on the wall clock.
-class MonitorRecording
-{
-public:
-    bool start()
-    {
-        if (!m_connection.connect())
-            return false;
-        m_stream = std::make_unique<PulseRecordStream>(m_connection);
-        if (!m_stream->open(kvtest::PrivatePulseServer::sinkName() + QStringLiteral(".monitor"), 5))
-            return false;
-        m_rate = int(m_stream->sampleSpec().rate);
-        m_channels = int(m_stream->sampleSpec().channels);
-        m_stream->setDataHandler([this](const void *data, size_t bytes) {
-            const qint64 now = wallNs();
-            std::lock_guard<std::mutex> lock(m_lock);
-            const size_t frames = bytes / (2 * size_t(m_channels));
-            const auto *samples = static_cast<const qint16 *>(data);
-            for (size_t i = 0; i < frames; ++i)
-                m_left.push_back(samples ? samples[i * size_t(m_channels)] : 0);
-            m_arrivals.push_back({now, qint64(m_left.size())});
-        });
-        return m_stream->setCorked(false);
-    }
-
-    void stop()
-    {
-        if (m_stream)
-            m_stream->setCorked(true);
-        m_stream.reset();
-    }
-
-    // Wall times at which a beep began: the first loud sample after at least 50 ms of silence.
-    std::vector<qint64> beepOnsetsNs()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        // Sample i of the recording was heard at origin + i / rate.
-        double originNs = 1e300;
-        for (const Arrival &arrival : m_arrivals)
-            originNs = std::min(originNs, double(arrival.wallNs) - double(arrival.frames) * 1e9 / m_rate);
-        std::vector<qint64> onsets;
-        const qint64 quiet = m_rate / 20;
-        qint64 silentRun = quiet;
-        for (qint64 i = 0; i < qint64(m_left.size()); ++i) {
-            if (std::abs(int(m_left[size_t(i)])) > 3000) {
-                if (silentRun >= quiet)
-                    onsets.push_back(qint64(originNs + double(i) * 1e9 / m_rate));
-                silentRun = 0;
-            } else {
-                ++silentRun;
-            }
-        }
-        return onsets;
-    }
-
-private:
-    struct Arrival
-    {
-        qint64 wallNs;
-        qint64 frames; // recorded by then
-    };
-    PulseConnection m_connection;
-    std::unique_ptr<PulseRecordStream> m_stream;
-    int m_rate = 48000;
-    int m_channels = 2;
-    std::mutex m_lock;
-    std::vector<qint16> m_left;
-    std::vector<Arrival> m_arrivals;
 };
 
 // The player's picture: each repaint paints the frame due at the clock (playercore::paint, the
