@@ -1,10 +1,10 @@
 // The media library page on libraries of 100, 1,000 and 10,000 files: one frame of the GUI thread
 // for opening the library (the page takes the model, lays the tiles out and paints the screen),
 // for switching the video filter on and off, and for scrolling one screen. Each reports its mean
-// and its longest frame in milliseconds (frame_ms_max), the figure a user feels: a frame over 16 ms
-// shows as a stutter. Thumbnails are made by a generator of one thread beside the GUI thread; the
-// tiles waiting for theirs are painted with placeholders. No peer program shows a library of tiles,
-// so the figures stand alone, as costs at three sizes.
+// and its longest frame in milliseconds, by the wall clock (frame_ms_max, the figure a user feels: a
+// frame over 16 ms shows as a stutter) and by the GUI thread's processor time (frame_cpu_ms_max). Thumbnails are made
+// by a generator of one thread beside the GUI thread; the tiles waiting for theirs are painted with placeholders. No
+// peer program shows a library of tiles, so the figures stand alone, as costs at three sizes.
 #include "engine/thumbs/thumbgenerator.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {

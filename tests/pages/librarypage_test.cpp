@@ -411,6 +411,14 @@ TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKe
     QObject::connect(&beat, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
     DialogAnswers answers(1);
     answers.setFiles(files + QStringList{refused});
+    // The import's time is measured; the reports at its end are modal boxes of their own.
+    bool importing = true;
+    answers.onBox = [&] {
+        if (importing)
+            longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+        importing = false;
+        beat.stop();
+    };
     QSignalSpy selectRequest(&model, &MediaLibraryModel::selectRequest);
     sinceTick.start();
     beat.start();

@@ -48,6 +48,8 @@ public:
     void setButton(int button) { m_button = button; }
     void setFiles(const QStringList &files) { m_files = files; }
 
+    // Called as each message box shows up, before it is answered.
+    std::function<void()> onBox;
     QStringList texts;
     QStringList titles;
     QStringList dialogFilters;
@@ -61,6 +63,8 @@ private:
                 continue;
             if (auto *box = qobject_cast<CDialogMessage *>(window)) {
                 box->setProperty("kvAnswered", true);
+                if (onBox)
+                    onBox();
                 texts << box->textLabel()->text();
                 titles << box->windowTitle();
                 box->done(box->button(m_button) ? m_button : 0);
