@@ -33,6 +33,7 @@
 #include "widgetgallery_popups.h"
 #include "widgetgallery_progress.h"
 #include "widgetgallery_properties.h"
+#include "widgetgallery_propertyeditor.h"
 #include "widgetgallery_resizer.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
@@ -533,6 +534,9 @@ int main(int argc, char **argv)
     // page leaves thumbnail answers queued for a generator that is gone by then).
     failures += writeAtRatios(folder, "properties", {1.0, 1.5},
                               [&](double ratio) { return galleryproperties::renderPage(ratio); });
+    // A property page with an editor of every kind, in the editor's theme.
+    failures += writeAtRatios(folder, "propertyeditor", {1.0, 1.5},
+                              [&](double ratio) { return gallerypropertyeditor::renderPage(ratio); });
     failures += gallerytiles::writePages(folder);
     // Tile selection and a drag in progress, in the editor's theme.
     failures +=
