@@ -8,6 +8,8 @@
 #include "document/document.h"
 #include "document/settingsprovider.h"
 #include "storage/documentsstorage.h"
+#include "tests/support/filesizelimit.h"
+#include "tests/support/hostilefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,40 +140,6 @@ TEST_F(AutosaveRules, QuittingSavesExactlyOnceAndNothingFiresAfterwards)
 
 namespace {
 
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (::getrlimit(RLIMIT_FSIZE, &m_previous) != 0)
-            return;
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (m_set)
-            ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_set = false;
-};
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The application with settings of its own, a project of its own made current, and its autosave on a
 // timer the test fires.
 class ApplicationAutosave : public ::testing::Test
@@ -213,7 +181,7 @@ TEST_F(ApplicationAutosave, SavingWritesTheProjectAndStartsAFullPeriod)
     log.starts.clear();
     app()->saveCurrentDocument();
     const QString path = app()->documentsStorage()->documentFilePath(document);
-    EXPECT_TRUE(readAll(path).contains("Отпуск")) << path.toStdString();
+    EXPECT_TRUE(kvtest::readWholeFile(path).contains("Отпуск")) << path.toStdString();
     ASSERT_EQ(log.starts.size(), 1u);
     EXPECT_EQ(log.starts.front(), 2 * 60000);
 }
@@ -223,19 +191,19 @@ TEST_F(ApplicationAutosave, AFullDiskTellsWhyAndKeepsThePreviousFile)
     document->setTitle(QStringLiteral("Первый"));
     app()->saveCurrentDocument();
     const QString path = app()->documentsStorage()->documentFilePath(document);
-    const QByteArray before = readAll(path);
+    const QByteArray before = kvtest::readWholeFile(path);
     ASSERT_TRUE(before.contains("Первый"));
 
     document->setTitle(QStringLiteral("Второй"));
     MessageBoxCatcher boxes;
     {
-        FileSizeLimit full(64);
+        kvtest::FileSizeLimit full(64);
         ASSERT_TRUE(full.isSet());
         app()->saveCurrentDocument();
     }
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().first().startsWith(QStringLiteral("Не удалось сохранить проект «Второй»")))
         << boxes.texts().first().toStdString();
-    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(kvtest::readWholeFile(path), before);
     EXPECT_TRUE(log.active) << "the next period tries again";
 }

@@ -6,6 +6,7 @@
 #include "app/export/progressindicator.h"
 #include "app/export/shutdowncountdown.h"
 #include "tests/app/exportdialogtesting.h"
+#include "tests/support/launcherlistener.h"
 #include "tests/support/testenvironment.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/widgets/cbutton.h"
@@ -147,34 +148,6 @@ private:
     bool m_started = false;
 };
 
-// Hears the launcher entry's updates as a dock would: whether a progress bar shows.
-class LauncherListener : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit LauncherListener(const QString &address)
-        : m_bus(QDBusConnection::connectToBus(address, "launcher-listener"))
-    {
-        m_bus.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", this,
-                      SLOT(hear(QDBusMessage)));
-    }
-    ~LauncherListener() override { QDBusConnection::disconnectFromBus("launcher-listener"); }
-    // "progress-visible" of every update, in order.
-    QList<bool> visibility;
-
-public Q_SLOTS:
-    void hear(const QDBusMessage &message)
-    {
-        const QList<QVariant> args = message.arguments();
-        if (args.size() == 2)
-            visibility << qdbus_cast<QVariantMap>(args.at(1)).value("progress-visible").toBool();
-    }
-
-private:
-    QDBusConnection m_bus;
-};
-
 bool dependenciesPresent()
 {
     return !QStandardPaths::findExecutable("dbus-daemon").isEmpty() && !dbusmockPython().isEmpty();
@@ -248,11 +221,11 @@ struct StopCase
 
 TEST_F(ExportDialogBus, ARefusedOrCancelledCountdownShowsTheResultPage)
 {
-    LauncherListener launcher(m_bus.address());
+    kvtest::LauncherListener launcher(m_bus.address());
     const StopCase cases[] = {{"logind refuses", true}, {"the user cancels", false}};
     for (const StopCase &c : cases) {
         SCOPED_TRACE(c.what);
-        launcher.visibility.clear();
+        launcher.updates.clear();
         if (c.refuse) {
             ASSERT_TRUE(m_logind->refusePowerOff());
         }
@@ -273,10 +246,8 @@ TEST_F(ExportDialogBus, ARefusedOrCancelledCountdownShowsTheResultPage)
         EXPECT_EQ(dialog->windowTitle(), "Видео готово!");
         EXPECT_EQ(m_host->powerOffCalls, c.refuse ? 1 : 0);
         // The launcher showed the bar while the ring was up, and hid it with the ring.
-        EXPECT_TRUE(waitFor([&] { return launcher.visibility.size() >= 2 && !launcher.visibility.last(); }, 10000));
-        EXPECT_TRUE(launcher.visibility.contains(true));
+        EXPECT_TRUE(waitFor([&] { return launcher.visibility().size() >= 2 && !launcher.visibility().last(); }, 10000));
+        EXPECT_TRUE(launcher.visibility().contains(true));
         m_host->powerOffCalls = 0;
     }
 }
-
-#include "exportdialog_bus_test.moc"

@@ -6,6 +6,7 @@
 #include "app/export/labelededitor.h"
 #include "properties/propertyeditor.h"
 #include "tests/app/exportdialogtesting.h"
+#include "tests/support/hostilefiles.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/widgets/cbutton.h"
 #include "widgets/filenamelineedit.h"
@@ -39,12 +40,6 @@ public:
 private:
     int m_previous = 0;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
@@ -127,7 +122,7 @@ TEST_F(ExportDialogOptions, ClashesShowTheirMessageAndDecideTheExportButton)
     dialog->fileNameEdit()->setText("other");
     EXPECT_EQ(nameMessage(*dialog), "Файл с таким именем будет перезаписан!");
     EXPECT_TRUE(exportEnabled(*dialog));
-    EXPECT_EQ(readAll(other), QByteArray("not a film"));
+    EXPECT_EQ(kvtest::readWholeFile(other), QByteArray("not a film"));
 
     // A new name: no message.
     dialog->fileNameEdit()->setText("new");
@@ -172,7 +167,7 @@ TEST_F(ExportDialogOptions, ALockedFileAndAFolderThatCannotBeWrittenBlockTheExpo
     EXPECT_EQ(folderMessage(*dialog), QString());
     EXPECT_TRUE(exportEnabled(*dialog));
     ::chmod(QFile::encodeName(shut).constData(), 0755);
-    EXPECT_EQ(readAll(locked), QByteArray("kept"));
+    EXPECT_EQ(kvtest::readWholeFile(locked), QByteArray("kept"));
 }
 
 TEST_F(ExportDialogOptions, Mp3GreysThePictureRowsAndHidesTheWatermarkSettings)

@@ -4,6 +4,7 @@
 
 #include "app/export/progressindicator.h"
 #include "tests/app/exportdialogtesting.h"
+#include "tests/support/filesizelimit.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/widgets/cbutton.h"
 #include "widgets/filenamelineedit.h"
@@ -52,23 +53,6 @@ QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
-
-// A file-size limit on the process: the next write past it fails (EFBIG) instead of filling a disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 
 } // namespace
 
@@ -238,7 +222,7 @@ TEST_F(ExportDialogRun, AnEncoderErrorClosesTheDialogWithItsMessage)
     int result = -1;
     {
         // A disk that fills after 4 KiB: the file's first packets do not fit.
-        FileSizeLimit limit(4096);
+        kvtest::FileSizeLimit limit(4096);
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, dialog.get(), [&] {

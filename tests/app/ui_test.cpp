@@ -2,6 +2,7 @@
 // (the launcher's progress on a private session bus, the file manager as a mock D-Bus service).
 #include "app/application.h"
 #include "app/ui/ui.h"
+#include "tests/support/launcherlistener.h"
 #include "tests/support/messageboxcatcher.h"
 #include "tests/support/testenvironment.h"
 #include "uilib/popup/cwidgetnotify.h"
@@ -188,53 +189,6 @@ bool toolsPresent(QString *missing)
     return true;
 }
 
-// Hears every launcher update on the bus, as a dock would.
-class LauncherListener : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit LauncherListener(const QString &address)
-        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("launcher-listener")))
-    {
-        m_bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                      QStringLiteral("Update"), this, SLOT(hear(QDBusMessage)));
-    }
-    ~LauncherListener() override { QDBusConnection::disconnectFromBus(QStringLiteral("launcher-listener")); }
-
-    // Waits until an update shows the fraction; every update heard until then is kept.
-    bool waitFor(double fraction)
-    {
-        QSignalSpy spy(this, &LauncherListener::heard);
-        for (;;) {
-            for (const QVariantMap &update : std::as_const(updates)) {
-                if (std::abs(update.value(QStringLiteral("progress")).toDouble() - fraction) < 1e-9)
-                    return true;
-            }
-            if (!spy.wait(10000))
-                return false;
-        }
-    }
-
-    QList<QVariantMap> updates;
-
-Q_SIGNALS:
-    void heard();
-
-public Q_SLOTS:
-    void hear(const QDBusMessage &message)
-    {
-        const QList<QVariant> args = message.arguments();
-        if (args.size() != 2)
-            return;
-        updates.append(qdbus_cast<QVariantMap>(args.at(1)));
-        emit heard();
-    }
-
-private:
-    QDBusConnection m_bus;
-};
-
 } // namespace
 
 TEST(UiDesktop, TheLauncherHearsTheProgressOnlyWhenWhatItShowsChanges)
@@ -244,7 +198,7 @@ TEST(UiDesktop, TheLauncherHearsTheProgressOnlyWhenWhatItShowsChanges)
         KV_SKIP_WITHOUT_DEPENDENCY(missing.toStdString());
     RunSession session(QStringLiteral("cat"));
     ASSERT_FALSE(session.address().isEmpty());
-    LauncherListener listener(session.address());
+    kvtest::LauncherListener listener(session.address());
     auto ui = makeUi();
     ui->ensureMainWindow();
 
@@ -308,5 +262,3 @@ TEST(UiDesktop, ShowingAFileAsksTheFileManagerToSelectIt)
     list.endArray();
     EXPECT_EQ(shown, QStringList{QUrl::fromLocalFile(file).toString()});
 }
-
-#include "ui_test.moc"

@@ -31,6 +31,8 @@ protected:
     {
         QWidget *popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
+        // The X server maps the popup in its own time; keys sent before would find no window there.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
         for (const QChar character : text)
             QTest::keyClick(popup->windowHandle(), character.toLatin1());
         settle();
@@ -40,6 +42,7 @@ protected:
     {
         QWidget *popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
         QTest::keyClick(popup->windowHandle(), key);
         settle();
     }
@@ -47,7 +50,12 @@ protected:
     // A left click on the main window far from the popup, through the window system's event path.
     void clickOutside()
     {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        }
         QTest::mouseClick(mainWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        // The popup closes through the window system's event path; its end is awaited, not guessed.
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
         settle();
     }
 };
