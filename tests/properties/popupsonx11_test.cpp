@@ -8,6 +8,8 @@
 
 #include "tests/properties/popuptesting.h"
 
+#include <QCursor>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -24,6 +26,11 @@ protected:
             FAIL() << "needs the xcb platform (scripts/test.sh runs it under xvfb-run)";
         PopupTest::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
+        // The X server keeps the pointer where the last program left it: over a popup's list it
+        // would take the hover, and keys with it. A user's pointer rests away from the popup.
+        const QPoint away = mainWindow->screen()->geometry().bottomRight() - QPoint(2, 2);
+        QCursor::setPos(away);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == away; }, 5000));
     }
 
     // Keys as the window system delivers them: to the focus widget of the active popup.
