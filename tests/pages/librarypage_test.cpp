@@ -387,6 +387,17 @@ TEST_F(LibraryPage, TheAddFilesDialogTakesSupportedSuffixesInAnyLetterCase)
     EXPECT_TRUE(answers.texts.isEmpty()) << "the text file is dropped without a message";
 }
 
+// Nanoseconds the calling thread has stood ready to run while others had the processors (the
+// kernel's schedstat of the thread).
+qint64 guiThreadQueuedNs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
 // Twenty files of every kind and one the importer refuses, added through the page while a timer
 // checks that the interface keeps turning.
 TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKeepsTurning)
@@ -404,23 +415,38 @@ TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKe
     const QString refused = folder.filePath(QStringLiteral("broken.mp4"));
     ASSERT_TRUE(QFile::copy(media("notes.txt"), refused));
 
+    // A gap between two ticks counts the time the GUI thread ran or waited, not the time it stood
+    // ready while other programs had the processors: on a loaded machine the scheduler's delay is
+    // the machine's, a stall of the event loop is the page's.
     qint64 longestGapMs = 0;
     QElapsedTimer sinceTick;
+    qint64 queuedAtTickNs = guiThreadQueuedNs();
+    const auto gapMs = [&] {
+        const qint64 queued = guiThreadQueuedNs();
+        const qint64 gap = sinceTick.nsecsElapsed() - (queued - queuedAtTickNs);
+        return std::pair<qint64, qint64>(gap / 1000000, queued);
+    };
     QTimer beat;
     beat.setInterval(10);
-    QObject::connect(&beat, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const auto [gap, queued] = gapMs();
+        longestGapMs = std::max(longestGapMs, gap);
+        queuedAtTickNs = queued;
+        sinceTick.restart();
+    });
     DialogAnswers answers(1);
     answers.setFiles(files + QStringList{refused});
     // The import's time is measured; the reports at its end are modal boxes of their own.
     bool importing = true;
     answers.onBox = [&] {
         if (importing)
-            longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+            longestGapMs = std::max(longestGapMs, gapMs().first);
         importing = false;
         beat.stop();
     };
     QSignalSpy selectRequest(&model, &MediaLibraryModel::selectRequest);
     sinceTick.start();
+    queuedAtTickNs = guiThreadQueuedNs();
     beat.start();
     click(addFilesButton());
     ASSERT_TRUE(selectRequest.count() > 0 || selectRequest.wait(60000));
