@@ -191,8 +191,10 @@ void dialog(benchmark::State &state)
         exportDialog.dialogButton(ExportDialog::ActionButton)->click();
         sinceTick.start();
         ticks.start();
+        // Waits for each event as the application's own loop does (the overload with a time limit
+        // drops WaitForMoreEvents and would spin, charging the wait to the GUI thread).
         while (exportDialog.currentPage() != ExportDialog::ResultPage && exportDialog.isVisible())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         ticks.stop();
         if (exportDialog.currentPage() != ExportDialog::ResultPage)
