@@ -7,6 +7,7 @@
 #include "app/export/shutdowncountdown.h"
 #include "tests/app/exportdialogtesting.h"
 #include "tests/support/launcherlistener.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/testenvironment.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/widgets/cbutton.h"
@@ -47,32 +48,6 @@ QString dbusmockPython()
     }
     return QString();
 }
-
-// A bus of the case's own, made the process's session bus before its first use.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(10000))
-            return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
-    }
-    ~PrivateBus()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished(10000);
-    }
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // logind as python3-dbusmock's template plays it, on the given bus taken as the system bus.
 class MockLogind
@@ -188,7 +163,7 @@ protected:
         return dialog;
     }
 
-    PrivateBus m_bus;
+    kvtest::PrivateBus m_bus;
     std::unique_ptr<MockLogind> m_logind;
     std::unique_ptr<RecordingHost> m_host;
 };
