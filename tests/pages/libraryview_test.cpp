@@ -342,7 +342,7 @@ public:
 TEST_F(LibraryView, TheEmptyPromptIsDrawnAndDrawnAgainOnAScreenOfAnotherScale)
 {
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        GTEST_SKIP() << "adds a screen to the offscreen platform";
+        FAIL() << "adds a screen to the offscreen platform: runs in the main run only";
     view->setEmptyText(QStringLiteral("<span style='color: #afafaf; font-family: Segoe UI, Tahoma; "
                                       "font-size:15pt;'>Перетащите</span>"));
     EXPECT_EQ(view->emptyText(),
