@@ -2,6 +2,7 @@
 
 #include "app/previewcachecleanup.h"
 #include "app/tempvideos.h"
+#include "app/ui/ui.h"
 
 #include "document/annotatedlocker.h"
 #include "document/document.h"
@@ -9,10 +10,17 @@
 #include "document/metatypes.h"
 #include "document/settingsprovider.h"
 #include "engine/core.h"
+#include "engine/export/mediaencoder.h"
 #include "engine/import/mediaimporter.h"
 #include "foundation/processorcount.h"
 #include "library/medialibrarymodel.h"
+#include "pages/player.h"
 #include "storage/documentsstorage.h"
+#include "storage/effectrepository.h"
+#include "storage/textpresetsrepository.h"
+#include "storage/transitionsrepository.h"
+#include "timeline/motionrandomizer.h"
+#include "timeline/transitionrandomizer.h"
 #include "widgets/progressdialog.h"
 
 #include <QElapsedTimer>
@@ -46,10 +54,15 @@ public:
     MediaLibraryModel *effectsModel = nullptr;
     QPointer<Document> currentDocument;
     DocumentsStorage *storage = nullptr;
-    bool autosaveSuspended = false;
     bool switchingDocument = false;
     bool remuxing = false;
     std::function<bool()> tempVideosCheck;
+    EngineStart engineStart;
+    bool shellTools = false;
+    bool engineStarted = false;
+    std::unique_ptr<Autosave> autosave;
+    QString downloadUrl;
+    QString updateDownloadUrl;
     // The current document's uuid for the clean-up worker, which never touches a Document.
     mutable QMutex currentUuidMutex;
     QString currentUuid; // under currentUuidMutex
@@ -79,10 +92,33 @@ Application::Application(int &argc, char **argv)
     IMediaImporter::setProvider([] { return core::instance().mediaImporter(); });
     // Keeps the used marks of the current project's library for the whole run.
     new MediaUsageWatcher(this);
+    d->engineStart.start = [] { return core::instance().init(); };
+    d->engineStart.probe = [] {
+        core::instance().detectCapabilities();
+        return core::instance().capabilities();
+    };
+    d->autosave = std::make_unique<Autosave>(
+        [this] {
+            if (!d->currentDocument)
+                return;
+            DocumentsStorage *storage = documentsStorage();
+            if (!storage->saveDocument(d->currentDocument))
+                storage->tellSaveFailure(d->currentDocument);
+        },
+        [] {
+            const SettingsProvider *provider = settingsProvider();
+            return provider ? int(provider->autosaveInterval()) : int(UiEnums::Every_5_mins);
+        },
+        &Application::currentActivity);
 }
 
 Application::~Application()
 {
+    // No autosave may fire into a half-destroyed application.
+    d->autosave.reset();
+    // The engine's thumbnail jobs and importer end while the objects they report to still exist.
+    if (d->engineStarted)
+        core::instance().shutdown();
     IMediaImporter::setProvider({});
     IProgressWindow::setProvider({});
     IComponentStates::setInstance(nullptr);
@@ -138,7 +174,10 @@ void Application::setCurrentDocument(Document *document)
     QTimer poll;
     poll.setInterval(50);
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (dialog->isVisible() || QApplication::activeModalWidget() || (!d->remuxing && loading.elapsed() <= 500))
+        if (dialog->isVisible() || QApplication::activeModalWidget())
+            return;
+        // The splash says that the editor is loading; a second window over it would say it twice.
+        if (!d->remuxing && (isStartScreenVisible() || loading.elapsed() <= 500))
             return;
         dialog->reset();
         dialog->setPauseButtonVisible(false);
@@ -167,6 +206,14 @@ void Application::setCurrentDocument(Document *document)
         loop.processEvents(flags | QEventLoop::WaitForMoreEvents);
     }
 
+    if (!load.result()) {
+        // The storage has nothing to say about a project it could not read; the user must learn why
+        // the click changed nothing.
+        CSystemTools::instance().messageBox(
+            QStringLiteral("Не удалось открыть проект «%1»: файл проекта повреждён или недоступен.")
+                .arg(document->title()),
+            QStringLiteral("Предупреждение!"), CSystemTools::DefaultIcon);
+    }
     if (load.result() && document != previous) {
         setCurrentDocumentPointer(document);
         if (d->tempVideosCheck && d->tempVideosCheck())
@@ -254,12 +301,66 @@ DocumentsStorage *Application::documentsStorage()
 
 void Application::setAutosaveSuspended(bool suspended)
 {
-    d->autosaveSuspended = suspended;
+    d->autosave->setSuspended(suspended);
 }
 
 bool Application::isAutosaveSuspended() const
 {
-    return d->autosaveSuspended;
+    return d->autosave->isSuspended();
+}
+
+void Application::saveCurrentDocument()
+{
+    d->autosave->saveNow();
+}
+
+void Application::setAutosaveTimer(std::unique_ptr<AutosaveTimer> timer)
+{
+    d->autosave->setTimer(timer ? std::move(timer) : AutosaveTimer::create());
+}
+
+void Application::setActivityProbe(std::function<Autosave::Activity()> probe)
+{
+    d->autosave->setActivityProbe(probe ? std::move(probe) : std::function<Autosave::Activity()>(&currentActivity));
+}
+
+Autosave::Activity Application::currentActivity()
+{
+    const Ui *ui = Ui::instance();
+    const Player *player = ui ? ui->player() : nullptr;
+    if (!player)
+        return Autosave::Activity::NoPlayer;
+    if (mediaencoder::instance()->isRunning())
+        return Autosave::Activity::Exporting;
+    return player->state() == Player::Paused ? Autosave::Activity::Idle : Autosave::Activity::Playing;
+}
+
+void Application::onAboutToQuit()
+{
+    d->autosave->quit();
+}
+
+void Application::openLastDocument()
+{
+    DocumentsStorage *storage = documentsStorage();
+    storage->reload();
+    const DocumentsList newestFirst = storage->sortedDocuments(3);
+    const SettingsProvider *provider = settingsProvider();
+    const QString lastUuid = provider ? provider->lastOpenedDocUuid() : QString();
+    Document *chosen = nullptr;
+    for (Document *document : newestFirst) {
+        if (!lastUuid.isEmpty() && document->uuid() == lastUuid) {
+            chosen = document;
+            break;
+        }
+    }
+    if (!chosen && !newestFirst.isEmpty())
+        chosen = newestFirst.first();
+    if (chosen)
+        setCurrentDocument(chosen);
+    // No project yet, or the chosen one could not be read: the user still gets one to work in.
+    if (!d->currentDocument)
+        storage->createDocument();
 }
 
 MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const
@@ -282,6 +383,108 @@ MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const
     }
 }
 
+QVariant Application::modelData(Enums::ClipType type, const QString &uuid, int role) const
+{
+    const MediaLibraryModel *model = modelByClipType(type);
+    return model ? model->dataByUuid(uuid, role) : QVariant();
+}
+
+QString Application::randomEffectUuid()
+{
+    return MotionRandomizer::draw();
+}
+
+QString Application::randomTransitionUuid()
+{
+    return TransitionRandomizer::draw();
+}
+
+QString Application::downloadUrl() const
+{
+    return d->downloadUrl;
+}
+
+void Application::setDownloadUrl(const QString &url)
+{
+    d->downloadUrl = url;
+}
+
+QString Application::updateDownloadUrl() const
+{
+    return d->updateDownloadUrl;
+}
+
+void Application::setUpdateDownloadUrl(const QString &url)
+{
+    d->updateDownloadUrl = url;
+}
+
+void Application::setEngineStart(EngineStart engineStart)
+{
+    if (engineStart.start)
+        d->engineStart.start = std::move(engineStart.start);
+    if (engineStart.probe)
+        d->engineStart.probe = std::move(engineStart.probe);
+}
+
+void Application::useShellTools()
+{
+    d->shellTools = true;
+}
+
+CSystemTools *Application::createSystemTools()
+{
+    if (!d->shellTools)
+        return CApplicaiton::createSystemTools();
+    return new Ui(this);
+}
+
+bool Application::init()
+{
+    // The engine cannot run at all: nothing to tell the user that would help.
+    if (!d->engineStart.start())
+        return false;
+    d->engineStarted = true;
+    const std::uint32_t capabilities = d->engineStart.probe();
+    if (refuseWithoutGraphics(capabilities))
+        return false;
+    fillPresetLibraries();
+    documentsStorage();
+    // A change of the period starts a full period of the new length at once.
+    if (SettingsProvider *provider = settingsProvider())
+        connect(provider, &SettingsProvider::autosaveIntervalChanged, this, [this] { d->autosave->onPeriodChanged(); });
+    systemTools()->ensureMainWindow();
+    return true;
+}
+
+bool Application::refuseWithoutGraphics(std::uint32_t capabilities)
+{
+    QString text;
+    if (!(capabilities & core::OpenGl))
+        text = QStringLiteral("Аппаратное ускорение OpenGL 3.3 не поддерживается на этом компьютере.");
+    else if (!(capabilities & core::CpuDecode))
+        text = QStringLiteral("Не удалось инициализировать критический компонент. Убедитесь, что установлены "
+                              "последние версии видеодрайверов и обновления ОС.");
+    if (text.isEmpty())
+        return false;
+    systemTools()->messageBox(text, QStringLiteral("Предупреждение!"), CSystemTools::DefaultIcon);
+    return true;
+}
+
+void Application::fillPresetLibraries()
+{
+    // Each library is filled once from a repository that lives only for the filling.
+    if (d->effectsModel->rowCount() > 0)
+        return;
+    const bool limitedText = !(core::instance().capabilities() & core::TextRendering);
+    TextPresetsRepository textPresets(limitedText);
+    TransitionsRepository transitions;
+    EffectRepository effects;
+    d->textPresetsModel->setRepository(&textPresets);
+    d->transitionsModel->setRepository(&transitions);
+    d->effectsModel->setRepository(&effects);
+}
+
 QMetaObject::Connection Application::connectCurrentDocumentChanged(QObject *receiver,
                                                                    std::function<void(Document *)> slot)
 {
@@ -291,6 +494,11 @@ QMetaObject::Connection Application::connectCurrentDocumentChanged(QObject *rece
 QStringList Application::exportFormats()
 {
     return {QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("mp3")};
+}
+
+QString Application::projectFileSuffix()
+{
+    return QStringLiteral("zep");
 }
 
 QStringList Application::supportedAudioFormats()

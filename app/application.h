@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/autosave/autosave.h"
 #include "document/idocumenthost.h"
 #include "engine/icomponentstates.h"
 #include "foundation/enums.h"
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -32,6 +34,26 @@ public:
     // The running Application, or null when the process runs another application object (tools).
     static Application *instance();
 
+    // How the start-up reaches the media engine: starting it and probing what the machine offers
+    // (the capability word of core). The editor uses the engine's own; a test build injects others.
+    struct EngineStart
+    {
+        std::function<bool()> start;
+        std::function<std::uint32_t()> probe;
+    };
+    void setEngineStart(EngineStart engineStart);
+
+    // The editor's start-up, run once by main after the settings exist and the splash shows: starts
+    // the engine (false without a message when it cannot start), refuses to run without OpenGL 3.3
+    // or CPU decoding (a warning, then false), fills the preset libraries, makes the storage, arms the
+    // autosave and has the shell's tools make the main window.
+    bool init() override;
+
+    // From then on the application's tools object is the shell's Ui (theme, main window, shared
+    // windows); before, and in programs that never ask, it is the library's own. The start-up asks
+    // before anything needs the tools.
+    void useShellTools();
+
     // Null when no document is open or it was destroyed.
     Document *currentDocument() const override;
     // Loads a document on a worker (the interface keeps running, a progress window shows for slow
@@ -44,16 +66,43 @@ public:
 
     // The projects on disk; made on first use with the application as parent.
     DocumentsStorage *documentsStorage() override;
-    // Long jobs that must not see the current project written under them suspend its autosave.
+    // Long jobs that must not see the current project written under them suspend its autosave;
+    // resuming starts a full period.
     void setAutosaveSuspended(bool suspended) override;
     bool isAutosaveSuspended() const;
+    // Saves the current document now (unless autosave is suspended) and restarts the period; a save
+    // that fails tells the user why and keeps the previous file.
+    void saveCurrentDocument();
+    // The start-up's project: the one current last time, else the newest, else a new one.
+    void openLastDocument();
+    // The autosave's timer (the editor's is a single-shot QTimer); tests hand in one they fire.
+    void setAutosaveTimer(std::unique_ptr<AutosaveTimer> timer);
+    // What the autosave asks before it writes: no player, the player idle, playing or exporting. The
+    // editor asks the main window's player and the export encoder; null puts that back.
+    void setActivityProbe(std::function<Autosave::Activity()> probe);
 
     // The library model that serves a clip type: the current document's own library for media and
     // colour clips, the application-wide preset libraries for effects, titles and transitions.
     MediaLibraryModel *modelByClipType(Enums::ClipType type) const override;
+    // The item's data of that role in the library that serves the type; invalid without that library.
+    QVariant modelData(Enums::ClipType type, const QString &uuid, int role) const;
+
+    // A motion effect of the effects library other than "No effect" and "Random", and a transition
+    // other than "None" and "Random": never the one drawn last while there is a choice, the only one
+    // when there is one, empty when there is none. Any thread.
+    static QString randomEffectUuid();
+    static QString randomTransitionUuid();
+
+    // The product's download page (build-time settings; empty means the editor has none).
+    QString downloadUrl() const;
+    void setDownloadUrl(const QString &url);
+    QString updateDownloadUrl() const;
+    void setUpdateDownloadUrl(const QString &url);
 
     // Export file suffixes in menu order; the first is the default export format.
     static QStringList exportFormats();
+    // Suffix of project package files.
+    static QString projectFileSuffix();
     // Suffixes without dots of the files the editor takes in (used to filter dropped files).
     static QStringList supportedAudioFormats();
     static QStringList supportedImageFormats();
@@ -88,8 +137,15 @@ signals:
     // The project file of the new current document, right after currentDocumentChanged.
     void currentDocumentPathChanged(const QString &path);
 
+protected:
+    CSystemTools *createSystemTools() override;
+    void onAboutToQuit() override;
+
 private:
     void setCurrentDocumentPointer(Document *document);
+    bool refuseWithoutGraphics(std::uint32_t capabilities);
+    void fillPresetLibraries();
+    static Autosave::Activity currentActivity();
 
     class Private;
     std::unique_ptr<Private> d;

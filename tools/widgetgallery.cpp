@@ -33,7 +33,9 @@
 #include "widgetgallery_popups.h"
 #include "widgetgallery_progress.h"
 #include "widgetgallery_properties.h"
+#include "widgetgallery_propertyeditor.h"
 #include "widgetgallery_resizer.h"
+#include "widgetgallery_shell.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
 #include "widgetgallery_tiles.h"
@@ -533,9 +535,15 @@ int main(int argc, char **argv)
     // page leaves thumbnail answers queued for a generator that is gone by then).
     failures += writeAtRatios(folder, "properties", {1.0, 1.5},
                               [&](double ratio) { return galleryproperties::renderPage(ratio); });
+    // A property page with an editor of every kind, in the editor's theme.
+    failures += writeAtRatios(folder, "propertyeditor", {1.0, 1.5},
+                              [&](double ratio) { return gallerypropertyeditor::renderPage(ratio); });
     failures += gallerytiles::writePages(folder);
     // Tile selection and a drag in progress, in the editor's theme.
     failures +=
         writeAtRatios(folder, "dragdrop", {1.0, 1.5}, [&](double ratio) { return gallerydnd::renderPage(ratio); });
+    // The editor's window after the splash, while its pages are not built.
+    failures +=
+        writeAtRatios(folder, "shell", {1.0, 1.5}, [&](double ratio) { return galleryshell::renderPage(ratio); });
     return failures == 0 ? 0 : 1;
 }

@@ -307,6 +307,11 @@ void ThumbCache::retranslate()
     d->placeholderCache.clear();
 }
 
+ThumbGenerator *ThumbCache::generator() const
+{
+    return d->generator();
+}
+
 void ThumbCache::setGenerator(ThumbGenerator *generator)
 {
     d->chosenGenerator = generator;

@@ -69,6 +69,8 @@ public:
     // The generator asked instead of the engine's (benchmarks and tests that need their own pool);
     // null returns to the engine's.
     void setGenerator(ThumbGenerator *generator);
+    // The generator asked now: the one set, else the engine's.
+    ThumbGenerator *generator() const;
     // The size thumbnails are generated at, in device-independent pixels.
     QSize generationSize() const;
 

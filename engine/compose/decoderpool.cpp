@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRunnable>
 #include <QThreadPool>
+#include <QVector>
+
+#include <algorithm>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -22,7 +25,8 @@ decoderpool::decoderpool(const std::shared_ptr<WinEvent> &wakeEvent, AVBufferRef
 decoderpool::~decoderpool()
 {
     m_byClip.clear();
-    m_spare.clear();
+    m_idle.clear();
+    m_prerolls.clear();
     if (m_deviceManager)
         av_buffer_unref(&m_deviceManager);
 }
@@ -30,8 +34,12 @@ decoderpool::~decoderpool()
 bool decoderpool::update(const QHash<QString, DocClipPtr> &clips, Time position)
 {
     QSet<QString> active;
-    for (auto it = clips.constBegin(); it != clips.constEnd(); ++it)
+    m_active.clear();
+    for (auto it = clips.constBegin(); it != clips.constEnd(); ++it) {
         active.insert(it.key());
+        if (it.value())
+            m_active.insert(it.key(), it.value());
+    }
     releaseInactive(active);
     bool allStarted = true;
     for (auto it = clips.constBegin(); it != clips.constEnd(); ++it) {
@@ -40,7 +48,12 @@ bool decoderpool::update(const QHash<QString, DocClipPtr> &clips, Time position)
         // Every clip is prepared, whatever the ones before it answered.
         allStarted = prepareClip(it.value(), pictureMediaTime(*it.value(), position)) && allStarted;
     }
-    clearSpare();
+    if (clips.isEmpty()) {
+        clearSpare();
+    } else {
+        rollWaitingOnIdle();
+        trimIdle();
+    }
     return allStarted;
 }
 
@@ -60,6 +73,26 @@ void decoderpool::holdFrames(const QHash<QString, DocClipPtr> &clips, Time posit
     }
 }
 
+namespace {
+
+// Upcoming clips, the one entering first first.
+QVector<QPair<DocClipPtr, Time>> byEntry(const QHash<QString, QPair<DocClipPtr, Time>> &clips)
+{
+    QVector<QPair<DocClipPtr, Time>> ordered;
+    for (auto it = clips.constBegin(); it != clips.constEnd(); ++it) {
+        if (it.value().first)
+            ordered.append(it.value());
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const QPair<DocClipPtr, Time> &a, const QPair<DocClipPtr, Time> &b) {
+        const Time left = a.first->clipPos();
+        const Time right = b.first->clipPos();
+        return left < right || (left == right && a.first->uuid() < b.first->uuid());
+    });
+    return ordered;
+}
+
+} // namespace
+
 void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcoming)
 {
     for (auto it = m_prerolls.begin(); it != m_prerolls.end();) {
@@ -68,11 +101,37 @@ void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcomin
         else
             it = m_prerolls.erase(it); // a running job keeps its own share of the reader
     }
-    for (auto it = upcoming.constBegin(); it != upcoming.constEnd(); ++it) {
-        const DocClipPtr &clip = it.value().first;
-        if (!clip || m_byClip.contains(it.key()) || m_prerolls.contains(it.key()))
+    // Who waits for which reader is worked out again from the clips active now: every reader held
+    // for a clip (active, rolled ahead or waited for) frees at the clip's end.
+    m_waiting.clear();
+    QVector<ReaderHolder> holders;
+    for (auto it = m_active.constBegin(); it != m_active.constEnd(); ++it) {
+        if (m_byClip.value(it.key()))
+            holders.append({it.value()->filePath(), it.value()->clipEnd(), false});
+    }
+    for (auto it = m_prerolls.constBegin(); it != m_prerolls.constEnd(); ++it) {
+        const DocClipPtr clip = upcoming.value(it.key()).first;
+        if (clip)
+            holders.append({clip->filePath(), clip->clipEnd(), false});
+    }
+    for (const QPair<DocClipPtr, Time> &entry : byEntry(upcoming)) {
+        const DocClipPtr &clip = entry.first;
+        const QString uuid = clip->uuid();
+        if (m_byClip.contains(uuid) || m_prerolls.contains(uuid))
             continue;
         const QString path = clip->filePath();
+        const ReaderHolder held{path, clip->clipEnd(), false};
+        if (std::shared_ptr<mfreadervideo> idle = takeIdle(path)) {
+            rollAhead(uuid, idle, entry.second);
+            holders.append(held);
+            continue;
+        }
+        if (claimReaderFreedBefore(holders, path, clip->clipPos())) {
+            m_waiting.insert(uuid, entry);
+            holders.append(held);
+            continue;
+        }
+        holders.append(held);
         if (!QFileInfo(path).isFile())
             continue;
         Preroll preroll;
@@ -81,8 +140,8 @@ void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcomin
         preroll.reader->setDrawBound(m_drawBound);
         preroll.finished = WinEvent::create(WinEvent::Reset::Manual);
         ++m_openedReaders;
-        m_prerolls.insert(it.key(), preroll);
-        const std::int64_t mediaTime = it.value().second.ticks();
+        m_prerolls.insert(uuid, preroll);
+        const std::int64_t mediaTime = entry.second.ticks();
         const std::shared_ptr<WinEvent> wake = m_wakeEvent;
         const auto handOver = PoolHandOver::starting();
         QThreadPool::globalInstance()->start(QRunnable::create([preroll, mediaTime, wake] {
@@ -95,6 +154,76 @@ void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcomin
                 wake->set();
         }));
     }
+}
+
+void decoderpool::rollAhead(const QString &clipUuid, const std::shared_ptr<mfreadervideo> &reader, Time mediaTime)
+{
+    // The reader is open already: its own decode job seeks and decodes the frame.
+    Preroll preroll;
+    preroll.reader = reader;
+    preroll.finished = WinEvent::create(WinEvent::Reset::Manual, true);
+    reader->setDrawBound(m_drawBound);
+    reader->requestFrame(mediaTime.ticks(), m_wakeEvent, true);
+    m_prerolls.insert(clipUuid, preroll);
+}
+
+bool decoderpool::claimReaderFreedBefore(QVector<ReaderHolder> &holders, const QString &path, Time entry)
+{
+    // Clips come nearest first and take the reader that frees first, as idle readers are handed out.
+    ReaderHolder *best = nullptr;
+    for (ReaderHolder &holder : holders) {
+        if (holder.claimed || holder.path != path || holder.end > entry - Time::fromMsecs(HandOverMarginMs))
+            continue;
+        if (!best || holder.end < best->end)
+            best = &holder;
+    }
+    if (!best)
+        return false;
+    best->claimed = true;
+    return true;
+}
+
+void decoderpool::rollWaitingOnIdle()
+{
+    if (m_waiting.isEmpty())
+        return;
+    const QVector<QPair<DocClipPtr, Time>> waiting = byEntry(m_waiting);
+    for (const QPair<DocClipPtr, Time> &entry : waiting) {
+        const QString uuid = entry.first->uuid();
+        if (m_byClip.contains(uuid)) {
+            m_waiting.remove(uuid);
+            continue;
+        }
+        if (std::shared_ptr<mfreadervideo> idle = takeIdle(entry.first->filePath())) {
+            rollAhead(uuid, idle, entry.second);
+            m_waiting.remove(uuid);
+        }
+    }
+}
+
+std::shared_ptr<mfreadervideo> decoderpool::takeIdle(const QString &path)
+{
+    for (int i = m_idle.size() - 1; i >= 0; --i) {
+        if (m_idle.at(i)->path() == path)
+            return m_idle.takeAt(i);
+    }
+    return nullptr;
+}
+
+void decoderpool::trimIdle()
+{
+    while (m_idle.size() > IdleReaderLimit)
+        m_idle.removeFirst();
+}
+
+int decoderpool::heldReaders() const
+{
+    int held = m_idle.size() + m_prerolls.size();
+    for (auto it = m_byClip.constBegin(); it != m_byClip.constEnd(); ++it) {
+        if (it.value())
+            ++held;
+    }
+    return held;
 }
 
 std::shared_ptr<mfreadervideo> decoderpool::takePrerolled(const QString &clipUuid)
@@ -118,18 +247,16 @@ void decoderpool::releaseInactive(const QSet<QString> &activeClips)
             ++it;
             continue;
         }
-        if (it.value()) {
-            const QString path = it.value()->path();
-            if (!m_spare.contains(path))
-                m_spare.insert(path, it.value());
-        }
+        // A reader that cannot decode is of no use to the next clip of its file.
+        if (it.value() && it.value()->canDecode())
+            m_idle.append(it.value());
         it = m_byClip.erase(it);
     }
 }
 
 void decoderpool::clearSpare()
 {
-    m_spare.clear();
+    m_idle.clear();
 }
 
 bool decoderpool::prepareClip(const DocClipPtr &clip, Time mediaTime)
@@ -138,9 +265,12 @@ bool decoderpool::prepareClip(const DocClipPtr &clip, Time mediaTime)
     auto slot = m_byClip.find(uuid);
     if (slot == m_byClip.end()) {
         const QString path = clip->filePath();
-        std::shared_ptr<mfreadervideo> reader = m_spare.take(path);
+        m_waiting.remove(uuid);
+        // A reader rolled ahead has the clip's frame decoded; an idle one of the file (the first half
+        // of a split scene) only needs a seek.
+        std::shared_ptr<mfreadervideo> reader = takePrerolled(uuid);
         if (!reader)
-            reader = takePrerolled(uuid);
+            reader = takeIdle(path);
         if (!reader && QFileInfo(path).isFile()) {
             reader = std::make_shared<mfreadervideo>(path, m_deviceManager, -1, m_softwareDecoding);
             ++m_openedReaders;

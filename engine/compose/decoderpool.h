@@ -6,10 +6,12 @@
 #include "foundation/time.h"
 
 #include <QHash>
+#include <QList>
 #include <QPair>
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -17,9 +19,16 @@ struct AVBufferRef;
 
 // The video readers of the clips active at the composed position: one reader per clip, opened once
 // and reused while the clip stays active, handed on to the next clip of the same file (the two
-// halves of a split scene share one reader across the cut), and released when its clip leaves.
-// Each pass posts the frame request of every clip; decode jobs run on the global pool and set the
-// wake event when the frame is there, so composing never waits for a decoder.
+// halves of a split scene share one reader across the cut). A reader whose clip left stays idle for
+// the next clip of its file (a decoder, its picture pools and its threads cost far more to open than
+// a seek), at most IdleReaderLimit of them, the longest idle going first; a pass without clips
+// releases them all. Each pass posts the frame request of every clip; decode jobs run on the global
+// pool and set the wake event when the frame is there, so composing never waits for a decoder.
+//
+// A clip about to enter whose file is read by a clip that leaves before it enters waits for that
+// reader instead of opening another: when it becomes idle, it is rolled ahead to the entering
+// clip's first frame. So an edit that keeps returning to the same files holds as many readers as
+// clips overlap, however many clips it has.
 //
 // Threads: every member belongs to the composing thread of the render context; readers share only
 // their own core with their jobs.
@@ -56,16 +65,19 @@ public:
     void holdFrames(const QHash<QString, DocClipPtr> &clips, Time position);
 
     // Clips about to enter (by clip uuid) and the media time each will first be composed at: their
-    // readers are opened and that frame decoded on the global pool, so that a cut or a transition
-    // neither opens a file nor waits for a first frame on the composing thread. A clip's reader moves
-    // into its slot when the clip enters; pre-rolled readers of clips that are no longer upcoming nor
-    // entered are dropped.
+    // readers are opened (or taken idle) and that frame decoded on the global pool, so that a cut or
+    // a transition neither opens a file nor waits for a first frame on the composing thread. A clip's
+    // reader moves into its slot when the clip enters; pre-rolled readers of clips that are no longer
+    // upcoming nor entered are dropped. A clip that can take over the reader of a clip leaving
+    // before it enters waits for it (see above).
     void preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcoming);
     bool isPrerolling(const QString &clipUuid) const { return m_prerolls.contains(clipUuid); }
+    // The clip is about to enter and waits for the reader of a clip that leaves first.
+    bool isWaitingForReader(const QString &clipUuid) const { return m_waiting.contains(clipUuid); }
 
-    // Moves the readers of the clips not in the set aside by file path, for the clips of this pass.
+    // Makes the readers of the clips not in the set idle.
     void releaseInactive(const QSet<QString> &activeClips);
-    // Releases the readers no clip took over.
+    // Releases every idle reader.
     void clearSpare();
 
     bool hasSlot(const QString &clipUuid) const { return m_byClip.contains(clipUuid); }
@@ -74,9 +86,17 @@ public:
     std::shared_ptr<mfreadervideo> reader(const QString &clipUuid) const { return m_byClip.value(clipUuid); }
     // How many readers the pool has opened since it was made.
     int openedReaders() const { return m_openedReaders; }
+    // How many readers the pool holds now: in slots, rolled ahead and idle.
+    int heldReaders() const;
+    int idleReaders() const { return m_idle.size(); }
 
     // How long an entering clip waits for the pre-roll of its reader before it opens one itself.
     static constexpr int PrerollWaitMs = 10000;
+    // Idle readers kept for the next clips of their files.
+    static constexpr int IdleReaderLimit = 3;
+    // An entering clip waits for another clip's reader only when that reader frees this long before
+    // the entry: time to seek and decode the first frame ahead.
+    static constexpr int HandOverMarginMs = 250;
 
 private:
     // A reader opened ahead on the global pool; finished is set once the job let go of it.
@@ -88,6 +108,23 @@ private:
 
     bool prepareClip(const DocClipPtr &clip, Time mediaTime);
     std::shared_ptr<mfreadervideo> takePrerolled(const QString &clipUuid);
+    // The idle reader of the file that was idle the shortest time, taken out; null without one.
+    std::shared_ptr<mfreadervideo> takeIdle(const QString &path);
+    // A reader held for a clip of the file until end.
+    struct ReaderHolder
+    {
+        QString path;
+        Time end;
+        bool claimed = false;
+    };
+    // Claims, for a clip of the file entering at entry, a reader that frees at least
+    // HandOverMarginMs before; false when there is none.
+    static bool claimReaderFreedBefore(QVector<ReaderHolder> &holders, const QString &path, Time entry);
+    // Rolls an idle reader ahead for each waiting clip whose file has one.
+    void rollWaitingOnIdle();
+    // Hands an open reader to an upcoming clip, its frame requested at once.
+    void rollAhead(const QString &clipUuid, const std::shared_ptr<mfreadervideo> &reader, Time mediaTime);
+    void trimIdle();
 
     struct HeldFrame
     {
@@ -101,8 +138,12 @@ private:
     QHash<QString, HeldFrame> m_held;
     // A null reader is the slot of a clip whose file did not exist when the slot was made.
     QHash<QString, std::shared_ptr<mfreadervideo>> m_byClip;
-    QHash<QString, std::shared_ptr<mfreadervideo>> m_spare;
+    // Longest idle first.
+    QList<std::shared_ptr<mfreadervideo>> m_idle;
     QHash<QString, Preroll> m_prerolls;
+    // The clips of the last pass, and the upcoming clips that wait for one of their readers.
+    QHash<QString, DocClipPtr> m_active;
+    QHash<QString, QPair<DocClipPtr, Time>> m_waiting;
     AVBufferRef *m_deviceManager = nullptr;
     bool m_softwareDecoding = false;
     QSize m_drawBound;

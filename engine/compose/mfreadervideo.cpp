@@ -92,6 +92,13 @@ AVPixelFormat pickVaapi(AVCodecContext *, const AVPixelFormat *formats)
 } // namespace
 
 // What a reader and its running decode job share; freed with its last owner.
+namespace {
+
+// Decoders open in the process, for mfreadervideo::openDecoders().
+std::atomic<int> openDecoderCount{0};
+
+} // namespace
+
 struct mfreadervideo::ReaderCore
 {
     struct TimedFrame
@@ -260,6 +267,8 @@ T stateOf(const std::shared_ptr<mfreadervideo::ReaderCore> &core, T mfreadervide
 
 void mfreadervideo::ReaderCore::closeDecoder()
 {
+    if (codec)
+        openDecoderCount.fetch_sub(1);
     avcodec_free_context(&codec);
     av_packet_free(&packet);
     sws_freeContext(scaler);
@@ -302,6 +311,8 @@ HRESULT mfreadervideo::ReaderCore::createReader(std::unique_ptr<MediaInputFile> 
 
 HRESULT mfreadervideo::ReaderCore::openDecoder(const AVStream *videoStream, bool hardware)
 {
+    if (codec)
+        openDecoderCount.fetch_sub(1);
     avcodec_free_context(&codec);
     const AVCodec *decoder = avcodec_find_decoder(videoStream->codecpar->codec_id);
     if (!decoder)
@@ -328,6 +339,7 @@ HRESULT mfreadervideo::ReaderCore::openDecoder(const AVStream *videoStream, bool
         setError(QStringLiteral("setOutputStream(...) FAILED! Message: %1").arg(ffmpegMessage(error)));
         return ResultInvalidMediaType;
     }
+    openDecoderCount.fetch_add(1);
     return S_OK;
 }
 
@@ -1102,6 +1114,11 @@ HRESULT mfreadervideo::readSample(std::uint32_t &streamIndex, std::int64_t &time
     std::lock_guard<std::mutex> guard(m_core->lock);
     streamIndex = std::uint32_t(std::max(m_core->decodedStream, 0));
     return m_core->readLocked(sample, timeStamp);
+}
+
+int mfreadervideo::openDecoders()
+{
+    return openDecoderCount.load();
 }
 
 void mfreadervideo::close()

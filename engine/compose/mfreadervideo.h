@@ -98,6 +98,9 @@ public:
 
     // Drops the reader's share of the core; a running job ends on its own.
     void close();
+    // How many decoders readers hold open in the process (any thread): what an edit's readers
+    // cost, to be seen falling back once their clips have passed.
+    static int openDecoders();
 
     QString path() const;
     std::int64_t duration() const;

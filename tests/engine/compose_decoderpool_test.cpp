@@ -1,12 +1,15 @@
 // The decoder pool on real files made by the ffmpeg program: readers handed on across the cut of a
-// split scene, a missing file, frames arriving through the wake event.
+// split scene, a missing file, frames arriving through the wake event, readers reused by the next
+// clips of their files and let go once the clips have passed.
 
 #include "engine/compose/decoderpool.h"
 #include "foundation/propertykeys.h"
 #include "tests/engine/composefixtures.h"
+#include "tests/support/videoframes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,9 @@ protected:
     {
         s_dir = new QTemporaryDir;
         s_video = s_dir->filePath(QStringLiteral("bars.mp4"));
-        s_made = kvtest::makeVideo(s_video, QStringLiteral("testsrc2"));
+        s_flipped = s_dir->filePath(QStringLiteral("flipped.mp4"));
+        s_made = kvtest::makeVideo(s_video, QStringLiteral("testsrc2")) &&
+                 kvtest::makeVideo(s_flipped, QStringLiteral("testsrc2"), QStringLiteral("hflip"));
     }
     static void TearDownTestSuite()
     {
@@ -52,11 +57,13 @@ protected:
 
     static QTemporaryDir *s_dir;
     static QString s_video;
+    static QString s_flipped;
     static bool s_made;
 };
 
 QTemporaryDir *DecoderPoolTest::s_dir = nullptr;
 QString DecoderPoolTest::s_video;
+QString DecoderPoolTest::s_flipped;
 bool DecoderPoolTest::s_made = false;
 
 } // namespace
@@ -219,3 +226,84 @@ TEST_F(DecoderPoolTest, AnEmptyPassReleasesEveryReader)
     EXPECT_EQ(m_pool.slotCount(), 0);
     EXPECT_TRUE(reader.expired());
 }
+
+namespace {
+
+// An edit of eight half-second clips taking turns between two files, each from its own place in
+// its file, one every `step`: 500 ms is a cut, 400 ms a dissolve of 100 ms.
+struct TurnsCase
+{
+    const char *name;
+    int stepMs;
+};
+
+class DecoderPoolTurnsTest : public DecoderPoolTest, public ::testing::WithParamInterface<TurnsCase>
+{
+};
+
+} // namespace
+
+// The composer's steps through the edit: clips entering within the next second rolled ahead, the
+// active ones updated, every frame waited for, and each clip's first frame compared with the ffmpeg
+// program's decode of the same time. Two files need two readers however many clips use them, and once the
+// clips have passed the pool holds no reader and the process no decoder of theirs.
+TEST_P(DecoderPoolTurnsTest, ClipsOfTheSameFilesShareTwoReadersWhichGoOnceTheClipsHavePassed)
+{
+    const Time step = Time::fromMsecs(GetParam().stepMs);
+    const Time length = Time::fromMsecs(500);
+    const int leftTrimsMs[8] = {1000, 0, 500, 1500, 0, 1000, 1500, 500};
+    QVector<DocClipPtr> clips;
+    for (int i = 0; i < 8; ++i) {
+        const Time leftTrim = Time::fromMsecs(leftTrimsMs[i]);
+        clips.append(
+            kvtest::composeClip(Enums::VideoClip, i % 2 ? s_flipped : s_video, step * i, length,
+                                {{PropertyKeys::LeftTrimSize, QVariant::fromValue(leftTrim)},
+                                 {PropertyKeys::RightTrimSize, QVariant::fromValue(second * 2 - leftTrim - length)}},
+                                {{PropertyKeys::Duration, QVariant::fromValue(second * 2)}}));
+    }
+    const int decodersBefore = mfreadervideo::openDecoders();
+    int mostDecoders = 0;
+    const Time end = step * 7 + length;
+    for (Time position; position < end; position += Time::fromMsecs(100)) {
+        QHash<QString, QPair<DocClipPtr, Time>> upcoming;
+        QHash<QString, DocClipPtr> active;
+        for (const DocClipPtr &clip : qAsConst(clips)) {
+            if (clip->clipPos() > position && clip->clipPos() <= position + second)
+                upcoming.insert(clip->uuid(), qMakePair(clip, clip->mediaTimeAt(clip->clipPos())));
+            else if (clip->clipPos() <= position && position < clip->clipEnd())
+                active.insert(clip->uuid(), clip);
+        }
+        m_pool.update(active, position);
+        m_pool.preroll(upcoming);
+        for (const DocClipPtr &clip : qAsConst(active)) {
+            const Time mediaTime = clip->mediaTimeAt(position);
+            VideoSample sample;
+            int status = decoderpool::NoFrame;
+            while (!m_pool.frame(clip->uuid(), mediaTime, &sample, &status))
+                ASSERT_TRUE(m_wake->wait(20000)) << "no frame at " << position.toMsecs() << " ms";
+            ASSERT_TRUE(sample);
+            // The first frame after a reader came to the clip: the one a hand-over could get wrong.
+            if (position != clip->clipPos())
+                continue;
+            const QByteArray expected =
+                kvtest::ffmpegFrameAt(clip->filePath(), double(mediaTime.ticks()) / Time::TicksPerSecond,
+                                      kvtest::pixelFormatName(sample.get()));
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(kvtest::packedFrame(sample.get()), expected)
+                << qPrintable(clip->filePath()) << " at " << position.toMsecs() << " ms";
+        }
+        mostDecoders = std::max(mostDecoders, mfreadervideo::openDecoders() - decodersBefore);
+    }
+    EXPECT_EQ(m_pool.openedReaders(), 2);
+    EXPECT_LE(mostDecoders, 2);
+
+    m_pool.update({}, end);
+    m_pool.preroll({});
+    EXPECT_EQ(m_pool.heldReaders(), 0);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    EXPECT_EQ(mfreadervideo::openDecoders(), decodersBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, DecoderPoolTurnsTest,
+                         ::testing::Values(TurnsCase{"Cuts", 500}, TurnsCase{"Dissolves", 400}),
+                         [](const ::testing::TestParamInfo<TurnsCase> &info) { return std::string(info.param.name); });

@@ -8,6 +8,8 @@
 
 #include "tests/properties/popuptesting.h"
 
+#include <QCursor>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -24,6 +26,11 @@ protected:
             FAIL() << "needs the xcb platform (scripts/test.sh runs it under xvfb-run)";
         PopupTest::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
+        // The X server keeps the pointer where the last program left it: over a popup's list it
+        // would take the hover, and keys with it. A user's pointer rests away from the popup.
+        const QPoint away = mainWindow->screen()->geometry().bottomRight() - QPoint(2, 2);
+        QCursor::setPos(away);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == away; }, 5000));
     }
 
     // Keys as the window system delivers them: to the focus widget of the active popup.
@@ -31,6 +38,8 @@ protected:
     {
         QWidget *popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
+        // The X server maps the popup in its own time; keys sent before would find no window there.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
         for (const QChar character : text)
             QTest::keyClick(popup->windowHandle(), character.toLatin1());
         settle();
@@ -40,6 +49,7 @@ protected:
     {
         QWidget *popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
         QTest::keyClick(popup->windowHandle(), key);
         settle();
     }
@@ -47,7 +57,12 @@ protected:
     // A left click on the main window far from the popup, through the window system's event path.
     void clickOutside()
     {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        }
         QTest::mouseClick(mainWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        // The popup closes through the window system's event path; its end is awaited, not guessed.
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
         settle();
     }
 };

@@ -1,13 +1,53 @@
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 
-// The editor executable starts, says who it is and exits cleanly.
-TEST(Smoke, TheEditorStartsAndNamesItself)
+namespace {
+
+// True once a project file exists in the editor's projects folder: a first start creates one right
+// before its event loop runs.
+bool waitForAProject(QProcess &editor, int timeoutMs)
 {
-    QProcess editor;
-    editor.start(QStringLiteral(KV_EDITOR_EXECUTABLE), QStringList());
-    ASSERT_TRUE(editor.waitForFinished(60000)) << editor.errorString().toStdString();
-    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(editor.exitCode(), 0);
-    EXPECT_EQ(editor.readAllStandardOutput(), QByteArray("Kelvaron Video Editor " KV_APP_VERSION "\n"));
+    const QDir root(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                    QStringLiteral("/Kelvaron Video Editor/documents_v4"));
+    QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer poll;
+    bool found = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            found = found || root.exists(folder + QStringLiteral("/document.json"));
+        if (found || deadline.hasExpired() || editor.state() == QProcess::NotRunning)
+            loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+    return found;
+}
+
+} // namespace
+
+// The editor starts on its own, and a second start hands over to it and ends with 0.
+TEST(Smoke, TheEditorStartsAndASecondStartHandsOver)
+{
+    QProcess first;
+    first.start(QStringLiteral(KV_EDITOR_EXECUTABLE), QStringList());
+    ASSERT_TRUE(first.waitForStarted(60000)) << first.errorString().toStdString();
+    ASSERT_TRUE(waitForAProject(first, 60000)) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    second.start(QStringLiteral(KV_EDITOR_EXECUTABLE), QStringList());
+    ASSERT_TRUE(second.waitForFinished(60000)) << second.errorString().toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first editor runs on";
+
+    first.terminate();
+    if (!first.waitForFinished(30000))
+        first.kill();
+    first.waitForFinished(30000);
 }

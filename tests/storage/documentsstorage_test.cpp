@@ -574,9 +574,12 @@ TEST_F(DocumentsStorageTest, SwitchingProjectsLoadsOnAWorkerAndSavesThePreviousO
     Application::instance()->setCurrentDocument(walk);
     EXPECT_EQ(current.count(), 1);
 
-    // A project that cannot be read stays closed and the current one stays.
+    // A project that cannot be read stays closed, the current one stays, and the user is told why.
     ASSERT_TRUE(writeBytes(brokenFolder + "/document.json", "{ broken"));
+    MessageBoxCatcher user;
     Application::instance()->setCurrentDocument(broken);
+    ASSERT_EQ(user.texts().size(), 1);
+    EXPECT_TRUE(user.texts().first().contains("Не удалось открыть проект")) << user.texts().first().toStdString();
     EXPECT_EQ(current.count(), 1);
     EXPECT_EQ(Application::instance()->currentDocument(), walk);
     EXPECT_FALSE(broken->timelineLoaded());

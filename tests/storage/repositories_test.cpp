@@ -4,6 +4,7 @@
 #include "storage/favoritessaver.h"
 #include "storage/textpresetsrepository.h"
 #include "storage/transitionsrepository.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,37 +56,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-// Caps the size a file of this process may reach until it goes out of scope; a write past it fails
-// as on a full disk (the signal the kernel sends for it is ignored meanwhile).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (::getrlimit(RLIMIT_FSIZE, &m_previous) != 0)
-            return;
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (m_set)
-            ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = SIG_DFL;
-    bool m_set = false;
-};
 
 // Each test starts without favourites files.
 class Repositories : public ::testing::Test
@@ -303,7 +273,7 @@ TEST_F(Repositories, AFailedFavouritesWriteLeavesTheOldFile)
     {
         // The disk is full: no file of this process may grow past one byte. Unlike permissions,
         // the limit binds root as well.
-        const FileSizeLimit full(1);
+        const kvtest::FileSizeLimit full(1);
         ASSERT_TRUE(full.isSet());
         saved = repository.saveFavorites({QStringLiteral("{new}")}, QStringLiteral("transitions"));
     }

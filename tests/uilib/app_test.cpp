@@ -60,6 +60,8 @@ std::unique_ptr<QProcess> startInstance(const QString &id, const QString &messag
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KV_SINGLE_INSTANCE_ID"), id);
     environment.insert(QStringLiteral("KV_SINGLE_INSTANCE_MESSAGE"), message);
+    // Instances of one user share the user's runtime folder; the child's own start gives it another.
+    environment.insert(QStringLiteral("KV_SINGLE_INSTANCE_RUNTIME"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
     process->setProcessEnvironment(environment);
     process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AppInstanceHelper.*")});
     EXPECT_TRUE(process->waitForStarted(30000));
@@ -87,6 +89,7 @@ TEST(AppInstanceHelper, ActAsAnotherInstance)
     const QString id = qEnvironmentVariable("KV_SINGLE_INSTANCE_ID");
     if (id.isEmpty())
         GTEST_SKIP() << "runs only when started by a single-instance test";
+    qputenv("XDG_RUNTIME_DIR", qgetenv("KV_SINGLE_INSTANCE_RUNTIME"));
     CSingleInstance instance(id);
     if (instance.isRunning())
         std::exit(instance.sendMessage(qEnvironmentVariable("KV_SINGLE_INSTANCE_MESSAGE"), 30000) ? 0 : 3);

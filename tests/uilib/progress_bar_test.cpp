@@ -4,6 +4,7 @@
 #include "uilib/progress/taskbarbutton.h"
 #include "uilib/progress/taskbarprogress.h"
 
+#include "tests/support/privatebus.h"
 #include "tests/support/testenvironment.h"
 
 #include <QDBusConnection>
@@ -17,33 +18,6 @@
 #include <cmath>
 
 namespace {
-
-// A session bus of the test's own; the process's session bus is pointed at it before first use.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000))
-            return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
-    }
-    ~PrivateBus()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished(10000);
-    }
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // Hears every launcher update on the bus, as a dock would.
 class LauncherListener : public QObject
@@ -147,7 +121,7 @@ TEST(ProgressBar, LauncherEntryHearsTheRoundedPercentage)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         KV_SKIP_WITHOUT_DEPENDENCY("dbus-daemon is missing (scripts/setup.sh installs it)");
-    PrivateBus bus;
+    kvtest::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     LauncherListener listener(bus.address());
     ASSERT_TRUE(listener.isConnected());

@@ -8,6 +8,7 @@
 #include "uilib/windows/cdialogmessage.h"
 #include "uilib/windows/ctitlebar.h"
 
+#include "tests/support/privatebus.h"
 #include "tests/support/testenvironment.h"
 #include "tests/support/userclick.h"
 
@@ -34,33 +35,6 @@
 #include <memory>
 
 namespace {
-
-// A session bus of the test's own; the process's session bus is pointed at it before first use.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000))
-            return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
-    }
-    ~PrivateBus()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished(10000);
-    }
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 class FakeFileManager : public QObject
 {
@@ -514,7 +488,7 @@ TEST(SystemTools, ShowInExplorerAsksTheFileManagerToSelectTheFile)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         KV_SKIP_WITHOUT_DEPENDENCY("dbus-daemon is missing (scripts/setup.sh installs it)");
-    PrivateBus bus;
+    kvtest::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     FakeFileManagerService fileManager(bus.address());
     ASSERT_TRUE(fileManager.registered());
@@ -532,7 +506,7 @@ TEST(SystemTools, ShowInExplorerOpensTheFolderWhenNoFileManagerAnswers)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         KV_SKIP_WITHOUT_DEPENDENCY("dbus-daemon is missing (scripts/setup.sh installs it)");
-    PrivateBus bus;
+    kvtest::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     UrlCatcher catcher;
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <unistd.h>
@@ -46,7 +47,20 @@ CSingleInstance::~CSingleInstance() = default;
 
 QString CSingleInstance::lockFilePath() const
 {
-    return QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/') + m_socketName + QStringLiteral("-lockfile");
+    return runtimeFolder() + QLatin1Char('/') + m_socketName + QStringLiteral("-lockfile");
+}
+
+QString CSingleInstance::serverPath() const
+{
+    return runtimeFolder() + QLatin1Char('/') + m_socketName;
+}
+
+QString CSingleInstance::runtimeFolder()
+{
+    // The user's runtime folder is private to the user and emptied at log-out, so neither another
+    // user nor a lock of an earlier session is ever found there.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).absolutePath();
 }
 
 void CSingleInstance::becomePrimary()
@@ -55,8 +69,8 @@ void CSingleInstance::becomePrimary()
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // Holding the lock means no other instance listens: a socket file left by a killed one is stale.
-    QLocalServer::removeServer(m_socketName);
-    m_server->listen(m_socketName);
+    QLocalServer::removeServer(serverPath());
+    m_server->listen(serverPath());
     connect(m_server.get(), &QLocalServer::newConnection, this, &CSingleInstance::readConnection);
 }
 
@@ -86,7 +100,7 @@ bool CSingleInstance::sendMessage(const QString &message, int timeoutMs)
     QLocalSocket socket;
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        socket.connectToServer(m_socketName);
+        socket.connectToServer(serverPath());
         if (socket.waitForConnected(int(deadline.remainingTime())))
             break;
         if (deadline.hasExpired())

@@ -12,8 +12,8 @@
 // open, say) to the first through the socket and is expected to exit.
 //
 // Names: the socket is "qtsingleapp-" + up to six letters of the id + "-" + a checksum of the id in hex
-// + "-" + the user id in hex; the lock file is that name + "-lockfile" in the temporary folder. A lock
-// left by a killed instance is stale (its process is gone) and is taken over.
+// + "-" + the user id in hex; the socket and the lock file (that name + "-lockfile") live in the user's
+// runtime folder. A lock left by a killed instance is stale (its process is gone) and is taken over.
 class CSingleInstance : public QObject
 {
     Q_OBJECT
@@ -31,11 +31,14 @@ public:
 
     QString socketName() const { return m_socketName; }
     QString lockFilePath() const;
+    // The socket's path: the name in the runtime folder.
+    QString serverPath() const;
 
 Q_SIGNALS:
     void messageReceived(const QString &message);
 
 private:
+    static QString runtimeFolder();
     void becomePrimary();
     void readConnection();
 

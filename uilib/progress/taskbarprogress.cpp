@@ -72,13 +72,20 @@ void TaskbarProgress::setPaused(bool paused)
 
 void TaskbarProgress::publish()
 {
+    // A launcher redraws on every update: what it already shows is not sent again.
+    const double shown = fraction();
+    if (m_published && m_publishedVisible == m_visible && m_publishedFraction == shown)
+        return;
+    m_published = true;
+    m_publishedVisible = m_visible;
+    m_publishedFraction = shown;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     QDBusMessage update =
         QDBusMessage::createSignal(objectPathFor(m_appUri), QLatin1String(kInterface), QStringLiteral("Update"));
     QVariantMap properties;
-    properties.insert(QStringLiteral("progress"), fraction());
+    properties.insert(QStringLiteral("progress"), shown);
     properties.insert(QStringLiteral("progress-visible"), m_visible);
     update << m_appUri << properties;
     bus.send(update);

@@ -5,7 +5,8 @@
 
 // The progress shown on the application's launcher icon (docks and task managers that read the
 // com.canonical.Unity.LauncherEntry "Update" signal on the session bus). Every change that alters what
-// the launcher shows is sent at once; without a session bus nothing is sent and nothing fails.
+// the launcher shows is sent at once, and only such a change; without a session bus nothing is sent and
+// nothing fails.
 class TaskbarProgress : public QObject
 {
     Q_OBJECT
@@ -41,4 +42,8 @@ private:
     int m_value = 0;
     bool m_visible = false;
     bool m_paused = false;
+    // What the launcher was last told.
+    bool m_published = false;
+    bool m_publishedVisible = false;
+    double m_publishedFraction = 0.0;
 };

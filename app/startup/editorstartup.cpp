@@ -1,0 +1,80 @@
+#include "app/startup/editorstartup.h"
+
+#include "app/application.h"
+#include "app/startup/machineidentifier.h"
+#include "app/startup/memoryreserve.h"
+#include "app/startup/productsettings.h"
+#include "document/settingsprovider.h"
+#include "engine/core.h"
+#include "engine/export/exporttarget.h"
+#include "widgets/splashscreen.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+void nameApplication(Application &application)
+{
+    QCoreApplication::setApplicationName(ProductSettings::applicationName());
+    application.setProductName(ProductSettings::applicationName());
+    QCoreApplication::setOrganizationName(ProductSettings::organisationName());
+    QCoreApplication::setOrganizationDomain(ProductSettings::makerDomain());
+    application.setVersion(ProductSettings::version());
+}
+
+void openSettings(Application &application)
+{
+    auto *settings = new SettingsProvider(CApplicaiton::dataFilePath(ProductSettings::settingsFileName()),
+                                          QSettings::IniFormat, &application);
+    application.setSettings(settings);
+}
+
+} // namespace
+
+int EditorStartup::run(int &argc, char **argv, const Hooks &hooks)
+{
+    // Before anything is written: a file-size limit must fail the write, not end the editor.
+    core::ignoreFileSizeSignal();
+    MemoryReserve::reserve();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    Application application(argc, argv);
+    nameApplication(application);
+    const QString machineId = machineIdentifier();
+    Q_UNUSED(machineId);
+    MemoryReserve::installHandler();
+    application.setDownloadUrl(ProductSettings::downloadUrl());
+    application.setUpdateDownloadUrl(ProductSettings::downloadUrl());
+    if (hooks.applicationMade)
+        hooks.applicationMade(application);
+
+    // A second start only brings the running editor up; it opens no settings and no window.
+    if (application.isRunning())
+        return application.sendMessage(QString(), 5000) ? 0 : 1;
+
+    // Exports that an earlier run could not finish (killed, crashed) left their temporaries.
+    exporttarget::removeLeftovers();
+    openSettings(application);
+    // The editor's tools install the theme: before the splash, the first window.
+    application.useShellTools();
+    application.systemTools();
+    showSplashScreen(2000, true);
+    application.preloadSslConfiguration();
+    if (!application.init())
+        return 1;
+
+    // Deleted, and so waited for, before the application object goes.
+    std::unique_ptr<QThreadPool> cleanUpPool = std::make_unique<QThreadPool>();
+    application.openLastDocument();
+    application.startCleanUpCheck(cleanUpPool.get(), QDateTime::currentDateTime());
+    if (hooks.beforeEventLoop)
+        hooks.beforeEventLoop(application);
+    const int result = QApplication::exec();
+    cleanUpPool.reset();
+    return result;
+}

@@ -1,0 +1,200 @@
+#include "app/ui/ui.h"
+
+#include "app/application.h"
+#include "app/ui/shellwindow.h"
+#include "pages/player.h"
+#include "uilib/popup/cwidgetnotify.h"
+#include "uilib/progress/taskbarbutton.h"
+#include "uilib/progress/taskbarprogress.h"
+#include "widgets/dndvisualizer.h"
+#include "widgets/kvstyle.h"
+#include "widgets/progressdialog.h"
+#include "widgets/themeinstaller.h"
+#include "widgets/thumbcache.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+Ui::MainWindowFactory &mainWindowFactory()
+{
+    static Ui::MainWindowFactory factory;
+    return factory;
+}
+
+} // namespace
+
+class Ui::Private
+{
+public:
+    Application *application = nullptr;
+    QPointer<TaskbarButton> taskbarButton;
+    QPointer<ThumbCache> thumbCache;
+    bool messageBoxMinimumWidth = true;
+};
+
+Ui::Ui(Application *application)
+    : CSystemTools(application)
+    , d(std::make_unique<Private>())
+{
+    d->application = application;
+    // Before any window exists, so that every window is made in the editor's look.
+    ThemeInstaller::install(this, [this] { return d->messageBoxMinimumWidth; });
+    IPlayerPause::setInstance(this);
+    IShellActions::setInstance(this);
+}
+
+Ui::~Ui()
+{
+    if (IShellActions::instance() == this)
+        IShellActions::setInstance(nullptr);
+    if (IPlayerPause::instance() == this)
+        IPlayerPause::setInstance(nullptr);
+}
+
+Ui *Ui::instance()
+{
+    return dynamic_cast<Ui *>(&CSystemTools::instance());
+}
+
+void Ui::setMainWindowFactory(MainWindowFactory factory)
+{
+    mainWindowFactory() = std::move(factory);
+}
+
+void Ui::registerIcons()
+{
+    CSystemTools::registerIcons();
+    retranslate();
+    // Clicking any notification brings the main window back, minimised or not.
+    connect(notifier(), &CWidgetNotify::clicked, this, [this] {
+        if (auto *window = qobject_cast<CWindow *>(mainWindow()))
+            window->showWithStrategy(CWindow::NoChange);
+    });
+}
+
+void Ui::retranslate()
+{
+    // A cache made later reads its texts when it is made.
+    if (d->thumbCache)
+        d->thumbCache->retranslate();
+}
+
+CWindow *Ui::createMainWindow()
+{
+    CWindow *window = mainWindowFactory() ? mainWindowFactory()() : new ShellWindow();
+    d->taskbarButton = new TaskbarButton(window);
+    d->taskbarButton->setWindow(window->windowHandle());
+    return window;
+}
+
+Player *Ui::player() const
+{
+    QWidget *window = mainWindow();
+    return window ? window->findChild<Player *>() : nullptr;
+}
+
+void Ui::pausePlayer()
+{
+    if (Player *shown = player())
+        shown->pause();
+}
+
+ProgressDialog *Ui::progressDialog()
+{
+    return ProgressDialog::instance();
+}
+
+ThumbCache *Ui::thumbCache()
+{
+    // The cache configures itself once, when it is first made (capacities, position factor, texts, theme).
+    d->thumbCache = ThumbCache::instance();
+    return d->thumbCache;
+}
+
+DndVisualizer *Ui::dndVisualizer()
+{
+    return DndVisualizer::instance();
+}
+
+void Ui::alertIfInactive(const QString &text)
+{
+    QWidget *window = mainWindow();
+    if (!window || QApplication::activeWindow())
+        return;
+    QApplication::alert(window, 0);
+    notifier()->showMessage(QCoreApplication::applicationName(), text, 0);
+}
+
+TaskbarButton *Ui::taskbarButton() const
+{
+    return d->taskbarButton;
+}
+
+void Ui::setTaskbarProgressVisible(bool visible)
+{
+    if (d->taskbarButton)
+        d->taskbarButton->progress()->setVisible(visible);
+}
+
+void Ui::setTaskbarProgress(int value)
+{
+    if (!d->taskbarButton)
+        return;
+    TaskbarProgress *progress = d->taskbarButton->progress();
+    if (value == -1) {
+        progress->setRange(0, 0);
+        progress->setValue(0);
+        return;
+    }
+    progress->setRange(0, 100);
+    progress->setValue(value);
+}
+
+void Ui::setTaskbarProgressPaused(bool paused)
+{
+    if (d->taskbarButton)
+        d->taskbarButton->progress()->setPaused(paused);
+}
+
+void Ui::setMessageBoxMinimumWidth(bool enabled)
+{
+    d->messageBoxMinimumWidth = enabled;
+}
+
+bool Ui::messageBoxMinimumWidth() const
+{
+    return d->messageBoxMinimumWidth;
+}
+
+void Ui::showFileOpenError()
+{
+    messageBox(QStringLiteral("Не удалось открыть файл"), QStringLiteral("Предупреждение!"), DefaultIcon);
+}
+
+void Ui::showUpdateMessage(const QString &version, const QString &newFeaturesUrl, const QString &downloadUrl)
+{
+    const QString link = linkHtml(newFeaturesUrl, QStringLiteral("о нововведениях"));
+    const QString message = QStringLiteral("Доступна новая версия программы: <b>%1</b>").arg(version) +
+                            QStringLiteral("<br>") + QStringLiteral("Читать") + QLatin1Char(' ') + link;
+    const int answer = messageBox(message, QStringLiteral("Доступно обновление!"), 0, QStringLiteral("ОТМЕНА"),
+                                  QStringLiteral("ЗАГРУЗИТЬ"));
+    if (answer == 2)
+        openUrl(downloadUrl);
+}
+
+QString Ui::downloadUrl() const
+{
+    return d->application ? d->application->downloadUrl() : QString();
+}
+
+void Ui::showAbout()
+{
+    // The about box comes with the editor's main window.
+}
+
+void Ui::showSettings()
+{
+    // The settings dialog comes with the editor's main window.
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "properties/iplayerpause.h"
+#include "uilib/csystemtools.h"
+#include "widgets/ishellactions.h"
+
+#include <functional>
+#include <memory>
+
+class Application;
+class DndVisualizer;
+class Player;
+class ProgressDialog;
+class TaskbarButton;
+class ThumbCache;
+
+// The editor's system tools: besides the library's boxes, dialogs and notifications it installs the
+// editor's theme before any window exists, makes the main window with its launcher entry, keeps the
+// windows the pages share (the progress window, the thumbnail cache, the drag visuals), reaches the
+// main window's player and drives the launcher's progress. It answers the lower layers' questions of
+// the shell: pausing the player for a popup (IPlayerPause) and the title bar's commands
+// (IShellActions). One per process, reached through CSystemTools::instance(). GUI thread only.
+class Ui : public CSystemTools, public IPlayerPause, public IShellActions
+{
+public:
+    explicit Ui(Application *application);
+    ~Ui() override;
+
+    // The process's tools when they are the editor's, else null.
+    static Ui *instance();
+
+    // Makes the main window. The default is the shell's own window until the editor's main window
+    // replaces it through this factory.
+    using MainWindowFactory = std::function<CWindow *()>;
+    static void setMainWindowFactory(MainWindowFactory factory);
+
+    void registerIcons() override;
+    void retranslate();
+
+    // The main window's player; null without a main window or player.
+    Player *player() const;
+    void pausePlayer() override;
+
+    ProgressDialog *progressDialog();
+    ThumbCache *thumbCache();
+    DndVisualizer *dndVisualizer();
+
+    // While the program is not the active application: the main window asks for attention and a
+    // notification with the application's name shows the text.
+    void alertIfInactive(const QString &text);
+
+    // The launcher entry's progress: -1 shows activity without an amount, else the percent.
+    void setTaskbarProgressVisible(bool visible);
+    void setTaskbarProgress(int value);
+    void setTaskbarProgressPaused(bool paused);
+    TaskbarButton *taskbarButton() const;
+
+    // While set, message boxes take the theme's minimum width.
+    void setMessageBoxMinimumWidth(bool enabled);
+    bool messageBoxMinimumWidth() const;
+
+    void showFileOpenError();
+    // A newer version is out: the notice with a link to what is new and a download button.
+    void showUpdateMessage(const QString &version, const QString &newFeaturesUrl, const QString &downloadUrl);
+
+    // IShellActions
+    QString downloadUrl() const override;
+    void showAbout() override;
+    void showSettings() override;
+
+protected:
+    CWindow *createMainWindow() override;
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};

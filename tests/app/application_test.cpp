@@ -1,0 +1,319 @@
+// The application object: the random preset draws, the library per clip type, the start-up's choice
+// of project and the emergency memory reserve.
+#include "tests/app/manualautosavetimer.h"
+#include "tests/support/messageboxcatcher.h"
+#include "tests/support/syntheticproject.h"
+
+#include "app/application.h"
+#include "app/startup/memoryreserve.h"
+#include "document/document.h"
+#include "document/idocumenthost.h"
+#include "document/settingsprovider.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "storage/documentsstorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString MotionFolder = QStringLiteral("{A3B445C3-868C-452E-8818-447A27B8DCF0}");
+const QString NoEffect = QStringLiteral("{248bb39a-17aa-11e9-ab14-d663bd873d93}");
+const QString RandomEffect = QStringLiteral("{4809C2DA-E18D-44F5-8F25-F8298C3D3EEB}");
+const QString NoTransition = QStringLiteral("{70bf0ef1-45c0-400d-a8d8-e9a6f69cd34b}");
+const QString RandomTransition = QStringLiteral("{12376f4e-d17e-4626-b074-02953fb16341}");
+
+MediaLibraryItem item(Enums::ClipType type, const QString &uuid, const QStringList &folders = {})
+{
+    MediaLibraryItem made;
+    made.clipType = type;
+    made.uuid = uuid;
+    made.folders = folders;
+    return made;
+}
+
+// Effect and transition libraries of the case's own, put in the application's place for the case.
+class PresetLibraries : public IDocumentHost
+{
+public:
+    PresetLibraries()
+        : m_previous(IDocumentHost::instance())
+    {
+        IDocumentHost::setInstance(this);
+    }
+    ~PresetLibraries() override { IDocumentHost::setInstance(m_previous); }
+
+    Document *currentDocument() const override { return nullptr; }
+    void setCurrentDocument(Document *) override {}
+    QMetaObject::Connection connectCurrentDocumentChanged(QObject *, std::function<void(Document *)>) override
+    {
+        return {};
+    }
+    MediaLibraryModel *modelByClipType(Enums::ClipType type) const override
+    {
+        return type == Enums::EffectClip ? &effects : type == Enums::TransitionClip ? &transitions : nullptr;
+    }
+    void setAutosaveSuspended(bool) override {}
+
+    mutable MediaLibraryModel effects;
+    mutable MediaLibraryModel transitions;
+
+private:
+    IDocumentHost *m_previous;
+};
+
+// Libraries with `count` drawable items beside the ones never drawn.
+void fill(PresetLibraries &libraries, int count)
+{
+    QVector<MediaLibraryItem> effects{item(Enums::EffectClip, NoEffect, {MotionFolder}),
+                                      item(Enums::EffectClip, RandomEffect, {MotionFolder}),
+                                      item(Enums::EffectClip, QStringLiteral("{a-filter}"), {QStringLiteral("{f}")})};
+    QVector<MediaLibraryItem> transitions{item(Enums::TransitionClip, NoTransition),
+                                          item(Enums::TransitionClip, RandomTransition)};
+    for (int i = 0; i < count; ++i) {
+        effects << item(Enums::EffectClip, QStringLiteral("{motion-%1}").arg(i), {MotionFolder});
+        transitions << item(Enums::TransitionClip, QStringLiteral("{transition-%1}").arg(i));
+    }
+    libraries.effects.mergeItems(effects);
+    libraries.transitions.mergeItems(transitions);
+}
+
+// Draws in turn on this thread and on a worker.
+QStringList drawOnTwoThreads(QString (*draw)(), int times)
+{
+    QStringList drawn;
+    for (int i = 0; i < times; ++i) {
+        if (i % 2) {
+            QThread *worker = QThread::create([&drawn, draw] { drawn << draw(); });
+            worker->start();
+            worker->wait();
+            delete worker;
+        } else {
+            drawn << draw();
+        }
+    }
+    return drawn;
+}
+
+} // namespace
+
+TEST(ApplicationRandomPresets, TwoAlternateOneRepeatsNoneGivesNothingFromAnyThread)
+{
+    for (auto draw : {&Application::randomEffectUuid, &Application::randomTransitionUuid}) {
+        const bool effects = draw == &Application::randomEffectUuid;
+        const QString prefix = effects ? QStringLiteral("{motion-") : QStringLiteral("{transition-");
+        for (int count : {0, 1, 2}) {
+            PresetLibraries libraries;
+            fill(libraries, count);
+            const QStringList drawn = drawOnTwoThreads(draw, 8);
+            for (int i = 0; i < drawn.size(); ++i) {
+                if (count == 0) {
+                    EXPECT_EQ(drawn[i], QString()) << effects;
+                    continue;
+                }
+                EXPECT_TRUE(drawn[i].startsWith(prefix)) << drawn[i].toStdString();
+                if (count == 1) {
+                    EXPECT_EQ(drawn[i], prefix + QStringLiteral("0}"));
+                }
+                if (count == 2 && i > 0) {
+                    EXPECT_NE(drawn[i], drawn[i - 1]) << "draw " << i << (effects ? " of effects" : " of transitions");
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The application with settings and projects of its own.
+class ApplicationProjects : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settingsDir.isValid());
+        settings = std::make_unique<SettingsProvider>(settingsDir.filePath("settings.ini"), QSettings::IniFormat);
+        app()->setSettings(settings.get());
+        // The first storage of the process names the root.
+        app()->documentsStorage();
+        ASSERT_TRUE(QDir().mkpath(DocumentsStorage::storageRoot()));
+        app()->setAutosaveTimer(std::make_unique<kvtest::ManualAutosaveTimer>(&log));
+    }
+    void TearDown() override
+    {
+        app()->setAutosaveTimer(nullptr);
+        app()->setSettings(nullptr);
+    }
+
+    static Application *app() { return Application::instance(); }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<SettingsProvider> settings;
+    kvtest::ManualAutosaveTimer::Log log;
+};
+
+} // namespace
+
+TEST_F(ApplicationProjects, MediaLibrariesFollowTheCurrentDocumentPresetLibrariesDoNot)
+{
+    DocumentsStorage *storage = app()->documentsStorage();
+    Document *first = storage->createDocument();
+    MediaLibraryModel *effects = app()->modelByClipType(Enums::EffectClip);
+    MediaLibraryModel *texts = app()->modelByClipType(Enums::TextClip);
+    MediaLibraryModel *transitions = app()->modelByClipType(Enums::TransitionClip);
+    ASSERT_EQ(app()->currentDocument(), first);
+    for (Enums::ClipType media : {Enums::VideoClip, Enums::AudioClip, Enums::PhotoClip, Enums::ColorClip})
+        EXPECT_EQ(app()->modelByClipType(media), first->libraryModel()) << int(media);
+
+    Document *second = storage->createDocument();
+    ASSERT_EQ(app()->currentDocument(), second);
+    for (Enums::ClipType media : {Enums::VideoClip, Enums::AudioClip, Enums::PhotoClip, Enums::ColorClip})
+        EXPECT_EQ(app()->modelByClipType(media), second->libraryModel()) << int(media);
+    EXPECT_EQ(app()->modelByClipType(Enums::EffectClip), effects);
+    EXPECT_EQ(app()->modelByClipType(Enums::TextClip), texts);
+    EXPECT_EQ(app()->modelByClipType(Enums::TransitionClip), transitions);
+    EXPECT_NE(effects, texts);
+    EXPECT_EQ(app()->modelByClipType(Enums::UndefinedClip), nullptr);
+    EXPECT_FALSE(app()->modelData(Enums::UndefinedClip, QStringLiteral("{x}"), Qt::DisplayRole).isValid());
+}
+
+TEST_F(ApplicationProjects, TheStartUpOpensTheLastProjectElseTheNewest)
+{
+    DocumentsStorage *storage = app()->documentsStorage();
+    Document *older = storage->createDocument();
+    Document *newest = storage->createDocument();
+    Document *middle = storage->createDocument();
+    // Modification times far from today's, so that projects of earlier cases are never newer.
+    older->takeNewIdentity(older->uuid(), QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+    newest->takeNewIdentity(newest->uuid(), QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC));
+    middle->takeNewIdentity(middle->uuid(), QDateTime(QDate(2050, 1, 1), QTime(0, 0), Qt::UTC));
+
+    const struct
+    {
+        QString lastOpened;
+        Document *expected;
+    } cases[] = {
+        {older->uuid(), older},
+        {QStringLiteral("{00000000-0000-0000-0000-00000000dead}"), newest},
+        {middle->uuid(), middle},
+        {QString(), newest},
+    };
+    for (const auto &c : cases) {
+        settings->setLastOpenedDocUuid(c.lastOpened);
+        app()->openLastDocument();
+        EXPECT_EQ(app()->currentDocument(), c.expected) << c.lastOpened.toStdString();
+        EXPECT_EQ(settings->lastOpenedDocUuid(), c.expected->uuid()) << "the switch remembers it";
+    }
+}
+
+TEST_F(ApplicationProjects, AProjectThatCannotBeReadLeavesThePreviousOneCurrentAndSaysSo)
+{
+    DocumentsStorage *storage = app()->documentsStorage();
+    Document *good = storage->createDocument();
+    ASSERT_EQ(app()->currentDocument(), good);
+    const QString uuid = QStringLiteral("{b0000000-0000-4000-8000-0000000bad01}");
+    const QString file = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid + QStringLiteral("/document.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    auto write = [&file](const QByteArray &bytes) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(kvtest::SyntheticProject(3, 1).withMeta(uuid, QStringLiteral("Сломанный"), true).toBytes()));
+    storage->reload();
+    Document *broken = nullptr;
+    for (Document *document : storage->documents())
+        broken = document->uuid() == uuid ? document : broken;
+    ASSERT_NE(broken, nullptr);
+    // Listed while it was whole; cut short since.
+    ASSERT_TRUE(write("{\"Meta\": {"));
+
+    int changes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(app(), &Application::currentDocumentChanged, [&changes] { ++changes; });
+    MessageBoxCatcher boxes;
+    app()->setCurrentDocument(broken);
+    QObject::disconnect(counting);
+    EXPECT_EQ(app()->currentDocument(), good);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
+                                 "Не удалось открыть проект «Сломанный»: файл проекта повреждён или недоступен.")});
+    EXPECT_FALSE(app()->isAutosaveSuspended()) << "the switch resumed the autosave";
+}
+
+namespace {
+
+long virtualMemoryBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Runs in a child process: an address-space limit just above what the process holds makes the next
+// large allocation fail for real.
+[[noreturn]] void exhaustMemoryOnce()
+{
+    // Blocks of this size always come from their own mappings, which free() hands back at once.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    MemoryReserve::reserve();
+    if (MemoryReserve::heldBlocks() != MemoryReserve::BlockCount)
+        _exit(10);
+    std::set_new_handler(nullptr);
+    MemoryReserve::installHandler();
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = rlim_t(virtualMemoryBytes() + 16 * 1024 * 1024);
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        _exit(11);
+    // 32 MiB does not fit in the 16 MiB left; after the reserve's 40 MiB are freed it does.
+    char *large = new char[32 * 1024 * 1024];
+    large[0] = 1;
+    if (MemoryReserve::heldBlocks() != 0)
+        _exit(12);
+    if (std::get_new_handler() != nullptr)
+        _exit(13);
+    // The reserve is spent: the next failure goes to the previous handler (none: std::bad_alloc).
+    try {
+        char *tooLarge = new char[64 * 1024 * 1024];
+        tooLarge[0] = 1;
+        _exit(14);
+    } catch (const std::bad_alloc &) {
+        _exit(0);
+    }
+}
+
+} // namespace
+
+TEST(MemoryReserve, TheFirstFailedAllocationFreesAllTenBlocksOnceThenThePreviousHandlerTakesOver)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(exhaustMemoryOnce(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryReserve, TheHandlerFreesTheBlocksLastFirstAndPutsThePreviousHandlerBack)
+{
+    static bool previousCalled = false;
+    const std::new_handler previous = [] { previousCalled = true; };
+    const std::new_handler original = std::set_new_handler(previous);
+    MemoryReserve::reserve();
+    MemoryReserve::installHandler();
+    EXPECT_EQ(MemoryReserve::heldBlocks(), 10);
+    EXPECT_EQ(MemoryReserve::previousHandler(), previous);
+    std::get_new_handler()();
+    EXPECT_EQ(MemoryReserve::heldBlocks(), 0);
+    EXPECT_EQ(std::get_new_handler(), previous);
+    EXPECT_FALSE(previousCalled);
+    std::set_new_handler(original);
+}

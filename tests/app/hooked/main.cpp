@@ -1,0 +1,241 @@
+// The editor built with test hooks: the same start-up as the editor's, plus what its tests and the
+// start-up benchmark need to see and steer from outside. Options (this build's only; the editor reads
+// no argument):
+//   --kv-capabilities=<hex>  the engine's probe answers this capability word
+//   --kv-engine-fails        the engine does not start
+//   --kv-quit-when-idle      quits once the main window is painted and the event loop is idle
+//   --kv-synthetic-project=<n>  before the start-up, writes a project of n scenes into the projects
+//                            folder (the benchmark's projects of three sizes)
+//   --kv-decoy-window        once idle, shows another window and activates it ("decoy <0|1>": it
+//                            became the active window or not within a second)
+// It reports on its standard output, one line each: "box <text>" for every message box (answered with
+// its first button), "splash shown" when the splash shows, "loop" right before the event loop,
+// "painted" at the main window's first paint, "idle" when the event loop waits for the first time
+// after both, "raised <0|1>" when a second
+// start handed over and the main window became active (1) or not within a second (0).
+#include "app/application.h"
+#include "app/startup/editorstartup.h"
+#include "storage/documentsstorage.h"
+#include "tests/support/syntheticproject.h"
+#include "uilib/csystemtools.h"
+#include "uilib/widgets/cwidgettext.h"
+#include "uilib/windows/cdialogmessage.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+struct Options
+{
+    bool engineFails = false;
+    bool quitWhenIdle = false;
+    bool decoyWindow = false;
+    int syntheticScenes = -1;
+    bool capabilitiesGiven = false;
+    std::uint32_t capabilities = 0;
+};
+
+Options readOptions(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (!std::strcmp(argument, "--kv-engine-fails"))
+            options.engineFails = true;
+        else if (!std::strcmp(argument, "--kv-quit-when-idle"))
+            options.quitWhenIdle = true;
+        else if (!std::strcmp(argument, "--kv-decoy-window"))
+            options.decoyWindow = true;
+        else if (!std::strncmp(argument, "--kv-synthetic-project=", 23))
+            options.syntheticScenes = std::atoi(argument + 23);
+        else if (!std::strncmp(argument, "--kv-capabilities=", 18)) {
+            options.capabilitiesGiven = true;
+            options.capabilities = std::uint32_t(std::strtoul(argument + 18, nullptr, 16));
+        }
+    }
+    return options;
+}
+
+void report(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void writeSyntheticProject(int scenes)
+{
+    const QString uuid = QStringLiteral("{b0000000-0000-4000-8000-0000000be7c4}");
+    const QString folder = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid;
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/document.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(kvtest::SyntheticProject(scenes, qMax(1, scenes / 10))
+                       .withMeta(uuid, QStringLiteral("Проект"), true)
+                       .toBytes());
+}
+
+// Reports "<label> 1" as soon as the condition holds, "<label> 0" when it did not within a second.
+void waitUntil(std::function<bool()> condition, const QString &label)
+{
+    auto *deadline = new QTimer(qApp);
+    deadline->setSingleShot(true);
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, deadline, condition, label] {
+        if (!condition())
+            return;
+        poll->stop();
+        deadline->stop();
+        report(label + QStringLiteral(" 1"));
+    });
+    QObject::connect(deadline, &QTimer::timeout, qApp, [poll, label] {
+        poll->stop();
+        report(label + QStringLiteral(" 0"));
+    });
+    poll->start(10);
+    deadline->start(1000);
+}
+
+// Reports the main window's first paint and the event loop's first wait after it.
+class PaintWatcher : public QObject
+{
+public:
+    PaintWatcher(const Options &options, QObject *parent)
+        : QObject(parent)
+        , m_options(options)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_splashShown && watched->inherits("QSplashScreen")) {
+            m_splashShown = true;
+            report(QStringLiteral("splash shown"));
+        }
+        // Asked without the tools: the start-up decides which tools the application gets.
+        if (event->type() == QEvent::Paint && !m_painted && watched->objectName() == QLatin1String("MainWindow") &&
+            watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+            m_painted = true;
+            // After the paint has been handled, so that the report follows the picture.
+            QTimer::singleShot(0, this, [this] {
+                report(QStringLiteral("painted"));
+                watchForIdle();
+            });
+        }
+        return false;
+    }
+
+    // The start-up enters its event loop: the first turn of it is inside.
+    void loopStarting()
+    {
+        QTimer::singleShot(0, this, [this] {
+            m_inMainLoop = true;
+            watchForIdle();
+        });
+    }
+
+private:
+    // Idle means the main event loop waiting, after the main window's first paint: a start-up under
+    // load may paint the window while it still loads the project, before its main loop runs.
+    void watchForIdle()
+    {
+        if (!m_painted || !m_inMainLoop || m_idle)
+            return;
+        m_idle = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                         [this] { onIdle(); });
+    }
+
+    void onIdle()
+    {
+        disconnect(m_idle);
+        report(QStringLiteral("idle"));
+        if (m_options.quitWhenIdle)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (m_options.decoyWindow)
+            showDecoy();
+    }
+
+    // Takes the activation away from the main window, as another program would.
+    void showDecoy()
+    {
+        auto *decoy = new QWidget(nullptr, Qt::Window);
+        decoy->setAttribute(Qt::WA_DeleteOnClose);
+        decoy->setGeometry(10, 10, 200, 100);
+        decoy->show();
+        decoy->activateWindow();
+        waitUntil([decoy] { return QApplication::activeWindow() == decoy; }, QStringLiteral("decoy"));
+    }
+
+    Options m_options;
+    bool m_splashShown = false;
+    bool m_painted = false;
+    bool m_inMainLoop = false;
+    QMetaObject::Connection m_idle;
+};
+
+void watchHandOvers(Application &application)
+{
+    QObject::connect(&application, &CApplicaiton::messageReceived, &application, [] {
+        // The window is brought up by the tools on the same message; the X server answers in turn.
+        waitUntil(
+            [] {
+                QWidget *window = CSystemTools::instance().mainWindow();
+                return window && window->isVisible() && QApplication::activeWindow() == window;
+            },
+            QStringLiteral("raised"));
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const Options options = readOptions(argc, argv);
+    EditorStartup::Hooks hooks;
+    PaintWatcher *watcher = nullptr;
+    hooks.applicationMade = [options, &watcher](Application &application) {
+        Application::EngineStart engine;
+        if (options.engineFails)
+            engine.start = [] { return false; };
+        if (options.capabilitiesGiven)
+            engine.probe = [options] { return options.capabilities; };
+        application.setEngineStart(engine);
+        if (options.syntheticScenes >= 0)
+            writeSyntheticProject(options.syntheticScenes);
+        // Every box is reported, then answered with its first button; the poll runs in the box's loop.
+        auto *boxes = new QTimer(&application);
+        QObject::connect(boxes, &QTimer::timeout, &application, [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget *window : windows) {
+                auto *box = qobject_cast<CDialogMessage *>(window);
+                if (!box || !box->isVisible() || box->property("kvAnswered").toBool())
+                    continue;
+                box->setProperty("kvAnswered", true);
+                report(QStringLiteral("box ") + box->textLabel()->text());
+                int first = 0;
+                for (int index = 3; index >= 1; --index) {
+                    if (box->button(index))
+                        first = index;
+                }
+                box->done(first);
+            }
+        });
+        boxes->start(10);
+        watcher = new PaintWatcher(options, &application);
+        application.installEventFilter(watcher);
+        watchHandOvers(application);
+    };
+    hooks.beforeEventLoop = [&watcher](Application &) {
+        report(QStringLiteral("loop"));
+        watcher->loopStarting();
+    };
+    return EditorStartup::run(argc, argv, hooks);
+}

@@ -1,0 +1,372 @@
+// Pictures of the storyboard's clip tiles as a user sees them: picture tiles of every kind and state
+// (a video, slowed down, sped up and reversed, reversed alone, a photo with its property buttons, a
+// colour with a title, a missing file, a thumbnail on its way) with their transition buttons, audio
+// strips (wide, looping, narrow, with a missing file, the silence gap), and the open popups (the
+// transition menu with its Slides submenu, the audio popup over a narrow strip, a tile's context
+// menu). Written into <folder>/timeline-tiles@<ratio>x.png and timeline-popups@<ratio>x.png at device
+// pixel ratios 1 and 1.5: the program runs itself once per ratio with Qt's scale factor set, so every
+// widget paints at that ratio as on such a screen. The media are made with the ffmpeg program.
+//
+// Usage: timelinegallery [folder]
+
+#include "document/document.h"
+#include "foundation/propertykeys.h"
+#include "library/mediaitemsuuids.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "storage/transitionsrepository.h"
+#include "timeline/simpletimelineclipwidget.h"
+#include "timeline/simpletimelinetransitionbutton.h"
+#include "timeline/transitionpopup.h"
+#include "uilib/capplicaiton.h"
+#include "uilib/icons/canimationicon.h"
+#include "uilib/popup/cbuttonmenuitem.h"
+#include "uilib/popup/cwindowmenu.h"
+#include "widgets/themeinstaller.h"
+#include "widgets/thumbcache.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace {
+
+const QColor kPage(0x22, 0x26, 0x2C);
+const QColor kCaption(0xA0, 0xA8, 0xB4);
+
+bool ffmpeg(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+    return process.waitForFinished(120000) && process.exitCode() == 0;
+}
+
+void settle(int ms = 300)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class Gallery
+{
+public:
+    explicit Gallery(const QString &mediaDir)
+        : m_media(mediaDir)
+    {
+        doc = std::make_unique<Document>(DocType::Simple, 16.0 / 9.0);
+        videoTrack = doc->mainVideoTrack(true);
+        audioTrack = doc->mainAudioTrack(true);
+    }
+
+    QString item(Enums::ClipType type, const QString &path, const QString &title, qint64 ms, const QSize &size,
+                 bool missing = false, const QBrush &brush = QBrush())
+    {
+        MediaLibraryItem it;
+        it.clipType = type;
+        it.uuid = QUuid::createUuid().toString();
+        it.title = title;
+        it.file = QFileInfo(path);
+        it.fileMissing = missing;
+        it.brush = brush;
+        if (ms >= 0)
+            it.properties.insert(PropertyKeys::Duration, QVariant::fromValue(Time::fromMsecs(ms)));
+        if (size.isValid())
+            it.properties.insert(PropertyKeys::ImageSize, size);
+        doc->libraryModel()->mergeItems({it});
+        return it.uuid;
+    }
+
+    DocClipPtr clip(Enums::ClipType type, const QString &lib, qint64 pos, qint64 length,
+                    const Document::PropertyHash &properties = Document::PropertyHash())
+    {
+        const QString track = type == Enums::AudioClip ? audioTrack : videoTrack;
+        return doc->clip(doc->createClip(type, track, lib, Time::fromMsecs(pos), Time::fromMsecs(length), properties));
+    }
+
+    std::unique_ptr<Document> doc;
+    QString videoTrack;
+    QString audioTrack;
+    QString m_media;
+};
+
+QLabel *caption(QWidget *parent, const QString &text, const QPoint &at)
+{
+    auto *label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kCaption);
+    label->setPalette(palette);
+    label->move(at);
+    label->show();
+    return label;
+}
+
+QImage grabPage(QWidget &page)
+{
+    return page.grab().toImage();
+}
+
+int renderAt(const QString &folder, const QString &ratioText)
+{
+    CAnimationIcon::registerIcons();
+    QObject owner;
+    ThemeInstaller::install(&owner);
+    QTemporaryDir media;
+    const QString video = media.filePath(QStringLiteral("Прогулка.mp4"));
+    ffmpeg({"-f", "lavfi", "-i",
+            "testsrc2=size=640x360:rate=25:duration=8,drawbox=x=0:y=250:w=640:h=110:t=fill:color=0x204080", "-c:v",
+            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video});
+    const QString waiting = media.filePath(QStringLiteral("Ждёт.mp4"));
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=3", "-c:v", "libx264", "-preset", "ultrafast",
+            "-pix_fmt", "yuv420p", waiting});
+    const QString photo = media.filePath(QStringLiteral("Фото.png"));
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x480:duration=1", "-frames:v", "1", photo});
+    const QString song = media.filePath(QStringLiteral("Песня.mp3"));
+    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-c:a", "libmp3lame", song});
+
+    Gallery g(media.path());
+    Document *doc = g.doc.get();
+    const QString videoItem = g.item(Enums::VideoClip, video, QStringLiteral("Прогулка"), 8000, QSize(640, 360));
+    const QString waitingItem = g.item(Enums::VideoClip, waiting, QStringLiteral("Ждёт"), 3000, QSize(640, 360));
+    const QString photoItem = g.item(Enums::PhotoClip, photo, QStringLiteral("Фото"), -1, QSize(640, 480));
+    const QString goneItem = g.item(Enums::VideoClip, media.filePath(QStringLiteral("Пропал.mp4")),
+                                    QStringLiteral("Пропал"), 5000, QSize(640, 360), true);
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, QColor(0x30, 0x90, 0xE0));
+    gradient.setColorAt(1, QColor(0xE0, 0x40, 0x90));
+    const QString colourItem =
+        g.item(Enums::ColorClip, QString(), QStringLiteral("Градиент"), -1, QSize(), false, QBrush(gradient));
+    const QString songItem =
+        g.item(Enums::AudioClip, song, QStringLiteral("Летняя песня для прогулки"), 30000, QSize());
+    const QString goneSong = g.item(Enums::AudioClip, media.filePath(QStringLiteral("Нет.mp3")),
+                                    QStringLiteral("Голос"), 9000, QSize(), true);
+    MediaLibraryItem silence;
+    silence.clipType = Enums::AudioClip;
+    silence.uuid = SimpleTimelineClipWidget::SilenceItemUuid;
+    doc->libraryModel()->mergeItems({silence});
+
+    QVector<MediaLibraryItem> transitions;
+    TransitionsRepository().loadItems(transitions);
+
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, kPage);
+    page.setPalette(palette);
+    page.resize(1560, 700);
+    page.show();
+
+    struct PictureTile
+    {
+        QString name;
+        Enums::ClipType type;
+        QString item;
+        Document::PropertyHash properties;
+    };
+    Document::PropertyHash slow{{QString(PropertyKeys::Speed), 0.5}};
+    Document::PropertyHash fastReverse{{QString(PropertyKeys::Speed), 2.0}, {QString(PropertyKeys::Reverse), true}};
+    Document::PropertyHash reverse{{QString(PropertyKeys::Reverse), true}};
+    Document::PropertyHash effects{{QString(PropertyKeys::MotionEffects), QStringList{QStringLiteral("{m}")}},
+                                   {QString(PropertyKeys::VideoEffects), QStringList{QStringLiteral("{f}")}}};
+    const QList<PictureTile> pictures{
+        {QStringLiteral("видео"), Enums::VideoClip, videoItem, {}},
+        {QStringLiteral("x0.5"), Enums::VideoClip, videoItem, slow},
+        {QStringLiteral("x2, обратно"), Enums::VideoClip, videoItem, fastReverse},
+        {QStringLiteral("обратно"), Enums::VideoClip, videoItem, reverse},
+        {QStringLiteral("фото, кнопки"), Enums::PhotoClip, photoItem, effects},
+        {QStringLiteral("цвет, текст"), Enums::ColorClip, colourItem, {}},
+        {QStringLiteral("нет файла"), Enums::VideoClip, goneItem, {}},
+        {QStringLiteral("миниатюра в пути"), Enums::VideoClip, waitingItem, {}},
+    };
+    QList<SimpleTimelineClipWidget *> pictureTiles;
+    qint64 pos = 0;
+    int x = 20;
+    for (const PictureTile &p : pictures) {
+        const DocClipPtr clip = g.clip(p.type, p.item, pos, 3000, p.properties);
+        pos += 3000;
+        if (p.type == Enums::ColorClip) {
+            const QString textTrack = doc->textTrackAbove(g.videoTrack);
+            const QString text =
+                doc->createClip(Enums::ColorClip, textTrack, colourItem, clip->clipPos(), Time::fromMsecs(3000));
+            doc->setClipProperty(text, QString(PropertyKeys::Html), QStringLiteral("Наше лето"), Enums::DontMerge);
+            doc->setClipProperty(clip->uuid(), QString(PropertyKeys::TextEffects), QStringList{text}, Enums::DontMerge);
+        }
+        auto *tile = new SimpleTimelineClipWidget(doc, doc->clip(clip->uuid()), &page, &page);
+        tile->setGeometry(x, 40, 180, 220);
+        tile->show();
+        caption(&page, p.name, QPoint(x, 16));
+        pictureTiles << tile;
+        x += 181 + 12;
+    }
+    // As the timeline does: each edge's button above both of its tiles.
+    for (SimpleTimelineClipWidget *tile : qAsConst(pictureTiles))
+        tile->raiseTransitionButton();
+    // Transitions on some edges: the first three show an icon, the rest the plus.
+    auto *first = qobject_cast<SimpleTimelineTransitionButton *>(pictureTiles[0]->transitionButton());
+    for (int i = 0; i < 3 && i < transitions.size(); ++i) {
+        if (auto *button = qobject_cast<SimpleTimelineTransitionButton *>(pictureTiles[i]->transitionButton()))
+            button->setTransition(transitions[(i * 7 + 3) % transitions.size()].uuid);
+    }
+    // The waiting thumbnail is pictured before it arrives; the others after.
+    const QImage waitingPicture = pictureTiles.last()->grab().toImage();
+    settle(100);
+    for (int round = 0; round < 200; ++round) {
+        bool ready = true;
+        for (int i = 0; i + 1 < pictureTiles.size(); ++i) {
+            pictureTiles[i]->repaint();
+            if (pictureTiles[i]->clip()->type() == Enums::VideoClip && !pictureTiles[i]->clip()->isFileMissing() &&
+                pictureTiles[i]->thumbnailState() != ThumbCache::ThumbReady)
+                ready = false;
+        }
+        if (ready)
+            break;
+        settle(50);
+    }
+
+    struct Strip
+    {
+        QString name;
+        QString item;
+        int width;
+        bool loop;
+    };
+    const QList<Strip> strips{
+        {QStringLiteral("аудио"), songItem, 520, false},
+        {QStringLiteral("зациклено"), songItem, 520, true},
+        {QStringLiteral("узкая полоса"), songItem, 60, false},
+        {QStringLiteral("нет файла"), goneSong, 300, false},
+        {QStringLiteral("тишина"), QString(SimpleTimelineClipWidget::SilenceItemUuid), 200, false},
+    };
+    int stripX = 20;
+    int stripY = 320;
+    SimpleTimelineClipWidget *narrow = nullptr;
+    for (const Strip &s : strips) {
+        Document::PropertyHash properties;
+        if (s.loop)
+            properties.insert(PropertyKeys::Loop, true);
+        const DocClipPtr clip = g.clip(Enums::AudioClip, s.item, 0, 9000, properties);
+        auto *strip = new SimpleTimelineClipWidget(doc, clip, &page, &page);
+        if (stripX + s.width > 1540) {
+            stripX = 20;
+            stripY += 70;
+        }
+        strip->setGeometry(stripX, stripY, s.width, 26);
+        strip->show();
+        caption(&page, s.name, QPoint(stripX, stripY - 22));
+        if (s.width < 100)
+            narrow = strip;
+        stripX += s.width + 30;
+    }
+    settle(200);
+
+    QImage tiles = grabPage(page);
+    {
+        // The tile whose thumbnail was still on its way, as it looked then.
+        QPainter p(&tiles);
+        const QRect at = pictureTiles.last()->geometry();
+        p.drawImage(QRect(at.topLeft(), at.size()), waitingPicture);
+    }
+    int failures = 0;
+    const QString tilesFile = QStringLiteral("%1/timeline-tiles@%2x.png").arg(folder, ratioText);
+    if (!tiles.save(tilesFile))
+        ++failures;
+    std::printf("%s\n", qPrintable(tilesFile));
+
+    // Popups: each window pictured on its own, laid out on one page.
+    QImage popups(QSize(1560, 760) * page.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    popups.setDevicePixelRatio(page.devicePixelRatioF());
+    popups.fill(kPage);
+    QPainter painter(&popups);
+    painter.setPen(kCaption);
+    if (narrow) {
+        // The pointer rests on the strip, as when the popup opens for a user.
+        QCursor::setPos(narrow->mapToGlobal(narrow->rect().center()));
+        narrow->showAudioPopup();
+        settle();
+        if (QWidget *popup = narrow->audioPopup()) {
+            painter.drawText(QPoint(700, 20), QStringLiteral("всплывающая полоса"));
+            painter.drawImage(QPoint(700, 30), popup->grab().toImage());
+            narrow->closeAudioPopup();
+            settle();
+        }
+    }
+    TransitionPopup *menu = TransitionPopup::instance();
+    if (first)
+        menu->showFor(first);
+    settle();
+    painter.drawText(QPoint(20, 20), QStringLiteral("переходы"));
+    painter.drawImage(QPoint(20, 30), menu->grab().toImage());
+    // The Slides submenu open, as the user sees it beside the menu.
+    for (CButtonMenuItem *folder : menu->findChildren<CButtonMenuItem *>()) {
+        folder->showMenu();
+        settle();
+        painter.drawText(QPoint(20 + menu->width() + 20, 20), QStringLiteral("папка"));
+        painter.drawImage(QPoint(20 + menu->width() + 20, 30), folder->menu()->grab().toImage());
+        folder->closeMenu();
+        break;
+    }
+    menu->hide();
+    settle();
+    emit pictureTiles[0]->customContextMenuRequested(QPoint(10, 10));
+    settle();
+    if (QWidget *contextMenu = pictureTiles[0]->contextMenu()) {
+        painter.drawText(QPoint(700, 160), QStringLiteral("меню сцены"));
+        painter.drawImage(QPoint(700, 170), contextMenu->grab().toImage());
+        contextMenu->close();
+    }
+    emit pictureTiles[6]->customContextMenuRequested(QPoint(10, 10));
+    settle();
+    if (QWidget *contextMenu = pictureTiles[6]->contextMenu()) {
+        painter.drawText(QPoint(1000, 160), QStringLiteral("меню: нет файла"));
+        painter.drawImage(QPoint(1000, 170), contextMenu->grab().toImage());
+        contextMenu->close();
+    }
+    painter.end();
+    const QString popupsFile = QStringLiteral("%1/timeline-popups@%2x.png").arg(folder, ratioText);
+    if (!popups.save(popupsFile))
+        ++failures;
+    std::printf("%s\n", qPrintable(popupsFile));
+    settle();
+    return failures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString ratio = qEnvironmentVariable("KV_GALLERY_RATIO");
+    if (ratio.isEmpty()) {
+        // The parent: one child per ratio, each on a screen of that ratio.
+        QCoreApplication app(argc, argv);
+        const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("timelinegallery");
+        QDir().mkpath(folder);
+        int failures = 0;
+        for (const QString &r : {QStringLiteral("1"), QStringLiteral("1.5")}) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KV_GALLERY_RATIO"), r);
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), r);
+            if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {folder});
+            if (!child.waitForFinished(600000) || child.exitCode() != 0)
+                ++failures;
+        }
+        return failures == 0 ? 0 : 1;
+    }
+    CApplicaiton app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("timelinegallery");
+    return renderAt(folder, ratio) == 0 ? 0 : 1;
+}
