@@ -11,9 +11,15 @@ add_library(kv_common INTERFACE)
 target_compile_definitions(kv_common INTERFACE
   QT_NO_KEYWORDS_DISABLED QT_DEPRECATED_WARNINGS QT_USE_QSTRINGBUILDER
   KV_APP_VERSION="${PROJECT_VERSION}")
+# Qt is every layer's; each other library is linked by the one layer that uses it (CMakeLists.txt,
+# after the layers), and check-format.sh refuses its headers anywhere else.
 target_link_libraries(kv_common INTERFACE
-  Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Concurrent Qt5::DBus
-  PkgConfig::FFMPEG PkgConfig::EPOXY PkgConfig::EGL PkgConfig::PULSE Threads::Threads)
+  Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Concurrent Qt5::DBus Threads::Threads)
+# What the executables may call directly besides the layers: tests, benchmarks and tools decode,
+# probe and draw with these to check the layers against them.
+add_library(kv_executable_extras INTERFACE)
+target_link_libraries(kv_executable_extras INTERFACE
+  PkgConfig::FFMPEG PkgConfig::EPOXY PkgConfig::EGL PkgConfig::PULSE PkgConfig::FONTCONFIG)
 
 # The executables (the editor, tests, benchmarks, tools) stand above every layer and see the whole tree.
 add_library(kv_whole_tree INTERFACE)
@@ -123,16 +129,16 @@ endfunction()
 function(kv_link_everything target)
   # The resource archive is linked whole: nothing refers to its objects, whose static initialisers
   # register the resources.
-  target_link_libraries(${target} PRIVATE kv_common kv_whole_tree "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>"
-    ${KV_SUBSYSTEM_LIBS})
+  target_link_libraries(${target} PRIVATE kv_common kv_whole_tree kv_executable_extras
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>" ${KV_SUBSYSTEM_LIBS})
 endfunction()
 
 # Links one subsystem library with the layers below it (which it brings along), the resources and
 # the shared dependencies: for programs that need only the lower layers, so that building them does
 # not compile the layers above.
 function(kv_link_up_to target top_library)
-  target_link_libraries(${target} PRIVATE kv_common kv_whole_tree "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>"
-    ${top_library})
+  target_link_libraries(${target} PRIVATE kv_common kv_whole_tree kv_executable_extras
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>" ${top_library})
 endfunction()
 
 # resources/ becomes one Qt resource file. Paths keep their folder (":/builtin/x.json"), except the

@@ -15,6 +15,25 @@ if [ -n "$climbing" ]; then
   printf '%s\n' "$climbing" | sed 's/^/  /' >&2
   exit 1
 fi
+# A library other than Qt belongs to the one layer that links it (CMakeLists.txt): its headers are
+# refused in every other product folder. Tests, benchmarks and tools check the layers against them.
+third_party_outside=""
+while read -r headers owners; do
+  found="$(git ls-files -z '*.h' '*.cpp' | grep -zvE "^(tests|bench|tools)/|^($owners)" |
+    xargs -0 grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($headers)" || true)"
+  third_party_outside+="${found:+$found$'\n'}"
+done <<'RULES'
+libav|libsw engine/|render/graphicsdevices\.cpp
+epoxy/|EGL/|GL/|GLES platform/gpu/
+pulse/ platform/audio/
+fontconfig/ platform/desktop/
+xcb/|X11/ uilib/windows/windowattributes\.cpp
+RULES
+if [ -n "$third_party_outside" ]; then
+  echo "check-format: these files include a library that belongs to another layer:" >&2
+  printf '%s' "$third_party_outside" | sed 's/^/  /' >&2
+  exit 1
+fi
 # Batches run in parallel; a batch that fails names its files one by one, each on a line of its own.
 check_batch='clang-format --dry-run -Werror "$@" >/dev/null 2>&1 && exit 0
 for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done'
