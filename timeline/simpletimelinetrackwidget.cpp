@@ -33,6 +33,9 @@ constexpr int kAudioTileSize = 1006;
 constexpr double kTargetFillAlpha = 0.1;
 const QMargins kAudioTargetMargins(4, 2, 4, 2);
 
+// The move request may travel queued to the timeline.
+const int kTileMetaType = qRegisterMetaType<SimpleTimelineClipWidget *>("SimpleTimelineClipWidget*");
+
 // The dashed frame that stands where a drop would land.
 class DropTargetWidget : public QWidget
 {
@@ -270,6 +273,7 @@ SimpleTimelineTrackWidget::SimpleTimelineTrackWidget(int trackKind, QAbstractScr
     : QWidget(parent)
     , d(std::make_unique<Private>(this))
 {
+    Q_UNUSED(kTileMetaType)
     d->kind = trackKind;
     d->scrollArea = scrollArea;
     d->layout = new QHBoxLayout(this);

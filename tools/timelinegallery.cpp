@@ -202,7 +202,8 @@ int renderRows(const QString &folder, const QString &ratioText, const QString &v
     QWidget page;
     page.setAutoFillBackground(true);
     QPalette palette = page.palette();
-    palette.setColor(QPalette::Window, kPage);
+    // Lighter than the audio band, which has the page colour of the other pictures.
+    palette.setColor(QPalette::Window, QColor(0x3A, 0x40, 0x48));
     page.setPalette(palette);
     const int width = 1100;
     const int height = 380;
@@ -228,7 +229,18 @@ int renderRows(const QString &folder, const QString &ratioText, const QString &v
                     {{songItem, 12000}, {songItem, 6000}}, 9500);
     boards[1]->fill(g, {}, {}, 0);
     boards[2]->fill(g, {{photoItem, 3000}, {colourItem, 3000}}, {}, 0);
-    settle();
+    // The tiles' pictures come from the thumbnail jobs.
+    QDeadlineTimer deadline(20000);
+    const auto waiting = [&] {
+        for (SimpleTimelineClipWidget *tile : page.findChildren<SimpleTimelineClipWidget *>()) {
+            tile->grab();
+            if (tile->isPictureTile() && tile->thumbnailState() != ThumbCache::ThumbReady)
+                return true;
+        }
+        return false;
+    };
+    while (waiting() && !deadline.hasExpired())
+        settle(50);
     // A photo dragged in from the library, held over the second tile: the target takes its place and
     // the ruler's labels fade out.
     SimpleTimelineTrackWidget *dragRow = boards[2]->video;

@@ -1,5 +1,7 @@
 // The timeline page's animated values. Time is driven by setting the animations' current time by
-// hand; expected values come from the easing formulas (OutCubic: 1 - (1 - t)^3, InCubic: t^3).
+// hand; expected values come from the easing formulas (OutCubic: 1 - (1 - t)^3, InCubic: t^3). A turn
+// re-times the animation to whole milliseconds, so "no jump" means within one millisecond's travel
+// of the steeper curve (OutCubic at a quarter: 3 x 0.75^2 / 200 per ms, under 0.01).
 
 #include "tests/timeline/tilefixture.h"
 #include "timeline/simpletimelineanimationcontroller.h"
@@ -11,6 +13,8 @@
 using namespace tiletest;
 
 namespace {
+
+constexpr double kOneMillisecond = 0.01;
 
 class AnimationController : public TileFixture
 {
@@ -109,11 +113,11 @@ TEST_F(AnimationController, AQuickOnOffTurnsTheAnimationRoundWithoutAJump)
         EXPECT_NEAR(reached, c.atFiftyMs, 1e-9);
 
         (controller.*c.toggle)(false);
-        EXPECT_DOUBLE_EQ((controller.*c.get)(), reached) << "turning round does not jump";
+        EXPECT_NEAR((controller.*c.get)(), reached, kOneMillisecond) << "turning round does not jump";
         EXPECT_EQ(animation->direction(), QAbstractAnimation::Backward);
         // On again while it runs back: still no jump, forwards again.
         (controller.*c.toggle)(true);
-        EXPECT_DOUBLE_EQ((controller.*c.get)(), reached);
+        EXPECT_NEAR((controller.*c.get)(), reached, 2 * kOneMillisecond);
         EXPECT_EQ(animation->direction(), QAbstractAnimation::Forward);
         (controller.*c.toggle)(false);
 

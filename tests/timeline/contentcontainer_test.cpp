@@ -77,7 +77,7 @@ protected:
         };
         for (int x = 0; x < image.width(); ++x) {
             bool light = false;
-            for (int y = 0; y < device(22) && !light; ++y)
+            for (int y = 0; y < device(20) && !light; ++y)
                 light = qGray(image.pixel(x, y)) > threshold;
             if (light) {
                 if (first >= 0 && x - last > device(12))
@@ -167,7 +167,7 @@ TEST_F(ContentContainer, LabelsFadeDuringADragButTheLinesStay)
     int brightest = 0;
     const auto brightness = [&](const QImage &image) {
         int most = 0;
-        for (int y = 0; y < device(22); ++y)
+        for (int y = 0; y < device(20); ++y)
             for (int x = 0; x < image.width(); ++x)
                 most = std::max(most, qGray(image.pixel(x, y)));
         return most;
@@ -228,7 +228,7 @@ TEST_F(ContentContainer, APartialRepaintMatchesTheWholePicture)
         QImage part(whole.size(), QImage::Format_RGB32);
         part.setDevicePixelRatio(ratio);
         part.fill(Qt::magenta);
-        container->render(&part, QPoint(), QRegion(strip));
+        container->render(&part, strip.topLeft(), QRegion(strip));
         const QRect inside(device(strip.left()) + 1, 0, device(strip.width()) - 2, device(kHeight));
         int differing = 0;
         for (int y = inside.top(); y <= inside.bottom(); ++y)

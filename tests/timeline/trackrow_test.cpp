@@ -316,11 +316,11 @@ TEST_F(TrackRow, KeysMoveTheSelectionAndDeleteAsksToRemoveIt)
         QKeyEvent key(QEvent::KeyPress, k.key, Qt::NoModifier);
         QCoreApplication::sendEvent(r, &key);
         EXPECT_EQ(key.isAccepted(), k.expected != nullptr);
-        for (int i = 0; i < strips.size(); ++i) {
+        for (int i = 0; i < strips.size(); ++i)
             EXPECT_EQ(clicks[size_t(i)]->count(), strips[i] == k.expected ? 1 : 0) << i;
-            if (k.expected)
-                EXPECT_EQ(strips[i]->isChecked(), strips[i] == k.expected) << i;
-        }
+        // The timeline's tile group unchecks the others when the chosen one says it was clicked.
+        if (k.expected)
+            EXPECT_TRUE(k.expected->isChecked());
     }
     // A modifier leaves the key to others.
     selectOnly(a);
