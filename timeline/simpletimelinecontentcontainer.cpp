@@ -178,7 +178,8 @@ void SimpleTimelineContentContainer::paintEvent(QPaintEvent *event)
     QPen rulerPen(m_rulerLineColor, px(m_rulerLineWidth), Qt::SolidLine, Qt::FlatCap);
     painter.setPen(rulerPen);
     const double rulerY = px(m_rulerLineY);
-    painter.drawLine(QPointF(std::max(r.left(), px(x0)), rulerY), QPointF(std::min(r.right(), px(width() - x0)), rulerY));
+    painter.drawLine(QPointF(std::max(r.left(), px(x0)), rulerY),
+                     QPointF(std::min(r.right(), px(width() - x0)), rulerY));
     const double tickShift = px(std::round(dpr) / dpr);
     for (int i = std::max(first, 0); i <= std::min(count, last); ++i) {
         const double x = cellEdge(i) + tickShift;
@@ -199,8 +200,8 @@ void SimpleTimelineContentContainer::paintEvent(QPaintEvent *event)
         paintHint(painter, audioBand, m_audioHint, m_audioHintFont, false);
 }
 
-void SimpleTimelineContentContainer::paintLabels(QPainter &painter, const QRectF &area, int first, int last,
-                                                 double x0, double pitch)
+void SimpleTimelineContentContainer::paintLabels(QPainter &painter, const QRectF &area, int first, int last, double x0,
+                                                 double pitch)
 {
     painter.save();
     painter.setFont(m_rulerFont);

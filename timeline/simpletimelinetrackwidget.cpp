@@ -286,8 +286,7 @@ SimpleTimelineTrackWidget::SimpleTimelineTrackWidget(int trackKind, QAbstractScr
     d->maintenance.setInterval(kMaintenanceMs);
     connect(&d->maintenance, &QTimer::timeout, this, [this] { d->keepStretchLast(); });
     setAcceptDrops(true);
-    setSizePolicy(QSizePolicy::MinimumExpanding,
-                  trackKind == VideoTrack ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::MinimumExpanding, trackKind == VideoTrack ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     updateStyle();
 }
 
@@ -440,8 +439,7 @@ void SimpleTimelineTrackWidget::updateStyle()
     d->target->radius = palette->metric(kTargetRadiusMetric);
     const int m = palette->metric(kVideoTargetMarginMetric);
     d->target->margins = d->kind == VideoTrack ? QMargins(m, m, m, m) : kAudioTargetMargins;
-    d->standardTileWidth =
-        palette->defaultSize(d->kind == VideoTrack ? kVideoTileSize : kAudioTileSize).width();
+    d->standardTileWidth = palette->defaultSize(d->kind == VideoTrack ? kVideoTileSize : kAudioTileSize).width();
     d->target->update();
 }
 
@@ -571,9 +569,8 @@ void SimpleTimelineTrackWidget::mouseDoubleClickEvent(QMouseEvent *event)
     while (child && child->parentWidget() != this)
         child = child->parentWidget();
     if (auto *tile = qobject_cast<SimpleTimelineClipWidget *>(child)) {
-        QMouseEvent forwarded(event->type(), tile->mapFrom(this, event->pos()), event->windowPos(),
-                              event->screenPos(), event->button(), event->buttons(), event->modifiers(),
-                              event->source());
+        QMouseEvent forwarded(event->type(), tile->mapFrom(this, event->pos()), event->windowPos(), event->screenPos(),
+                              event->button(), event->buttons(), event->modifiers(), event->source());
         QCoreApplication::sendEvent(tile, &forwarded);
         event->setAccepted(forwarded.isAccepted());
         return;

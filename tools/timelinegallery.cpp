@@ -6,8 +6,8 @@
 // menu), and the storyboard's rows in their content container (tiles and strips under the ruler with
 // the playhead, the hints of empty rows, a library drag over the video row with its drop target and
 // the labels faded). Written into <folder>/timeline-tiles@<ratio>x.png, timeline-popups@<ratio>x.png and
-// timeline-rows@<ratio>x.png at device pixel ratios 1 and 1.5: the program runs itself once per ratio with Qt's scale factor set, so every
-// widget paints at that ratio as on such a screen. The media are made with the ffmpeg program.
+// timeline-rows@<ratio>x.png at device pixel ratios 1 and 1.5: the program runs itself once per ratio with Qt's scale
+// factor set, so every widget paints at that ratio as on such a screen. The media are made with the ffmpeg program.
 //
 // Usage: timelinegallery [folder]
 
@@ -32,10 +32,10 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QDragEnterEvent>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -155,7 +155,8 @@ struct Storyboard
         QVector<Time> boundaries{Time(0)};
         qint64 pos = 0;
         for (const auto &scene : scenes) {
-            const auto type = Enums::ClipType(g.doc->libraryModel()->dataByUuid(scene.first, MediaLibraryModel::ClipTypeRole).toInt());
+            const auto type = Enums::ClipType(
+                g.doc->libraryModel()->dataByUuid(scene.first, MediaLibraryModel::ClipTypeRole).toInt());
             const DocClipPtr clip = g.clip(type, scene.first, pos, scene.second);
             auto *tile = new SimpleTimelineClipWidget(g.doc.get(), clip, video, container);
             video->insertTile(video->itemCount() - 1, tile);

@@ -94,8 +94,7 @@ protected:
     int lightPixels(const QImage &image, const QRectF &logical, int threshold = 60) const
     {
         int count = 0;
-        const QRect r(device(logical.left()), device(logical.top()), device(logical.width()),
-                      device(logical.height()));
+        const QRect r(device(logical.left()), device(logical.top()), device(logical.width()), device(logical.height()));
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
                 count += qGray(image.pixel(x, y)) > threshold ? 1 : 0;

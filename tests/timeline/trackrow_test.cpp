@@ -30,14 +30,10 @@ TEST_F(TrackRow, LibraryDragsAreTakenByTheRowOfWhatTheyCarry)
         bool video;
         bool audio;
     } cases[] = {
-        {"a photo", {photoItem}, true, false},
-        {"a video and a colour", {videoItem, colourUuid}, true, false},
-        {"a sound", {soundItem}, false, true},
-        {"a photo and a sound", {photoItem, soundItem}, false, false},
-        {"a filter", {effect}, false, false},
-        {"a title", {text}, false, false},
-        {"a transition", {transition}, false, false},
-        {"a sound and a filter", {soundItem, effect}, false, true},
+        {"a photo", {photoItem}, true, false},        {"a video and a colour", {videoItem, colourUuid}, true, false},
+        {"a sound", {soundItem}, false, true},        {"a photo and a sound", {photoItem, soundItem}, false, false},
+        {"a filter", {effect}, false, false},         {"a title", {text}, false, false},
+        {"a transition", {transition}, false, false}, {"a sound and a filter", {soundItem, effect}, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,8 +140,7 @@ TEST_F(TrackRow, ADropAsksForThePlacementAndTheTargetWaitsForTheTile)
     // Dropped before B: the request names the data and index 1; the target stays until the new tile.
     ASSERT_TRUE(enter(r, data.get(), b->geometry().center()));
     ASSERT_TRUE(move(r, data.get(), b->geometry().center()));
-    QDropEvent drop(r->dropTarget()->geometry().center(), Qt::CopyAction, data.get(), Qt::LeftButton,
-                    Qt::NoModifier);
+    QDropEvent drop(r->dropTarget()->geometry().center(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(r, &drop);
     EXPECT_TRUE(drop.isAccepted());
     ASSERT_EQ(requests.count(), 1);

@@ -70,11 +70,10 @@ TEST_F(TrackRowDragOnX11, APhotoDraggedFromTheLibraryLandsOnTheVideoRow)
 
     QList<LibraryDragItem> carried;
     int index = -1;
-    QObject::connect(r, &SimpleTimelineTrackWidget::placeOnTimelineRequested, r,
-                     [&](const QObject *data, int at) {
-                         carried = libraryItemsFromMimeData(qobject_cast<const QMimeData *>(data));
-                         index = at;
-                     });
+    QObject::connect(r, &SimpleTimelineTrackWidget::placeOnTimelineRequested, r, [&](const QObject *data, int at) {
+        carried = libraryItemsFromMimeData(qobject_cast<const QMimeData *>(data));
+        index = at;
+    });
 
     const QPoint start = view->viewport()->mapTo(host.get(), view->visualRect(proxy.index(0, 0)).center());
     const QPoint overB = b->mapTo(host.get(), b->rect().center());
