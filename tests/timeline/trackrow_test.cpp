@@ -219,6 +219,18 @@ TEST_F(TrackRow, ATileDragReportsAMoveOnlyWhenTheTileChangedPlace)
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+TEST_F(TrackRow, ADoubleClickStillReachesTheTileTheRowHeldTheMouseFor)
+{
+    SimpleTimelineTrackWidget *r = row(SimpleTimelineTrackWidget::VideoTrack);
+    SimpleTimelineClipWidget *a = append(r, addClip(Enums::PhotoClip, photoItem, 0, 3000));
+    QSignalSpy pages(a, &SimpleTimelineClipWidget::showPropertyPageRequest);
+    QTest::mouseDClick(host->windowHandle(), Qt::LeftButton, {}, a->geometry().center());
+    ASSERT_TRUE(processEventsUntil([&] { return pages.count() > 0; }, 10000));
+    EXPECT_EQ(pages.count(), 1);
+    EXPECT_EQ(r->dragState(), 0);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 TEST_F(TrackRow, EscapeAndABlockingWindowPutTheDraggedTileBack)
 {
     SimpleTimelineTrackWidget *r = row(SimpleTimelineTrackWidget::VideoTrack);
