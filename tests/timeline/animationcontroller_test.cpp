@@ -67,8 +67,9 @@ TEST_F(AnimationController, ValuesWithinTheFuzzyToleranceSignalNothing)
             p.spy->clear();
             (controller.*p.set)(c.to);
             EXPECT_EQ(p.spy->count(), c.emits ? 1 : 0);
-            if (c.emits)
+            if (c.emits) {
                 EXPECT_EQ(p.spy->at(0).at(0).toDouble(), c.to);
+            }
             EXPECT_EQ((controller.*p.get)(), c.emits ? c.to : c.from);
         }
     }

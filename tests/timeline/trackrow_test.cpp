@@ -326,8 +326,9 @@ TEST_F(TrackRow, KeysMoveTheSelectionAndDeleteAsksToRemoveIt)
         for (int i = 0; i < strips.size(); ++i)
             EXPECT_EQ(clicks[size_t(i)]->count(), strips[i] == k.expected ? 1 : 0) << i;
         // The timeline's tile group unchecks the others when the chosen one says it was clicked.
-        if (k.expected)
+        if (k.expected) {
             EXPECT_TRUE(k.expected->isChecked());
+        }
     }
     // A modifier leaves the key to others.
     selectOnly(a);
