@@ -28,8 +28,8 @@ ButtonFlashAnimation::ButtonFlashAnimation(QObject *button)
     : QObject(button)
     , m_button(qobject_cast<CButton *>(button))
     , m_animator(new CAnimateionProp(this))
-    , m_savedBorderColors(Qt::transparent, Qt::transparent, Qt::transparent, QColor(), Qt::transparent,
-                          Qt::transparent, Qt::transparent, QColor())
+    , m_savedBorderColors(Qt::transparent, Qt::transparent, Qt::transparent, QColor(), Qt::transparent, Qt::transparent,
+                          Qt::transparent, QColor())
 {
     // Registering writes the start value; the button keeps its own colours until the first flash.
     const AnimationParams params = flashParams();

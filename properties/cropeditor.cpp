@@ -219,8 +219,8 @@ void CropEditor::onKeepProportionsToggled(bool checked)
     }
     if (keepsProportions())
         return;
-    setCropRect(CropLogic::cropRectForPreset(d->overlay->relativeSelection(), d->aspectRatio, d->imageSize,
-                                             totalRotation()));
+    setCropRect(
+        CropLogic::cropRectForPreset(d->overlay->relativeSelection(), d->aspectRatio, d->imageSize, totalRotation()));
 }
 
 void CropEditor::layoutPicture()

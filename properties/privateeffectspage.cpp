@@ -120,8 +120,7 @@ void PrivateEffectsPage::setClip(Document *document, const DocClipPtr &clip)
     setEnabled(true);
 }
 
-void PrivateEffectsPage::onClipPropertyChanged(const QString &clipUuid, const QString &property,
-                                               const QVariant &value)
+void PrivateEffectsPage::onClipPropertyChanged(const QString &clipUuid, const QString &property, const QVariant &value)
 {
     if (d->updating || !d->document || !d->clip || clipUuid != d->clip->uuid() ||
         property != PropertyKeys::VideoEffects)
@@ -153,7 +152,7 @@ void PrivateEffectsPage::onFilterClicked(const QModelIndex &index)
         return;
     d->updating = true;
     const QString filter = index.data(MediaLibraryModel::UuidRole).toString();
-    if (!filter.isEmpty()) {
+    if (!filter.isEmpty() && (isApplied(filter) || canMakeFilterClip(filter))) {
         Document *document = d->document;
         document->beginMacro(changeFiltersText());
         QString removed;
@@ -186,6 +185,25 @@ void PrivateEffectsPage::onFilterClicked(const QModelIndex &index)
         numberFilters(list, false);
     }
     d->updating = false;
+}
+
+bool PrivateEffectsPage::isApplied(const QString &filter) const
+{
+    for (const QString &uuid : d->videoEffects()) {
+        const DocClipPtr applied = d->document->clip(uuid);
+        if (applied && applied->libUuid() == filter)
+            return true;
+    }
+    return false;
+}
+
+bool PrivateEffectsPage::canMakeFilterClip(const QString &filter) const
+{
+    // The document makes effect clips of the application's effect library; an item it no longer
+    // knows would leave an undo step that does nothing.
+    IDocumentHost *host = IDocumentHost::instance();
+    const MediaLibraryModel *library = host ? host->modelByClipType(Enums::EffectClip) : nullptr;
+    return library && library->indexByUuid(filter).isValid();
 }
 
 void PrivateEffectsPage::resetFilters()

@@ -42,6 +42,8 @@ private:
     void onFilterClicked(const QModelIndex &index);
     void onClipPropertyChanged(const QString &clipUuid, const QString &property, const QVariant &value);
     void numberFilters(const QStringList &filterClips, bool select);
+    bool isApplied(const QString &filter) const;
+    bool canMakeFilterClip(const QString &filter) const;
 
     class Private;
     Private *d;

@@ -48,8 +48,8 @@ void settle()
     return ::testing::AssertionFailure() << text(actual) << " instead of " << text(expected);
 }
 
-CropEditor::Source source(const QSize &imageSize, const QRectF &cropRect = QRectF(), int angle = 0,
-                          bool hFlip = false, bool vFlip = false, int mediaRotation = 0)
+CropEditor::Source source(const QSize &imageSize, const QRectF &cropRect = QRectF(), int angle = 0, bool hFlip = false,
+                          bool vFlip = false, int mediaRotation = 0)
 {
     CropEditor::Source src;
     src.uuid = QStringLiteral("{clip-a}");
@@ -123,9 +123,8 @@ TEST_F(CropEditorTest, MappingsShowTheStoredSelectionTurnedAndMirroredAndStoreWh
                 editor.overlay()->setScreenSelection(dragged);
                 const QRectF expected = [&] {
                     // The inverse of the shown mapping: the quarter's corners taken back through it.
-                    for (const QRectF &candidate :
-                         {QRectF(0, 0, 0.5, 0.5), QRectF(0.5, 0, 0.5, 0.5), QRectF(0, 0.5, 0.5, 0.5),
-                          QRectF(0.5, 0.5, 0.5, 0.5)})
+                    for (const QRectF &candidate : {QRectF(0, 0, 0.5, 0.5), QRectF(0.5, 0, 0.5, 0.5),
+                                                    QRectF(0, 0.5, 0.5, 0.5), QRectF(0.5, 0.5, 0.5, 0.5)})
                         if (sameRect(shownRect(candidate, total, hFlip, vFlip), QRectF(0, 0, 0.5, 0.5)))
                             return candidate;
                     return QRectF();
@@ -309,11 +308,12 @@ TEST_F(CropEditorTest, ShowsThePlayersFrameOfTheFocusedClipTurnedAsTheUserSeesIt
 
     const QImage grab = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(editor.overlay()->isVisible());
-    const QImage engineFrame = project.core->focusedClipFrame(area.size().toSize()).toImage().scaled(
-        area.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage engineFrame = project.core->focusedClipFrame(area.size().toSize())
+                                   .toImage()
+                                   .scaled(area.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // ffmpeg's decode turned a quarter clockwise: its top left quadrant is now top right.
-    const QImage reference = project.reference.transformed(QTransform().rotate(90)).scaled(
-        area.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage reference = project.reference.transformed(QTransform().rotate(90))
+                                 .scaled(area.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (double y : {0.25, 0.75}) {
         for (double x : {0.25, 0.75}) {
             SCOPED_TRACE(QStringLiteral("at %1, %2").arg(x).arg(y).toStdString());

@@ -34,7 +34,8 @@ namespace previewtest {
 // The quadrants of the picture, upright: top left, top right, bottom left, bottom right.
 inline QColor quadrant(int index)
 {
-    static const QColor colors[4] = {QColor(220, 40, 40), QColor(40, 190, 60), QColor(40, 60, 210), QColor(235, 215, 40)};
+    static const QColor colors[4] = {QColor(220, 40, 40), QColor(40, 190, 60), QColor(40, 60, 210),
+                                     QColor(235, 215, 40)};
     return colors[index];
 }
 
@@ -62,8 +63,8 @@ inline bool writeQuadrantVideo(const QString &folder, QString *videoPath, QImage
                             QStringLiteral("ultrafast"), QStringLiteral("-qp"), QStringLiteral("0"),
                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv444p"), *videoPath}))
         return false;
-    if (!kvtest::runFfmpeg({QStringLiteral("-i"), *videoPath, QStringLiteral("-frames:v"), QStringLiteral("1"),
-                            reference}))
+    if (!kvtest::runFfmpeg(
+            {QStringLiteral("-i"), *videoPath, QStringLiteral("-frames:v"), QStringLiteral("1"), reference}))
         return false;
     *decoded = QImage(reference).convertToFormat(QImage::Format_RGB32);
     return !decoded->isNull();

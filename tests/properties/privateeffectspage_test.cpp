@@ -10,8 +10,8 @@
 #include "library/medialibrarymodel.h"
 #include "library/medialibraryproxymodel.h"
 #include "storage/effectrepository.h"
-#include "tests/properties/propertyeditortesting.h"
 #include "tests/properties/previewtesting.h"
+#include "tests/properties/propertyeditortesting.h"
 #include "tests/widgets/themetesting.h"
 
 #include <QAbstractItemView>
@@ -91,11 +91,11 @@ protected:
         return QModelIndex();
     }
 
-    int badgeOf(const QString &filter) const { return itemOf(filter).data(MediaLibraryModel::AppliedOrderRole).toInt(); }
-    bool isSelected(const QString &filter) const
+    int badgeOf(const QString &filter) const
     {
-        return page->view()->selectionModel()->isSelected(itemOf(filter));
+        return itemOf(filter).data(MediaLibraryModel::AppliedOrderRole).toInt();
     }
+    bool isSelected(const QString &filter) const { return page->view()->selectionModel()->isSelected(itemOf(filter)); }
 
     // The user clicks the filter's tile in the list.
     void click(const QString &filter)
@@ -107,10 +107,7 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
     }
 
-    QStringList videoEffects() const
-    {
-        return project.clip()->property(PropertyKeys::VideoEffects).toStringList();
-    }
+    QStringList videoEffects() const { return project.clip()->property(PropertyKeys::VideoEffects).toStringList(); }
     QUndoStack *undo() const { return project.document.undoStack(); }
 
     previewtest::PreviewProject project;
@@ -213,9 +210,11 @@ TEST_F(PrivateEffectsPageTest, AFilterClipThatCannotBeMadeIsNotNamedInTheList)
 {
     page->setClip(&project.document, project.clip());
     // The effect library the document makes clips from no longer knows the item the list shows.
+    const int steps = undo()->count();
     MediaLibraryModel empty;
     host.answerWith(&empty);
     click(BlackAndWhite);
+    EXPECT_EQ(undo()->count(), steps) << "no step that does nothing";
     host.answerWith(nullptr);
     EXPECT_TRUE(videoEffects().isEmpty()) << "no empty uuid in the list";
     EXPECT_EQ(project.document.clips().size(), 1) << "the scene alone";
