@@ -9,6 +9,7 @@
 #include "properties/buttonflashanimation.h"
 #include "properties/propertyeditor.h"
 #include "tests/properties/previewtesting.h"
+#include "tests/properties/propertyeditortesting.h"
 #include "tests/support/userclick.h"
 #include "tests/widgets/themetesting.h"
 #include "uilib/anim/canimateionprop.h"
@@ -28,13 +29,7 @@ namespace {
 
 using themetest::ThemeTest;
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
-
-::testing::AssertionResult sameRect(const QRectF &actual, const QRectF &expected, double tolerance = 1e-9)
+::testing::AssertionResult sameRelativeRect(const QRectF &actual, const QRectF &expected, double tolerance = 1e-9)
 {
     const bool same = std::abs(actual.left() - expected.left()) <= tolerance &&
                       std::abs(actual.top() - expected.top()) <= tolerance &&
@@ -109,14 +104,14 @@ TEST_F(CropEditorTest, MappingsShowTheStoredSelectionTurnedAndMirroredAndStoreWh
                 editor.setSource(source(QSize(200, 100), stored, angle, hFlip, vFlip, mediaRotation));
                 const int total = angle + mediaRotation;
                 const QRectF area = total % 180 == 0 ? QRectF(112, 162, 200, 100) : QRectF(162, 112, 100, 200);
-                ASSERT_TRUE(sameRect(editor.workingRect(), area));
+                ASSERT_TRUE(sameRelativeRect(editor.workingRect(), area));
 
                 const QRectF shown = shownRect(stored, total, hFlip, vFlip);
                 const QRectF screen(area.x() + shown.x() * area.width(), area.y() + shown.y() * area.height(),
                                     shown.width() * area.width(), shown.height() * area.height());
-                EXPECT_TRUE(sameRect(editor.relativeToScreen(stored), screen));
-                EXPECT_TRUE(sameRect(editor.overlay()->screenSelection(), screen)) << "what the overlay draws";
-                EXPECT_TRUE(sameRect(editor.screenToRelative(screen), stored));
+                EXPECT_TRUE(sameRelativeRect(editor.relativeToScreen(stored), screen));
+                EXPECT_TRUE(sameRelativeRect(editor.overlay()->screenSelection(), screen)) << "what the overlay draws";
+                EXPECT_TRUE(sameRelativeRect(editor.screenToRelative(screen), stored));
 
                 // The user drags the selection to the top left quarter of what is shown.
                 const QRectF dragged(area.x(), area.y(), area.width() / 2, area.height() / 2);
@@ -125,11 +120,11 @@ TEST_F(CropEditorTest, MappingsShowTheStoredSelectionTurnedAndMirroredAndStoreWh
                     // The inverse of the shown mapping: the quarter's corners taken back through it.
                     for (const QRectF &candidate : {QRectF(0, 0, 0.5, 0.5), QRectF(0.5, 0, 0.5, 0.5),
                                                     QRectF(0, 0.5, 0.5, 0.5), QRectF(0.5, 0.5, 0.5, 0.5)})
-                        if (sameRect(shownRect(candidate, total, hFlip, vFlip), QRectF(0, 0, 0.5, 0.5)))
+                        if (sameRelativeRect(shownRect(candidate, total, hFlip, vFlip), QRectF(0, 0, 0.5, 0.5)))
                             return candidate;
                     return QRectF();
                 }();
-                EXPECT_TRUE(sameRect(editor.cropRect(), expected));
+                EXPECT_TRUE(sameRelativeRect(editor.cropRect(), expected));
             }
         }
     }
@@ -140,13 +135,13 @@ TEST_F(CropEditorTest, APictureOnItsSideIsLaidOutTallAndShrunkButNeverEnlarged)
     CropEditor editor;
     editor.resize(1080 + 24, 1920 + 24);
     editor.setSource(source(QSize(1920, 1080), QRectF(), 90));
-    EXPECT_TRUE(sameRect(editor.workingRect(), QRectF(12, 12, 1080, 1920)));
+    EXPECT_TRUE(sameRelativeRect(editor.workingRect(), QRectF(12, 12, 1080, 1920)));
 
     editor.resize(500, 300);
     editor.setSource(source(QSize(1920, 1080)));
     // 476 x 276 of contents: the width binds, 1920 x 1080 scaled by 476 / 1920.
     const double height = 1080.0 * 476.0 / 1920.0;
-    EXPECT_TRUE(sameRect(editor.workingRect(), QRectF(12, 12 + (276 - height) / 2, 476, height)));
+    EXPECT_TRUE(sameRelativeRect(editor.workingRect(), QRectF(12, 12 + (276 - height) / 2, 476, height)));
 
     editor.setSource(source(QSize()));
     EXPECT_TRUE(editor.workingRect().isNull()) << "no image size, no picture area";
@@ -157,14 +152,14 @@ TEST_F(CropEditorTest, AWholePictureOfTheProjectsShapeTicksKeepProportions)
     CropEditor editor;
     editor.resize(424, 424);
     editor.setSource(source(QSize(1920, 1080)));
-    EXPECT_TRUE(sameRect(editor.cropRect(), QRectF(0, 0, 1, 1)));
+    EXPECT_TRUE(sameRelativeRect(editor.cropRect(), QRectF(0, 0, 1, 1)));
     EXPECT_TRUE(editor.keepProportionsButton()->isChecked());
     EXPECT_TRUE(editor.overlay()->keepAspectRatio());
     EXPECT_EQ(editor.keepProportionsButton()->text(), QStringLiteral("Сохранить пропорции проекта"));
 
     // A 4:3 source gets the 16:9 band through its middle: 1440 x 810 of 1440 x 1080.
     editor.setSource(source(QSize(1440, 1080)));
-    EXPECT_TRUE(sameRect(editor.cropRect(), QRectF(0, 0.125, 1, 0.75)));
+    EXPECT_TRUE(sameRelativeRect(editor.cropRect(), QRectF(0, 0.125, 1, 0.75)));
     EXPECT_TRUE(editor.keepProportionsButton()->isChecked());
 }
 
@@ -181,12 +176,12 @@ TEST_F(CropEditorTest, TickingOnASquareSelectionReportsTheProjectsShapeAroundIt)
 
     QSignalSpy reported(&editor, &CropEditor::cropRectChanged);
     kvtest::userClick(editor.keepProportionsButton());
-    settle();
+    petest::settle();
     // As high as the square, 16:9 wide (960 x 540), about the same centre: x from 366 to 1326.
     const QRectF expected(366.0 / 1920, 0.25, 960.0 / 1920, 0.5);
     ASSERT_EQ(reported.count(), 1);
-    EXPECT_TRUE(sameRect(reported.at(0).at(0).toRectF(), expected));
-    EXPECT_TRUE(sameRect(editor.cropRect(), expected));
+    EXPECT_TRUE(sameRelativeRect(reported.at(0).at(0).toRectF(), expected));
+    EXPECT_TRUE(sameRelativeRect(editor.cropRect(), expected));
     EXPECT_TRUE(editor.keepProportionsButton()->isChecked());
     EXPECT_TRUE(editor.overlay()->keepAspectRatio());
 }
@@ -200,7 +195,7 @@ TEST_F(CropEditorTest, TheUsersUntickHoldsUntilAnotherClipArrives)
     ASSERT_TRUE(editor.keepProportionsButton()->isChecked());
 
     kvtest::userClick(editor.keepProportionsButton());
-    settle();
+    petest::settle();
     EXPECT_TRUE(editor.userOverride());
     EXPECT_FALSE(editor.overlay()->keepAspectRatio());
 
@@ -270,10 +265,10 @@ TEST_F(CropEditorTest, CropRectEditorReportsTheDragAsOneInteraction)
     ASSERT_EQ(changes.count(), 2);
     EXPECT_FALSE(changes.at(0).at(1).toBool());
     EXPECT_TRUE(changes.at(1).at(1).toBool());
-    EXPECT_TRUE(sameRect(editor.value().toRectF(), QRectF(0, 0, 0.25, 0.5)));
+    EXPECT_TRUE(sameRelativeRect(editor.value().toRectF(), QRectF(0, 0, 0.25, 0.5)));
 
     editor.setValue(QStringLiteral("no rectangle"));
-    EXPECT_TRUE(sameRect(editor.value().toRectF(), QRectF(0, 0, 1, 1))) << "the whole picture";
+    EXPECT_TRUE(sameRelativeRect(editor.value().toRectF(), QRectF(0, 0, 1, 1))) << "the whole picture";
 }
 
 // The colour the editor shows at a point of the picture (0..1 across what the user sees).
@@ -302,7 +297,7 @@ TEST_F(CropEditorTest, ShowsThePlayersFrameOfTheFocusedClipTurnedAsTheUserSeesIt
     editor.setSource(src);
     // 180 x 320 on its side, centred in 400 x 400.
     const QRectF area(122, 52, 180, 320);
-    ASSERT_TRUE(sameRect(editor.workingRect(), area));
+    ASSERT_TRUE(sameRelativeRect(editor.workingRect(), area));
     ASSERT_TRUE(previewtest::processEventsUntil(
         [&] { return !project.core->focusedClipFrame(area.size().toSize()).isNull(); }));
 
