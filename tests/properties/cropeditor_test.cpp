@@ -211,6 +211,7 @@ TEST_F(CropEditorTest, TheUsersUntickHoldsUntilAnotherClipArrives)
 
     CropEditor::Source otherClip = sameClip;
     otherClip.uuid = QStringLiteral("{clip-b}");
+    otherClip.filePath = QStringLiteral("/media/b.mp4");
     editor.setSource(otherClip);
     EXPECT_FALSE(editor.userOverride());
     EXPECT_TRUE(editor.keepProportionsButton()->isChecked());
