@@ -260,7 +260,7 @@ int main(int argc, char **argv)
     {
         PrivateEffectsPage page;
         paintLikeThePanel(page);
-        page.resize(560, 420);
+        page.resize(560, 560);
         page.retranslate();
         page.applyStyle();
         page.show();
