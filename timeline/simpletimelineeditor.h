@@ -19,6 +19,7 @@
 #include <vector>
 
 class ClipOrderQueries;
+class ClipShiftCommand;
 class Document;
 
 // The edit logic of the storyboard timeline. Every user operation reads the bound document, decides
@@ -127,6 +128,9 @@ private:
     class ShiftBatch;
 
     void gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const;
+    // Sends the moves of a step to the document: the first moves of an edit as one shift command,
+    // the later ones added to it, so that an edit is one shift however often it ripples.
+    void pushShift(ShiftBatch &batch);
     using ClipShift = QPair<DocClipPtr, Time>;
     // Many clips moved by deltas of their own in one command; the first list with their attached clips.
     void shiftAll(const QVector<ClipShift> &withAttachments, const QVector<ClipShift> &alone);
@@ -148,6 +152,9 @@ private:
     QPointer<Document> m_document;
     ClipOrderQueries *m_queries = nullptr;
     std::atomic<int> m_depth{0};
+    // Open MacroScopes, and the shift command of the edit they make (null until its first move).
+    int m_scopes = 0;
+    ClipShiftCommand *m_openShift = nullptr;
     bool m_moveMacroOpen = false;
     std::vector<std::unique_ptr<PendingMacro>> m_pending;
     RandomChoice m_randomTransition;
