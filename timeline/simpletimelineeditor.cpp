@@ -92,7 +92,7 @@ SimpleTimelineEditor::MacroScope::MacroScope(SimpleTimelineEditor &editor, const
 SimpleTimelineEditor::MacroScope::~MacroScope()
 {
     // The edit's shift command belongs to its macro; the next edit starts one of its own.
-    if (--m_editor.m_scopes == 0)
+    if (m_editor.m_scopes > 0 && --m_editor.m_scopes == 0)
         m_editor.m_openShift = nullptr;
     if (m_document)
         m_document->endMacro();

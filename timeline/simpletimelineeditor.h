@@ -108,7 +108,9 @@ public:
     void clampFades(const DocClipPtr &clip);
     void mergeSilences(const QString &trackUuid);
 
-    // Opens a macro for the length of a scope and closes it on every way out.
+    // Opens a macro for the length of a scope and closes it on every way out. The clips the scopes of
+    // one edit move, they move through one shift command (the first move pushes it, the later ones add
+    // to it): inside a scope a clip's position is changed only through this editor.
     class MacroScope
     {
     public:
@@ -144,6 +146,9 @@ private:
                            const QVariant &value, Time linkedDelta);
     void setAnimationInside(const DocClipPtr &clip, const QString &libUuid);
     bool animationNeedsChange(const DocClipPtr &photo, const QString &libUuid) const;
+    // The kind on the right edge of each clip of a run of neighbours (the last one's edge with the clip
+    // after it), as setting it on each edge in turn would leave them, with one ripple of the track.
+    void joinRun(const QString &trackUuid, const QVector<DocClipPtr> &run, const QString &libUuid);
     QString createTransitionClip(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid, Time pos,
                                  Time size);
 
