@@ -65,30 +65,25 @@ TEST_F(TimelineRippleTest, OneEditMovesTheRestOfTheTrackInOneShiftCommand)
     const struct
     {
         const char *name;
-        std::function<void(TimelineRippleTest &)> edit;
+        std::function<void()> edit;
         qint64 lastSceneMs; // where the last scene starts after the edit, from the layout rules
     } cases[] = {
         // The copy adds 5 s and one more 1 s overlap.
-        {"duplicate", [](TimelineRippleTest &t) { t.editor.duplicateScene(t.scenes[1]); }, 16000 + 5000 - 1000},
+        {"duplicate", [this] { editor.duplicateScene(scenes[1]); }, 16000 + 5000 - 1000},
         // 5 s less and one overlap less.
-        {"delete", [](TimelineRippleTest &t) { t.editor.deleteScene(t.scenes[1]); }, 16000 - 5000 + 1000},
+        {"delete", [this] { editor.deleteScene(scenes[1]); }, 16000 - 5000 + 1000},
         // Same scenes, same transitions: the last scene ends where it was.
-        {"move", [](TimelineRippleTest &t) { t.editor.moveScene(t.scenes[3], 3, 1); }, 16000},
+        {"move", [this] { editor.moveScene(scenes[3], 3, 1); }, 16000},
         // Two halves of 2.5 s: each edge beside them is 0.33 x 2500 = 825 ms, the cut has none.
-        {"split", [](TimelineRippleTest &t) { t.editor.splitScene(t.scenes[2], t.pos(t.scenes[2]) + ms(2500)); },
-         16000 + 2 * (1000 - 825)},
-        {"duration", [](TimelineRippleTest &t) { t.editor.setSceneDuration(t.scenes[1], ms(8000)); }, 16000 + 3000},
+        {"split", [this] { editor.splitScene(scenes[2], pos(scenes[2]) + ms(2500)); }, 16000 + 2 * (1000 - 825)},
+        {"duration", [this] { editor.setSceneDuration(scenes[1], ms(8000)); }, 16000 + 3000},
         // Four photos of 2 s and the video: every edge is 0.33 x 2000 = 660 ms.
-        {"duration for all", [](TimelineRippleTest &t) { t.editor.setDurationForAll(t.videoTrack, ms(2000)); },
+        {"duration for all", [this] { editor.setDurationForAll(videoTrack, ms(2000)); },
          2000 + 2000 + 5000 + 2000 - 4 * 660},
-        {"transition off",
-         [](TimelineRippleTest &t) { t.editor.setTransition(t.scenes[1], SimpleTimelineEditor::NoTransitionUuid); },
+        {"transition off", [this] { editor.setTransition(scenes[1], SimpleTimelineEditor::NoTransitionUuid); },
          16000 + 1000},
         {"transitions off for all",
-         [](TimelineRippleTest &t) {
-             t.editor.setTransitionForAll(t.videoTrack, SimpleTimelineEditor::NoTransitionUuid);
-         },
-         20000},
+         [this] { editor.setTransitionForAll(videoTrack, SimpleTimelineEditor::NoTransitionUuid); }, 20000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +92,7 @@ TEST_F(TimelineRippleTest, OneEditMovesTheRestOfTheTrackInOneShiftCommand)
         QUndoStack *stack = doc->undoStack();
         const int steps = stack->count();
 
-        c.edit(*this);
+        c.edit();
 
         ASSERT_EQ(stack->count(), steps + 1);
         Commands commands;
