@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
@@ -204,8 +205,14 @@ void dragAt60Hz(benchmark::State &state)
     state.counters["gui_ms_worst"] = worstMs;
     state.counters["undo_steps"] = double(desk.document.undoStack()->count());
 }
-BENCHMARK(dragAt60Hz)->Name("ClipPanel/dragAt60Hz")->Arg(10)->Arg(100)->Arg(1000)->Iterations(3)->Unit(
-    benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(dragAt60Hz)
+    ->Name("ClipPanel/dragAt60Hz")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void ffmpegBrightness(benchmark::State &state)
 {
@@ -215,10 +222,10 @@ void ffmpegBrightness(benchmark::State &state)
     }
     for (auto _ : state) {
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                                QStringLiteral("error"), QStringLiteral("-i"), photoPath(),
-                                                QStringLiteral("-vf"), QStringLiteral("eq=brightness=0.2"),
-                                                QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-i"), photoPath(), QStringLiteral("-vf"), QStringLiteral("eq=brightness=0.2"),
+                      QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
         ffmpeg.waitForFinished(60000);
     }
 }

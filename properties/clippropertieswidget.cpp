@@ -80,9 +80,13 @@ PropertyPage *createFiltersPage(QWidget *parent)
     return placeholder;
 }
 
-void bindFiltersPage(PropertyPage *, Document *, const DocClipPtr &) {}
+void bindFiltersPage(PropertyPage *, Document *, const DocClipPtr &)
+{
+}
 
-void resetFiltersPage(PropertyPage *) {}
+void resetFiltersPage(PropertyPage *)
+{
+}
 
 } // namespace
 
@@ -353,7 +357,8 @@ void ClipPropertiesWidget::Private::resetPage(PropertyPage *page, const QString 
     if (!document)
         return;
     document->beginMacro(macroText);
-    const QList<PropertyEditor *> children = page->findChildren<PropertyEditor *>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<PropertyEditor *> children =
+        page->findChildren<PropertyEditor *>(QString(), Qt::FindDirectChildrenOnly);
     for (PropertyEditor *editor : children) {
         const QVariant defaultValue = editor->defaultValue();
         if (!editor->isVisibleTo(page) || !defaultValue.isValid() || defaultValue == editor->value())

@@ -31,8 +31,7 @@ bool PresetPreviewManager::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
     case QEvent::Enter: {
         const QPoint at = m_view->viewport()->mapFromGlobal(QCursor::pos());
-        const QPoint pointer =
-            event->type() == QEvent::MouseMove ? static_cast<QMouseEvent *>(event)->pos() : at;
+        const QPoint pointer = event->type() == QEvent::MouseMove ? static_cast<QMouseEvent *>(event)->pos() : at;
         const QModelIndex index = m_view->indexAt(pointer);
         if (index != QModelIndex(m_hovered))
             setHoveredIndex(index);

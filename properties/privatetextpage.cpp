@@ -164,9 +164,12 @@ void PrivateTextPage::Private::build()
     editors.insert(PropertyKeys::Html, htmlEditor);
     editors.insert(PropertyKeys::TextColor, textColorEditor);
     editors.insert(PropertyKeys::BackColor, backColorEditor);
-    editors.insert(PropertyKeys::TextPosition, new PropertyEditor(PropertyEditor::Position, PropertyKeys::TextPosition, page));
-    editors.insert(PropertyKeys::TextPreset, new PropertyEditor(PropertyEditor::Repository, PropertyKeys::TextPreset, page));
-    editors.insert(PropertyKeys::TextSize, new PropertyEditor(PropertyEditor::TextSizeSlider, PropertyKeys::TextSize, page));
+    editors.insert(PropertyKeys::TextPosition,
+                   new PropertyEditor(PropertyEditor::Position, PropertyKeys::TextPosition, page));
+    editors.insert(PropertyKeys::TextPreset,
+                   new PropertyEditor(PropertyEditor::Repository, PropertyKeys::TextPreset, page));
+    editors.insert(PropertyKeys::TextSize,
+                   new PropertyEditor(PropertyEditor::TextSizeSlider, PropertyKeys::TextSize, page));
     editors.insert(PropertyKeys::TextAnimationSpeed, new PropertyEditor(PropertyEditor::TextAnimationSpeedSlider,
                                                                         PropertyKeys::TextAnimationSpeed, page));
 
@@ -533,10 +536,10 @@ void PrivateTextPage::Private::updateTextColorEditor()
     }
     textColorEditor->setValueSilently(color);
     textColorEditor->setVisible(color.isValid());
-    textColorEditor->clearButton()->setSlideAllowed(
-        color.isValid() && textColorEditor->presetColors.contains(preset) &&
-        textColorEditor->userColors.contains(preset) &&
-        textColorEditor->presetColors.value(preset) != textColorEditor->userColors.value(preset));
+    textColorEditor->clearButton()->setSlideAllowed(color.isValid() && textColorEditor->presetColors.contains(preset) &&
+                                                    textColorEditor->userColors.contains(preset) &&
+                                                    textColorEditor->presetColors.value(preset) !=
+                                                        textColorEditor->userColors.value(preset));
 }
 
 void PrivateTextPage::Private::updateBackColorEditors()
@@ -553,10 +556,10 @@ void PrivateTextPage::Private::updateBackColorEditors()
     showBackColor(color);
     backColorEditor->setVisible(color.isValid());
     opacityEditor->setVisible(color.isValid());
-    backColorEditor->clearButton()->setSlideAllowed(
-        color.isValid() && backColorEditor->presetColors.contains(preset) &&
-        backColorEditor->userColors.contains(preset) &&
-        backColorEditor->presetColors.value(preset) != backColorEditor->userColors.value(preset));
+    backColorEditor->clearButton()->setSlideAllowed(color.isValid() && backColorEditor->presetColors.contains(preset) &&
+                                                    backColorEditor->userColors.contains(preset) &&
+                                                    backColorEditor->presetColors.value(preset) !=
+                                                        backColorEditor->userColors.value(preset));
 }
 
 void PrivateTextPage::Private::updatePreviewButton()

@@ -93,7 +93,8 @@ struct Project
         doc.libraryModel()->mergeItems({videoItem, photoItem, soundItem});
         const QString main = doc.mainVideoTrack(true);
         videoClip = doc.createClip(Enums::VideoClip, main, videoItem.uuid, Time(0), Time::fromMsecs(8000));
-        photoClip = doc.createClip(Enums::PhotoClip, main, photoItem.uuid, Time::fromMsecs(8000), Time::fromMsecs(5000));
+        photoClip =
+            doc.createClip(Enums::PhotoClip, main, photoItem.uuid, Time::fromMsecs(8000), Time::fromMsecs(5000));
         audioClip = doc.createClip(Enums::AudioClip, doc.addTrack(Enums::AudioTrack, QString()), soundItem.uuid,
                                    Time(0), Time::fromMsecs(10000));
     }
@@ -175,25 +176,22 @@ int main(int argc, char **argv)
         panel.setClip(project.doc.clip(project.videoClip));
         panel.setPage(UiEnums::Prop_Text);
         settle();
-        auto *text = qobject_cast<QPlainTextEdit *>(
-            panel.textPage()->editor(PropertyKeys::Html)->editorWidget());
-        panel.textPage()->editor(PropertyKeys::TextPreset)
+        auto *text = qobject_cast<QPlainTextEdit *>(panel.textPage()->editor(PropertyKeys::Html)->editorWidget());
+        panel.textPage()
+            ->editor(PropertyKeys::TextPreset)
             ->setValue(QStringLiteral("{443A2A1F-F836-4EE8-BF3D-85B0A264E1D8}"));
         QTest::keyClicks(text, QStringLiteral("Летний отпуск"));
         panel.editors(PropertyKeys::Brightness).value(0)->setValue(35);
         settle();
-        const QString title = project.doc.clip(project.videoClip)->property(PropertyKeys::TextEffects)
-                                  .toStringList()
-                                  .value(0);
+        const QString title =
+            project.doc.clip(project.videoClip)->property(PropertyKeys::TextEffects).toStringList().value(0);
 
         const struct
         {
             const char *name;
             QString clip;
-        } kinds[] = {{"video", project.videoClip},
-                     {"photo", project.photoClip},
-                     {"audio", project.audioClip},
-                     {"title", title}};
+        } kinds[] = {
+            {"video", project.videoClip}, {"photo", project.photoClip}, {"audio", project.audioClip}, {"title", title}};
         const int pages[] = {UiEnums::Prop_General, UiEnums::Prop_Audio, UiEnums::Prop_Crop, UiEnums::Prop_Text,
                              UiEnums::Prop_Filters};
         for (double ratio : {1.0, 1.5}) {

@@ -229,13 +229,16 @@ TEST_F(ClipPanelTest, EachKindOfSceneShowsTheEditorsOfItsProperties)
         QStringList shown;
         QStringList hidden;
     } cases[] = {
-        {"video", &project->videoClip,
+        {"video",
+         &project->videoClip,
          {PK::Brightness, PK::Speed, PK::Reverse, PK::Volume, PK::FadeIn, PK::DetachedAudio, PK::FrameScaleStrategy},
          {}},
-        {"photo", &project->photoClip,
+        {"photo",
+         &project->photoClip,
          {PK::Brightness, PK::Contrast, PK::RotateFlip, PK::FrameScaleStrategy},
          {PK::Speed, PK::Reverse, PK::Volume, PK::FadeIn, PK::DetachedAudio, PK::Loop}},
-        {"audio", &project->audioClip,
+        {"audio",
+         &project->audioClip,
          {PK::Volume, PK::FadeIn, PK::FadeOut},
          {PK::Brightness, PK::FreeRotate, PK::RotateFlip, PK::FrameScaleStrategy, PK::DetachedAudio}},
     };
@@ -265,7 +268,9 @@ TEST_F(ClipPanelTest, TheChangeShowsInThePlayersFrame)
     openPlayer();
     player->setCurrentPosition(ms(62000));
     // The photo is a flat grey of 100; brightness lifts it, and the undo puts it back.
-    auto centreGrey = [](const QImage &frame) { return frame.pixelColor(frame.width() / 2, frame.height() / 2).green(); };
+    auto centreGrey = [](const QImage &frame) {
+        return frame.pixelColor(frame.width() / 2, frame.height() / 2).green();
+    };
     ASSERT_TRUE(waitForFrame([&](const QImage &frame) { return std::abs(centreGrey(frame) - 100) <= 3; }));
 
     bind(project->photoClip, UiEnums::Prop_General);

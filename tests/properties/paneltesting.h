@@ -14,9 +14,9 @@
 #include "library/medialibrarymodel.h"
 #include "pages/player.h"
 #include "properties/ipreviewplayer.h"
+#include "storage/textpresetsrepository.h"
 #include "tests/pages/playertesting.h"
 #include "tests/properties/propertyeditortesting.h"
-#include "storage/textpresetsrepository.h"
 #include "tests/support/mediafiles.h"
 
 #include <QApplication>
@@ -135,14 +135,13 @@ struct PanelProject
         const QString video = folder + QStringLiteral("/clip.mp4");
         const QString photo = folder + QStringLiteral("/grey.png");
         const QString sound = folder + QStringLiteral("/sound.m4a");
-        valid = kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=5:d=60", "-f", "lavfi", "-i",
-                                   "sine=f=440:d=60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                                   "yuv420p", "-c:a", "aac", video}) &&
-                kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "color=c=0x646464:s=320x180:d=1", "-frames:v", "1",
-                                   photo}) &&
-                kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "sine=f=660:d=10", "-c:a", "aac", sound});
-        const MediaLibraryItem videoItem =
-            playertest::libraryItem(Enums::VideoClip, video, VideoSeconds, true);
+        valid =
+            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=5:d=60", "-f", "lavfi", "-i",
+                               "sine=f=440:d=60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                               "-c:a", "aac", video}) &&
+            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "color=c=0x646464:s=320x180:d=1", "-frames:v", "1", photo}) &&
+            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "sine=f=660:d=10", "-c:a", "aac", sound});
+        const MediaLibraryItem videoItem = playertest::libraryItem(Enums::VideoClip, video, VideoSeconds, true);
         MediaLibraryItem photoItem;
         photoItem.clipType = Enums::PhotoClip;
         photoItem.uuid = QUuid::createUuid().toString();

@@ -87,8 +87,8 @@ TEST_F(TextPageTest, FirstCharacterCreatesTheTitleInOneStepAndTypingMerges)
     ASSERT_EQ(undoStack()->count(), 1);
     const Step created = steps(undoStack()).at(0);
     EXPECT_EQ(created.text, kTextMacro);
-    EXPECT_EQ(created.keys, (QStringList{"TextEffects", "Html", "TextAnimationSpeed", "TextPosition", "TextPreset",
-                                         "TextSize"}));
+    EXPECT_EQ(created.keys,
+              (QStringList{"TextEffects", "Html", "TextAnimationSpeed", "TextPosition", "TextPreset", "TextSize"}));
     const DocClipPtr title = titleOf(project->videoClip);
     ASSERT_TRUE(title);
     EXPECT_EQ(title->type(), Enums::TextClip);
