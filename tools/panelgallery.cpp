@@ -28,11 +28,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QUuid>
 
 #include <cstdio>
@@ -105,6 +105,17 @@ struct Project
     QString audioClip;
     bool valid = false;
 };
+
+// Types the text as a user's keys do.
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
 
 void settle()
 {
@@ -180,7 +191,7 @@ int main(int argc, char **argv)
         panel.textPage()
             ->editor(PropertyKeys::TextPreset)
             ->setValue(QStringLiteral("{443A2A1F-F836-4EE8-BF3D-85B0A264E1D8}"));
-        QTest::keyClicks(text, QStringLiteral("Летний отпуск"));
+        typeInto(text, QStringLiteral("Летний отпуск"));
         panel.editors(PropertyKeys::Brightness).value(0)->setValue(35);
         settle();
         const QString title =

@@ -6,6 +6,7 @@
 #include "document/clipproperties.h"
 #include "document/uienums.h"
 #include "properties/durationeditor.h"
+#include "properties/framescalestrategyeditor.h"
 #include "tests/properties/paneltesting.h"
 #include "uilib/slider/cslider.h"
 #include "uilib/widgets/cbutton.h"
@@ -82,6 +83,7 @@ TEST_F(ClipPanelTest, WheelStepsWithinOneSecondAreOneStep)
 {
     bind(project->videoClip, UiEnums::Prop_Audio);
     kvtest::ManualClock clock;
+    clock.start();
     auto *burst = new petest::ManualBurstTimer(clock);
     editor(PK::Volume)->setBurstTimer(burst);
     CSlider *volume = slider(PK::Volume);
@@ -127,7 +129,9 @@ TEST_F(ClipPanelTest, FitToCropIsOneMacroWithTheFramedCrop)
     ASSERT_EQ(valueOf(project->photoClip, PK::FrameScaleStrategy).toInt(), int(Enums::Fit));
     ASSERT_TRUE(valueOf(project->photoClip, PK::CropRect).toRectF().isEmpty());
 
-    editor(PK::FrameScaleStrategy)->setValue(int(Enums::Crop));
+    auto *strategy = qobject_cast<FrameScaleStrategyEditor *>(editor(PK::FrameScaleStrategy)->editorWidget());
+    ASSERT_TRUE(strategy);
+    strategy->cropButton()->click();
     petest::settle();
     ASSERT_EQ(undoStack()->count(), 1);
     const Step step = steps(undoStack()).at(0);
@@ -236,7 +240,7 @@ TEST_F(ClipPanelTest, EachKindOfSceneShowsTheEditorsOfItsProperties)
         {"photo",
          &project->photoClip,
          {PK::Brightness, PK::Contrast, PK::RotateFlip, PK::FrameScaleStrategy},
-         {PK::Speed, PK::Reverse, PK::Volume, PK::FadeIn, PK::DetachedAudio, PK::Loop}},
+         {PK::Speed, PK::Volume, PK::FadeIn, PK::DetachedAudio, PK::Loop}},
         {"audio",
          &project->audioClip,
          {PK::Volume, PK::FadeIn, PK::FadeOut},

@@ -200,10 +200,14 @@ protected:
     // The preview player on the project, registered for the pages, showing its first picture.
     void openPlayer()
     {
+        // The player turns the event loop while it is being built; a current project would be bound
+        // to it then, before it is whole. It is built without one and bound below.
+        host->setCurrentDocument(nullptr);
         player = std::make_unique<Player>(nullptr, [this](playercore *core) {
             core->setMillisecondSource([this] { return nowMs.load(); });
             core->setPassObserver(watch.observer());
         });
+        host->setCurrentDocument(&project->doc);
         player->resize(640, 400);
         player->rebind(&project->doc);
         adapter = std::make_unique<PlayerAdapter>(player.get());
@@ -214,12 +218,20 @@ protected:
     bool waitForFrame(const std::function<bool(const QImage &)> &check)
     {
         mediaprocessor *processor = player->playerCore()->mediaProcessor();
-        return watch.waitUntil([processor, &check] {
+        const auto passed = [processor, &check] {
             const std::shared_ptr<QImage> front = processor->frontFrame();
-            const bool passed = front && !front->isNull() && check(*front);
+            const bool ok = front && !front->isNull() && check(*front);
             processor->releaseFrontFrame();
-            return passed;
-        });
+            return ok;
+        };
+        // The player asks the engine for a new frame on its next event-loop turn after an edit, so
+        // the loop turns between the engine's passes (each at least every 200 ms); 20 s at most.
+        for (int turn = 0; turn < 100; ++turn) {
+            QApplication::processEvents();
+            if (watch.waitUntil(passed, 200))
+                return true;
+        }
+        return false;
     }
 
     QString settingsFile() const { return folder.filePath(QStringLiteral("settings.ini")); }

@@ -98,9 +98,13 @@ TEST_F(TextPageTest, FirstCharacterCreatesTheTitleInOneStepAndTypingMerges)
     EXPECT_EQ(title->property(PropertyKeys::TextPreset).toString(), kClassic);
 
     type(QStringLiteral("ello"));
-    EXPECT_EQ(undoStack()->count(), 1) << "keystrokes fold into the step that made the title";
-    EXPECT_EQ(title->property(PropertyKeys::Html).toString(), QStringLiteral("Hello"));
+    type(QStringLiteral(" world"));
+    ASSERT_EQ(undoStack()->count(), 2) << "the keystrokes after the first fold into one step";
+    EXPECT_EQ(steps(undoStack()).at(1).keys, QStringList{"Html"});
+    EXPECT_EQ(title->property(PropertyKeys::Html).toString(), QStringLiteral("Hello world"));
 
+    undoStack()->undo();
+    EXPECT_EQ(title->property(PropertyKeys::Html).toString(), QStringLiteral("H"));
     undoStack()->undo();
     EXPECT_TRUE(titlesOf(project->videoClip).isEmpty());
     EXPECT_FALSE(project->doc.clip(title->uuid()));
@@ -115,10 +119,11 @@ TEST_F(TextPageTest, EmptyingTheTextDeletesTheTitleInOneStep)
     const DocClipPtr title = titleOf(project->videoClip);
     ASSERT_TRUE(title);
 
+    const int before = undoStack()->count();
     textBox()->selectAll();
     QTest::keyClick(textBox(), Qt::Key_Backspace);
-    ASSERT_EQ(undoStack()->count(), 2);
-    EXPECT_EQ(undoStack()->text(1), kTextMacro);
+    ASSERT_EQ(undoStack()->count(), before + 1);
+    EXPECT_EQ(undoStack()->text(before), kTextMacro);
     EXPECT_TRUE(titlesOf(project->videoClip).isEmpty());
     EXPECT_FALSE(project->doc.clip(title->uuid()));
     EXPECT_FALSE(page->textClip());
@@ -136,10 +141,11 @@ TEST_F(TextPageTest, AnotherPresetReplacesTheTitleInTwoSteps)
     const DocClipPtr first = titleOf(project->videoClip);
     ASSERT_TRUE(first);
 
+    const int before = undoStack()->count();
     choosePreset(kAdventure);
-    ASSERT_EQ(undoStack()->count(), 3);
-    EXPECT_EQ(undoStack()->text(1), kTextMacro);
-    EXPECT_EQ(undoStack()->text(2), kTextMacro);
+    ASSERT_EQ(undoStack()->count(), before + 2);
+    EXPECT_EQ(undoStack()->text(before), kTextMacro);
+    EXPECT_EQ(undoStack()->text(before + 1), kTextMacro);
     const DocClipPtr second = titleOf(project->videoClip);
     ASSERT_TRUE(second);
     EXPECT_NE(second->uuid(), first->uuid());
