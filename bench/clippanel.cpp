@@ -189,6 +189,11 @@ void dragAt60Hz(benchmark::State &state)
     double worstMs = 0;
     qint64 moves = 0;
     for (auto _ : state) {
+        // Every drag starts from the darkest end, so each of its moves changes the value.
+        state.PauseTiming();
+        desk.document.setClipProperty(desk.clips.first(), PropertyKeys::Brightness, -100, Enums::DontMerge);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         send(handle, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);

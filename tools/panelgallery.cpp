@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "document/docclip.h"
 #include "document/document.h"
+#include "document/idocumenthost.h"
 #include "document/settingsprovider.h"
 #include "document/uienums.h"
 #include "foundation/propertykeys.h"
@@ -21,7 +22,7 @@
 #include "properties/irepositoryviews.h"
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
-#include "tests/support/currentdocument.h"
+#include "storage/textpresetsrepository.h"
 #include "widgets/themeinstaller.h"
 
 #include <QAbstractItemView>
@@ -59,6 +60,40 @@ public:
     }
     void retranslate(QAbstractItemView *) override {}
     void applyStyle(QAbstractItemView *) override {}
+};
+
+// The application as the project reaches it: the gallery's project is current and the title library
+// holds the shipped text presets (the application fills its own only once the engine has started).
+class GalleryHost : public IDocumentHost
+{
+public:
+    explicit GalleryHost(Document *document)
+        : m_document(document)
+    {
+        TextPresetsRepository presets(false);
+        m_titles.setRepository(&presets);
+        m_previous = IDocumentHost::instance();
+        IDocumentHost::setInstance(this);
+    }
+    ~GalleryHost() override { IDocumentHost::setInstance(m_previous); }
+    Document *currentDocument() const override { return m_document; }
+    void setCurrentDocument(Document *document) override { m_document = document; }
+    QMetaObject::Connection connectCurrentDocumentChanged(QObject *, std::function<void(Document *)>) override
+    {
+        return QMetaObject::Connection();
+    }
+    MediaLibraryModel *modelByClipType(Enums::ClipType type) const override
+    {
+        if (type == Enums::TextClip)
+            return const_cast<MediaLibraryModel *>(&m_titles);
+        return m_previous ? m_previous->modelByClipType(type) : nullptr;
+    }
+    void setAutosaveSuspended(bool) override {}
+
+private:
+    Document *m_document = nullptr;
+    IDocumentHost *m_previous = nullptr;
+    MediaLibraryModel m_titles;
 };
 
 MediaLibraryItem mediaItem(Enums::ClipType type, const QString &path, int seconds, bool sound)
@@ -174,7 +209,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "panelgallery: the ffmpeg program could not make the media\n");
         return 1;
     }
-    kvtest::CurrentDocument current(&project.doc);
+    GalleryHost host(&project.doc);
     int failures = 0;
     {
         ClipPropertiesWidget panel;
