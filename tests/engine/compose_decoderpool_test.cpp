@@ -336,6 +336,8 @@ TEST_F(DecoderPoolTest, ReadersOfFilesTheEditHasLeftCloseWhileItGoesOn)
     }
     // The first two files are last read by the fourth clip, and no clip after it reads them.
     const Time firstFilesLeft = clips[3]->clipEnd();
+    // A reader of an earlier case closes when its last decode job ends.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
     const int decodersBefore = mfreadervideo::openDecoders();
     int mostDecodersAfter = 0;
     int mostHeldAfter = 0;
