@@ -9,12 +9,13 @@
 // Each reports wall and CPU seconds (user + system, every thread), the peak resident memory of the
 // export (ours: the process's peak reset just before it starts, /proc/self/clear_refs), the minor
 // page faults per frame, and for ours the seconds until the first frame was written ("start") and
-// the ratios to the peer of the same size in this run. The steady-state faults per frame are the
-// difference between the 300- and the 30-clip run divided by the difference of their frames, which
-// leaves the start-up out.
+// the ratios to the peer of the same size in this run, and the most video decoders open at once.
+// The steady-state faults per frame are the difference between the 300- and the 30-clip run
+// divided by the difference of their frames, which leaves the start-up out.
 //
 // The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media (as bench_export).
 #include "bench/support/referenceedit.h"
+#include "engine/compose/mfreadervideo.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/encodingcomposer.h"
 #include "engine/export/exportsource.h"
@@ -31,6 +32,7 @@
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <spawn.h>
@@ -275,6 +277,7 @@ void oursClips(benchmark::State &state)
         mediaencoder encoder;
         std::atomic<bool> failed{false};
         std::atomic<qint64> firstFrameNs{-1};
+        std::atomic<int> mostDecoders{0};
         QElapsedTimer timer;
         QObject context;
         QObject::connect(
@@ -285,6 +288,7 @@ void oursClips(benchmark::State &state)
             [&](qlonglong) {
                 qint64 none = -1;
                 firstFrameNs.compare_exchange_strong(none, timer.nsecsElapsed());
+                mostDecoders = std::max(mostDecoders.load(), mfreadervideo::openDecoders());
             },
             Qt::DirectConnection);
         encoder.setDocument(&edit.document());
@@ -310,6 +314,9 @@ void oursClips(benchmark::State &state)
         cost.frames = double(encoder.lastTimings().frames);
         report(state, cost);
         state.counters["start_s"] = double(firstFrameNs.load()) / 1e9;
+        // The most video decoders open at a written frame: the edit needs three (two clips overlap
+        // in a dissolve, the next one is opened ahead).
+        state.counters["decoders"] = mostDecoders.load();
         // Where the start goes: the context made, the media checked and the processor set up, the
         // writer open, the first picture written.
         state.counters["s_context"] = stages.reached("context created");

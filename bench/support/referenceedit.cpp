@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kvbench {
 
@@ -74,8 +75,14 @@ bool ReferenceEdit::build(const QString &mediaFolder, const Options &options)
     QString previous;
     for (int i = 0; i < clipCount; ++i) {
         const double start = i * step;
-        const QString clip = m_document.createClip(Enums::VideoClip, i % 2 == 0 ? main : upper, items[i % 3], at(start),
-                                                   at(clipSeconds), {{PK::ClipPos, QVariant::fromValue(at(start))}});
+        // A video clip's length comes from its media and trims, not from the length asked of createClip:
+        // the shortened clips end by a right trim.
+        const QString clip =
+            m_document.createClip(Enums::VideoClip, i % 2 == 0 ? main : upper, items[i % 3], at(start), at(clipSeconds),
+                                  {{PK::ClipPos, QVariant::fromValue(at(start))},
+                                   {PK::LeftTrimSize, QVariant::fromValue(Time())},
+                                   {PK::RightTrimSize, QVariant::fromValue(at(ClipSeconds - clipSeconds))},
+                                   {PK::Speed, 1.0}});
         if (clip.isEmpty())
             return false;
         if (!previous.isEmpty()) {
@@ -117,6 +124,10 @@ bool ReferenceEdit::build(const QString &mediaFolder, const Options &options)
         previous = clip;
     }
     m_seconds = clipCount * step + DissolveSeconds;
+    // The edit is as long as the figures beside the peer's assume.
+    const DocClipPtr last = m_document.clip(previous);
+    if (!last || std::llabs(last->clipEnd().ticks() - at(m_seconds).ticks()) > Time::TicksPerSecond / 1000)
+        return false;
 
     if (options.music) {
         MediaLibraryItem music;

@@ -154,6 +154,22 @@ void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcomin
                 wake->set();
         }));
     }
+    releaseIdleNotUpcoming(upcoming);
+}
+
+void decoderpool::releaseIdleNotUpcoming(const QHash<QString, QPair<DocClipPtr, Time>> &upcoming)
+{
+    if (m_idle.isEmpty())
+        return;
+    QSet<QString> wanted;
+    for (auto it = upcoming.constBegin(); it != upcoming.constEnd(); ++it) {
+        if (it.value().first)
+            wanted.insert(it.value().first->filePath());
+    }
+    for (int i = m_idle.size() - 1; i >= 0; --i) {
+        if (!wanted.contains(m_idle.at(i)->path()))
+            m_idle.removeAt(i);
+    }
 }
 
 void decoderpool::rollAhead(const QString &clipUuid, const std::shared_ptr<mfreadervideo> &reader, Time mediaTime)

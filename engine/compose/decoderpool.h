@@ -22,8 +22,9 @@ struct AVBufferRef;
 // halves of a split scene share one reader across the cut). A reader whose clip left stays idle for
 // the next clip of its file (a decoder, its picture pools and its threads cost far more to open than
 // a seek), at most IdleReaderLimit of them, the longest idle going first; a pass without clips
-// releases them all. Each pass posts the frame request of every clip; decode jobs run on the global
-// pool and set the wake event when the frame is there, so composing never waits for a decoder.
+// releases them all, and a look-ahead (preroll) releases those of files no clip about to enter
+// reads. Each pass posts the frame request of every clip; decode jobs run on the global pool and
+// set the wake event when the frame is there, so composing never waits for a decoder.
 //
 // A clip about to enter whose file is read by a clip that leaves before it enters waits for that
 // reader instead of opening another: when it becomes idle, it is rolled ahead to the entering
@@ -125,6 +126,9 @@ private:
     // Hands an open reader to an upcoming clip, its frame requested at once.
     void rollAhead(const QString &clipUuid, const std::shared_ptr<mfreadervideo> &reader, Time mediaTime);
     void trimIdle();
+    // Releases the idle readers of files that no clip about to enter reads: the composed position
+    // has passed their clips, and a decoder held for nothing holds its threads and picture pools.
+    void releaseIdleNotUpcoming(const QHash<QString, QPair<DocClipPtr, Time>> &upcoming);
 
     struct HeldFrame
     {

@@ -25,8 +25,12 @@ protected:
         s_dir = new QTemporaryDir;
         s_video = s_dir->filePath(QStringLiteral("bars.mp4"));
         s_flipped = s_dir->filePath(QStringLiteral("flipped.mp4"));
+        s_upsideDown = s_dir->filePath(QStringLiteral("upsidedown.mp4"));
+        s_negative = s_dir->filePath(QStringLiteral("negative.mp4"));
         s_made = kvtest::makeVideo(s_video, QStringLiteral("testsrc2")) &&
-                 kvtest::makeVideo(s_flipped, QStringLiteral("testsrc2"), QStringLiteral("hflip"));
+                 kvtest::makeVideo(s_flipped, QStringLiteral("testsrc2"), QStringLiteral("hflip")) &&
+                 kvtest::makeVideo(s_upsideDown, QStringLiteral("testsrc2"), QStringLiteral("vflip")) &&
+                 kvtest::makeVideo(s_negative, QStringLiteral("testsrc2"), QStringLiteral("negate"));
     }
     static void TearDownTestSuite()
     {
@@ -58,12 +62,16 @@ protected:
     static QTemporaryDir *s_dir;
     static QString s_video;
     static QString s_flipped;
+    static QString s_upsideDown;
+    static QString s_negative;
     static bool s_made;
 };
 
 QTemporaryDir *DecoderPoolTest::s_dir = nullptr;
 QString DecoderPoolTest::s_video;
 QString DecoderPoolTest::s_flipped;
+QString DecoderPoolTest::s_upsideDown;
+QString DecoderPoolTest::s_negative;
 bool DecoderPoolTest::s_made = false;
 
 } // namespace
@@ -307,3 +315,63 @@ TEST_P(DecoderPoolTurnsTest, ClipsOfTheSameFilesShareTwoReadersWhichGoOnceTheCli
 INSTANTIATE_TEST_SUITE_P(Edits, DecoderPoolTurnsTest,
                          ::testing::Values(TurnsCase{"Cuts", 500}, TurnsCase{"Dissolves", 400}),
                          [](const ::testing::TestParamInfo<TurnsCase> &info) { return std::string(info.param.name); });
+
+// An edit that moves on to other files: four clips taking turns between two files, then four between
+// two others, one every half second. Once the first files' clips have passed and none of theirs is
+// about to enter, their readers are closed: the pool holds the readers of the two files in use and
+// no more, while the edit goes on.
+TEST_F(DecoderPoolTest, ReadersOfFilesTheEditHasLeftCloseWhileItGoesOn)
+{
+    const Time step = Time::fromMsecs(500);
+    const QString files[8] = {s_video,      s_flipped,  s_video,      s_flipped,
+                              s_upsideDown, s_negative, s_upsideDown, s_negative};
+    QVector<DocClipPtr> clips;
+    for (int i = 0; i < 8; ++i) {
+        const Time leftTrim = Time::fromMsecs(250 * (i % 3));
+        clips.append(
+            kvtest::composeClip(Enums::VideoClip, files[i], step * i, step,
+                                {{PropertyKeys::LeftTrimSize, QVariant::fromValue(leftTrim)},
+                                 {PropertyKeys::RightTrimSize, QVariant::fromValue(second * 2 - leftTrim - step)}},
+                                {{PropertyKeys::Duration, QVariant::fromValue(second * 2)}}));
+    }
+    // The first two files are last read by the fourth clip, and no clip after it reads them.
+    const Time firstFilesLeft = clips[3]->clipEnd();
+    // A reader of an earlier case closes when its last decode job ends.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    const int decodersBefore = mfreadervideo::openDecoders();
+    int mostDecodersAfter = 0;
+    int mostHeldAfter = 0;
+    const Time end = clips.last()->clipEnd();
+    for (Time position; position < end; position += Time::fromMsecs(100)) {
+        QHash<QString, QPair<DocClipPtr, Time>> upcoming;
+        QHash<QString, DocClipPtr> active;
+        for (const DocClipPtr &clip : qAsConst(clips)) {
+            if (clip->clipPos() > position && clip->clipPos() <= position + second)
+                upcoming.insert(clip->uuid(), qMakePair(clip, clip->mediaTimeAt(clip->clipPos())));
+            else if (clip->clipPos() <= position && position < clip->clipEnd())
+                active.insert(clip->uuid(), clip);
+        }
+        m_pool.update(active, position);
+        m_pool.preroll(upcoming);
+        for (const DocClipPtr &clip : qAsConst(active)) {
+            VideoSample sample;
+            int status = decoderpool::NoFrame;
+            while (!m_pool.frame(clip->uuid(), clip->mediaTimeAt(position), &sample, &status))
+                ASSERT_TRUE(m_wake->wait(20000)) << "no frame at " << position.toMsecs() << " ms";
+        }
+        if (position < firstFilesLeft)
+            continue;
+        // Readers let go by the pool close once a running decode job ends.
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+        mostDecodersAfter = std::max(mostDecodersAfter, mfreadervideo::openDecoders() - decodersBefore);
+        mostHeldAfter = std::max(mostHeldAfter, m_pool.heldReaders());
+    }
+    EXPECT_EQ(m_pool.openedReaders(), 4);
+    EXPECT_LE(mostHeldAfter, 2);
+    EXPECT_LE(mostDecodersAfter, 2);
+
+    m_pool.update({}, end);
+    m_pool.preroll({});
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    EXPECT_EQ(mfreadervideo::openDecoders(), decodersBefore);
+}
