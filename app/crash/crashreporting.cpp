@@ -20,10 +20,9 @@ CrashReporter *setUp(Application &application, const QString &machineId, const Q
     reporter->install(ProductSettings::crashReportApplicationName(), application.version(), true);
     reporter->setProperty(QStringLiteral("m_id"), machineId);
     reporter->setScreenshotJpeg(true);
-    QObject::connect(&application, &Application::currentDocumentPathChanged, &application,
-                     [reporter](const QString &path) {
-                         reporter->attachFile(path, QStringLiteral("Current project File"));
-                     });
+    QObject::connect(
+        &application, &Application::currentDocumentPathChanged, &application,
+        [reporter](const QString &path) { reporter->attachFile(path, QStringLiteral("Current project File")); });
     QObject::connect(&application, &QObject::destroyed, [reporter] {
         reporter->uninstall();
         delete reporter;

@@ -39,8 +39,8 @@ void openSettings(Application &application)
 // The first query goes out a while after the start, when checks are enabled.
 void wireUpdateCheck(Application &application, const QString &machineId)
 {
-    auto *checker = new ProductUpdateChecker(machineId, ProductSettings::updateProductId(), QString(), QString(),
-                                             &application);
+    auto *checker =
+        new ProductUpdateChecker(machineId, ProductSettings::updateProductId(), QString(), QString(), &application);
     new UpdateCheck(checker, qobject_cast<CSettingsStorage *>(application.settings()), &application);
 }
 

@@ -83,8 +83,7 @@ QString ProductUpdateChecker::machineDigest(const QString &machineId, const QStr
     return md5Hex(machineId + salt);
 }
 
-QString ProductUpdateChecker::requestDigest(const QString &productId, const QString &machineDigest,
-                                            const QString &salt)
+QString ProductUpdateChecker::requestDigest(const QString &productId, const QString &machineDigest, const QString &salt)
 {
     return md5Hex(productId + machineDigest + salt);
 }

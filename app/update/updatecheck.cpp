@@ -8,8 +8,7 @@
 
 #include <QTimer>
 
-UpdateCheck::UpdateCheck(ProductUpdateChecker *checker, CSettingsStorage *settings, QObject *parent,
-                         int startDelayMs)
+UpdateCheck::UpdateCheck(ProductUpdateChecker *checker, CSettingsStorage *settings, QObject *parent, int startDelayMs)
     : QObject(parent)
     , m_checker(checker)
     , m_settings(settings)
@@ -18,8 +17,7 @@ UpdateCheck::UpdateCheck(ProductUpdateChecker *checker, CSettingsStorage *settin
     connect(checker, &ProductUpdateChecker::newVersionAvalible, this,
             [this](const QString &version) { announce(version); });
     if (settings)
-        connect(settings, &CSettingsStorage::updateCheckerEnabledChanged, this,
-                &UpdateCheck::onCheckerEnabledChanged);
+        connect(settings, &CSettingsStorage::updateCheckerEnabledChanged, this, &UpdateCheck::onCheckerEnabledChanged);
     QTimer::singleShot(startDelayMs, this, &UpdateCheck::checkOnce);
 }
 

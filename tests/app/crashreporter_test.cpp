@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace {
 
@@ -49,6 +50,17 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A child that crashes writes no core file, whatever the machine's limit.
+class CrashingChild : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        struct rlimit none = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+};
+
 [[noreturn]] void throwUncaught()
 {
     throw std::runtime_error("kv test failure");
@@ -57,9 +69,9 @@ QByteArray readFile(const QString &path)
 // What the child is told to do, through its environment.
 struct ChildPlan
 {
-    QString kind;       // segv, abort, exception
-    QString now;        // ISO local date and time handed to the start-up's check
-    QStringList paths;  // the current project paths announced in turn ("" for none)
+    QString kind;        // segv, abort, exception
+    QString now;         // ISO local date and time handed to the start-up's check
+    QStringList paths;   // the current project paths announced in turn ("" for none)
     bool window = false; // shows a red window first
 };
 
@@ -95,7 +107,7 @@ protected:
 
     ChildResult runChild(const ChildPlan &plan)
     {
-        QProcess child;
+        CrashingChild child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KV_CRASH_CHILD"), QStringLiteral("1"));
         environment.insert(QStringLiteral("KV_CRASH_KIND"), plan.kind);
@@ -164,6 +176,7 @@ TEST(CrashChild, SetUpThenCrash)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         // The X server has drawn the window once the round trip of a sync returns.
+        window.repaint();
         QCoreApplication::processEvents();
         QGuiApplication::sync();
     }
@@ -195,17 +208,18 @@ TEST_F(CrashReportTest, EachFatalEndLeavesALocalReportWithTheHashedIdAndTheCurre
         QByteArray crashLines;
         QByteArray backtraceMark; // a frame the crash must show
     } cases[] = {
-        {QStringLiteral("segv"), {firstPath, secondPath}, second, "signal 11 SIGSEGV\naddress 0x0\n",
-         "libc.so.6"},
+        {QStringLiteral("segv"), {firstPath, secondPath}, second, "signal 11 SIGSEGV\naddress 0x0\n", "libc.so.6"},
         {QStringLiteral("abort"), {firstPath, QString()}, QByteArray(), "signal 6 SIGABRT\n", "(abort+"},
-        {QStringLiteral("exception"), {firstPath}, first,
-         "signal 6 SIGABRT\nexception std::runtime_error\nwhat kv test failure\n", "libstdc++.so.6"},
+        {QStringLiteral("exception"),
+         {firstPath},
+         first,
+         "signal 6 SIGABRT\nexception std::runtime_error\nwhat kv test failure\n",
+         "libstdc++.so.6"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind.toStdString());
         QDir(reportRoot).removeRecursively();
-        const ChildResult result =
-            runChild({c.kind, QStringLiteral("2026-10-14T23:59:59"), c.paths, false});
+        const ChildResult result = runChild({c.kind, QStringLiteral("2026-10-14T23:59:59"), c.paths, false});
         EXPECT_EQ(result.exitStatus, QProcess::CrashExit) << result.output.toStdString();
         EXPECT_TRUE(result.output.contains("reporter 1 ")) << result.output.toStdString();
         ASSERT_EQ(result.reports.size(), 1) << result.output.toStdString();

@@ -68,10 +68,11 @@ struct TestCertificates
         extensions.close();
         const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                              QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-        if (!runOpenssl(dir, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                                 QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                                             QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                                             QStringLiteral("-subj"), QStringLiteral("/CN=Kv Test Authority")}) ||
+        if (!runOpenssl(dir,
+                        QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                            QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                                        QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                                        QStringLiteral("-subj"), QStringLiteral("/CN=Kv Test Authority")}) ||
             !runOpenssl(dir, QStringList{QStringLiteral("req")} + ec +
                                  QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
                                              QStringLiteral("-out"), QStringLiteral("server.csr"),
