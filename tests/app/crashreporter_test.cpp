@@ -121,7 +121,9 @@ protected:
         child.setProcessEnvironment(environment);
         ChildResult result;
         result.started = QDateTime::currentDateTimeUtc();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashChild.*")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrashChild.*"),
+                                                              // The exception must leave the case uncaught.
+                                                              QStringLiteral("--gtest_catch_exceptions=0")});
         result.processId = child.processId();
         EXPECT_TRUE(child.waitForFinished(90000));
         result.ended = QDateTime::currentDateTimeUtc();

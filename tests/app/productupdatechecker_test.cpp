@@ -289,7 +289,6 @@ TEST_F(ProductUpdateCheckerTest, WithoutHostOrSaltNothingLeavesTheMachine)
         ProductUpdateChecker checker(machineId, QStringLiteral("94"), QString(), QString());
         checker.setUpdateHost(c.host);
         checker.setSalt(c.salt);
-        QSignalSpy finished(&checker, &ProductUpdateChecker::finished);
         checker.check(5000);
         QCoreApplication::processEvents();
         EXPECT_EQ(checker.findChild<QNetworkAccessManager *>(), nullptr);
