@@ -61,6 +61,14 @@ protected:
     }
 };
 
+// Recurses until the thread's stack is used up.
+int exhaustStack(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    return exhaustStack(depth + 1) + frame[0];
+}
+
 [[noreturn]] void throwUncaught()
 {
     throw std::runtime_error("kv test failure");
@@ -69,7 +77,7 @@ protected:
 // What the child is told to do, through its environment.
 struct ChildPlan
 {
-    QString kind;        // segv, abort, exception
+    QString kind;        // segv, abort, exception, overflow
     QString now;         // ISO local date and time handed to the start-up's check
     QStringList paths;   // the current project paths announced in turn ("" for none)
     bool window = false; // shows a red window first
@@ -190,6 +198,8 @@ TEST(CrashChild, SetUpThenCrash)
         std::abort();
     } else if (kind == "exception") {
         throwUncaught();
+    } else if (kind == "overflow") {
+        std::printf("depth %d\n", exhaustStack(0));
     }
     FAIL() << "no crash of kind " << kind.constData();
 }
@@ -206,17 +216,31 @@ TEST_F(CrashReportTest, EachFatalEndLeavesALocalReportWithTheHashedIdAndTheCurre
     {
         QString kind;
         QStringList paths;
-        QByteArray attached; // empty: no attachment
-        QByteArray crashLines;
+        QByteArray attached;      // empty: no attachment
+        QString crashLines;       // the whole of crash.txt, as a pattern
         QByteArray backtraceMark; // a frame the crash must show
     } cases[] = {
-        {QStringLiteral("segv"), {firstPath, secondPath}, second, "signal 11 SIGSEGV\naddress 0x0\n", "libc.so.6"},
-        {QStringLiteral("abort"), {firstPath, QString()}, QByteArray(), "signal 6 SIGABRT\n", "(abort+"},
+        {QStringLiteral("segv"),
+         {firstPath, secondPath},
+         second,
+         QStringLiteral("signal 11 SIGSEGV\naddress 0x0\n"),
+         "libc.so.6"},
+        {QStringLiteral("abort"),
+         {firstPath, QString()},
+         QByteArray(),
+         QStringLiteral("signal 6 SIGABRT\n"),
+         "(abort+"},
         {QStringLiteral("exception"),
          {firstPath},
          first,
-         "signal 6 SIGABRT\nexception std::runtime_error\nwhat kv test failure\n",
+         QStringLiteral("signal 6 SIGABRT\nexception std::runtime_error\nwhat kv test failure\n"),
          "libstdc++.so.6"},
+        // The handler runs on its own stack: a thread whose stack is used up is reported too.
+        {QStringLiteral("overflow"),
+         {secondPath},
+         second,
+         QStringLiteral("signal 11 SIGSEGV\naddress 0x[0-9a-f]+\n"),
+         "libc.so.6"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind.toStdString());
@@ -244,7 +268,9 @@ TEST_F(CrashReportTest, EachFatalEndLeavesALocalReportWithTheHashedIdAndTheCurre
         EXPECT_EQ(properties.value(QStringLiteral("properties")).toObject(),
                   (QJsonObject{{QStringLiteral("m_id"), expectedId}}));
 
-        EXPECT_EQ(readFile(report.filePath(QStringLiteral("crash.txt"))), c.crashLines);
+        const QString crash = QString::fromUtf8(readFile(report.filePath(QStringLiteral("crash.txt"))));
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.crashLines)).match(crash).hasMatch())
+            << crash.toStdString();
 
         const QList<QByteArray> frames = readFile(report.filePath(QStringLiteral("backtrace.txt"))).split('\n');
         EXPECT_GT(frames.size(), 3);
