@@ -66,6 +66,8 @@ int exhaustStack(int depth)
 {
     volatile char frame[1024];
     frame[0] = char(depth);
+    if (frame[0] == char(-1) && depth > 1000000000)
+        return 0;
     return exhaustStack(depth + 1) + frame[0];
 }
 
