@@ -134,8 +134,10 @@ void ProductUpdateChecker::onReplyFinished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    if (reply == d->reply)
+    if (reply == d->reply) {
         d->timeoutTimer.stop();
+        d->reply.clear();
+    }
     if (reply->error() == QNetworkReply::NoError) {
         const QByteArray body = reply->read(maximumReplyBytes + 1);
         const QVersionNumber offered = body.size() <= maximumReplyBytes ? versionOfReply(body) : QVersionNumber();
