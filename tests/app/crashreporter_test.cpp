@@ -3,6 +3,7 @@
 // the report folder it left. The helper program is the one built beside the editor.
 #include "app/application.h"
 #include "app/crash/crashreporting.h"
+#include "tests/support/md5sum.h"
 #include "tests/support/testenvironment.h"
 
 #include <QDir>
@@ -32,19 +33,7 @@ namespace {
 const QString childMachineId = QStringLiteral("kv-crash-machine-5d21");
 const QString childSalt = QStringLiteral("zxcvbnmq");
 
-QString md5sum(const QString &text)
-{
-    QProcess md5;
-    md5.start(QStringLiteral("md5sum"), {QStringLiteral("-")});
-    if (!md5.waitForStarted(10000))
-        return QString();
-    md5.write(text.toUtf8());
-    md5.closeWriteChannel();
-    md5.waitForFinished(10000);
-    return QString::fromLatin1(md5.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
-}
-
-QByteArray readFile(const QString &path)
+QByteArray readReportFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -212,7 +201,7 @@ TEST_F(CrashReportTest, EachFatalEndLeavesALocalReportWithTheHashedIdAndTheCurre
     const QByteArray second = "{\"second\": \"Проект\"}\n";
     const QString firstPath = writeProject(QStringLiteral("first.json"), first);
     const QString secondPath = writeProject(QStringLiteral("second.json"), second);
-    const QString expectedId = md5sum(childMachineId + childSalt);
+    const QString expectedId = kvtest::md5sumOf(childMachineId + childSalt);
     ASSERT_EQ(expectedId.size(), 32);
     const struct
     {
@@ -264,22 +253,22 @@ TEST_F(CrashReportTest, EachFatalEndLeavesALocalReportWithTheHashedIdAndTheCurre
         EXPECT_EQ(name.captured(2).toLongLong(), result.processId);
 
         const QJsonObject properties =
-            QJsonDocument::fromJson(readFile(report.filePath(QStringLiteral("properties.json")))).object();
+            QJsonDocument::fromJson(readReportFile(report.filePath(QStringLiteral("properties.json")))).object();
         EXPECT_EQ(properties.value(QStringLiteral("application")).toString(), QStringLiteral("K Video Editor"));
         EXPECT_EQ(properties.value(QStringLiteral("version")).toString(), QStringLiteral("1.1.3"));
         EXPECT_EQ(properties.value(QStringLiteral("properties")).toObject(),
                   (QJsonObject{{QStringLiteral("m_id"), expectedId}}));
 
-        const QString crash = QString::fromUtf8(readFile(report.filePath(QStringLiteral("crash.txt"))));
+        const QString crash = QString::fromUtf8(readReportFile(report.filePath(QStringLiteral("crash.txt"))));
         EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.crashLines)).match(crash).hasMatch())
             << crash.toStdString();
 
-        const QList<QByteArray> frames = readFile(report.filePath(QStringLiteral("backtrace.txt"))).split('\n');
+        const QList<QByteArray> frames = readReportFile(report.filePath(QStringLiteral("backtrace.txt"))).split('\n');
         EXPECT_GT(frames.size(), 3);
-        EXPECT_TRUE(readFile(report.filePath(QStringLiteral("backtrace.txt"))).contains(c.backtraceMark));
+        EXPECT_TRUE(readReportFile(report.filePath(QStringLiteral("backtrace.txt"))).contains(c.backtraceMark));
 
         const QJsonArray attachments =
-            QJsonDocument::fromJson(readFile(report.filePath(QStringLiteral("attachments.json")))).array();
+            QJsonDocument::fromJson(readReportFile(report.filePath(QStringLiteral("attachments.json")))).array();
         if (c.attached.isEmpty()) {
             EXPECT_TRUE(attachments.isEmpty());
         } else {
@@ -287,7 +276,7 @@ TEST_F(CrashReportTest, EachFatalEndLeavesALocalReportWithTheHashedIdAndTheCurre
             const QJsonObject attachment = attachments.first().toObject();
             EXPECT_EQ(attachment.value(QStringLiteral("description")).toString(),
                       QStringLiteral("Current project File"));
-            EXPECT_EQ(readFile(report.filePath(attachment.value(QStringLiteral("file")).toString())), c.attached);
+            EXPECT_EQ(readReportFile(report.filePath(attachment.value(QStringLiteral("file")).toString())), c.attached);
         }
         // Without a display there is no screenshot to take.
         EXPECT_FALSE(report.exists(QStringLiteral("screenshot.jpg")));
@@ -296,7 +285,7 @@ TEST_F(CrashReportTest, EachFatalEndLeavesALocalReportWithTheHashedIdAndTheCurre
         QDirIterator files(report.path(), QDir::Files);
         while (files.hasNext()) {
             const QString file = files.next();
-            EXPECT_FALSE(readFile(file).contains(childMachineId.toUtf8())) << file.toStdString();
+            EXPECT_FALSE(readReportFile(file).contains(childMachineId.toUtf8())) << file.toStdString();
         }
     }
 }

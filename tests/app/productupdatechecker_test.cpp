@@ -5,6 +5,7 @@
 #include "app/update/productupdatechecker.h"
 #include "app/update/updatecheck.h"
 #include "document/settingsprovider.h"
+#include "tests/support/md5sum.h"
 #include "tests/support/testenvironment.h"
 
 #include <QCoreApplication>
@@ -26,21 +27,8 @@
 
 namespace {
 
-const QString machineId = QStringLiteral("kv-test-machine-7f3a");
-const QString salt = QStringLiteral("qwertyui");
-
-// The digest as the md5sum program gives it for the UTF-8 bytes of the text.
-QString md5sum(const QString &text)
-{
-    QProcess md5;
-    md5.start(QStringLiteral("md5sum"), {QStringLiteral("-")});
-    if (!md5.waitForStarted(10000))
-        return QString();
-    md5.write(text.toUtf8());
-    md5.closeWriteChannel();
-    md5.waitForFinished(10000);
-    return QString::fromLatin1(md5.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
-}
+const QString updateMachineId = QStringLiteral("kv-test-machine-7f3a");
+const QString updateSalt = QStringLiteral("qwertyui");
 
 bool runOpenssl(const QString &folder, const QStringList &arguments)
 {
@@ -183,10 +171,10 @@ protected:
     std::unique_ptr<ProductUpdateChecker> makeChecker(const QString &productId = QStringLiteral("94"),
                                                       QObject *parent = nullptr)
     {
-        auto checker = std::make_unique<ProductUpdateChecker>(machineId, productId, QStringLiteral("features"),
+        auto checker = std::make_unique<ProductUpdateChecker>(updateMachineId, productId, QStringLiteral("features"),
                                                               QStringLiteral("download"), parent);
         checker->setUpdateHost(QStringLiteral("127.0.0.1:") + QString::number(server->serverPort()));
-        checker->setSalt(salt);
+        checker->setSalt(updateSalt);
         return checker;
     }
 
@@ -236,8 +224,8 @@ TEST_F(ProductUpdateCheckerTest, QueryNamesVersionProductAndTheSaltedDigests)
         auto checker = makeChecker(productId);
         checkOnce(*checker);
         ASSERT_EQ(server->targets.size(), 1);
-        const QString mid = md5sum(machineId + salt);
-        const QString h = md5sum(productId + mid + salt);
+        const QString mid = kvtest::md5sumOf(updateMachineId + updateSalt);
+        const QString h = kvtest::md5sumOf(productId + mid + updateSalt);
         ASSERT_EQ(mid.size(), 32);
         EXPECT_EQ(QString::fromLatin1(server->targets.takeFirst()),
                   QStringLiteral("/check.php?kvs=1&pid=%1&mid=%2&h=%3&ver=1.1.3").arg(productId, mid, h));
@@ -282,11 +270,11 @@ TEST_F(ProductUpdateCheckerTest, WithoutHostOrSaltNothingLeavesTheMachine)
         QString host;
         QString salt;
     } cases[] = {
-        {QString(), salt},
+        {QString(), updateSalt},
         {QStringLiteral("127.0.0.1:") + QString::number(server->serverPort()), QString()},
     };
     for (const auto &c : cases) {
-        ProductUpdateChecker checker(machineId, QStringLiteral("94"), QString(), QString());
+        ProductUpdateChecker checker(updateMachineId, QStringLiteral("94"), QString(), QString());
         checker.setUpdateHost(c.host);
         checker.setSalt(c.salt);
         checker.check(5000);
@@ -296,7 +284,7 @@ TEST_F(ProductUpdateCheckerTest, WithoutHostOrSaltNothingLeavesTheMachine)
     }
     // A build that names no host or salt (the default) makes a checker that asks nobody.
     if (ProductSettings::updateHost().isEmpty() || ProductSettings::digestSalt().isEmpty()) {
-        ProductUpdateChecker editors(machineId, QStringLiteral("94"), QString(), QString());
+        ProductUpdateChecker editors(updateMachineId, QStringLiteral("94"), QString(), QString());
         editors.check(5000);
         EXPECT_EQ(editors.findChild<QNetworkAccessManager *>(), nullptr);
     }
