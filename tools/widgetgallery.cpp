@@ -40,6 +40,7 @@
 #include "widgetgallery_theme.h"
 #include "widgetgallery_tiles.h"
 #include "widgetgallery_titlebar.h"
+#include "widgetgallery_update.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -545,5 +546,8 @@ int main(int argc, char **argv)
     // The editor's window after the splash, while its pages are not built.
     failures +=
         writeAtRatios(folder, "shell", {1.0, 1.5}, [&](double ratio) { return galleryshell::renderPage(ratio); });
+    // Last: the shell's tools it makes install their theme for the rest of the run.
+    failures += writeAtRatios(folder, "updatenotice", {1.0, 1.5},
+                              [&](double ratio) { return galleryupdate::renderPage(ratio); });
     return failures == 0 ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 #include "app/startup/editorstartup.h"
 
 #include "app/application.h"
+#include "app/crash/crashreporting.h"
 #include "app/startup/machineidentifier.h"
 #include "app/startup/memoryreserve.h"
 #include "app/startup/productsettings.h"
+#include "app/update/productupdatechecker.h"
+#include "app/update/updatecheck.h"
 #include "document/settingsprovider.h"
 #include "engine/core.h"
 #include "engine/export/exporttarget.h"
@@ -33,6 +36,14 @@ void openSettings(Application &application)
     application.setSettings(settings);
 }
 
+// The first query goes out a while after the start, when checks are enabled.
+void wireUpdateCheck(Application &application, const QString &machineId)
+{
+    auto *checker =
+        new ProductUpdateChecker(machineId, ProductSettings::updateProductId(), QString(), QString(), &application);
+    new UpdateCheck(checker, qobject_cast<CSettingsStorage *>(application.settings()), &application);
+}
+
 } // namespace
 
 int EditorStartup::run(int &argc, char **argv, const Hooks &hooks)
@@ -46,7 +57,7 @@ int EditorStartup::run(int &argc, char **argv, const Hooks &hooks)
     Application application(argc, argv);
     nameApplication(application);
     const QString machineId = machineIdentifier();
-    Q_UNUSED(machineId);
+    CrashReporting::setUp(application, machineId, QDateTime::currentDateTime());
     MemoryReserve::installHandler();
     application.setDownloadUrl(ProductSettings::downloadUrl());
     application.setUpdateDownloadUrl(ProductSettings::downloadUrl());
@@ -70,6 +81,7 @@ int EditorStartup::run(int &argc, char **argv, const Hooks &hooks)
 
     // Deleted, and so waited for, before the application object goes.
     std::unique_ptr<QThreadPool> cleanUpPool = std::make_unique<QThreadPool>();
+    wireUpdateCheck(application, machineId);
     application.openLastDocument();
     application.startCleanUpCheck(cleanUpPool.get(), QDateTime::currentDateTime());
     if (hooks.beforeEventLoop)

@@ -6,6 +6,15 @@
 #ifndef KV_DOWNLOAD_URL
 #define KV_DOWNLOAD_URL ""
 #endif
+#ifndef KV_UPDATE_HOST
+#define KV_UPDATE_HOST ""
+#endif
+#ifndef KV_UPDATE_SALT
+#define KV_UPDATE_SALT ""
+#endif
+#ifndef KV_CRASH_REPORT_HOST
+#define KV_CRASH_REPORT_HOST ""
+#endif
 
 namespace ProductSettings {
 
@@ -37,6 +46,31 @@ QString version()
 QString settingsFileName()
 {
     return QStringLiteral("settings.ini");
+}
+
+QString updateHost()
+{
+    return QStringLiteral(KV_UPDATE_HOST);
+}
+
+QString digestSalt()
+{
+    return QStringLiteral(KV_UPDATE_SALT);
+}
+
+QString crashReportHost()
+{
+    return QStringLiteral(KV_CRASH_REPORT_HOST);
+}
+
+QString updateProductId()
+{
+    return QStringLiteral("94");
+}
+
+QString crashReportApplicationName()
+{
+    return QStringLiteral("K Video Editor");
 }
 
 } // namespace ProductSettings

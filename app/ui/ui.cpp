@@ -176,7 +176,7 @@ void Ui::showFileOpenError()
 void Ui::showUpdateMessage(const QString &version, const QString &newFeaturesUrl, const QString &downloadUrl)
 {
     const QString link = linkHtml(newFeaturesUrl, QStringLiteral("о нововведениях"));
-    const QString message = QStringLiteral("Доступна новая версия программы: <b>%1</b>").arg(version) +
+    const QString message = QStringLiteral("Доступна новая версия программы: <b>%1</b>").arg(version.toHtmlEscaped()) +
                             QStringLiteral("<br>") + QStringLiteral("Читать") + QLatin1Char(' ') + link;
     const int answer = messageBox(message, QStringLiteral("Доступно обновление!"), 0, QStringLiteral("ОТМЕНА"),
                                   QStringLiteral("ЗАГРУЗИТЬ"));
