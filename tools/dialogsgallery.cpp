@@ -102,8 +102,8 @@ int main(int argc, char **argv)
 
     ChosenFreeSpace drive;
     const QMap<int, qint64> sizes{{0, 820 * MiB}, {1, 96 * MiB}};
-    for (const auto &shown : {std::make_pair("export-document", 4096 * MiB),
-                              std::make_pair("export-document-low-space", 300 * MiB)}) {
+    for (const auto &shown :
+         {std::make_pair("export-document", 4096 * MiB), std::make_pair("export-document-low-space", 300 * MiB)}) {
         drive.bytes = shown.second;
         ExportDocumentDialog dialog(QStringLiteral("Отпуск на море"), nullptr, &drive);
         dialog.setModeSizes(sizes);

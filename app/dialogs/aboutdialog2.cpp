@@ -63,10 +63,10 @@ AboutDialog2::AboutDialog2(QWidget *parent)
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(0);
     header->addWidget(addText(QStringLiteral("Kelvaron Видео Редактор"), 20, Bold, m_textColor));
-    header->addWidget(addText(QStringLiteral("Версия: %1").arg(QCoreApplication::applicationVersion()), 13, Normal,
-                              m_fadedColor));
-    header->addWidget(addText(QStringLiteral("Разрабочик: %1").arg(QCoreApplication::organizationName()), 13,
-                              Normal, m_fadedColor));
+    header->addWidget(
+        addText(QStringLiteral("Версия: %1").arg(QCoreApplication::applicationVersion()), 13, Normal, m_fadedColor));
+    header->addWidget(
+        addText(QStringLiteral("Разрабочик: %1").arg(QCoreApplication::organizationName()), 13, Normal, m_fadedColor));
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
@@ -79,9 +79,9 @@ AboutDialog2::AboutDialog2(QWidget *parent)
     body->setSpacing(0);
     body->addLayout(headerRow);
     body->addSpacing(16);
-    body->addWidget(addText(
-        QStringLiteral("Редактируйте видео профессионально и просто с помощью интуитивного видеоредактора"), 16,
-        Bold, m_textColor));
+    body->addWidget(
+        addText(QStringLiteral("Редактируйте видео профессионально и просто с помощью интуитивного видеоредактора"), 16,
+                Bold, m_textColor));
     body->addSpacing(8);
     bool first = true;
     for (const char *feature : Features) {

@@ -273,7 +273,8 @@ ExportDocumentDialog::LabelWithIcon::LabelWithIcon(QWidget *parent)
     setWidgetFont(this, SizeLabelPixelSize, font().weight(), font().family());
     const Cpalette *theme = Cpalette::current();
     const int radioWidth = CIconRepo::instance().iconByName(RadioIconName)->defaultSize().width();
-    iconIndent = (radioWidth > 0 ? radioWidth : RadioIconFallbackWidth) + (theme ? theme->metric(RadioSpacingMetric) : 0);
+    iconIndent =
+        (radioWidth > 0 ? radioWidth : RadioIconFallbackWidth) + (theme ? theme->metric(RadioSpacingMetric) : 0);
     const QSize iconSize = icon->defaultSize();
     setContentsMargins(iconSize.width() + iconIndent + 6, 0, 0, 0);
     setMinimumHeight(iconSize.height());

@@ -16,8 +16,7 @@ public:
     QString projectFileSuffix() const override;
     bool askExportTarget(const QString &projectTitle, const QMap<int, qint64> &modeSizes, QWidget *parent,
                          QString *filePath, int *mode) override;
-    bool askImportFolder(const QString &packagePath, QWidget *parent, QString *folder,
-                         QString *chosenPackage) override;
+    bool askImportFolder(const QString &packagePath, QWidget *parent, QString *folder, QString *chosenPackage) override;
 
 private:
     const FreeSpaceSource *m_freeSpace = nullptr;

@@ -6,8 +6,8 @@
 #include "document/settingsprovider.h"
 #include "tests/support/userclick.h"
 #include "tests/widgets/themetesting.h"
-#include "uilib/popup/cwindowmenu.h"
 #include "uilib/popup/ccombobase.h"
+#include "uilib/popup/cwindowmenu.h"
 #include "uilib/widgets/cbutton.h"
 
 #include <QApplication>

@@ -365,8 +365,8 @@ TEST_F(PackageDialogsEndToEnd, ThePageExportsTheTimelineFilesAndImportsThemIntoT
             walk = item.uuid;
     }
     ASSERT_FALSE(walk.isEmpty());
-    ASSERT_FALSE(trip->createClip(Enums::VideoClip, trip->mainVideoTrack(true), walk, Time(), Time::fromMsecs(1000))
-                     .isEmpty());
+    ASSERT_FALSE(
+        trip->createClip(Enums::VideoClip, trip->mainVideoTrack(true), walk, Time(), Time::fromMsecs(1000)).isEmpty());
     ASSERT_TRUE(storage->saveDocument(trip));
 
     // The page asks the shell, the user names the file and confirms the recommended mode.

@@ -114,8 +114,8 @@ TEST_F(SettingsDialogTest, OkWithNothingChangedWritesAndSignalsNothing)
     deleteClosed();
     EXPECT_TRUE(dialog.isNull()) << "the dialog deletes itself once closed";
     EXPECT_EQ(spies.counts().toStdString(), NoChange);
-    for (const char *key : {"previewQuality", "decoderEngine", "useSoftDecoder", "useHardwareEncoder",
-                            "audioRenderDevice"})
+    for (const char *key :
+         {"previewQuality", "decoderEngine", "useSoftDecoder", "useHardwareEncoder", "audioRenderDevice"})
         EXPECT_FALSE(settings().contains(QLatin1String(key))) << key;
 }
 
