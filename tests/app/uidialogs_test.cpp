@@ -49,6 +49,9 @@ TEST(UiDialogs, TheTitleBarsCommandsOpenTheAboutBoxAndTheSettings)
 {
     auto ui = makeUi();
     ui->ensureMainWindow();
+    // A dialog over a hidden main window waits until that window is shown.
+    ASSERT_NE(ui->mainWindow(), nullptr);
+    ui->mainWindow()->show();
 
     // The about box comes on the next turn of the event loop and runs modally until closed.
     IShellActions::instance()->showAbout();
