@@ -60,12 +60,13 @@ ImportDocumentDialog::ImportDocumentDialog(const QString &packagePath, QWidget *
     }
 
     connect(d->projectFileRow->editor, &QLineEdit::textChanged, this, [this](const QString &path) {
-        if (d->settings)
+        // A cleared field names no folder (an empty path's folder would be the working folder).
+        if (d->settings && !path.isEmpty())
             d->settings->setImportProjectFilePath(QFileInfo(path).absolutePath());
         d->validate();
     });
     connect(d->importFolderRow->editor, &QLineEdit::textChanged, this, [this](const QString &folder) {
-        if (d->settings)
+        if (d->settings && !folder.isEmpty())
             d->settings->setImportProjectDirPath(folder);
         d->checkFreeSpace();
     });

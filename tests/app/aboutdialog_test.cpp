@@ -13,6 +13,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
 }
 
 #include <gtest/gtest.h>
@@ -65,9 +66,7 @@ TEST_F(AboutDialogTest, NamesTheLinkedLibrariesWithTheVersionsTheirPackagesGive)
         QString version;
     } libraries[] = {
         {"Qt", QString::fromLatin1(qVersion())},
-        {"FFmpeg libavformat", pkgConfigVersion("libavformat")},
-        {"FFmpeg libavcodec", pkgConfigVersion("libavcodec")},
-        {"FFmpeg libswscale", pkgConfigVersion("libswscale")},
+        {"FFmpeg", QString::fromLatin1(av_version_info())},
         {"PulseAudio libpulse", pkgConfigVersion("libpulse")},
         {"libepoxy", pkgConfigVersion("epoxy")},
         {"Fontconfig", pkgConfigVersion("fontconfig")},
@@ -82,12 +81,8 @@ TEST_F(AboutDialogTest, NamesTheLinkedLibrariesWithTheVersionsTheirPackagesGive)
         EXPECT_TRUE(row.contains("(") && !row.contains("лицензия не указана")) << row.toStdString();
     }
     // The licence the linked FFmpeg states of itself is the one shown.
-    const QString ffmpegLicence = QString::fromLatin1(avformat_license());
-    const QString row = rowOf(dialog, QStringLiteral("FFmpeg libavformat"));
-    if (ffmpegLicence.startsWith(QLatin1String("LGPL version 2.1 or later")))
-        EXPECT_TRUE(row.contains("(LGPL-2.1+.")) << row.toStdString();
-    else
-        EXPECT_TRUE(row.contains("GPL")) << row.toStdString();
+    const QString ffmpeg = rowOf(dialog, QStringLiteral("FFmpeg"));
+    EXPECT_TRUE(ffmpeg.contains("(" + QString::fromLatin1(avformat_license()) + ".")) << ffmpeg.toStdString();
     EXPECT_TRUE(rowOf(dialog, QStringLiteral("Qt")).contains("(LGPL-3"));
 }
 
