@@ -10,6 +10,7 @@
 #include "app/dialogs/freespacesource.h"
 #include "app/dialogs/importdocumentdialog.h"
 #include "app/dialogs/settingsdialog.h"
+#include "app/startup/productsettings.h"
 #include "document/settingsprovider.h"
 #include "engine/core.h"
 #include "widgets/filenamelineedit.h"
@@ -81,6 +82,8 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     // The maker's site is a setting of the build, empty by default: the pictures show one.
     QCoreApplication::setOrganizationDomain(QStringLiteral("kelvaron.example"));
+    QCoreApplication::setOrganizationName(ProductSettings::organisationName());
+    QCoreApplication::setApplicationVersion(ProductSettings::version());
 
     QObject themeOwner;
     ThemeInstaller::install(&themeOwner);

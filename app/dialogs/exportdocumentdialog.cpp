@@ -188,7 +188,7 @@ void ExportDocumentDialog::Private::updateSizes()
         it.value()->setText(text);
         if (color.isValid())
             setWidgetTextColor(it.value(), color);
-        it.value()->setEnabled(fits);
+        it.value()->setAvailable(fits);
         if (CButton *radio = modeGroup->button(mode))
             radio->setEnabled(fits);
     }
@@ -280,13 +280,21 @@ ExportDocumentDialog::LabelWithIcon::LabelWithIcon(QWidget *parent)
     setMinimumHeight(iconSize.height());
 }
 
+void ExportDocumentDialog::LabelWithIcon::setAvailable(bool fits)
+{
+    if (available == fits)
+        return;
+    available = fits;
+    update();
+}
+
 void ExportDocumentDialog::LabelWithIcon::paintEvent(QPaintEvent *event)
 {
     CWidgetText::paintEvent(event);
     QPainter painter(this);
-    if (!isEnabled())
+    if (!available)
         painter.setOpacity(DisabledIconOpacity);
     const QSize size = icon->defaultSize();
     icon->paint(&painter, QRect(iconIndent, 0, size.width(), height()), Qt::AlignCenter, size,
-                palette().color(foregroundRole()), 0);
+                palette().color(foregroundRole()), CIcon::Normal);
 }

@@ -49,12 +49,17 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// The size line under a mode's radio button: a drive icon under the button's mark, then the text,
-// both starting where the button's text starts. Faded while disabled.
+// The size line under a mode's radio button: a drive icon where the button's text starts, then the
+// text. A mode that does not fit keeps its line readable (its text in the warning colour) and fades
+// only the icon: the library's disabled look would fade the whole label, warning included, away.
 class ExportDocumentDialog::LabelWithIcon : public CWidgetText
 {
 public:
     explicit LabelWithIcon(QWidget *parent = nullptr);
+
+    // Whether the mode fits the drive; the label is never disabled as a widget.
+    void setAvailable(bool available);
+    bool isAvailable() const { return available; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -62,4 +67,5 @@ protected:
 private:
     CIcon *icon = nullptr;
     int iconIndent = 0;
+    bool available = true;
 };

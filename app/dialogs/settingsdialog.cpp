@@ -96,14 +96,18 @@ SettingsDialog::SettingsDialog(QWidget *parent, std::uint32_t capabilities)
 
     d->decoderEngineRow = new LabeledCombo(contentPanel());
     CComboBase *engines = d->decoderEngineRow->editor;
+    QList<int> offered;
     if (capabilities & core::SoftwareDecoding)
-        engines->addItem(int(UiEnums::Dx9), decoderEngineText(UiEnums::Dx9));
+        offered << int(UiEnums::Dx9);
     if (capabilities & core::HardwareDecoding)
-        engines->addItem(int(UiEnums::Dx11), decoderEngineText(UiEnums::Dx11));
+        offered << int(UiEnums::Dx11);
+    for (int engine : qAsConst(offered))
+        engines->addItem(engine, decoderEngineText(engine));
     const int storedEngine = d->settings ? int(d->settings->decoderEngine()) : int(UiEnums::Dx9);
-    engines->setCurrentDataSilently(storedEngine);
-    if (!engines->currentData().isValid() && engines->count() > 0)
-        engines->setCurrentDataSilently(capabilities & core::SoftwareDecoding ? int(UiEnums::Dx9) : int(UiEnums::Dx11));
+    if (offered.contains(storedEngine))
+        engines->setCurrentDataSilently(storedEngine);
+    else if (!offered.isEmpty())
+        engines->setCurrentDataSilently(offered.first());
     d->shownDecoderEngine = engines->currentData();
     content->addLayout(d->decoderEngineRow);
 

@@ -69,14 +69,18 @@ QString messageOf(CLinEdit *field)
     return field->isMessageShown() ? field->messageLabel()->text() : QString();
 }
 
-// How many pixels of the widget, painted over a white backdrop, are near the colour.
-int pixelsNear(QWidget &widget, const QColor &color)
+// How many pixels of the widget, painted over a white backdrop, show the colour's hue: a disabled
+// label paints its text faded, which keeps the hue but not the colour.
+int pixelsOfHue(QWidget &widget, const QColor &color)
 {
     const QImage image = themetest::picture(widget, Qt::white);
+    const int hue = color.hsvHue();
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (themetest::nearColor(image.pixelColor(x, y), color, 24))
+            const QColor pixel = image.pixelColor(x, y);
+            const int distance = std::abs(pixel.hsvHue() - hue);
+            if (pixel.hsvSaturation() > 60 && std::min(distance, 360 - distance) <= 12)
                 ++count;
         }
     }
@@ -148,16 +152,16 @@ TEST_F(PackageDialogsTest, ModesFollowTheFreeSpaceOfTheDrive)
         EXPECT_EQ(dialog->sizeLabel(0)->text(), QString::fromUtf8(c.wholeText));
         EXPECT_EQ(dialog->sizeLabel(1)->text(), QString::fromUtf8(c.timelineText));
         EXPECT_EQ(dialog->modeButton(0)->isEnabled(), c.wholeFits);
-        EXPECT_EQ(dialog->sizeLabel(0)->isEnabled(), c.wholeFits);
+        EXPECT_EQ(dialog->sizeLabel(0)->isAvailable(), c.wholeFits);
         EXPECT_EQ(dialog->modeButton(1)->isEnabled(), c.timelineFits);
         EXPECT_EQ(dialog->modeButton(1)->isChecked(), c.checked == 1);
         EXPECT_FALSE(dialog->modeButton(0)->isChecked());
         EXPECT_EQ(dialog->exportMode(), c.checked == 1 ? 1 : 0);
         EXPECT_EQ(dialog->dialogButton(ExportDocumentDialog::ExportButton)->isEnabled(), c.checked >= 0);
         // What the user sees: the red warning, the accent of the recommended mode.
-        EXPECT_EQ(pixelsNear(*dialog->sizeLabel(0), warning) > 0, !c.wholeFits);
-        EXPECT_EQ(pixelsNear(*dialog->sizeLabel(1), warning) > 0, !c.timelineFits);
-        EXPECT_EQ(pixelsNear(*dialog->sizeLabel(1), recommended) > 0, c.timelineFits);
+        EXPECT_EQ(pixelsOfHue(*dialog->sizeLabel(0), warning) > 0, !c.wholeFits);
+        EXPECT_EQ(pixelsOfHue(*dialog->sizeLabel(1), warning) > 0, !c.timelineFits);
+        EXPECT_EQ(pixelsOfHue(*dialog->sizeLabel(1), recommended) > 0, c.timelineFits);
         EXPECT_FALSE(drive.asked.isEmpty());
         EXPECT_EQ(QFileInfo(drive.asked.last()).absolutePath(), path("out")) << "the free space of the target";
     }
@@ -168,6 +172,7 @@ TEST_F(PackageDialogsTest, TheUsersModeStaysUntilItNoLongerFits)
     FakeFreeSpace drive(100 * MiB);
     auto dialog = openExport(drive, 50 * MiB, 5 * MiB);
     kvtest::userClick(dialog->modeButton(0));
+    QApplication::processEvents();
     EXPECT_EQ(dialog->exportMode(), 0);
     // A smaller drive chosen: the whole library no longer fits, the timeline files are chosen.
     drive.free = 10 * MiB;

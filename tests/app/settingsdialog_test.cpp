@@ -21,6 +21,13 @@ using dialogtest::pickComboItem;
 
 namespace {
 
+// A user's click; the button reports it on the next turn of the event loop.
+void click(QWidget *button)
+{
+    kvtest::userClick(button);
+    QApplication::processEvents();
+}
+
 // Every change signal of the keys the dialog writes, counted.
 struct ChangeSpies
 {
@@ -77,7 +84,7 @@ protected:
         ASSERT_TRUE(pickComboItem(*dialog.decoderEngineCombo(), VaApi));
         for (CButton *box :
              {dialog.updateCheckBox(), dialog.hardwareDecoderCheckBox(), dialog.hardwareEncoderCheckBox()})
-            kvtest::userClick(box);
+            click(box);
     }
 
     static void deleteClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -110,7 +117,7 @@ TEST_F(SettingsDialogTest, OkWithNothingChangedWritesAndSignalsNothing)
     // A settings file that holds none of the keys yet: the defaults shown must not be written back.
     ChangeSpies spies(settings());
     QPointer<SettingsDialog> dialog = open();
-    kvtest::userClick(dialog->dialogButton(SettingsDialog::OkButton));
+    click(dialog->dialogButton(SettingsDialog::OkButton));
     deleteClosed();
     EXPECT_TRUE(dialog.isNull()) << "the dialog deletes itself once closed";
     EXPECT_EQ(spies.counts().toStdString(), NoChange);
@@ -125,7 +132,7 @@ TEST_F(SettingsDialogTest, OkWritesEachChangedKeyWithOneSignal)
     QPointer<SettingsDialog> dialog = open();
     changeEverything(*dialog);
     EXPECT_EQ(spies.counts().toStdString(), NoChange) << "nothing before OK";
-    kvtest::userClick(dialog->dialogButton(SettingsDialog::OkButton));
+    click(dialog->dialogButton(SettingsDialog::OkButton));
     deleteClosed();
     EXPECT_EQ(spies.counts().toStdString(), "device=0 quality=1 engine=1 updates=1 softDecoder=1 hardwareEncoder=1");
     EXPECT_EQ(settings().previewQuality(), UiEnums::Lowest);
@@ -150,8 +157,8 @@ TEST_F(SettingsDialogTest, CancelTitleBarAndEscapeChangeNothing)
         const char *name;
         std::function<void(SettingsDialog &)> close;
     } ways[] = {
-        {"Отмена", [](SettingsDialog &d) { kvtest::userClick(d.dialogButton(SettingsDialog::CancelButton)); }},
-        {"title bar", [](SettingsDialog &d) { kvtest::userClick(d.titleBar()->closeButton()); }},
+        {"Отмена", [](SettingsDialog &d) { click(d.dialogButton(SettingsDialog::CancelButton)); }},
+        {"title bar", [](SettingsDialog &d) { click(d.titleBar()->closeButton()); }},
         {"Escape",
          [](SettingsDialog &d) {
              QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -197,7 +204,7 @@ TEST_F(SettingsDialogTest, DecoderEnginesAreThoseTheCapabilityWordAllows)
         QPointer<SettingsDialog> dialog = open(c.capabilities);
         EXPECT_EQ(comboMenuTexts(*dialog->decoderEngineCombo()), c.offered);
         EXPECT_EQ(dialog->decoderEngineCombo()->text(), c.shown);
-        kvtest::userClick(dialog->dialogButton(SettingsDialog::OkButton));
+        click(dialog->dialogButton(SettingsDialog::OkButton));
         deleteClosed();
         EXPECT_EQ(engine.count(), 0);
         EXPECT_EQ(settings().decoderEngine(), c.stored);
@@ -244,7 +251,7 @@ TEST_F(SettingsDialogWithServer, ListsTheSinksAndStoresTheChosenOneOnOk)
     EXPECT_TRUE(items.contains(QStringLiteral("Колонки"))) << items.join(", ").toStdString();
     ASSERT_TRUE(pickComboItem(*dialog->audioDeviceCombo(), QStringLiteral("Колонки")));
     EXPECT_EQ(device.count(), 0) << "a pick alone stores nothing";
-    kvtest::userClick(dialog->dialogButton(SettingsDialog::OkButton));
+    click(dialog->dialogButton(SettingsDialog::OkButton));
     deleteClosed();
     ASSERT_EQ(device.count(), 1);
     EXPECT_EQ(device.first().value(0).toString(), QStringLiteral("kv_speakers"));
