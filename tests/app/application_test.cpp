@@ -2,6 +2,7 @@
 // of project and the emergency memory reserve.
 #include "tests/app/manualautosavetimer.h"
 #include "tests/support/messageboxcatcher.h"
+#include "tests/support/poolgate.h"
 #include "tests/support/syntheticproject.h"
 
 #include "app/application.h"
@@ -12,16 +13,21 @@
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
 #include "storage/documentsstorage.h"
+#include "widgets/progressdialog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -249,6 +255,69 @@ TEST_F(ApplicationProjects, AProjectThatCannotBeReadLeavesThePreviousOneCurrentA
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
                                  "Не удалось открыть проект «Сломанный»: файл проекта повреждён или недоступен.")});
     EXPECT_FALSE(app()->isAutosaveSuspended()) << "the switch resumed the autosave";
+}
+
+namespace {
+
+// Times, on its own clock, when the progress window appears and goes; the first appearance runs a
+// callback (the case lets the held load go on then).
+class ProgressWindowWatch : public QObject
+{
+public:
+    explicit ProgressWindowWatch(std::function<void()> onFirstShow)
+        : m_onFirstShow(std::move(onFirstShow))
+    {
+        m_clock.start();
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && shownAt < 0) {
+            shownAt = m_clock.elapsed();
+            m_onFirstShow();
+        }
+        if (event->type() == QEvent::Hide && shownAt >= 0 && hiddenAt < 0)
+            hiddenAt = m_clock.elapsed();
+        return false;
+    }
+    qint64 shownAt = -1;
+    qint64 hiddenAt = -1;
+
+private:
+    QElapsedTimer m_clock;
+    std::function<void()> m_onFirstShow;
+};
+
+} // namespace
+
+TEST_F(ApplicationProjects, ASlowLoadShowsTheProgressWindowAfterHalfASecondForAtLeastHalfASecond)
+{
+    DocumentsStorage *storage = app()->documentsStorage();
+    Document *first = storage->createDocument();
+    Document *second = storage->createDocument();
+    ASSERT_EQ(app()->currentDocument(), second);
+    ASSERT_TRUE(storage->saveDocument(first));
+    storage->unloadDocument(first);
+
+    // The load waits in the pool's queue until the window is up: as slow as the window needs.
+    auto gate = std::make_unique<kvtest::PoolGate>(QThreadPool::globalInstance());
+    ASSERT_TRUE(gate->isHolding());
+    ProgressWindowWatch watch([&gate] { gate->release(); });
+    ProgressDialog *window = ProgressDialog::instance();
+    window->installEventFilter(&watch);
+    app()->setCurrentDocument(first);
+    QElapsedTimer limit;
+    limit.start();
+    while (window->isVisible() && limit.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    window->removeEventFilter(&watch);
+    gate.reset();
+
+    EXPECT_EQ(app()->currentDocument(), first);
+    ASSERT_GE(watch.shownAt, 0) << "a load held past half a second shows the window";
+    EXPECT_GE(watch.shownAt, 500) << "never sooner";
+    ASSERT_GE(watch.hiddenAt, 0) << "the window goes when the load is done";
+    EXPECT_GE(watch.hiddenAt - watch.shownAt, 500) << "and stays long enough to be read";
+    EXPECT_FALSE(app()->isAutosaveSuspended());
 }
 
 namespace {
