@@ -8,17 +8,37 @@
 
 namespace PK = PropertyKeys;
 
+namespace {
+
+bool movesLater(const QVector<ClipShiftCommand::Move> &moves)
+{
+    return std::any_of(moves.cbegin(), moves.cend(),
+                       [](const ClipShiftCommand::Move &move) { return move.to > move.from; });
+}
+
+} // namespace
+
 ClipShiftCommand::ClipShiftCommand(Document *document, QVector<Move> moves)
     : AbstractUndoCommand(
           document, document && !moves.isEmpty() ? document->clipType(moves.first().clipUuid) : Enums::UndefinedClip,
           Enums::ClipProperty)
     , m_moves(std::move(moves))
 {
+    sortMoves();
+    setText(clipPropertyUndoText(PK::ClipPos));
+}
+
+void ClipShiftCommand::sortMoves()
+{
     std::stable_sort(m_moves.begin(), m_moves.end(), [](const Move &a, const Move &b) {
         return a.from < b.from || (a.from == b.from && a.clipUuid < b.clipUuid);
     });
-    m_later = std::any_of(m_moves.cbegin(), m_moves.cend(), [](const Move &move) { return move.to > move.from; });
-    setText(clipPropertyUndoText(PK::ClipPos));
+    m_slots.clear();
+    m_slots.reserve(m_moves.size());
+    for (int i = 0; i < m_moves.size(); ++i)
+        m_slots.insert(m_moves.at(i).clipUuid, i);
+    m_later = movesLater(m_moves);
+    m_sorted = true;
 }
 
 void ClipShiftCommand::redo()
@@ -39,16 +59,46 @@ void ClipShiftCommand::undo()
     afterUndo();
 }
 
+void ClipShiftCommand::extend(const QVector<Move> &moves)
+{
+    if (!m_document || moves.isEmpty())
+        return;
+    for (const Move &move : moves) {
+        const auto known = m_slots.constFind(move.clipUuid);
+        if (known != m_slots.constEnd()) {
+            m_moves[*known].to = move.to;
+            continue;
+        }
+        m_slots.insert(move.clipUuid, m_moves.size());
+        m_moves.append(move);
+        m_sorted = false;
+    }
+    QVector<Move> batch = moves;
+    std::stable_sort(batch.begin(), batch.end(), [](const Move &a, const Move &b) { return a.from < b.from; });
+    const bool later = movesLater(batch);
+    m_later = m_later || later;
+    applyInOrder(batch, true, later);
+}
+
 void ClipShiftCommand::apply(bool forward)
 {
+    if (!m_sorted)
+        sortMoves();
     // Moving later, the last clip goes first so that none passes a clip that has not moved yet; moving
     // earlier, the first goes first. Undo moves the other way.
-    const bool lastFirst = forward == m_later;
-    const int count = m_moves.size();
+    applyInOrder(m_moves, forward, forward == m_later);
+}
+
+void ClipShiftCommand::applyInOrder(const QVector<Move> &moves, bool forward, bool lastFirst)
+{
+    if (!m_document)
+        return;
+    Document::ClipPositions positions;
+    positions.reserve(moves.size());
+    const int count = moves.size();
     for (int i = 0; i < count; ++i) {
-        if (!m_document)
-            return;
-        const Move &move = m_moves.at(lastFirst ? count - 1 - i : i);
-        m_document->applyClipProperty(move.clipUuid, PK::ClipPos, QVariant::fromValue(forward ? move.to : move.from));
+        const Move &move = moves.at(lastFirst ? count - 1 - i : i);
+        positions.append({move.clipUuid, forward ? move.to : move.from});
     }
+    m_document->applyClipPositions(positions);
 }

@@ -3,15 +3,22 @@
 #include "document/abstractundocommand.h"
 #include "foundation/time.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
-// Many clips moved at once, each from its position to another: one undo command for a ripple that
-// moves the rest of a track, where one position command per clip would make an edit cost more with
-// every scene of the project. Undo puts every clip back at the position it had. The clips are moved
+// Many clips moved at once, each from its position to another: one undo command for the ripples of
+// one edit, where one position command per clip would make an edit cost more with every scene of the
+// project. Undo puts every clip back at the position it had before its first move. The clips are moved
 // in the order that keeps a track's clips in their order while they move (the last first when they
 // move later, the first first when they move earlier), so that the document's order by position is
 // updated in place. Each move is announced as a change of "ClipPos", as a position command does.
+//
+// An edit that ripples more than once extends the command it pushed first instead of pushing another:
+// every later move is made at once and kept in the same command. That is exact as long as no other
+// command of the edit changes the position of a clip after the first move of the edit (the editor sends
+// every move of an edit here): the commands between only create clips, delete clips or change other
+// properties, which undo and redo give back whatever the positions are meanwhile.
 class ClipShiftCommand : public AbstractUndoCommand
 {
 public:
@@ -28,12 +35,21 @@ public:
     void redo() override;
     int id() const override { return 2; }
 
+    // Makes the moves now, as part of this command: a clip it moved already keeps its first `from`.
+    void extend(const QVector<Move> &moves);
+
     const QVector<Move> &moves() const { return m_moves; }
 
 private:
     void apply(bool forward);
+    void sortMoves();
+    // Moves a batch in the order that keeps the clips of a track in order while they move.
+    void applyInOrder(const QVector<Move> &moves, bool forward, bool lastFirst);
 
-    // Sorted by the position they start from.
+    // Sorted by the position they start from (again before an undo or redo once extended).
     QVector<Move> m_moves;
+    // Where each clip's move is kept in m_moves.
+    QHash<QString, int> m_slots;
+    bool m_sorted = true;
     bool m_later = true;
 };

@@ -429,6 +429,59 @@ void Document::applyClipProperty(const QString &clipUuid, const QString &key, co
         m_thumbnailTimer->start();
 }
 
+void Document::applyClipPositions(const ClipPositions &positions)
+{
+    struct Moved
+    {
+        DocClipPtr clip;
+        const QString *uuid = nullptr;
+        QString track;
+        Time from;
+        Time to;
+    };
+    QVector<Moved> moved;
+    moved.reserve(positions.size());
+    {
+        AnnotatedLocker locker(m_clipsLock, Access::Read);
+        for (const auto &entry : positions) {
+            DocClipPtr found = m_clips.value(entry.first);
+            if (found)
+                moved.append({std::move(found), &entry.first, QString(), Time(), entry.second});
+        }
+    }
+    static const QString positionKey = PK::ClipPos;
+    auto end = std::remove_if(moved.begin(), moved.end(), [](Moved &move) {
+        move.from = move.clip->clipPos();
+        if (move.from == move.to)
+            return true;
+        move.clip->setProperty(positionKey, QVariant::fromValue(move.to));
+        return false;
+    });
+    moved.erase(end, moved.end());
+    if (moved.isEmpty())
+        return;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        for (Moved &move : moved) {
+            move.track = m_clipTracks.value(*move.uuid);
+            movePosCacheLocked(move.track, *move.uuid, move.from, move.to);
+        }
+    }
+    bool thumbnailMoved = false;
+    for (const Moved &move : qAsConst(moved)) {
+        if (move.track.isEmpty())
+            m_trackEnds.remove(*move.uuid);
+        else
+            m_trackEnds.set(*move.uuid, move.track, move.clip->clipEnd());
+        thumbnailMoved = thumbnailMoved || (move.to.isZero() && move.clip->isVisual());
+    }
+    m_durationsPending = true;
+    for (const Moved &move : qAsConst(moved))
+        Q_EMIT clipPropertyChanged(*move.uuid, positionKey, QVariant::fromValue(move.to));
+    if (thumbnailMoved)
+        m_thumbnailTimer->start();
+}
+
 void Document::applyAspectRatio(double aspectRatio)
 {
     // Written so that a NaN on either side counts as a change.

@@ -147,6 +147,11 @@ public:
     void restoreClip(const QString &clipUuid, const QString &trackUuid);
     void forgetRemovedClip(const QString &clipUuid);
     void applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value);
+    // Moves many clips, each to its own position, as applying "ClipPos" to each in turn would (one
+    // announcement a clip that moves), with every lock taken once for all of them: the step of a
+    // ripple, which moves the rest of a track. Clips that are gone are left out.
+    using ClipPositions = QVector<QPair<QString, Time>>;
+    void applyClipPositions(const ClipPositions &positions);
     void applyAspectRatio(double aspectRatio);
 
     // The project file's side: the reader fills a document, and the writer reads it, only through

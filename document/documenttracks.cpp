@@ -94,6 +94,19 @@ namespace {
 
 using PosKey = QPair<Time, QString>;
 
+// Whether the entry at `slot` comes before the key: by time, then by uuid (without copying either).
+bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
+{
+    const Time at = positions.at(slot);
+    return at < key.first || (at == key.first && uuids.at(slot) < key.second);
+}
+
+bool entryAfter(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
+{
+    const Time at = positions.at(slot);
+    return key.first < at || (at == key.first && key.second < uuids.at(slot));
+}
+
 // The first place in a track's order whose clip does not come before the key.
 int posOrderSlot(const QVector<Time> &positions, const QStringList &uuids, const PosKey &key)
 {
@@ -101,7 +114,7 @@ int posOrderSlot(const QVector<Time> &positions, const QStringList &uuids, const
     int high = positions.size();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (PosKey(positions.at(middle), uuids.at(middle)) < key)
+        if (entryBefore(positions, uuids, middle, key))
             low = middle + 1;
         else
             high = middle;
@@ -139,9 +152,8 @@ void Document::movePosCacheLocked(const QString &trackUuid, const QString &clipU
     // A ripple moves clips without changing their order: the place stays and only its time changes,
     // so moving a whole track costs no shifting of the lists.
     const PosKey key(to, clipUuid);
-    const bool afterPrevious = slot == 0 || PosKey(cached->positions.at(slot - 1), cached->uuids.at(slot - 1)) < key;
-    const bool beforeNext =
-        slot + 1 >= count || key < PosKey(cached->positions.at(slot + 1), cached->uuids.at(slot + 1));
+    const bool afterPrevious = slot == 0 || entryBefore(cached->positions, cached->uuids, slot - 1, key);
+    const bool beforeNext = slot + 1 >= count || entryAfter(cached->positions, cached->uuids, slot + 1, key);
     if (afterPrevious && beforeNext) {
         cached->positions[slot] = to;
         return;

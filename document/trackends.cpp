@@ -14,6 +14,11 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
     if (known != m_clips.end()) {
         if (known->track == trackUuid && known->end == end)
             return;
+        if (known->track == trackUuid) {
+            moveEnd(m_tracks[trackUuid], known->end, end);
+            known->end = end;
+            return;
+        }
         forget(known.value());
         known->track = trackUuid;
         known->end = end;
@@ -38,6 +43,30 @@ Time TrackEnds::end(const QString &trackUuid) const
     if (track == m_tracks.cend() || track->empty())
         return Time();
     return qMax(Time(), track->rbegin()->first);
+}
+
+void TrackEnds::moveEnd(EndCounts &ends, Time from, Time to)
+{
+    const auto old = ends.find(from);
+    if (old == ends.end()) {
+        ++ends[to];
+        return;
+    }
+    if (old->second > 1) {
+        --old->second;
+        ++ends[to];
+        return;
+    }
+    const auto existing = ends.find(to);
+    if (existing != ends.end()) {
+        ++existing->second;
+        ends.erase(old);
+        return;
+    }
+    // The only clip that ended there: its entry is taken out and put back under the new end.
+    auto entry = ends.extract(old);
+    entry.key() = to;
+    ends.insert(std::move(entry));
 }
 
 void TrackEnds::forget(const Placement &placement)

@@ -30,6 +30,8 @@ private:
     using EndCounts = std::map<Time, int>;
 
     void forget(const Placement &placement);
+    // One clip's end moved within its track: the entry is reused, so a ripple allocates nothing.
+    static void moveEnd(EndCounts &ends, Time from, Time to);
 
     QHash<QString, Placement> m_clips;
     QHash<QString, EndCounts> m_tracks;

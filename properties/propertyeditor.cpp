@@ -7,6 +7,7 @@
 #include "library/medialibrarymodel.h"
 #include "properties/bursttimer.h"
 #include "properties/colorbutton.h"
+#include "properties/cropeditor.h"
 #include "properties/durationeditor.h"
 #include "properties/framescalestrategyeditor.h"
 #include "properties/irepositoryviews.h"
@@ -292,9 +293,15 @@ void PropertyEditor::Private::build(QGridLayout *grid)
             grid->addWidget(view, 0, 0);
         }
         break;
-    case CropRect:
-        // The crop editor is not part of this build: the kind has no inner widget yet.
+    case CropRect: {
+        auto *crop = new CropEditor(q);
+        editor = crop;
+        grid->addWidget(crop, 0, 0);
+        connect(crop, &CropEditor::cropRectChanged, this, [this] { report(); });
+        connect(crop, &CropEditor::changeStarted, this, [this] { beginInteraction(); });
+        connect(crop, &CropEditor::changeFinished, this, [this] { endInteraction(); });
         break;
+    }
     case RotateFlip: {
         auto *rotateFlip = new RotateFlipEditor(q);
         editor = rotateFlip;
@@ -422,7 +429,7 @@ QVariant PropertyEditor::value() const
         return view->currentIndex().data(kUuidRole).toString();
     }
     case CropRect:
-        return QVariant();
+        return static_cast<CropEditor *>(d->editor)->cropRect();
     case RotateFlip:
         return QVariant::fromValue(static_cast<RotateFlipEditor *>(d->editor)->value());
     case FrameScaleStrategy:
@@ -472,6 +479,8 @@ void PropertyEditor::setValue(const QVariant &value)
         break;
     }
     case CropRect:
+        // A value that is no rectangle reads as an empty one: the whole picture.
+        static_cast<CropEditor *>(d->editor)->setCropRect(value.toRectF());
         break;
     case RotateFlip:
         static_cast<RotateFlipEditor *>(d->editor)->setValue(value.canConvert<ClipProperties::RotateFlipStruct>()
@@ -598,6 +607,9 @@ void PropertyEditor::retranslate()
     case Repository:
         if (IRepositoryViews *views = IRepositoryViews::instance(); views && d->editor)
             views->retranslate(static_cast<QAbstractItemView *>(d->editor));
+        break;
+    case CropRect:
+        static_cast<CropEditor *>(d->editor)->retranslate();
         break;
     case RotateFlip:
         static_cast<RotateFlipEditor *>(d->editor)->retranslate();

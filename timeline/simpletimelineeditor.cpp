@@ -30,6 +30,8 @@ void SimpleTimelineEditor::setDocument(Document *document)
 {
     m_document = document;
     m_depth.store(0);
+    m_scopes = 0;
+    m_openShift = nullptr;
 }
 
 void SimpleTimelineEditor::setRandomMotionChoice(RandomChoice choice)
@@ -82,12 +84,16 @@ SimpleTimelineEditor::MacroScope::MacroScope(SimpleTimelineEditor &editor, const
     , m_document(editor.m_document)
 {
     ++m_editor.m_depth;
+    ++m_editor.m_scopes;
     if (m_document)
         m_document->beginMacro(text);
 }
 
 SimpleTimelineEditor::MacroScope::~MacroScope()
 {
+    // The edit's shift command belongs to its macro; the next edit starts one of its own.
+    if (m_editor.m_scopes > 0 && --m_editor.m_scopes == 0)
+        m_editor.m_openShift = nullptr;
     if (m_document)
         m_document->endMacro();
     --m_editor.m_depth;
@@ -121,11 +127,6 @@ void SimpleTimelineEditor::endMoveMacro()
     endPendingMacro();
 }
 
-void SimpleTimelineEditor::setProperty(const QString &clipUuid, const QString &key, const QVariant &value)
-{
-    m_document->setClipProperty(clipUuid, key, value, Enums::DontMerge);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Layout primitives
 
@@ -148,7 +149,8 @@ public:
 
     bool contains(const QString &uuid) const { return m_slots.contains(uuid); }
 
-    void push(Document *document)
+    // The moves that change a position.
+    QVector<ClipShiftCommand::Move> moves() const
     {
         QVector<ClipShiftCommand::Move> moves;
         moves.reserve(m_moves.size());
@@ -156,14 +158,42 @@ public:
             if (move.to != move.from)
                 moves.append(move);
         }
-        if (!moves.isEmpty())
-            document->undoStack()->push(new ClipShiftCommand(document, std::move(moves)));
+        return moves;
     }
 
 private:
     QHash<QString, int> m_slots;
     QVector<ClipShiftCommand::Move> m_moves;
 };
+
+void SimpleTimelineEditor::pushShift(ShiftBatch &batch)
+{
+    QVector<ClipShiftCommand::Move> moves = batch.moves();
+    if (moves.isEmpty())
+        return;
+    if (m_openShift) {
+        m_openShift->extend(moves);
+        return;
+    }
+    auto *command = new ClipShiftCommand(m_document, std::move(moves));
+    // Never merged (a shift command merges with none), so the stack keeps it for the rest of the edit.
+    m_document->undoStack()->push(command);
+    if (m_scopes > 0)
+        m_openShift = command;
+}
+
+void SimpleTimelineEditor::setProperty(const QString &clipUuid, const QString &key, const QVariant &value)
+{
+    const DocClipPtr clip = key == PK::ClipPos && m_scopes > 0 ? m_document->clip(clipUuid) : DocClipPtr();
+    if (clip) {
+        // Every move of an edit goes into its one shift command, which keeps its undo exact.
+        ShiftBatch batch;
+        batch.add(clip, value.value<Time>() - clip->clipPos());
+        pushShift(batch);
+        return;
+    }
+    m_document->setClipProperty(clipUuid, key, value, Enums::DontMerge);
+}
 
 void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const
 {
@@ -193,7 +223,7 @@ void SimpleTimelineEditor::shiftAll(const QVector<ClipShift> &withAttachments, c
         if (shift.first && !shift.second.isZero())
             batch.add(shift.first, shift.second);
     }
-    batch.push(m_document);
+    pushShift(batch);
 }
 
 void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time to, Time delta,
@@ -230,7 +260,7 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
             movedTransitions.insert(info.libUuid);
         }
     }
-    batch.push(m_document);
+    pushShift(batch);
 }
 
 void SimpleTimelineEditor::rippleFrom(const QString &trackUuid, Time from, Time delta, const QStringList &exclude)
@@ -246,7 +276,7 @@ void SimpleTimelineEditor::shiftWithAttachments(const DocClipPtr &clip, Time del
         return;
     ShiftBatch batch;
     gatherShift(batch, clip, delta);
-    batch.push(m_document);
+    pushShift(batch);
 }
 
 void SimpleTimelineEditor::alignAttachedEffects(const DocClipPtr &host)

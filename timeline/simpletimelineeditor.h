@@ -19,6 +19,7 @@
 #include <vector>
 
 class ClipOrderQueries;
+class ClipShiftCommand;
 class Document;
 
 // The edit logic of the storyboard timeline. Every user operation reads the bound document, decides
@@ -107,7 +108,9 @@ public:
     void clampFades(const DocClipPtr &clip);
     void mergeSilences(const QString &trackUuid);
 
-    // Opens a macro for the length of a scope and closes it on every way out.
+    // Opens a macro for the length of a scope and closes it on every way out. The clips the scopes of
+    // one edit move, they move through one shift command (the first move pushes it, the later ones add
+    // to it): inside a scope a clip's position is changed only through this editor.
     class MacroScope
     {
     public:
@@ -127,6 +130,9 @@ private:
     class ShiftBatch;
 
     void gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const;
+    // Sends the moves of a step to the document: the first moves of an edit as one shift command,
+    // the later ones added to it, so that an edit is one shift however often it ripples.
+    void pushShift(ShiftBatch &batch);
     using ClipShift = QPair<DocClipPtr, Time>;
     // Many clips moved by deltas of their own in one command; the first list with their attached clips.
     void shiftAll(const QVector<ClipShift> &withAttachments, const QVector<ClipShift> &alone);
@@ -140,6 +146,9 @@ private:
                            const QVariant &value, Time linkedDelta);
     void setAnimationInside(const DocClipPtr &clip, const QString &libUuid);
     bool animationNeedsChange(const DocClipPtr &photo, const QString &libUuid) const;
+    // The kind on the right edge of each clip of a run of neighbours (the last one's edge with the clip
+    // after it), as setting it on each edge in turn would leave them, with one ripple of the track.
+    void joinRun(const QString &trackUuid, const QVector<DocClipPtr> &run, const QString &libUuid);
     QString createTransitionClip(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid, Time pos,
                                  Time size);
 
@@ -148,6 +157,9 @@ private:
     QPointer<Document> m_document;
     ClipOrderQueries *m_queries = nullptr;
     std::atomic<int> m_depth{0};
+    // Open MacroScopes, and the shift command of the edit they make (null until its first move).
+    int m_scopes = 0;
+    ClipShiftCommand *m_openShift = nullptr;
     bool m_moveMacroOpen = false;
     std::vector<std::unique_ptr<PendingMacro>> m_pending;
     RandomChoice m_randomTransition;

@@ -145,12 +145,15 @@ void SimpleTimelineEditor::duplicateScene(const QString &clipUuid)
     if (!clip || track.isEmpty())
         return;
     MacroScope macro(*this, QStringLiteral("Дублирование сцены"));
-    TransitionSnapshot after(*this, *m_queries, m_queries->nextClip(clip));
+    const DocClipPtr next = m_queries->nextClip(clip);
+    TransitionSnapshot after(*this, *m_queries, next);
     const DocClipPtr transition = after.transitionClip();
-    removeTransitions(clip, false, true);
     const Time end = clip->clipEnd();
     const Time length = clip->clipDuration();
-    rippleFrom(track, end, length, {});
+    // The transition after the scene comes off and the gap for the copy opens in one ripple.
+    const DocClipPtr removed = clip->isVisual() ? m_queries->rightTransitionClip(clip) : DocClipPtr();
+    const Time taken = removed && next ? setTransitionSize(clip, next, removed, Time(0)) : Time(0);
+    rippleShift(track, clip->clipPos(), m_queries->trackEnd(track), taken + length, {clipUuid});
     const DocClipPtr copy = copyClip(clip, end, {});
     if (!copy) {
         // Without its copy the scene closes the gap it opened and gets its transition back, so the
@@ -159,10 +162,8 @@ void SimpleTimelineEditor::duplicateScene(const QString &clipUuid)
         after.restore(clip, true);
         return;
     }
-    if (transition) {
-        setTransition(clipUuid, transition->libUuid());
-        setTransition(copy->uuid(), transition->libUuid());
-    }
+    if (transition)
+        joinRun(track, {clip, copy}, transition->libUuid());
 }
 
 DocClipPtr SimpleTimelineEditor::copyClip(const DocClipPtr &source, Time position, const QStringList &leftOut)

@@ -52,21 +52,77 @@ void SimpleTimelineEditor::setSceneDuration(const QString &clipUuid, Time durati
     changeSceneLength(clip, track, duration, PK::ClipDuration, QVariant::fromValue(duration), Time(0));
 }
 
+// Every photo and colour scene of the track gets the length, with the result of setting it on each
+// scene in turn: the transitions beside a changed scene refitted to the new lengths, attached clips
+// aligned and clamped, the track one run again. The new lengths and sizes are worked out first and every
+// clip is moved once, so that the whole track costs one ripple instead of one per scene.
 void SimpleTimelineEditor::setDurationForAll(const QString &trackUuid, Time duration)
 {
     if (!isAlive() || trackUuid.isEmpty() || duration <= Time(0))
         return;
-    QStringList changing;
+    QVector<DocClipPtr> clips;
+    QVector<bool> changing;
+    bool any = false;
     for (const QString &uuid : m_document->clipsOfTrackByPos(trackUuid)) {
         const DocClipPtr clip = m_document->clip(uuid);
-        if (clip && ClipOrderQueries::isPhotoOrColorClip(clip) && clip->clipDuration() != duration)
-            changing.append(uuid);
+        if (!clip)
+            continue;
+        const bool change = ClipOrderQueries::isPhotoOrColorClip(clip) && clip->clipDuration() != duration;
+        clips.append(clip);
+        changing.append(change);
+        any = any || change;
     }
-    if (changing.isEmpty())
+    if (!any)
         return;
     MacroScope macro(*this, QStringLiteral("Применить длительность ко всем"));
-    for (const QString &uuid : qAsConst(changing))
-        setSceneDuration(uuid, duration);
+    const int count = clips.size();
+    QVector<Time> starts(count);
+    QVector<Time> lengths(count);
+    for (int i = 0; i < count; ++i) {
+        starts[i] = clips.at(i)->clipPos();
+        lengths[i] = changing.at(i) ? duration : clips.at(i)->clipDuration();
+    }
+    // How far each edge overlaps (a gap counts below zero), with its transition refitted to the new
+    // lengths on both sides as each scene's own change would leave it.
+    QVector<Time> overlaps(qMax(0, count - 1));
+    QVector<DocClipPtr> transitions(overlaps.size());
+    for (int i = 0; i + 1 < count; ++i) {
+        overlaps[i] = clips.at(i)->clipEnd() - starts.at(i + 1);
+        const DocClipPtr transition = m_queries->rightTransitionClip(clips.at(i));
+        if (!transition)
+            continue;
+        transitions[i] = transition;
+        if (!changing.at(i) && !changing.at(i + 1))
+            continue;
+        const Time size = transitionSize(transition->libUuid(), lengths.at(i), lengths.at(i + 1));
+        if (size == transition->clipDuration())
+            continue;
+        const Time change = setTransitionSize(clips.at(i), clips.at(i + 1), transition, size);
+        overlaps[i] -= change;
+        if (size <= Time(0) && !change.isZero())
+            transitions[i].reset();
+    }
+    for (int i = 0; i < count; ++i) {
+        if (changing.at(i))
+            setProperty(clips.at(i)->uuid(), PK::ClipDuration, QVariant::fromValue(duration));
+    }
+    QVector<ClipShift> scenes;
+    QVector<ClipShift> joins;
+    Time start = starts.value(0);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            start += lengths.at(i - 1) - overlaps.at(i - 1);
+        scenes.append({clips.at(i), start - starts.at(i)});
+        if (i > 0 && transitions.at(i - 1))
+            joins.append({transitions.at(i - 1), start - transitions.at(i - 1)->clipPos()});
+    }
+    shiftAll(scenes, joins);
+    for (int i = 0; i < count; ++i) {
+        if (!changing.at(i))
+            continue;
+        alignAttachedEffects(clips.at(i));
+        clampLinkedClips(clips.at(i), Time(0));
+    }
 }
 
 void SimpleTimelineEditor::setSpeed(const QString &clipUuid, double speed)

@@ -249,6 +249,64 @@ void SimpleTimelineEditor::setTransitionOnEdge(const DocClipPtr &clip, const QSt
     m_document->deleteClip(old->uuid());
 }
 
+void SimpleTimelineEditor::joinRun(const QString &trackUuid, const QVector<DocClipPtr> &run, const QString &libUuid)
+{
+    if (!isInside() || run.isEmpty() || libUuid.isEmpty() || libUuid == NoTransitionUuid)
+        return;
+    QVector<DocClipPtr> rights;
+    bool empty = true;
+    for (int i = 0; i < run.size() && empty; ++i) {
+        const DocClipPtr left = run.at(i);
+        const DocClipPtr right = i + 1 < run.size() ? run.at(i + 1) : m_queries->nextClip(left);
+        empty = left && right && left->isVisual() && right->isVisual() && m_queries->nextClip(left) == right &&
+                isEmptyEdge(transitionOf(left, PK::RightTransition)) &&
+                isEmptyEdge(transitionOf(right, PK::LeftTransition));
+        rights.append(right);
+    }
+    if (!empty) {
+        // Not a run of empty edges: each edge as the user would set it.
+        for (const DocClipPtr &left : run) {
+            if (left)
+                setTransition(left->uuid(), libUuid);
+        }
+        return;
+    }
+    // Each edge's transition overlaps its two clips by its size: every clip after an edge moves left by
+    // the sizes of the edges before it, the rest of the track by all of them, in one ripple.
+    QVector<Time> sizes;
+    QStringList inRun;
+    Time total(0);
+    for (int i = 0; i < run.size(); ++i) {
+        sizes.append(transitionSize(libUuid, run.at(i), rights.at(i)));
+        total += sizes.last();
+        inRun.append(run.at(i)->uuid());
+    }
+    rippleShift(trackUuid, rights.last()->clipPos(), m_queries->trackEnd(trackUuid), -total, inRun);
+    QVector<ClipShift> inside;
+    Time before(0);
+    for (int i = 1; i < run.size(); ++i) {
+        before += sizes.at(i - 1);
+        inside.append({run.at(i), -before});
+    }
+    shiftAll(inside, {});
+    for (int i = 0; i < run.size(); ++i) {
+        const DocClipPtr &left = run.at(i);
+        const DocClipPtr &right = rights.at(i);
+        const Time size = sizes.at(i);
+        const Time end = left->clipEnd();
+        const QString created = createTransitionClip(left, right, libUuid, end - size, size);
+        if (created.isEmpty()) {
+            // As a single edge would: the clips after it go back to where they were.
+            rippleFrom(trackUuid, end - size, size, {left->uuid()});
+            continue;
+        }
+        setProperty(left->uuid(), PK::RightTransition,
+                    QVariant::fromValue(TransitionInfo{size, right->uuid(), created}));
+        setProperty(right->uuid(), PK::LeftTransition,
+                    QVariant::fromValue(TransitionInfo{size, left->uuid(), created}));
+    }
+}
+
 namespace {
 
 // What applying one kind to every edge does to one edge, decided before anything moves.

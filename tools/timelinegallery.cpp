@@ -3,9 +3,11 @@
 // colour with a title, a missing file, a thumbnail on its way) with their transition buttons, audio
 // strips (wide, looping, narrow, with a missing file, the silence gap), and the open popups (the
 // transition menu with its Slides submenu, the audio popup over a narrow strip, a tile's context
-// menu). Written into <folder>/timeline-tiles@<ratio>x.png and timeline-popups@<ratio>x.png at device
-// pixel ratios 1 and 1.5: the program runs itself once per ratio with Qt's scale factor set, so every
-// widget paints at that ratio as on such a screen. The media are made with the ffmpeg program.
+// menu), and the storyboard's rows in their content container (tiles and strips under the ruler with
+// the playhead, the hints of empty rows, a library drag over the video row with its drop target and
+// the labels faded). Written into <folder>/timeline-tiles@<ratio>x.png, timeline-popups@<ratio>x.png and
+// timeline-rows@<ratio>x.png at device pixel ratios 1 and 1.5: the program runs itself once per ratio with Qt's scale
+// factor set, so every widget paints at that ratio as on such a screen. The media are made with the ffmpeg program.
 //
 // Usage: timelinegallery [folder]
 
@@ -16,6 +18,9 @@
 #include "library/medialibrarymodel.h"
 #include "storage/transitionsrepository.h"
 #include "timeline/simpletimelineclipwidget.h"
+#include "timeline/simpletimelinecontentcontainer.h"
+#include "timeline/simpletimelineposslider.h"
+#include "timeline/simpletimelinetrackwidget.h"
 #include "timeline/simpletimelinetransitionbutton.h"
 #include "timeline/transitionpopup.h"
 #include "uilib/capplicaiton.h"
@@ -26,9 +31,11 @@
 #include "widgets/thumbcache.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -113,6 +120,152 @@ QLabel *caption(QWidget *parent, const QString &text, const QPoint &at)
 QImage grabPage(QWidget &page)
 {
     return page.grab().toImage();
+}
+
+// One storyboard: the content container with its video row, audio row and spacer laid out with the
+// theme's margins, and the playhead over the tiles.
+struct Storyboard
+{
+    explicit Storyboard(QWidget *parent)
+    {
+        container = new SimpleTimelineContentContainer(parent);
+        auto *column = new QVBoxLayout(container);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *videoBox = new QVBoxLayout;
+        videoBox->setContentsMargins(16, 40, 32, 9);
+        video = new SimpleTimelineTrackWidget(SimpleTimelineTrackWidget::VideoTrack, nullptr, container);
+        videoBox->addWidget(video);
+        column->addLayout(videoBox, 1);
+        auto *audioBox = new QVBoxLayout;
+        audioBox->setContentsMargins(16, 8, 32, 8);
+        audio = new SimpleTimelineTrackWidget(SimpleTimelineTrackWidget::AudioTrack, nullptr, container);
+        audio->setFixedHeight(26);
+        audioBox->addWidget(audio);
+        column->addLayout(audioBox);
+        column->addSpacing(14);
+        slider = new SimpleTimelinePosSlider(container);
+        container->setLibraryEmpty(false);
+    }
+
+    // Picture tiles back to back from 0, strips from their positions; the ruler and the playhead follow.
+    void fill(Gallery &g, const QList<QPair<QString, qint64>> &scenes, const QList<QPair<QString, qint64>> &sounds,
+              qint64 playheadMs)
+    {
+        QVector<Time> boundaries{Time(0)};
+        qint64 pos = 0;
+        for (const auto &scene : scenes) {
+            const auto type = Enums::ClipType(
+                g.doc->libraryModel()->dataByUuid(scene.first, MediaLibraryModel::ClipTypeRole).toInt());
+            const DocClipPtr clip = g.clip(type, scene.first, pos, scene.second);
+            auto *tile = new SimpleTimelineClipWidget(g.doc.get(), clip, video, container);
+            video->insertTile(video->itemCount() - 1, tile);
+            tile->show();
+            pos += scene.second;
+            boundaries << Time::fromMsecs(pos);
+        }
+        container->setBoundaries(boundaries);
+        slider->setBoundaries(boundaries, Time::fromMsecs(playheadMs));
+        qint64 soundPos = 0;
+        for (const auto &sound : sounds) {
+            const DocClipPtr clip = g.clip(Enums::AudioClip, sound.first, soundPos, sound.second);
+            auto *strip = new SimpleTimelineClipWidget(g.doc.get(), clip, audio, container);
+            strip->setFixedWidth(slider->pixelAtTime(Time::fromMsecs(soundPos + sound.second)) -
+                                 slider->pixelAtTime(Time::fromMsecs(soundPos)) - 1);
+            audio->insertTile(audio->itemCount() - 1, strip);
+            strip->show();
+            soundPos += sound.second;
+        }
+        container->setVideoRowEmpty(scenes.isEmpty());
+        container->setAudioRowEmpty(sounds.isEmpty());
+        for (SimpleTimelineClipWidget *tile : video->findChildren<SimpleTimelineClipWidget *>())
+            tile->raiseTransitionButton();
+        slider->raise();
+    }
+
+    SimpleTimelineContentContainer *container = nullptr;
+    SimpleTimelineTrackWidget *video = nullptr;
+    SimpleTimelineTrackWidget *audio = nullptr;
+    SimpleTimelinePosSlider *slider = nullptr;
+};
+
+int renderRows(const QString &folder, const QString &ratioText, const QString &video, const QString &photo,
+               const QString &song)
+{
+    Gallery g(QString{});
+    const QString videoItem = g.item(Enums::VideoClip, video, QStringLiteral("Прогулка"), 8000, QSize(640, 360));
+    const QString photoItem = g.item(Enums::PhotoClip, photo, QStringLiteral("Фото"), -1, QSize(640, 480));
+    const QString colourItem = g.item(Enums::ColorClip, QString(), QStringLiteral("Синий"), -1, QSize(), false,
+                                      QBrush(QColor(0x30, 0x60, 0xC0)));
+    const QString songItem =
+        g.item(Enums::AudioClip, song, QStringLiteral("Летняя песня для прогулки"), 30000, QSize());
+
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    // Lighter than the audio band, which has the page colour of the other pictures.
+    palette.setColor(QPalette::Window, QColor(0x3A, 0x40, 0x48));
+    page.setPalette(palette);
+    const int width = 1100;
+    const int height = 380;
+    page.resize(width + 40, 3 * (height + 40) + 20);
+    auto *column = new QVBoxLayout(&page);
+    column->setContentsMargins(20, 10, 20, 10);
+    const QStringList titles = {QStringLiteral("сцены, звук и ползунок"), QStringLiteral("пустые дорожки"),
+                                QStringLiteral("перетаскивание из медиатеки")};
+    QList<Storyboard *> boards;
+    for (const QString &title : titles) {
+        auto *label = new QLabel(title, &page);
+        QPalette labelPalette = label->palette();
+        labelPalette.setColor(QPalette::WindowText, kCaption);
+        label->setPalette(labelPalette);
+        column->addWidget(label);
+        auto *board = new Storyboard(&page);
+        board->container->setFixedSize(width, height);
+        column->addWidget(board->container);
+        boards << board;
+    }
+    page.show();
+    boards[0]->fill(g, {{videoItem, 8000}, {photoItem, 3000}, {colourItem, 4000}, {videoItem, 6500}},
+                    {{songItem, 12000}, {songItem, 6000}}, 9500);
+    boards[1]->fill(g, {}, {}, 0);
+    boards[2]->fill(g, {{photoItem, 3000}, {colourItem, 3000}}, {}, 0);
+    // The tiles' pictures come from the thumbnail jobs.
+    QDeadlineTimer deadline(20000);
+    const auto waiting = [&] {
+        for (SimpleTimelineClipWidget *tile : page.findChildren<SimpleTimelineClipWidget *>()) {
+            tile->grab();
+            if (tile->isPictureTile() && tile->thumbnailState() != ThumbCache::ThumbReady)
+                return true;
+        }
+        return false;
+    };
+    while (waiting() && !deadline.hasExpired())
+        settle(50);
+    // A photo dragged in from the library, held over the second tile: the target takes its place and
+    // the ruler's labels fade out.
+    SimpleTimelineTrackWidget *dragRow = boards[2]->video;
+    QMimeData *data = g.doc->libraryModel()->mimeData({g.doc->libraryModel()->indexByUuid(photoItem)});
+    QWidget *second = dragRow->widgetAt(1);
+    const QPoint over = second ? second->geometry().center() : QPoint(300, 100);
+    QDragEnterEvent enter(over, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dragRow, &enter);
+    QDragMoveEvent move(over, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dragRow, &move);
+    boards[2]->container->setDndActivateProgress(1.0);
+    boards[2]->container->setPlacingVisual(true);
+    settle();
+
+    const QImage image = grabPage(page);
+    int failures = 0;
+    const QString file = QStringLiteral("%1/timeline-rows@%2x.png").arg(folder, ratioText);
+    if (!image.save(file))
+        ++failures;
+    std::printf("%s\n", qPrintable(file));
+    dragRow->cancelDrag();
+    delete data;
+    qDeleteAll(boards);
+    return failures;
 }
 
 int renderAt(const QString &folder, const QString &ratioText)
@@ -337,6 +490,7 @@ int renderAt(const QString &folder, const QString &ratioText)
         ++failures;
     std::printf("%s\n", qPrintable(popupsFile));
     settle();
+    failures += renderRows(folder, ratioText, video, photo, song);
     return failures;
 }
 

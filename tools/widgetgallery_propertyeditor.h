@@ -2,7 +2,7 @@
 // in the states a user meets them (a dragged brightness, a loud volume, a sped-up scene, a fade, the
 // check boxes, a title's text, position, colours and font, the rotate and flip buttons with a flip
 // on, fit or crop), then the colour swatch's own looks (a colour, transparent, none, hovered) and every icon the
-// editors name. The crop rectangle editor has no inner widget in this build and shows as an empty row. The library list
+// editors name. The crop rectangle editor has no clip and shows an empty area. The library list
 // stands in as a plain list of the shipped filters. Written as propertyeditor@1x.png and propertyeditor@1.5x.png by
 // writeAtRatios under the editor's theme. Included by widgetgallery.cpp only.
 #pragma once
