@@ -27,5 +27,7 @@ public:
     virtual bool askExportTarget(const QString &projectTitle, const QMap<int, qint64> &modeSizes, QWidget *parent,
                                  QString *filePath, int *mode) = 0;
     // Asks which folder the media of the package's project are copied into; false when cancelled.
-    virtual bool askImportFolder(const QString &packagePath, QWidget *parent, QString *folder) = 0;
+    // The user may pick another package meanwhile: chosenPackage receives the one to import.
+    virtual bool askImportFolder(const QString &packagePath, QWidget *parent, QString *folder,
+                                 QString *chosenPackage) = 0;
 };

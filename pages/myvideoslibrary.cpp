@@ -410,13 +410,14 @@ void MyVideosLibrary::importProject()
     if (settings)
         settings->setImportProjectFilePath(path);
     QString chosen;
-    if (!shell->askImportFolder(path, this, &chosen))
+    QString package = path;
+    if (!shell->askImportFolder(path, this, &chosen, &package) || package.isEmpty())
         return;
     bool created = false;
-    const QString folder = importTargetFolder(chosen, path, &created);
+    const QString folder = importTargetFolder(chosen, package, &created);
     if (folder.isEmpty())
         return;
-    Document *document = documents->importDocument(path, QDir(folder).absolutePath());
+    Document *document = documents->importDocument(package, QDir(folder).absolutePath());
     if (!document) {
         // The storage took back what it copied; a folder made only for this project goes too.
         if (created)

@@ -215,6 +215,9 @@ void Style::applyButton(CButtonDraw *button, int styleType, const QString &iconN
     case 1063:
         applyRoundButton(button, styleType, iconName);
         break;
+    case 1067: // the mode choices of the project package dialog: the theme's radio buttons
+        applyButton(button, 14, iconName);
+        break;
     default:
         Cpalette::applyButton(button, styleType, iconName);
         break;

@@ -1,6 +1,9 @@
 #include "app/ui/ui.h"
 
 #include "app/application.h"
+#include "app/dialogs/aboutdialog2.h"
+#include "app/dialogs/projectsshell.h"
+#include "app/dialogs/settingsdialog.h"
 #include "app/ui/shellwindow.h"
 #include "pages/player.h"
 #include "uilib/popup/cwidgetnotify.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -32,6 +36,7 @@ public:
     QPointer<TaskbarButton> taskbarButton;
     QPointer<ThumbCache> thumbCache;
     bool messageBoxMinimumWidth = true;
+    ProjectsShell projectsShell;
 };
 
 Ui::Ui(Application *application)
@@ -43,10 +48,13 @@ Ui::Ui(Application *application)
     ThemeInstaller::install(this, [this] { return d->messageBoxMinimumWidth; });
     IPlayerPause::setInstance(this);
     IShellActions::setInstance(this);
+    IProjectsShell::setInstance(&d->projectsShell);
 }
 
 Ui::~Ui()
 {
+    if (IProjectsShell::instance() == &d->projectsShell)
+        IProjectsShell::setInstance(nullptr);
     if (IShellActions::instance() == this)
         IShellActions::setInstance(nullptr);
     if (IPlayerPause::instance() == this)
@@ -191,10 +199,15 @@ QString Ui::downloadUrl() const
 
 void Ui::showAbout()
 {
-    // The about box comes with the editor's main window.
+    QTimer::singleShot(0, this, [this] {
+        AboutDialog2 dialog(mainWindow());
+        dialog.exec();
+    });
 }
 
 void Ui::showSettings()
 {
-    // The settings dialog comes with the editor's main window.
+    // The dialog deletes itself once it has closed.
+    auto *dialog = new SettingsDialog(mainWindow());
+    dialog->exec();
 }

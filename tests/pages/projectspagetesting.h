@@ -107,12 +107,13 @@ public:
         *mode = exportMode;
         return true;
     }
-    bool askImportFolder(const QString &packagePath, QWidget *, QString *folder) override
+    bool askImportFolder(const QString &packagePath, QWidget *, QString *folder, QString *chosenPackage) override
     {
         importAskedFor = packagePath;
         if (importFolder.isEmpty())
             return false;
         *folder = importFolder;
+        *chosenPackage = packagePath;
         return true;
     }
 
