@@ -82,6 +82,8 @@ ProgressDialog::ProgressDialog(QWidget *parent)
     addButton(CancelButton, m_cancelButton);
 
     m_finishTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early, and the window promises its minimum time on screen.
+    m_finishTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_finishTimer, &QTimer::timeout, this, [this] { finishProgress(0); });
 
     retranslateUi();
