@@ -1,5 +1,8 @@
 #include "properties/clippropertieswidget.h"
 
+#include "properties/cropeditor.h"
+#include "properties/privateeffectspage.h"
+
 #include "document/clipproperties.h"
 #include "document/croplogic.h"
 #include "document/document.h"
@@ -7,8 +10,10 @@
 #include "document/uienums.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
+#include "properties/cropeditor.h"
 #include "properties/durationeditor.h"
 #include "properties/ipreviewplayer.h"
+#include "properties/privateeffectspage.h"
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
 #include "properties/propertypage.h"
@@ -55,37 +60,32 @@ QString pageTitle(int page)
     }
 }
 
-// The crop page's picture editor (the inner widget of the crop rectangle's editor) and the filters
-// page are written apart. Until they land, these three functions and the two below stand in for them:
-// an empty place on each page, no picture to feed, no filters to bind or reset.
-QWidget *createCropPictureEditor(PropertyEditor *cropRectEditor, QWidget *parent)
+// The crop page's picture editor is the crop rectangle editor's inner widget; the panel places its
+// keep-proportions check in the settings column.
+QWidget *createCropPictureEditor(PropertyEditor *cropRectEditor, QWidget *)
 {
-    if (QWidget *inner = cropRectEditor->editorWidget())
-        return inner;
-    auto *placeholder = new QWidget(parent);
-    placeholder->setObjectName(QStringLiteral("cropEditorPlaceholder"));
-    return placeholder;
+    return cropRectEditor->editorWidget();
 }
 
-// The crop editor's keep-proportions check, which the panel shows in its settings column.
-CButton *cropKeepProportionsCheck(QWidget *)
+CButton *cropKeepProportionsCheck(QWidget *cropPictureEditor)
 {
-    return nullptr;
+    auto *editor = qobject_cast<CropEditor *>(cropPictureEditor);
+    return editor ? editor->keepProportionsButton() : nullptr;
 }
 
 PropertyPage *createFiltersPage(QWidget *parent)
 {
-    auto *placeholder = new PropertyPage(0, parent);
-    placeholder->setObjectName(QStringLiteral("filtersPagePlaceholder"));
-    return placeholder;
+    return new PrivateEffectsPage(parent);
 }
 
-void bindFiltersPage(PropertyPage *, Document *, const DocClipPtr &)
+void bindFiltersPage(PropertyPage *page, Document *document, const DocClipPtr &clip)
 {
+    static_cast<PrivateEffectsPage *>(page)->setClip(clip ? document : nullptr, clip);
 }
 
-void resetFiltersPage(PropertyPage *)
+void resetFiltersPage(PropertyPage *page)
 {
+    static_cast<PrivateEffectsPage *>(page)->resetFilters();
 }
 
 } // namespace
@@ -412,19 +412,29 @@ void ClipPropertiesWidget::Private::reloadCropEditor(Time position)
     updateBlurBackgroundEnabled();
 }
 
-// Stands in for the crop editor's source until it lands: an empty crop becomes the crop of the
-// project's shape over the whole picture, reported as the editor reports it, through the edit path.
+// Hands the crop editor the clip as it stands. A clip without a crop gets the crop of the project's
+// shape over the whole picture, which the editor works out and the panel writes through the edit path.
 void ClipPropertiesWidget::Private::feedCropEditor(const QRectF &cropRect)
 {
     Document *document = q->document();
-    if (!document || !cropRect.isEmpty())
+    auto *editor = qobject_cast<CropEditor *>(cropEditor);
+    if (!document || !editor)
         return;
-    const auto rotateFlip = clip->property(PK::RotateFlip).value<ClipProperties::RotateFlipStruct>();
-    const int totalAngle = (clip->rotation() + rotateFlip.angle) % 360;
-    const QRectF framed =
-        CropLogic::cropRectForPreset(QRectF(0, 0, 1, 1), document->aspectRatio(), clip->imageSize(), totalAngle);
-    PropertyEditor *editor = firstEditor(PK::CropRect);
-    if (!editor || framed.isEmpty() || !clip->property(PK::CropRect).isValid())
+    CropEditor::Source source;
+    source.uuid = clip->uuid();
+    source.filePath = clip->filePath();
+    source.imageSize = clip->imageSize();
+    source.rotation = clip->rotation();
+    source.mediaTime = lastCropMediaTime;
+    source.clipType = clip->type();
+    source.cropRect = cropRect;
+    source.rotateFlip = clip->property(PK::RotateFlip).value<ClipProperties::RotateFlipStruct>();
+    source.aspectRatio = document->aspectRatio();
+    editor->setSource(source);
+    if (!cropRect.isEmpty() || !clip->property(PK::CropRect).isValid())
+        return;
+    const QRectF framed = editor->cropRect();
+    if (framed.isEmpty())
         return;
     const bool wasOwn = ownChange;
     ownChange = true;
