@@ -5,6 +5,7 @@
 #include "app/export/labeledcombo.h"
 #include "app/export/labelededitor.h"
 #include "properties/propertyeditor.h"
+#include "tests/app/apptesting.h"
 #include "tests/app/exportdialogtesting.h"
 #include "tests/support/hostilefiles.h"
 #include "uilib/popup/ccombobase.h"
@@ -28,24 +29,8 @@ using exportdialogtest::RecordingHost;
 
 namespace {
 
-constexpr uid_t Nobody = 65534;
-
-// While it lives, this thread reaches files as an unprivileged user (root may write anywhere).
-class FileSystemUser
-{
-public:
-    FileSystemUser() { m_previous = ::setfsuid(::geteuid() == 0 ? Nobody : ::geteuid()); }
-    ~FileSystemUser() { ::setfsuid(m_previous); }
-
-private:
-    int m_previous = 0;
-};
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using apptest::FileSystemUser;
+using apptest::writeAll;
 
 void chooseFormat(ExportDialog &dialog, const QString &suffix)
 {

@@ -7,6 +7,7 @@
 #include "app/dialogs/freespacesource.h"
 #include "app/dialogs/importdocumentdialog.h"
 #include "app/dialogs/projectsshell.h"
+#include "tests/app/apptesting.h"
 
 #include "foundation/fileutils.h"
 #include "storage/documentsstorage.h"
@@ -33,8 +34,10 @@
 
 namespace {
 
+using apptest::FileSystemUser;
+using apptest::writeAll;
+
 constexpr qint64 MiB = 1024 * 1024;
-constexpr uid_t Nobody = 65534;
 
 // A drive of a chosen size: every path has the same free bytes; the paths asked are kept.
 class FakeFreeSpace : public FreeSpaceSource
@@ -51,17 +54,6 @@ public:
     }
     qint64 free;
     mutable QStringList asked;
-};
-
-// While it lives, this thread reaches files as an unprivileged user (root may write anywhere).
-class FileSystemUser
-{
-public:
-    FileSystemUser() { m_previous = ::setfsuid(::geteuid() == 0 ? Nobody : ::geteuid()); }
-    ~FileSystemUser() { ::setfsuid(m_previous); }
-
-private:
-    int m_previous = 0;
 };
 
 QString messageOf(CLinEdit *field)
@@ -95,12 +87,6 @@ template<typename T> T *shownDialog()
             return found;
     }
     return nullptr;
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 class PackageDialogsTest : public dialogtest::DialogTest

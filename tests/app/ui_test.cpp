@@ -2,6 +2,7 @@
 // (the launcher's progress on a private session bus, the file manager as a mock D-Bus service).
 #include "app/application.h"
 #include "app/ui/ui.h"
+#include "tests/app/apptesting.h"
 #include "tests/support/launcherlistener.h"
 #include "tests/support/messageboxcatcher.h"
 #include "tests/support/testenvironment.h"
@@ -33,13 +34,7 @@
 
 namespace {
 
-// The tools as the application makes them: constructed, then their icons and texts registered.
-std::unique_ptr<Ui> makeUi()
-{
-    auto ui = std::make_unique<Ui>(Application::instance());
-    ui->registerIcons();
-    return ui;
-}
+using apptest::makeUi;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "app/dialogs/settingsdialog.h"
 #include "app/ui/ui.h"
 #include "pages/iprojectsshell.h"
+#include "tests/app/apptesting.h"
 #include "tests/app/dialogtesting.h"
 #include "widgets/ishellactions.h"
 
@@ -17,6 +18,8 @@
 
 namespace {
 
+using apptest::makeUi;
+
 template<typename T> T *shownWindow()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -24,13 +27,6 @@ template<typename T> T *shownWindow()
             return found;
     }
     return nullptr;
-}
-
-std::unique_ptr<Ui> makeUi()
-{
-    auto ui = std::make_unique<Ui>(Application::instance());
-    ui->registerIcons();
-    return ui;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "properties/ipreviewplayer.h"
 #include "storage/textpresetsrepository.h"
 #include "tests/pages/playertesting.h"
+#include "tests/properties/popuptesting.h"
 #include "tests/properties/propertyeditortesting.h"
 #include "tests/support/mediafiles.h"
 
@@ -54,10 +55,8 @@ private:
     Player *m_player = nullptr;
 };
 
-inline Time ms(qint64 msecs)
-{
-    return Time::fromMsecs(msecs);
-}
+// The popups' helper: suites batched into one file must see one function of this name.
+using poptest::ms;
 
 // One step of the undo stack as a user reads it, with the keys of the property changes it holds in
 // order (a step of one change holds its own key).
