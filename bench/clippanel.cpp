@@ -119,11 +119,7 @@ struct Desk
         for (int i = 0; i < scenes; ++i)
             clips << document.createClip(Enums::PhotoClip, track, item.uuid, Time::fromMsecs(2000 * i),
                                          Time::fromMsecs(2000));
-        // The player turns the event loop while it is being built: it is built with no current
-        // project and bound below.
-        current.setCurrentDocument(nullptr);
         player = std::make_unique<Player>();
-        current.setCurrentDocument(&document);
         player->resize(960, 600);
         player->show();
         player->rebind(&document);
