@@ -50,6 +50,7 @@ public:
     {
         return QObject::connect(m_player, &Player::stateChanged, receiver, [slot](Player::State) { slot(); });
     }
+    QSharedPointer<playercore> playerCore() const override { return m_player->playerCore(); }
 
 private:
     Player *m_player = nullptr;
