@@ -428,7 +428,7 @@ TEST_F(MainWindowTest, FilesDroppedFromTheDesktopGoIntoTheLibraryThroughTheImpor
     EXPECT_FALSE(itemOfFile(media.path(QStringLiteral("dropped/inner/voice.wav"))).isEmpty());
     EXPECT_EQ(doc->libraryModel()->itemByUuid(itemOfFile(media.path(QStringLiteral("mute.mp4")))).clipType,
               Enums::VideoClip);
-    EXPECT_FALSE(visualizer->isDropIndicatorVisible());
+    EXPECT_TRUE(turnEventsUntil([&] { return !visualizer->isDropIndicatorVisible(); })) << "the indicator fades out";
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
@@ -464,7 +464,7 @@ TEST_F(MainWindowTest, ADropWithNoCurrentProjectLetsTheFilesGo)
     QDropEvent drop(overLibrary, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &drop);
     ASSERT_TRUE(turnEventsUntil([&] { return w->pendingFiles().isEmpty(); }));
-    EXPECT_FALSE(DndVisualizer::instance()->isDropIndicatorVisible());
+    EXPECT_TRUE(turnEventsUntil([] { return !DndVisualizer::instance()->isDropIndicatorVisible(); }));
     EXPECT_EQ(doc->libraryModel()->filePathSet().size(), 0) << "the project that is not current got nothing";
 }
 
