@@ -234,8 +234,8 @@ void MediaLibraryProxyModel::ensureSortKeys() const
     if (m_sortMode == ByTimeAdded) {
         LocalInstants instants;
         for (int row = 0; row < rows; ++row)
-            m_numberKeys[size_t(row)] = instants.msecsSinceEpoch(
-                source->index(row, 0).data(MediaLibraryModel::TimeAddedRole).toDateTime());
+            m_numberKeys[size_t(row)] =
+                instants.msecsSinceEpoch(source->index(row, 0).data(MediaLibraryModel::TimeAddedRole).toDateTime());
     } else {
         for (int row = 0; row < rows; ++row)
             storeSortKey(row);

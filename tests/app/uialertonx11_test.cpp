@@ -55,15 +55,18 @@ TEST(UiAlertOnX11, TheMainWindowDemandsAttentionOnlyWhileAnotherProgramHasTheFoc
 
     // Another program opens a window: the window manager gives it the focus.
     QProcess other;
-    other.start(otherProgram, {QStringLiteral("-geometry"), QStringLiteral("+500+300"), QStringLiteral("Другая программа")});
+    other.start(otherProgram,
+                {QStringLiteral("-geometry"), QStringLiteral("+500+300"), QStringLiteral("Другая программа")});
     ASSERT_TRUE(other.waitForStarted(10000));
     ASSERT_TRUE(processEventsUntil([] { return QApplication::activeWindow() == nullptr; }))
         << "the other program has the focus";
     EXPECT_FALSE(kvtest::X11WindowManager::netWmState(id).contains(kDemandsAttention));
 
     ui->alertIfInactive(QStringLiteral("Видео создано!\nПосмотреть результат."));
-    EXPECT_TRUE(processEventsUntil([&] { return kvtest::X11WindowManager::netWmState(id).contains(kDemandsAttention); }))
-        << "xprop reads: " << kvtest::X11WindowManager::netWmState(id).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(processEventsUntil([&] {
+        return kvtest::X11WindowManager::netWmState(id).contains(kDemandsAttention);
+    })) << "xprop reads: "
+        << kvtest::X11WindowManager::netWmState(id).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(ui->notifier()->count(), 1) << "and the desktop gets a notification";
 
     // The other program goes: the window manager gives the editor the focus back, and the editor no
@@ -72,8 +75,9 @@ TEST(UiAlertOnX11, TheMainWindowDemandsAttentionOnlyWhileAnotherProgramHasTheFoc
     ASSERT_TRUE(other.waitForFinished(10000));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
-    EXPECT_TRUE(processEventsUntil([&] { return !kvtest::X11WindowManager::netWmState(id).contains(kDemandsAttention); }))
-        << "the user is back";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !kvtest::X11WindowManager::netWmState(id).contains(kDemandsAttention);
+    })) << "the user is back";
 
     // While the editor is active the alert asks for nothing. What the window manager answers comes in
     // order: once it shows the window maximised, asked for after the alert, it has seen the alert.

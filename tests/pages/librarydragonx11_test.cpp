@@ -236,8 +236,8 @@ TEST_F(LibraryDragOnX11, APressAndMoveOnATileDragsPicturesOrSoundsToTheTarget)
                 // stays there while it starts.
                 if (watch.moves == 0) {
                     if (!firstMoveSent)
-                        firstMoveSent = xdotool({"mousemove", "--sync", QString::number(press.x() + 2),
-                                                 QString::number(press.y())});
+                        firstMoveSent = xdotool(
+                            {"mousemove", "--sync", QString::number(press.x() + 2), QString::number(press.y())});
                     return;
                 }
                 xdotool({"mousemove", "--sync", QString::number(press.x() + 2 * QApplication::startDragDistance()),
