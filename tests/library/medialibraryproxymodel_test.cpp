@@ -353,13 +353,13 @@ TEST(LibraryProxyTimes, LocalTimesAroundDaylightSavingSwitchesOrderByTheirMoment
         return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
     };
     const auto takenAt = [&](const QDateTime &moment) { return moment.toLocalTime(); };
-    // Title: the moment in UTC.
+    // Title: the moment in UTC. 10-25 00:45 and 01:15 are 02:45 and 02:15 local, the first and second time.
     const QVector<QPair<QString, QDateTime>> added = {
-        {"12-01 10:30", local(12, 1, 11, 30)}, {"10-25 01:15", takenAt(utc(10, 25, 1, 15))}, // 02:15 the second time
+        {"12-01 10:30", local(12, 1, 11, 30)}, {"10-25 01:15", takenAt(utc(10, 25, 1, 15))},
         {"03-29 01:30", local(3, 29, 3, 30)},  {"07-01 10:00", local(7, 1, 12, 0)},
         {"10-24 23:30", local(10, 25, 1, 30)}, {"12-01 10:00", utc(12, 1, 10, 0)},
         {"03-29 00:30", local(3, 29, 1, 30)},  {"10-25 02:30", local(10, 25, 3, 30)},
-        {"07-01 10:30", utc(7, 1, 10, 30)},    {"10-25 00:45", takenAt(utc(10, 25, 0, 45))}, // 02:45 the first time
+        {"07-01 10:30", utc(7, 1, 10, 30)},    {"10-25 00:45", takenAt(utc(10, 25, 0, 45))},
         {"03-29 01:00", utc(3, 29, 1, 0)},
     };
     QVector<MediaLibraryItem> items;
