@@ -643,10 +643,14 @@ void SimpleTimelineWidget::onDocumentChanged(Document *document)
         }
         d->populating = true;
         for (const QString &trackUuid : document->trackUuids()) {
-            for (const QString &clipUuid : document->clipsOfTrackByPos(trackUuid)) {
+            const QStringList clips = document->clipsOfTrackByPos(trackUuid);
+            for (int index = 0; index < clips.size(); ++index) {
+                const QString &clipUuid = clips.at(index);
                 if (!document->clip(clipUuid))
                     continue;
-                onClipAdded(clipUuid, trackUuid);
+                // The position is known here: asking the track's order again per clip would cost
+                // the square of the project's length.
+                addTile(clipUuid, trackUuid, index);
                 if (!first && document->trackType(trackUuid) == Enums::VideoTrack)
                     first = d->videoTiles.value(clipUuid);
             }
@@ -679,8 +683,15 @@ void SimpleTimelineWidget::onClipAdded(const QString &clipUuid, const QString &t
     bool video = false;
     if (!d->isShownTrack(trackUuid, &video))
         return;
+    addTile(clipUuid, trackUuid, document()->clipsOfTrackByPos(trackUuid).indexOf(clipUuid));
+}
+
+void SimpleTimelineWidget::addTile(const QString &clipUuid, const QString &trackUuid, int index)
+{
+    bool video = false;
+    if (!d->isShownTrack(trackUuid, &video))
+        return;
     Document *doc = document();
-    const int index = doc->clipsOfTrackByPos(trackUuid).indexOf(clipUuid);
     const DocClipPtr clip = doc->clip(clipUuid);
     if (index < 0 || !clip)
         return;

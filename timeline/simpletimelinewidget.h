@@ -92,6 +92,8 @@ protected:
 private:
     class Private;
     friend class Private;
+    // A tile for the clip at that index of its track (ignored for other tracks and unknown clips).
+    void addTile(const QString &clipUuid, const QString &trackUuid, int index);
     void onSelectionChanged(const AbstractClipWidgetPtr &widget);
     void onPlayerSliderPosChanged(const Time &time);
 
