@@ -59,7 +59,6 @@ public:
     std::function<bool()> tempVideosCheck;
     EngineStart engineStart;
     bool shellTools = false;
-    bool engineStarted = false;
     std::unique_ptr<Autosave> autosave;
     QString downloadUrl;
     QString updateDownloadUrl;
@@ -116,9 +115,10 @@ Application::~Application()
 {
     // No autosave may fire into a half-destroyed application.
     d->autosave.reset();
-    // The engine's thumbnail jobs and importer end while the objects they report to still exist.
-    if (d->engineStarted)
-        core::instance().shutdown();
+    // The engine's thumbnail jobs and importer end while the objects they report to, and Qt's image
+    // plugins they read with, still exist. Pages ask for thumbnails before the engine has started, so
+    // this does not depend on the start.
+    core::instance().shutdown();
     IMediaImporter::setProvider({});
     IProgressWindow::setProvider({});
     IComponentStates::setInstance(nullptr);
@@ -444,7 +444,6 @@ bool Application::init()
     // The engine cannot run at all: nothing to tell the user that would help.
     if (!d->engineStart.start())
         return false;
-    d->engineStarted = true;
     const std::uint32_t capabilities = d->engineStart.probe();
     if (refuseWithoutGraphics(capabilities))
         return false;

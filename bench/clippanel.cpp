@@ -92,6 +92,7 @@ public:
     {
         return QObject::connect(m_player, &Player::stateChanged, receiver, [slot](Player::State) { slot(); });
     }
+    QSharedPointer<playercore> playerCore() const override { return m_player->playerCore(); }
 
 private:
     Player *m_player = nullptr;
@@ -119,11 +120,7 @@ struct Desk
         for (int i = 0; i < scenes; ++i)
             clips << document.createClip(Enums::PhotoClip, track, item.uuid, Time::fromMsecs(2000 * i),
                                          Time::fromMsecs(2000));
-        // The player turns the event loop while it is being built: it is built with no current
-        // project and bound below.
-        current.setCurrentDocument(nullptr);
         player = std::make_unique<Player>();
-        current.setCurrentDocument(&document);
         player->resize(960, 600);
         player->show();
         player->rebind(&document);

@@ -5,21 +5,45 @@
 
 #include <QTimer>
 
-IDocumentDependent::IDocumentDependent(QObject *owner, quint32 subscriptionMask)
+IDocumentDependent::IDocumentDependent(QObject *owner, quint32 subscriptionMask, FirstBind firstBind)
     : m_owner(owner)
     , m_subscriptionMask(subscriptionMask)
+    , m_constructing(firstBind == FirstBind::AfterConstruction)
 {
     IDocumentHost *application = IDocumentHost::instance();
     if (!application)
         return;
-    application->connectCurrentDocumentChanged(owner, [this](Document *document) { rebind(document); });
+    application->connectCurrentDocumentChanged(owner, [this](Document *document) {
+        if (m_constructing)
+            m_bindHeld = true;
+        else
+            rebind(document);
+    });
     // The derived object is not complete yet: bind once the event loop runs, to the document that
     // is current then.
     if (application->currentDocument())
-        QTimer::singleShot(0, owner, [this] {
-            if (IDocumentHost *app = IDocumentHost::instance())
-                rebind(app->currentDocument());
-        });
+        scheduleBindToCurrent();
+}
+
+void IDocumentDependent::scheduleBindToCurrent()
+{
+    QTimer::singleShot(0, m_owner, [this] {
+        if (m_constructing) {
+            m_bindHeld = true;
+            return;
+        }
+        if (IDocumentHost *app = IDocumentHost::instance())
+            rebind(app->currentDocument());
+    });
+}
+
+void IDocumentDependent::finishConstruction()
+{
+    m_constructing = false;
+    if (m_bindHeld) {
+        m_bindHeld = false;
+        scheduleBindToCurrent();
+    }
 }
 
 IDocumentDependent::~IDocumentDependent()

@@ -15,6 +15,11 @@ class QObject;
 // announcement of a new current document, connects the signals of that document chosen by the
 // subscription mask to its own virtual handlers, and drops every connection at the next switch.
 // GUI thread only; the connections use the owner as context, so they also die with the owner.
+//
+// The first bind waits for the next turn of the event loop, because the derived object is not whole
+// while the mixin is built. A derived class whose own constructor turns the event loop (to let a
+// splash screen paint) is built with `AfterConstruction` and calls `finishConstruction` as the last
+// step of its constructor: until then every bind, the first one and any announcement, is held.
 class IDocumentDependent
 {
 public:
@@ -27,7 +32,9 @@ public:
         ClipPropertySignals = 0x20,
     };
 
-    IDocumentDependent(QObject *owner, quint32 subscriptionMask);
+    enum class FirstBind { NextEventLoopTurn, AfterConstruction };
+
+    IDocumentDependent(QObject *owner, quint32 subscriptionMask, FirstBind firstBind = FirstBind::NextEventLoopTurn);
     virtual ~IDocumentDependent();
     IDocumentDependent(const IDocumentDependent &) = delete;
     IDocumentDependent &operator=(const IDocumentDependent &) = delete;
@@ -40,6 +47,10 @@ public:
     void rebind(Document *document);
 
 protected:
+    // Ends the hold of a dependent built with `AfterConstruction`: a bind held meanwhile runs at the
+    // next turn of the event loop, to the document that is current then.
+    void finishConstruction();
+
     virtual void onDocumentChanged(Document *document) = 0;
     virtual void onGraphicalDurationChanged(Time duration);
     virtual void onTotalDurationChanged(Time duration);
@@ -55,12 +66,15 @@ protected:
     virtual void onClipPropertyChanged(const QString &clipUuid, const QString &key, const QVariant &value);
 
 private:
+    void scheduleBindToCurrent();
     void connectSubscribedSignals(Document *document);
     void announceCurrentValues(Document *document);
 
     QObject *m_owner = nullptr;
     quint32 m_subscriptionMask = 0;
     bool m_firstBind = true;
+    bool m_constructing = false;
+    bool m_bindHeld = false;
     QPointer<Document> m_document;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -139,7 +139,8 @@ Player::Player(QWidget *parent)
 
 Player::Player(QWidget *parent, const CorePreparation &prepareCore)
     : QWidget(parent)
-    , IDocumentDependent(this, SubscriptionMask)
+    // The stages below turn the event loop: a current document is bound once the player is whole.
+    , IDocumentDependent(this, SubscriptionMask, FirstBind::AfterConstruction)
 {
     qRegisterMetaType<Player::State>();
     qRegisterMetaType<Time>();
@@ -164,6 +165,7 @@ Player::Player(QWidget *parent, const CorePreparation &prepareCore)
     m_core->init();
     connectParts();
     letOthersPaint();
+    finishConstruction();
 }
 
 Player::~Player()

@@ -3,7 +3,7 @@
 #include "document/croplogic.h"
 #include "engine/playercore.h"
 #include "properties/buttonflashanimation.h"
-#include "properties/ipreviewcore.h"
+#include "properties/ipreviewplayer.h"
 #include "uilib/widgets/cbutton.h"
 #include "widgets/resizeroverlay.h"
 
@@ -256,8 +256,8 @@ void CropEditor::paintEvent(QPaintEvent *)
     if (d->workingRect.isNull())
         return;
     const QRectF target = pictureRect(d->workingRect, devicePixelRatioF());
-    IPreviewCore *shell = IPreviewCore::instance();
-    if (const std::shared_ptr<playercore> core = shell ? shell->previewCore() : nullptr) {
+    IPreviewPlayer *player = IPreviewPlayer::instance();
+    if (const QSharedPointer<playercore> core = player ? player->playerCore() : QSharedPointer<playercore>()) {
         const QPixmap frame = core->focusedClipFrame(d->workingRect.toAlignedRect().size());
         if (!frame.isNull())
             d->frame = frame;

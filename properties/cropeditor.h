@@ -16,7 +16,7 @@ class ResizerOverlay;
 // the whole unrotated, unflipped source picture (0..1 both ways) while the user sees it on the turned
 // and mirrored picture. It owns the "keep the project's proportions" check box, which the panel places
 // in its own layout, and flashes it when a resize is held by it. The picture comes from the main
-// window's player core (IPreviewCore), which renders the focused clip beside its frames.
+// window's player core (IPreviewPlayer), which renders the focused clip beside its frames.
 // GUI thread only.
 class CropEditor : public QWidget
 {

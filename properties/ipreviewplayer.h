@@ -3,15 +3,18 @@
 #include "foundation/time.h"
 
 #include <QMetaObject>
+#include <QSharedPointer>
 
 #include <functional>
 
 class QObject;
+class playercore;
 
 // The main window's preview player as the property pages reach it: its state and position, pause,
-// seek and play. The player belongs to the pages, a sibling of this layer, so the application shell
-// registers an answer over it at start-up; tests register one over a real player. Without one the
-// pages' preview operations do nothing. GUI thread only.
+// seek and play, and its engine core, whose focused clip the crop editor shows. The player belongs to
+// the pages, a sibling of this layer, so the application shell registers an answer over it at
+// start-up; tests register one over a real player or a real core. Without one the pages' preview
+// operations do nothing and the crop editor has no picture. GUI thread only.
 class IPreviewPlayer
 {
 public:
@@ -32,4 +35,6 @@ public:
     virtual void play() = 0;
     // Calls `slot` in the context of `receiver` whenever the player's state changes.
     virtual QMetaObject::Connection connectStateChanged(QObject *receiver, std::function<void()> slot) = 0;
+    // The player's engine core; null while there is none.
+    virtual QSharedPointer<playercore> playerCore() const = 0;
 };

@@ -17,7 +17,7 @@
 #include "library/medialibrarymodel.h"
 #include "pages/medialibraryview.h"
 #include "properties/cropeditor.h"
-#include "properties/ipreviewcore.h"
+#include "properties/ipreviewplayer.h"
 #include "properties/irepositoryviews.h"
 #include "properties/privateeffectspage.h"
 #include "properties/propertyeditor.h"
@@ -123,13 +123,24 @@ public:
     void applyStyle(QAbstractItemView *view) override { updateLibraryViewStyle(view); }
 };
 
-class GalleryPreview : public IPreviewCore
+// The main window's player as the crop editor reaches it: a paused player over the gallery's core.
+class GalleryPreview : public IPreviewPlayer
 {
 public:
-    GalleryPreview() { IPreviewCore::setInstance(this); }
-    ~GalleryPreview() override { IPreviewCore::setInstance(nullptr); }
-    std::shared_ptr<playercore> previewCore() override { return core; }
-    std::shared_ptr<playercore> core;
+    GalleryPreview() { IPreviewPlayer::setInstance(this); }
+    ~GalleryPreview() override { IPreviewPlayer::setInstance(nullptr); }
+    State state() const override { return Paused; }
+    Time currentPosition() const override { return Time(core ? core->position() : 0); }
+    void pause() override {}
+    void setCurrentPosition(const Time &position) override
+    {
+        if (core)
+            core->setCurrentPosition(position.ticks());
+    }
+    void play() override {}
+    QMetaObject::Connection connectStateChanged(QObject *, std::function<void()>) override { return {}; }
+    QSharedPointer<playercore> playerCore() const override { return core; }
+    QSharedPointer<playercore> core;
 };
 
 QImage pictureOf(QWidget &widget, double ratio)
@@ -215,7 +226,7 @@ int main(int argc, char **argv)
         document.createClip(Enums::VideoClip, document.mainVideoTrack(true), item.uuid, Time(0), Time::fromMsecs(1000));
 
     GalleryPreview preview;
-    preview.core = std::make_shared<playercore>();
+    preview.core = QSharedPointer<playercore>::create();
     preview.core->init();
     preview.core->onDocumentChanged(&document);
     preview.core->onAspectChanged(document.aspectRatio());

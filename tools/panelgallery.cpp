@@ -22,6 +22,7 @@
 #include "properties/irepositoryviews.h"
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
+#include "storage/effectrepository.h"
 #include "storage/textpresetsrepository.h"
 #include "widgets/themeinstaller.h"
 
@@ -62,8 +63,8 @@ public:
     void applyStyle(QAbstractItemView *) override {}
 };
 
-// The application as the project reaches it: the gallery's project is current and the title library
-// holds the shipped text presets (the application fills its own only once the engine has started).
+// The application as the project reaches it: the gallery's project is current and the title and
+// filter libraries hold the shipped presets (the application fills its own only once the engine has started).
 class GalleryHost : public IDocumentHost
 {
 public:
@@ -72,6 +73,8 @@ public:
     {
         TextPresetsRepository presets(false);
         m_titles.setRepository(&presets);
+        EffectRepository effects;
+        m_effects.setRepository(&effects);
         m_previous = IDocumentHost::instance();
         IDocumentHost::setInstance(this);
     }
@@ -86,6 +89,8 @@ public:
     {
         if (type == Enums::TextClip)
             return const_cast<MediaLibraryModel *>(&m_titles);
+        if (type == Enums::EffectClip)
+            return const_cast<MediaLibraryModel *>(&m_effects);
         return m_previous ? m_previous->modelByClipType(type) : nullptr;
     }
     void setAutosaveSuspended(bool) override {}
@@ -94,6 +99,7 @@ private:
     Document *m_document = nullptr;
     IDocumentHost *m_previous = nullptr;
     MediaLibraryModel m_titles;
+    MediaLibraryModel m_effects;
 };
 
 MediaLibraryItem mediaItem(Enums::ClipType type, const QString &path, int seconds, bool sound)

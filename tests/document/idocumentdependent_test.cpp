@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 using namespace kvtest;
 
 namespace {
@@ -40,6 +42,37 @@ protected:
     }
 };
 
+// A follower whose constructor turns the event loop midway, as a page that lets a splash screen paint
+// between its construction stages does; each bind records whether the follower was whole by then.
+class SlowFollower : public QObject, public IDocumentDependent
+{
+public:
+    explicit SlowFollower(const std::function<void()> &midway)
+        : IDocumentDependent(this, DurationSignals, FirstBind::AfterConstruction)
+    {
+        QCoreApplication::processEvents();
+        if (midway)
+            midway();
+        QCoreApplication::processEvents();
+        m_whole = true;
+        finishConstruction();
+    }
+
+    QStringList calls;
+
+protected:
+    void onDocumentChanged(Document *document) override
+    {
+        calls << QStringLiteral("%1 document %2")
+                     .arg(m_whole ? QStringLiteral("whole") : QStringLiteral("half-built"),
+                          document ? document->uuid() : QStringLiteral("null"));
+    }
+    void onGraphicalDurationChanged(Time) override { calls << QStringLiteral("graphical"); }
+
+private:
+    bool m_whole = false;
+};
+
 class IDocumentDependentTest : public DocumentFixture
 {
 protected:
@@ -56,6 +89,37 @@ TEST_F(IDocumentDependentTest, BindsFromTheEventLoopWhenADocumentIsAlreadyCurren
     QCoreApplication::processEvents();
     EXPECT_EQ(follower.calls, QStringList{uuidOf(doc.get())});
     EXPECT_EQ(follower.document(), doc.get());
+}
+
+// Whatever was current when construction began or became current meanwhile, the one bind comes after
+// the constructor, to the document current then.
+TEST_F(IDocumentDependentTest, AFollowerThatTurnsTheEventLoopWhileBuiltBindsOnlyOnceWhole)
+{
+    Document other(DocType::Pro, 16.0 / 9.0);
+    struct Case
+    {
+        const char *name;
+        Document *currentBefore;
+        Document *switchedMidway; // null: no switch
+        Document *expected;
+    };
+    const Case cases[] = {
+        {"current before", doc.get(), nullptr, doc.get()},
+        {"another switched to midway", doc.get(), &other, &other},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Application::instance()->setCurrentDocument(c.currentBefore);
+        SlowFollower follower([&c] {
+            if (c.switchedMidway)
+                Application::instance()->setCurrentDocument(c.switchedMidway);
+        });
+        EXPECT_TRUE(follower.calls.isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(follower.calls,
+                  (QStringList{QStringLiteral("whole document ") + c.expected->uuid(), QStringLiteral("graphical")}));
+        EXPECT_EQ(follower.document(), c.expected);
+    }
 }
 
 TEST_F(IDocumentDependentTest, SameDocumentTwiceBindsOnceAndDurationsFollowEveryBind)

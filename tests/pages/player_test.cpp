@@ -5,6 +5,8 @@
 #include "pages/rendercontainer.h"
 #include "pages/videorender.h"
 #include "tests/pages/playertesting.h"
+#include "tests/support/currentdocument.h"
+#include "tests/support/videoframes.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cpanel.h"
 #include "uilib/widgets/cwidgettext.h"
@@ -15,6 +17,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,30 @@ QRgb mostCommonOpaqueColor(const QImage &image)
     return best;
 }
 
+// The ffmpeg program's decode of the clip at `seconds`, at the clip's own 320x180.
+QImage ffmpegPicture(const QString &path, double seconds)
+{
+    const QByteArray rgb = kvtest::ffmpegFrameAt(path, seconds, QStringLiteral("rgb24"));
+    if (rgb.size() != 320 * 180 * 3)
+        return QImage();
+    return QImage(reinterpret_cast<const uchar *>(rgb.constData()), 320, 180, 320 * 3, QImage::Format_RGB888).copy();
+}
+
+// The mean difference of two pictures of one size, per channel, from 0 to 255.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB888);
+    const QImage right = b.convertToFormat(QImage::Format_RGB888);
+    qint64 sum = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const uchar *l = left.constScanLine(y);
+        const uchar *r = right.constScanLine(y);
+        for (int x = 0; x < left.width() * 3; ++x)
+            sum += std::abs(int(l[x]) - int(r[x]));
+    }
+    return double(sum) / (left.width() * left.height() * 3);
+}
+
 QList<Player::State> statesOf(const QSignalSpy &spy)
 {
     QList<Player::State> states;
@@ -61,6 +89,37 @@ TEST_F(PlayerTest, TheRangeIsTheDocumentAndTheToolbarIsFortyEightHigh)
     EXPECT_EQ(player->toolbar()->height(), 48);
     EXPECT_EQ(player->totalTimeLabel()->text(), QStringLiteral("00:06"));
     EXPECT_TRUE(player->renderContainer()->isEnabled());
+}
+
+// The main window builds its player while a project is current: the player follows that project once
+// it is whole and shows its first frame.
+TEST_F(PlayerTest, BuiltWhileAProjectIsCurrentItShowsTheProjectsFirstFrame)
+{
+    project = std::make_unique<playertest::ThreeClipProject>(folder.path());
+    ASSERT_TRUE(project->valid);
+    kvtest::CurrentDocument current(&project->doc);
+    makePlayer();
+    EXPECT_EQ(player->document(), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(player->document(), &project->doc);
+    ASSERT_TRUE(waitForPicture()) << "the engine never showed the project";
+    player->show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(player->currentPosition(), Time(0));
+    const QImage shown = player->renderContainer()->videoRender()->grab().toImage().scaled(
+        320, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QString video = folder.filePath(QStringLiteral("clip.mp4"));
+    const QImage first = ffmpegPicture(video, 0);
+    const QImage later = ffmpegPicture(video, 1.0);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(later.isNull());
+    // The preview is scaled twice, so it matches the decode closely but not bit for bit; a second
+    // later the test picture has moved on by far more than that.
+    const double fromFirst = meanDifference(shown, first);
+    const double fromLater = meanDifference(shown, later);
+    EXPECT_LT(fromFirst, 6.0) << "a second later: " << fromLater;
+    EXPECT_GT(fromLater, 3 * fromFirst) << "the first frame: " << fromFirst;
 }
 
 TEST_F(PlayerTest, WithoutADocumentPlayOnlyUnchecksThePlayButton)

@@ -50,6 +50,7 @@ public:
     {
         return QObject::connect(m_player, &Player::stateChanged, receiver, [slot](Player::State) { slot(); });
     }
+    QSharedPointer<playercore> playerCore() const override { return m_player->playerCore(); }
 
 private:
     Player *m_player = nullptr;
@@ -199,14 +200,10 @@ protected:
     // The preview player on the project, registered for the pages, showing its first picture.
     void openPlayer()
     {
-        // The player turns the event loop while it is being built; a current project would be bound
-        // to it then, before it is whole. It is built without one and bound below.
-        host->setCurrentDocument(nullptr);
         player = std::make_unique<Player>(nullptr, [this](playercore *core) {
             core->setMillisecondSource([this] { return nowMs.load(); });
             core->setPassObserver(watch.observer());
         });
-        host->setCurrentDocument(&project->doc);
         player->resize(640, 400);
         player->rebind(&project->doc);
         adapter = std::make_unique<PlayerAdapter>(player.get());

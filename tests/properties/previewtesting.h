@@ -11,7 +11,7 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
-#include "properties/ipreviewcore.h"
+#include "properties/ipreviewplayer.h"
 #include "tests/engine/passwatch.h"
 #include "tests/support/mediafiles.h"
 #include "uilib/capplicaiton.h"
@@ -92,8 +92,9 @@ inline bool processEventsUntil(const std::function<bool()> &condition)
 }
 
 // A project of the quadrant video from 0 to 1 s on the main video track, and the player core that
-// previews it, registered for the crop editor as the main window's.
-class PreviewProject : public IPreviewCore
+// previews it, registered for the crop editor as the main window's player: one that stays paused and
+// seeks its core.
+class PreviewProject : public IPreviewPlayer
 {
 public:
     PreviewProject()
@@ -115,23 +116,33 @@ public:
         clipUuid = document.createClip(Enums::VideoClip, document.mainVideoTrack(true), item.uuid, Time(0),
                                        Time::fromMsecs(1000));
         valid = valid && !clipUuid.isEmpty();
-        IPreviewCore::setInstance(this);
+        IPreviewPlayer::setInstance(this);
     }
     ~PreviewProject() override
     {
-        IPreviewCore::setInstance(nullptr);
+        IPreviewPlayer::setInstance(nullptr);
         core.reset();
         app()->setSettings(nullptr);
     }
 
     static CApplicaiton *app() { return qobject_cast<CApplicaiton *>(QCoreApplication::instance()); }
 
-    std::shared_ptr<playercore> previewCore() override { return core; }
+    State state() const override { return Paused; }
+    Time currentPosition() const override { return Time(core ? core->position() : 0); }
+    void pause() override {}
+    void setCurrentPosition(const Time &position) override
+    {
+        if (core)
+            core->setCurrentPosition(position.ticks());
+    }
+    void play() override {}
+    QMetaObject::Connection connectStateChanged(QObject *, std::function<void()>) override { return {}; }
+    QSharedPointer<playercore> playerCore() const override { return core; }
 
     // Starts the core on the document at 0.
     void startCore()
     {
-        core = std::make_shared<playercore>();
+        core = QSharedPointer<playercore>::create();
         core->setMillisecondSource([] { return qint64(0); });
         core->setPassObserver(watch.observer());
         core->init();
@@ -162,7 +173,7 @@ public:
     QString clipUuid;
     bool valid = false;
     PassWatch watch;
-    std::shared_ptr<playercore> core;
+    QSharedPointer<playercore> core;
 };
 
 } // namespace previewtest
