@@ -70,8 +70,8 @@ thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|Thumbn
 # other cases take the same threads.
 thread_cases+='|^Files/ImportMediaImporter\.GivesTheFileItsStateTextsAndFacts/[01]$'
 thread_cases+='|^ImportRemuxer\.(RunReportsDoneOnceWithTheCopyInPlace|RunReportsACrashOrAMissingProgramAsOneFailure)$'
-# The storyboard places library items on a pool thread while the GUI thread turns its event loop.
-thread_cases+='|^TimelineRequests\.AHundredItemsArePlacedOnTheWorkerWithTheProgressWindow$'
+# The storyboard paces a placement of library items from a pool thread while the GUI thread turns its event loop.
+thread_cases+='|^TimelineRequests\.AHundredItemsArePlacedWhileTheGuiTurnsWithTheProgressWindow$'
 thread_cases+='|^ExportMp4\.WritesHighProfileBt709AndAacWithTheIndexInFront$|^ExportFfmpeg\.(WebmHoldsVp8AndOpusWithEveryFrame|Mp3IsLame320kAt48k)$'
 
 bash "$here/scripts/setup.sh"

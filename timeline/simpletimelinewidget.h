@@ -25,8 +25,8 @@ class SimpleTimelineTrackWidget;
 // The page mirrors the current document and never edits it itself: requests from the tiles, the
 // rows, the properties panel, the player and the popup buttons arrive through the slots of the base
 // and become one editor operation each (simpletimelinewidgetrequests.cpp). Bursts of document
-// signals are coalesced by single-shot timers. GUI thread only; during a placement the document is
-// changed on a worker and its signals reach the page queued.
+// signals are coalesced by single-shot timers. GUI thread only; a placement is paced by a task on
+// Qt's pool, which hands each scene to this thread to add.
 class SimpleTimelineWidget : public AbstractTimelineWidget
 {
 public:

@@ -15,6 +15,7 @@ class BlurOverlay;
 class QSpacerItem;
 class QStackedLayout;
 struct DragParams;
+struct LibraryDragItem;
 
 // The page's state, parts and timers; shared by the page's two sources. GUI thread only.
 class SimpleTimelineWidget::Private : public QObject
@@ -44,6 +45,8 @@ public:
     void clearRow(SimpleTimelineTrackWidget *row, QHash<QString, SimpleTimelineClipWidget *> &tiles, bool video);
     void stopSelectionTimers();
     void changeAudioGap(const QString &clipUuid, const QVariant &value);
+    // One library item of a placement as a scene at that index of its row (-1 appends).
+    void placeItem(const LibraryDragItem &item, int index);
 
     SimpleTimelineWidget *q;
     ClipOrderQueries queries;

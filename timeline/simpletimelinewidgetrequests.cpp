@@ -179,6 +179,14 @@ void SimpleTimelineWidget::Private::changeAudioGap(const QString &clipUuid, cons
     }
 }
 
+void SimpleTimelineWidget::Private::placeItem(const LibraryDragItem &item, int index)
+{
+    Document *doc = q->document();
+    if (!doc)
+        return;
+    editor.addScene(targetTrack(doc, item.clipType), Enums::ClipType(item.clipType), item.uuid, item.duration, index);
+}
+
 void SimpleTimelineWidget::placeOnTimeline(const QMimeData *data, int tileIndex)
 {
     DndVisualizer *visualizer = DndVisualizer::instance();
@@ -213,9 +221,14 @@ void SimpleTimelineWidget::placeOnTimeline(const QMimeData *data, int tileIndex)
 
     ProgressDialog *dialog = ProgressDialog::instance();
     auto placed = std::make_shared<std::atomic<int>>(0);
-    SimpleTimelineEditor *editor = &d->editor;
+    // The task paces the placement: it owns its copy of the items, the target index and the
+    // counter's increments, and asks the progress window only through its thread-safe calls. The
+    // document belongs to this thread (its undo stack, durations and timers), so each scene is added
+    // here, inside the event loop turned below, while the task waits for it; the document's signals
+    // thus reach the page directly, in order.
+    Private *page = d.get();
     // kv-thread-owner: the page waits below, turning events, until the task has ended.
-    QFuture<bool> task = QtConcurrent::run(QThreadPool::globalInstance(), [dialog, items, placed, index, editor, doc] {
+    QFuture<bool> task = QtConcurrent::run(QThreadPool::globalInstance(), [dialog, items, placed, index, page] {
         const int n = items.size();
         int target = index;
         for (int j = placed->load(); j < n; ++j) {
@@ -226,9 +239,9 @@ void SimpleTimelineWidget::placeOnTimeline(const QMimeData *data, int tileIndex)
                     QStringLiteral("Размещение на таймлайне: %1 из %2…").arg(j + 1).arg(n));
                 dialog->setValue(j);
             }
-            const LibraryDragItem &item = items.at(j);
-            editor->addScene(targetTrack(doc, item.clipType), Enums::ClipType(item.clipType), item.uuid, item.duration,
-                             target);
+            const LibraryDragItem item = items.at(j);
+            QMetaObject::invokeMethod(
+                page, [page, item, target] { page->placeItem(item, target); }, Qt::BlockingQueuedConnection);
             placed->fetch_add(1);
             if (target >= 0)
                 ++target;

@@ -8,7 +8,6 @@
 #include "widgets/progressdialog.h"
 
 #include <QMimeData>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUndoStack>
@@ -203,23 +202,21 @@ TEST_F(TimelineRequests, PlacedItemsGoInOrderAndOnlyTheFirstIsSelected)
     }
 }
 
-// The worker places a hundred items while the GUI thread keeps turning its event loop. The worker's
-// first scene waits until the GUI thread has shown the progress window, and a clock that runs 50 ms a
-// reading makes the estimate for the rest pass half a second, so the window must show whatever the
-// machine's speed.
-TEST_F(TimelineRequests, AHundredItemsArePlacedOnTheWorkerWithTheProgressWindow)
+// A hundred items are placed while the GUI thread keeps turning its event loop: a task on Qt's pool
+// paces them and updates the progress window, and every scene is added on the GUI thread, which owns
+// the document. A clock that jumps ten seconds a reading makes the estimate for the rest pass half a
+// second at the first look, so the window must show whatever the machine's speed.
+TEST_F(TimelineRequests, AHundredItemsArePlacedWhileTheGuiTurnsWithTheProgressWindow)
 {
     open();
     std::atomic<qint64> now{0};
-    SimpleTimelineWidget::setPlacementClock([&now] { return now.fetch_add(50); });
-    QSemaphore dialogShown;
-    std::atomic<bool> waitedOnWorker{false};
+    SimpleTimelineWidget::setPlacementClock([&now] { return now.fetch_add(10000); });
+    int addedElsewhere = 0;
     QObject::connect(
         doc.get(), &Document::clipAdded, doc.get(),
         [&](const QString &, const QString &) {
-            if (QThread::currentThread() == qApp->thread() || waitedOnWorker.exchange(true))
-                return;
-            dialogShown.tryAcquire(1, 60000);
+            if (QThread::currentThread() != qApp->thread())
+                ++addedElsewhere;
         },
         Qt::DirectConnection);
     QStringList uuids;
@@ -231,10 +228,7 @@ TEST_F(TimelineRequests, AHundredItemsArePlacedOnTheWorkerWithTheProgressWindow)
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         ++turns;
-        if (!dialogSeen && ProgressDialog::instance()->isVisible()) {
-            dialogSeen = true;
-            dialogShown.release();
-        }
+        dialogSeen = dialogSeen || ProgressDialog::instance()->isVisible();
     });
     watcher.start(0);
 
@@ -242,9 +236,12 @@ TEST_F(TimelineRequests, AHundredItemsArePlacedOnTheWorkerWithTheProgressWindow)
     watcher.stop();
     settle();
 
-    EXPECT_TRUE(waitedOnWorker.load()) << "the scenes were not added on a worker thread";
+    EXPECT_EQ(addedElsewhere, 0) << "the document was changed off its thread";
     EXPECT_TRUE(dialogSeen);
     EXPECT_GT(turns, 0) << "the GUI thread stood still during the placement";
+    // The task counted the items in the window's title while it showed.
+    EXPECT_TRUE(ProgressDialog::instance()->windowTitle().endsWith(QStringLiteral(" из 100…")))
+        << qPrintable(ProgressDialog::instance()->windowTitle());
     EXPECT_EQ(doc->clipsOfTrackByPos(videoTrack).size(), 100);
     EXPECT_EQ(page->videoTiles().size(), 100);
     ASSERT_NE(selectedClip(), nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/timeline/tilefixture.h"
+#include "tests/timeline/timelinefixture.h"
 #include "timeline/simpletimelineclipwidget.h"
 #include "timeline/simpletimelinecontentcontainer.h"
 #include "timeline/simpletimelineposslider.h"
@@ -19,10 +20,8 @@ namespace timelinetest {
 
 constexpr int kPageStyle = 1032;
 
-inline Time ms(qint64 msecs)
-{
-    return Time::fromMsecs(msecs);
-}
+// The same helper as the editor's tests: files that use both namespaces share a build batch.
+using kvtest::ms;
 
 class TimelineWidgetFixture : public tiletest::TileFixture
 {
