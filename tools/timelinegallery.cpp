@@ -14,6 +14,7 @@
 // Usage: timelinegallery [folder]
 
 #include "document/document.h"
+#include "document/idocumenthost.h"
 #include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "library/mediaitemsuuids.h"
@@ -54,6 +55,7 @@ namespace {
 
 const QColor kPage(0x22, 0x26, 0x2C);
 const QColor kCaption(0xA0, 0xA8, 0xB4);
+constexpr qint64 kTransitionMs = 1000;
 
 bool ffmpeg(const QStringList &arguments)
 {
@@ -68,6 +70,33 @@ void settle(int ms = 300)
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
+
+// The application's transition library for a tool that runs without the application object: the
+// storyboard's transitions are clips of its items.
+class GalleryHost : public IDocumentHost
+{
+public:
+    explicit GalleryHost(const QVector<MediaLibraryItem> &transitions)
+    {
+        m_transitions.mergeItems(transitions);
+        IDocumentHost::setInstance(this);
+    }
+    ~GalleryHost() override { IDocumentHost::setInstance(nullptr); }
+    Document *currentDocument() const override { return nullptr; }
+    void setCurrentDocument(Document *) override {}
+    QMetaObject::Connection connectCurrentDocumentChanged(QObject *, std::function<void(Document *)>) override
+    {
+        return {};
+    }
+    MediaLibraryModel *modelByClipType(Enums::ClipType type) const override
+    {
+        return type == Enums::TransitionClip ? &m_transitions : nullptr;
+    }
+    void setAutosaveSuspended(bool) override {}
+
+private:
+    mutable MediaLibraryModel m_transitions;
+};
 
 class Gallery
 {
@@ -281,6 +310,7 @@ void fillPage(Gallery &g, int scenes, const QString &videoItem, const QString &p
     Document *doc = g.doc.get();
     qint64 pos = 0;
     QString previous;
+    bool joined = false;
     for (int i = 0; i < scenes; ++i) {
         const int kind = i % 3;
         const QString item = kind == 0 ? videoItem : kind == 1 ? photoItem : colourItem;
@@ -293,16 +323,25 @@ void fillPage(Gallery &g, int scenes, const QString &videoItem, const QString &p
             doc->setClipProperty(text, QString(PropertyKeys::Html), QStringLiteral("Наше лето"), Enums::DontMerge);
             doc->setClipProperty(clip->uuid(), QString(PropertyKeys::TextEffects), QStringList{text}, Enums::DontMerge);
         }
-        if (!previous.isEmpty() && i % 4 == 1 && !transitions.isEmpty()) {
-            TransitionInfo info;
-            info.dur = Time::fromMsecs(1000);
-            info.overlappedClip = clip->uuid();
-            info.libUuid = transitions[(i * 7 + 3) % transitions.size()].uuid;
-            doc->setClipProperty(previous, QString(PropertyKeys::RightTransition), QVariant::fromValue(info),
-                                 Enums::DontMerge);
+        const bool joinNext = i + 1 < scenes && i % 4 == 0 && !transitions.isEmpty();
+        if (joined) {
+            // The transition of the edge before this scene, as the editor lays it out: a transition
+            // clip over the overlap of the two scenes, named in both scenes' transition properties.
+            const Time overlap = Time::fromMsecs(kTransitionMs);
+            const QString transitionTrack = doc->transitionsTrackAbove(g.videoTrack);
+            const QString libUuid = transitions[(i * 7 + 3) % transitions.size()].uuid;
+            const QString made =
+                doc->createClip(Enums::TransitionClip, transitionTrack, libUuid, clip->clipPos(), overlap);
+            doc->setClipProperty(made, QString(PropertyKeys::TransitionPath),
+                                 QString(previous + QLatin1Char('_') + clip->uuid()), Enums::DontMerge);
+            doc->setClipProperty(previous, QString(PropertyKeys::RightTransition),
+                                 QVariant::fromValue(TransitionInfo{overlap, clip->uuid(), made}), Enums::DontMerge);
+            doc->setClipProperty(clip->uuid(), QString(PropertyKeys::LeftTransition),
+                                 QVariant::fromValue(TransitionInfo{overlap, previous, made}), Enums::DontMerge);
         }
+        joined = joinNext;
         previous = clip->uuid();
-        pos += 3000;
+        pos += 3000 - (joinNext ? kTransitionMs : 0);
     }
     const DocClipPtr song =
         g.clip(Enums::AudioClip, songItem, 1500, qMin<qint64>(30000, pos > 3000 ? pos - 3000 : 3000));
@@ -316,6 +355,7 @@ int renderPages(const QString &folder, const QString &ratioText, const QString &
 {
     QVector<MediaLibraryItem> transitions;
     TransitionsRepository().loadItems(transitions);
+    const GalleryHost host(transitions);
     const struct
     {
         QString title;

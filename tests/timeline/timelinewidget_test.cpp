@@ -5,6 +5,8 @@
 #include "tests/timeline/timelinewidgetfixture.h"
 #include "timeline/simpletimelineanimationcontroller.h"
 #include "uilib/anim/canimateionprop.h"
+#include "uilib/csystemtools.h"
+#include "widgets/dndvisualizer.h"
 
 #include <QPropertyAnimation>
 
@@ -165,6 +167,55 @@ TEST_F(TimelineWidget, ThePropertyPagesBlurThePageAndTakeItsPictureOnce)
     EXPECT_FALSE(page->isBlurred());
     EXPECT_FALSE(page->blurOverlay()->isVisible());
     EXPECT_TRUE(page->scrollArea()->isEnabled());
+}
+
+// A drag from the library over the page frames the empty row that would take it, in the main
+// window: pictures the upper row, sounds the lower one; a row that already has tiles gets no frame.
+TEST_F(TimelineWidget, ALibraryDragFramesTheEmptyRowThatWouldTakeIt)
+{
+    page->rebind(doc.get());
+    settle();
+    CSystemTools &tools = CSystemTools::instance();
+    tools.setMainWindow(host.get());
+    Q_EMIT tools.mainWindowCreated(nullptr);
+    DndVisualizer *visualizer = DndVisualizer::instance();
+    ASSERT_NE(visualizer->dropIndicator(), nullptr);
+    const auto centreOf = [this](QWidget *row) { return row->mapTo(host.get(), row->rect().center()); };
+
+    const struct
+    {
+        const char *what;
+        bool picture;
+        bool audio;
+        bool videoFramed;
+        bool audioFramed;
+    } cases[] = {
+        {"pictures: the upper row", true, false, true, false},
+        {"sounds: the lower row", false, true, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DragParams params;
+        params.type = DndVisualizer::DragFromLibrary;
+        params.picture = c.picture;
+        params.audio = c.audio;
+        visualizer->setDragParams(params);
+        EXPECT_TRUE(visualizer->isDropIndicatorVisible());
+        EXPECT_EQ(visualizer->dropIndicatorContains(centreOf(page->videoRow())), c.videoFramed);
+        EXPECT_EQ(visualizer->dropIndicatorContains(centreOf(page->audioRow())), c.audioFramed);
+        visualizer->resetDragParams();
+        EXPECT_FALSE(visualizer->isDropIndicatorVisible());
+    }
+
+    scene(0, 3000);
+    settle();
+    DragParams pictures;
+    pictures.type = DndVisualizer::DragFromLibrary;
+    pictures.picture = true;
+    visualizer->setDragParams(pictures);
+    EXPECT_FALSE(visualizer->isDropIndicatorVisible()) << "a row with scenes takes drops between its tiles";
+    visualizer->resetDragParams();
+    tools.setMainWindow(nullptr);
 }
 
 } // namespace
