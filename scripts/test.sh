@@ -52,6 +52,8 @@ thread_suites=(
   AudioMixer Clock
   # The application object loads the certificate store on Qt's pool while its thread turns the loop.
   CApplicaitonStartUp
+  # The random motion and transition draws, taken in turn on the GUI thread and on a worker.
+  ApplicationRandomPresets
   # The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
   PreviewCacheCleanupTest
   # The thumbnail cache takes the generator's answers from its pool threads.
