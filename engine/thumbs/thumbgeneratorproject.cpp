@@ -191,17 +191,16 @@ QImage ThumbGenerator::waitForDocumentFrame(IDocumentFrameSource &source, std::i
     // limit only ends the wait for a composer that has stopped making frames.
     const std::shared_ptr<WinEvent> composed = source.frameEvent();
     const auto start = std::chrono::steady_clock::now();
-    for (;;) {
+    while (!stopping()) {
         bool atEnd = false;
         const QImage frame = source.frameAt(position, atEnd);
         if (!frame.isNull())
             return frame;
-        if (stopping())
-            return QImage();
         const qint64 limitMs = atEnd ? m_documentFrameWaitAtEndMs.load() : m_documentFrameWaitMs.load();
         const qint64 waitedMs = millisecondsSince(start);
         if (waitedMs >= limitMs)
             return QImage();
         WinEvent::waitForAny({composed.get(), m_stopEvent.get()}, int(limitMs - waitedMs));
     }
+    return QImage();
 }

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -82,7 +83,8 @@ private:
 // its frame event as a composer's thread does after a pass.
 struct HeldFrames
 {
-    QMutex lock;
+    // The standard library's lock, whose ordering the thread checker sees.
+    std::mutex lock;
     bool open = false;
     bool atEnd = false;
     QMap<std::int64_t, int> asks;
@@ -91,12 +93,12 @@ struct HeldFrames
 
     int asksOf(std::int64_t position)
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return asks.value(position);
     }
     int allAsks()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         int total = 0;
         for (const int n : qAsConst(asks))
             total += n;
@@ -117,7 +119,7 @@ public:
     {
         QImage frame;
         {
-            QMutexLocker lock(&m_held->lock);
+            std::lock_guard<std::mutex> lock(m_held->lock);
             atEnd = m_held->atEnd;
             ++m_held->asks[position];
             if (m_held->open) {
@@ -255,7 +257,7 @@ TEST_F(HeldDocumentThumbnail, AFrameNotMadeYetIsAskedForAgainOnlyWhenTheComposer
     m_generator->requestDocumentThumbnail(m_project.get());
     ASSERT_TRUE(m_held->asked->wait(WaitMs));
     {
-        QMutexLocker lock(&m_held->lock);
+        std::lock_guard<std::mutex> lock(m_held->lock);
         m_held->open = true;
     }
     m_held->composed->set();
@@ -294,7 +296,10 @@ class SilentComposer : public HeldDocumentThumbnail, public ::testing::WithParam
 // run, is never waited out.
 TEST_P(SilentComposer, EachPositionWaitsItsLimitAndTheJobEndsWithoutFrames)
 {
-    m_held->atEnd = GetParam().atEnd;
+    {
+        std::lock_guard<std::mutex> lock(m_held->lock);
+        m_held->atEnd = GetParam().atEnd;
+    }
     m_generator->setDocumentFrameWaitMs(GetParam().waitMs, GetParam().atEndWaitMs);
     m_generator->requestDocumentThumbnail(m_project.get());
     ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
