@@ -40,7 +40,7 @@ thread_suites=(
   MediaProcessorTest MediaProcessorStartTest MediaProcessorOnRenderContext ExportJob RenderContextClipStates
   RenderContextInit AudioProcessor AudioRender DocumentThumbnailThroughMediaProcessor
   VideoReader AheadConverter RevStore ReverseReader PhotoCache DecoderPoolTest
-  Thumbnails DocumentThumbnail DocumentThumbnailBox EngineRootThumbnails
+  Thumbnails DocumentThumbnail HeldDocumentThumbnail DocumentThumbnailBox EngineRootThumbnails
   ExportThroughTheEngine ExportSound PhotoOrientation
   # The engine's composing, converting and mixing suites: the clip layer and the composition (decoder
   # pool jobs, reader threads), the render context, the video bridge and converters, the mixer, the
