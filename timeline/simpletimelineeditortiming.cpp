@@ -239,8 +239,7 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
         const DocClipPtr previous = m_queries->previousClip(clip);
         const DocClipPtr leftTransition = m_queries->rightTransitionClip(previous);
         if (leftTransition) {
-            const Time size =
-                transitionSize(leftTransition->libUuid(), previous->clipDuration(), clip->clipDuration());
+            const Time size = transitionSize(leftTransition->libUuid(), previous->clipDuration(), clip->clipDuration());
             if (size != leftTransition->clipDuration() &&
                 !setTransitionSize(previous, clip, leftTransition, size).isZero())
                 changed.append(clipUuid);

@@ -68,7 +68,7 @@ TEST_F(TimelineRippleTest, OneEditMovesTheRestOfTheTrackInOneShiftCommand)
     {
         const char *name;
         std::function<void()> edit;
-        qint64 lastSceneMs; // where the last scene starts after the edit, from the layout rules
+        qint64 lastSceneMs;   // where the last scene starts after the edit, from the layout rules
         bool onePass = false; // every clip is placed once: a follower hears of each move once
     } cases[] = {
         // The copy adds 5 s and one more 1 s overlap.
@@ -83,8 +83,7 @@ TEST_F(TimelineRippleTest, OneEditMovesTheRestOfTheTrackInOneShiftCommand)
         // The last scene goes first, without a transition after it: none stood after it.
         {"move to the front", [this] { editor.moveScene(scenes[4], 4, 0); }, 0, true},
         // Two halves of 2.5 s: each edge beside them is 0.33 x 2500 = 825 ms, the cut has none.
-        {"split", [this] { editor.splitScene(scenes[2], pos(scenes[2]) + ms(2500)); }, 16000 + 2 * (1000 - 825),
-         true},
+        {"split", [this] { editor.splitScene(scenes[2], pos(scenes[2]) + ms(2500)); }, 16000 + 2 * (1000 - 825), true},
         // Halves of 1.5 s and 3.5 s: the edge before them 0.33 x 1500 = 495 ms, the one after stays 1000 ms.
         {"split near the start", [this] { editor.splitScene(scenes[2], pos(scenes[2]) + ms(1500)); },
          16000 + 1000 - 495, true},
