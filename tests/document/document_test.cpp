@@ -704,14 +704,27 @@ TEST_F(DocumentFixture, OnlyVideoScenesAnswerReverse)
 {
     const MediaLibraryItem colour = mediaItem(Enums::ColorClip, Time(), QSize(), QString());
     doc->libraryModel()->mergeItems({colour});
-    // Titles, effects and transitions come from the application's libraries.
+    // Titles, effects and transitions come from the application's libraries, which the case leaves as
+    // it found them (later cases fill an empty one with the shipped items).
     const MediaLibraryItem title = mediaItem(Enums::TextClip, Time(), QSize(), QString());
     const MediaLibraryItem effect = mediaItem(Enums::EffectClip, Time(), QSize(), QString());
     const MediaLibraryItem transition = mediaItem(Enums::TransitionClip, Time(), QSize(), QString());
+    struct Lent
+    {
+        std::unique_ptr<Document> &doc;
+        QVector<QPair<MediaLibraryModel *, QString>> items;
+        ~Lent()
+        {
+            doc.reset(); // no clip shows the items any more
+            for (const auto &item : qAsConst(items))
+                item.first->removeItem(item.second);
+        }
+    } lent{doc, {}};
     for (const MediaLibraryItem &item : {title, effect, transition}) {
         MediaLibraryModel *model = IDocumentHost::instance()->modelByClipType(item.clipType);
         ASSERT_NE(model, nullptr) << item.clipType;
         model->mergeItems({item});
+        lent.items.append({model, item.uuid});
     }
     const QString audioTrack = doc->mainAudioTrack(true);
     const struct
