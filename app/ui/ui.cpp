@@ -6,6 +6,7 @@
 #include "app/dialogs/settingsdialog.h"
 #include "app/ui/shellwindow.h"
 #include "pages/player.h"
+#include "timeline/simpletimelinewidget.h"
 #include "uilib/popup/cwidgetnotify.h"
 #include "uilib/progress/taskbarbutton.h"
 #include "uilib/progress/taskbarprogress.h"
@@ -47,6 +48,8 @@ Ui::Ui(Application *application)
     // Before any window exists, so that every window is made in the editor's look.
     ThemeInstaller::install(this, [this] { return d->messageBoxMinimumWidth; });
     IPlayerPause::setInstance(this);
+    ITimelineShell::setInstance(this);
+    SimpleTimelineWidget::registerFactory();
     IShellActions::setInstance(this);
     IProjectsShell::setInstance(&d->projectsShell);
 }
@@ -59,6 +62,8 @@ Ui::~Ui()
         IShellActions::setInstance(nullptr);
     if (IPlayerPause::instance() == this)
         IPlayerPause::setInstance(nullptr);
+    if (ITimelineShell::instance() == this)
+        ITimelineShell::setInstance(nullptr);
 }
 
 Ui *Ui::instance()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "properties/iplayerpause.h"
+#include "timeline/itimelineshell.h"
 #include "uilib/csystemtools.h"
 #include "widgets/ishellactions.h"
 
@@ -18,9 +19,10 @@ class ThumbCache;
 // editor's theme before any window exists, makes the main window with its launcher entry, keeps the
 // windows the pages share (the progress window, the thumbnail cache, the drag visuals), reaches the
 // main window's player and drives the launcher's progress. It answers the lower layers' questions of
-// the shell: pausing the player for a popup (IPlayerPause) and the title bar's commands
+// the shell: pausing the player for a popup (IPlayerPause), the storyboard's player and open error
+// (ITimelineShell, with the storyboard page registered as the timeline page) and the title bar's commands
 // (IShellActions). One per process, reached through CSystemTools::instance(). GUI thread only.
-class Ui : public CSystemTools, public IPlayerPause, public IShellActions
+class Ui : public CSystemTools, public IPlayerPause, public IShellActions, public ITimelineShell
 {
 public:
     explicit Ui(Application *application);
@@ -38,7 +40,7 @@ public:
     void retranslate();
 
     // The main window's player; null without a main window or player.
-    Player *player() const;
+    Player *player() const override;
     void pausePlayer() override;
 
     ProgressDialog *progressDialog();
@@ -59,7 +61,7 @@ public:
     void setMessageBoxMinimumWidth(bool enabled);
     bool messageBoxMinimumWidth() const;
 
-    void showFileOpenError();
+    void showFileOpenError() override;
     // A newer version is out: the notice with a link to what is new and a download button.
     void showUpdateMessage(const QString &version, const QString &newFeaturesUrl, const QString &downloadUrl);
 
