@@ -111,17 +111,34 @@ struct Scene
     std::unique_ptr<MediaLibraryWidget> page;
 };
 
+// The processor time of the calling thread in milliseconds: what the GUI thread itself spent, which
+// a loaded machine does not stretch as it stretches the wall clock.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 template<typename Step> void runFrames(benchmark::State &state, Scene &scene, Step step)
 {
     double longest = 0;
+    double longestCpu = 0;
+    double totalCpu = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
+        const double cpuStart = threadCpuMs();
         step();
         scene.frame();
+        const double cpu = threadCpuMs() - cpuStart;
         longest = std::max(longest, clock.nsecsElapsed() / 1e6);
+        longestCpu = std::max(longestCpu, cpu);
+        totalCpu += cpu;
     }
     state.counters["frame_ms_max"] = longest;
+    state.counters["frame_cpu_ms_max"] = longestCpu;
+    state.counters["frame_cpu_ms_mean"] = state.iterations() ? totalCpu / double(state.iterations()) : 0.0;
     state.counters["items"] = double(state.range(0));
 }
 

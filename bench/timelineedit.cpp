@@ -1,8 +1,8 @@
 // Cost of the storyboard's edits on a long project: one transition change, one change of a scene's
 // length (its transitions refitted, the rest of the track rippled), a split, a duplicate and a move of
-// the middle scene, and "apply to all" over every edge, at three project sizes. Each runs on the GUI
-// thread between two frames; the ripple touches every later scene, so an edit grows with the project,
-// and "apply to all" is one edit per edge.
+// the middle scene, and "apply to all" over every edge, at three project sizes. Each calls the editor's
+// operation that the timeline calls for the user's edit, on the GUI thread between two frames; an edit
+// moves every later scene, so it grows with the project.
 
 #include "document/document.h"
 #include "document/idocumenthost.h"
@@ -136,26 +136,19 @@ void transitionChange(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// The middle scene's length changed as the duration popup changes it (its transitions refitted, the
+// rest of the track moved), alternately 4 s and 6 s.
 void durationChange(benchmark::State &state)
 {
     auto project = makeProject(int(state.range(0)), false, true);
     const QString middle = project->scenes.at(project->scenes.size() / 2);
-    Document *doc = project->doc.get();
     int step = 0;
     for (auto _ : state) {
         const Time duration((4 + (++step % 2) * 2) * Time::TicksPerSecond);
-        SimpleTimelineEditor::MacroScope macro(project->editor, QStringLiteral("duration"));
-        // Refitted at the longer of the two lengths, as the timing operations do.
-        const DocClipPtr scene = doc->clip(middle);
-        const bool grows = duration > scene->clipDuration();
-        if (!grows)
-            project->editor.refitTransitions(scene, duration);
-        const Time delta = duration - scene->clipDuration();
-        doc->setClipProperty(middle, PropertyKeys::ClipDuration, QVariant::fromValue(duration), Enums::DontMerge);
-        project->editor.rippleFrom(project->track, scene->clipPos() + Time(1), delta, {middle});
-        if (grows)
-            project->editor.refitTransitions(scene, duration);
+        project->editor.setSceneDuration(middle, duration);
     }
+    if (project->doc->clip(middle)->clipDuration() != Time((4 + (step % 2) * 2) * Time::TicksPerSecond))
+        state.SkipWithError("the duration did not change");
     state.SetComplexityN(state.range(0));
 }
 

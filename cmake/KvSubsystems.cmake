@@ -34,23 +34,38 @@ target_link_libraries(kv_pch PUBLIC kv_common)
 target_precompile_headers(kv_pch PRIVATE <pch.h>)
 set_target_properties(kv_pch PROPERTIES AUTOMOC OFF)
 
-# The same header precompiled with the sanitizers' options, for the targets instrumented alone.
+# The layers below the widgets (KV_CORE_PCH_FOLDERS) get a smaller header without widgets
+# (pchcore.h), so that nothing there is compiled with QWidget in sight.
+add_library(kv_pch_core STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(kv_pch_core PUBLIC kv_common)
+target_precompile_headers(kv_pch_core PRIVATE <pchcore.h>)
+set_target_properties(kv_pch_core PROPERTIES AUTOMOC OFF)
+
+# The same headers precompiled with the sanitizers' options, for the targets instrumented alone.
 if(KV_ASAN AND KV_ASAN_FOLDERS)
-  add_library(kv_pch_asan STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-  target_link_libraries(kv_pch_asan PUBLIC kv_common)
-  target_compile_options(kv_pch_asan PRIVATE ${KV_ASAN_COMPILE_OPTIONS})
+  foreach(kind pch pch_core)
+    add_library(kv_${kind}_asan STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+    target_link_libraries(kv_${kind}_asan PUBLIC kv_common)
+    target_compile_options(kv_${kind}_asan PRIVATE ${KV_ASAN_COMPILE_OPTIONS})
+    set_target_properties(kv_${kind}_asan PROPERTIES AUTOMOC OFF)
+  endforeach()
   target_precompile_headers(kv_pch_asan PRIVATE <pch.h>)
-  set_target_properties(kv_pch_asan PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(kv_pch_core_asan PRIVATE <pchcore.h>)
 endif()
 
-# Shares the precompiled header; a target instrumented alone (KV_ASAN_FOLDERS) gets the sanitizers'
-# options and the header precompiled with them.
+# Shares a precompiled header: the whole one, or with `core` as third argument the one without
+# widgets; a target instrumented alone (KV_ASAN_FOLDERS) gets the sanitizers' options and the header
+# precompiled with them.
 function(kv_use_pch target instrumented)
+  set(kind pch)
+  if(ARGC GREATER 2 AND ARGV2 STREQUAL "core")
+    set(kind pch_core)
+  endif()
   if(instrumented AND KV_ASAN AND KV_ASAN_FOLDERS)
     target_compile_options(${target} PRIVATE ${KV_ASAN_COMPILE_OPTIONS})
-    target_precompile_headers(${target} REUSE_FROM kv_pch_asan)
+    target_precompile_headers(${target} REUSE_FROM kv_${kind}_asan)
   else()
-    target_precompile_headers(${target} REUSE_FROM kv_pch)
+    target_precompile_headers(${target} REUSE_FROM kv_${kind})
   endif()
 endfunction()
 
@@ -119,7 +134,11 @@ function(kv_add_subsystem folder reachable_folders below_libs out_lib)
   if(folder IN_LIST KV_ASAN_FOLDERS)
     set(instrumented ON)
   endif()
-  kv_use_pch(${name} ${instrumented})
+  set(pch_kind "")
+  if(folder IN_LIST KV_CORE_PCH_FOLDERS)
+    set(pch_kind core)
+  endif()
+  kv_use_pch(${name} ${instrumented} ${pch_kind})
   kv_unity_build(${name} ${KV_UNITY_LIBRARY_BATCH})
   set(KV_SUBSYSTEM_LIBS ${KV_SUBSYSTEM_LIBS} ${name} CACHE INTERNAL "")
   set(${out_lib} ${name} PARENT_SCOPE)

@@ -39,6 +39,13 @@ QVariantHash libraryItemProperties(Enums::ClipType type, const QString &libUuid)
     return app->modelData(type, libUuid, MediaLibraryModel::PropertiesRole).toHash();
 }
 
+// Only video scenes can play their source backwards: they alone answer "Reverse", so that the panel
+// offers the check and the engine honours the flag for them alone.
+bool canPlayBackwards(Enums::ClipType type)
+{
+    return type == Enums::VideoClip;
+}
+
 } // namespace
 
 DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position,
@@ -84,7 +91,7 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibr
         // defaults in place, sharing the defaults' values, without being copied first.
         m_properties = std::move(properties);
         addDefaults();
-        m_reverse = m_properties.value(PropertyKeys::Reverse).toBool();
+        m_reverse = canPlayBackwards(m_type) && m_properties.value(PropertyKeys::Reverse).toBool();
         if (const QVariant *pos = m_properties.find(PropertyKeys::ClipPos)) {
             m_clipPos = pos->value<Time>();
         } else {
@@ -321,7 +328,7 @@ float DocClip::textAnimationSpeed() const
 QVariant DocClip::propertyLocked(const QString &key) const
 {
     if (key == PropertyKeys::Reverse)
-        return m_reverse;
+        return canPlayBackwards(m_type) ? QVariant(m_reverse) : QVariant();
     if (key == PropertyKeys::ClipPos)
         return QVariant::fromValue(m_clipPos);
     if (key == PropertyKeys::ClipDuration)
@@ -403,7 +410,7 @@ void DocClip::storeLocked(const QString &key, const QVariant &value)
     else if (key == PropertyKeys::Speed)
         m_speed = value.toDouble();
     else if (key == PropertyKeys::Reverse)
-        m_reverse = value.toBool();
+        m_reverse = canPlayBackwards(m_type) && value.toBool();
 }
 
 QVariant DocClip::tempProperty(const QString &key) const

@@ -1,6 +1,6 @@
 #include "engine/cropsourcestore.h"
 
-#include "engine/iframecomposer.h"
+#include "engine/iscenecomposer.h"
 #include "storage/imageloading.h"
 
 #include <limits>
@@ -16,10 +16,9 @@ QImage frameImage(const QSize &size)
 }
 } // namespace
 
-bool cropsourcestore::renderNow(IFrameComposer &composer, playbackscene &scene)
+bool cropsourcestore::renderNow(ISceneComposer &composer, playbackscene &scene, const QSize &frameSize)
 {
-    const QSize size = composer.frameSize();
-    QImage picture = frameImage(size);
+    QImage picture = frameImage(frameSize);
     if (!composer.composeCropSource(scene, picture))
         return false;
     std::lock_guard<std::mutex> lock(m_lock);
@@ -28,10 +27,9 @@ bool cropsourcestore::renderNow(IFrameComposer &composer, playbackscene &scene)
     return true;
 }
 
-bool cropsourcestore::record(IFrameComposer &composer, playbackscene &scene, qint64 position,
+bool cropsourcestore::record(ISceneComposer &composer, playbackscene &scene, const QSize &size, qint64 position,
                              const QString &focusClipUuid)
 {
-    const QSize size = composer.frameSize();
     QImage picture;
     {
         // Reuse the oldest record's picture once the store is full; a failed render then loses that

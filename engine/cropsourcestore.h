@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-class IFrameComposer;
+class ISceneComposer;
 class playbackscene;
 
 // The crop editor's source pictures: the focused clip, uncropped and without effects, rendered by
@@ -24,10 +24,12 @@ class cropsourcestore
 public:
     static constexpr int MaxRecords = 30;
 
-    // The source picture of the position being rendered now; false when none could be made.
-    bool renderNow(IFrameComposer &composer, playbackscene &scene);
+    // The source picture of the position being rendered now, at the frame size; false when none
+    // could be made.
+    bool renderNow(ISceneComposer &composer, playbackscene &scene, const QSize &frameSize);
     // A source picture beside a frame composed ahead, kept with its position and the focused clip.
-    bool record(IFrameComposer &composer, playbackscene &scene, qint64 position, const QString &focusClipUuid);
+    bool record(ISceneComposer &composer, playbackscene &scene, const QSize &frameSize, qint64 position,
+                const QString &focusClipUuid);
 
     void clearRecords();
     void clearImage();

@@ -510,7 +510,7 @@ bool framecache::composeNow()
         m_backImage = std::make_shared<QImage>(picture);
     }
     if (composer.isFocusedVideoClip())
-        m_cropSources.renderNow(composer, m_scene);
+        m_cropSources.renderNow(composer, m_scene, composer.frameSize());
     return true;
 }
 
@@ -566,7 +566,8 @@ int framecache::preRender()
     QImage picture = buffer.wrap();
     const bool good = composer.compose(m_scene, picture);
     if (composer.isFocusedVideoClip())
-        m_cropSources.record(composer, m_scene, m_scene.position().ticks(), composer.focusClipUuid());
+        m_cropSources.record(composer, m_scene, composer.frameSize(), m_scene.position().ticks(),
+                             composer.focusClipUuid());
     const Time next = nextPosition();
     appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load());
     if (clock && m_playing.load() && !clock->isRunning())

@@ -4,8 +4,10 @@
 #include "library/medialibrarymodel.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 MediaLibraryProxyModel::MediaLibraryProxyModel(QObject *parent)
@@ -175,6 +177,48 @@ void MediaLibraryProxyModel::dropSortKeys()
     m_titleKeys.clear();
 }
 
+namespace {
+
+// The instants of times added, in milliseconds since the epoch, as QDateTime orders them. A local
+// time asks the C library for its offset from UTC, and the C library looks at the system's time-zone
+// file on each such call: a library of ten thousand files took as many file look-ups every time it
+// was sorted. The offset is asked once per local day instead; a day whose offset differs between its
+// start, middle and end (a daylight-saving switch) has each of its times converted on its own.
+class LocalInstants
+{
+public:
+    qint64 msecsSinceEpoch(const QDateTime &time)
+    {
+        if (!time.isValid() || time.timeSpec() != Qt::LocalTime)
+            return time.toMSecsSinceEpoch();
+        const qint64 day = time.date().toJulianDay();
+        auto found = m_dayOffsets.constFind(day);
+        if (found == m_dayOffsets.constEnd())
+            found = m_dayOffsets.insert(day, steadyOffset(time.date()));
+        if (*found == Unsteady)
+            return time.toMSecsSinceEpoch();
+        const qint64 wallClock = (day - EpochDay) * MSecsPerDay + time.time().msecsSinceStartOfDay();
+        return wallClock - qint64(*found) * 1000;
+    }
+
+private:
+    static constexpr int Unsteady = std::numeric_limits<int>::min();
+    static constexpr qint64 EpochDay = 2440588; // the Julian day of 1970-01-01
+    static constexpr qint64 MSecsPerDay = 86400000;
+
+    static int steadyOffset(const QDate &date)
+    {
+        const int start = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+        const int middle = QDateTime(date, QTime(12, 0)).offsetFromUtc();
+        const int end = QDateTime(date.addDays(1), QTime(0, 0)).offsetFromUtc();
+        return start == middle && middle == end ? start : Unsteady;
+    }
+
+    QHash<qint64, int> m_dayOffsets;
+};
+
+} // namespace
+
 void MediaLibraryProxyModel::ensureSortKeys() const
 {
     const QAbstractItemModel *source = sourceModel();
@@ -187,8 +231,15 @@ void MediaLibraryProxyModel::ensureSortKeys() const
         m_titleKeys.resize(size_t(rows));
     if (m_sortMode >= ByTimeAdded && m_sortMode <= ByClipType)
         m_numberKeys.resize(size_t(rows));
-    for (int row = 0; row < rows; ++row)
-        storeSortKey(row);
+    if (m_sortMode == ByTimeAdded) {
+        LocalInstants instants;
+        for (int row = 0; row < rows; ++row)
+            m_numberKeys[size_t(row)] =
+                instants.msecsSinceEpoch(source->index(row, 0).data(MediaLibraryModel::TimeAddedRole).toDateTime());
+    } else {
+        for (int row = 0; row < rows; ++row)
+            storeSortKey(row);
+    }
     if (m_sortMode == ByTitle)
         rankTitles();
     m_sortKeysValid = true;

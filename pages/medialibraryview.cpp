@@ -112,6 +112,11 @@ void MediaLibraryView::setViewKind(int kind)
         delegate = library;
         setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
+    // Every tile of the media library has the one size its delegate works out from the width and the
+    // count: the layout asks it once instead of once per item (a library of thousands of files would
+    // otherwise cost the GUI thread a pass over every item on each reset, filter and resize). The
+    // simple lists size each tile by its own icon.
+    setUniformItemSizes(kind == MediaLibrary);
     if (delegate)
         setItemDelegate(delegate);
     if (ClipPainter *painter = clipPainterOf(delegate))

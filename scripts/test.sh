@@ -40,7 +40,7 @@ thread_suites=(
   MediaProcessorTest MediaProcessorStartTest MediaProcessorOnRenderContext ExportJob RenderContextClipStates
   RenderContextInit AudioProcessor AudioRender DocumentThumbnailThroughMediaProcessor
   VideoReader AheadConverter RevStore ReverseReader PhotoCache DecoderPoolTest
-  Thumbnails DocumentThumbnail DocumentThumbnailBox EngineRootThumbnails
+  Thumbnails DocumentThumbnail HeldDocumentThumbnail DocumentThumbnailBox EngineRootThumbnails
   ExportThroughTheEngine ExportSound PhotoOrientation
   # The engine's composing, converting and mixing suites: the clip layer and the composition (decoder
   # pool jobs, reader threads), the render context, the video bridge and converters, the mixer, the
@@ -52,6 +52,8 @@ thread_suites=(
   AudioMixer Clock
   # The application object loads the certificate store on Qt's pool while its thread turns the loop.
   CApplicaitonStartUp
+  # The random motion and transition draws, taken in turn on the GUI thread and on a worker.
+  ApplicationRandomPresets
   # The preview-cache clean-up on a pool of its own while the GUI thread switches and removes projects.
   PreviewCacheCleanupTest
   # The thumbnail cache takes the generator's answers from its pool threads.
@@ -70,6 +72,8 @@ thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|Thumbn
 # other cases take the same threads.
 thread_cases+='|^Files/ImportMediaImporter\.GivesTheFileItsStateTextsAndFacts/[01]$'
 thread_cases+='|^ImportRemuxer\.(RunReportsDoneOnceWithTheCopyInPlace|RunReportsACrashOrAMissingProgramAsOneFailure)$'
+# The storyboard paces a placement of library items from a pool thread while the GUI thread turns its event loop.
+thread_cases+='|^TimelineRequests\.AHundredItemsArePlacedWhileTheGuiTurnsWithTheProgressWindow$'
 thread_cases+='|^ExportMp4\.WritesHighProfileBt709AndAacWithTheIndexInFront$|^ExportFfmpeg\.(WebmHoldsVp8AndOpusWithEveryFrame|Mp3IsLame320kAt48k)$'
 
 bash "$here/scripts/setup.sh"
@@ -177,10 +181,11 @@ if runs tsan; then
   # of Qt's own is ignored, and why).
   # Only the test files that define these cases are compiled there.
   tsan="$build-tsan"
-  tsan_labels='app|document|engine|library|platform|storage|titles|uilibapp|widgets'
+  tsan_labels='app|document|engine|library|platform|storage|timeline|titles|uilibapp|widgets'
   configure "$tsan" -DKV_TSAN=ON -DKV_TSAN_CASES="$thread_cases"
   cmake --build "$tsan" --parallel "$jobs" --target \
-    test_app test_document test_engine test_library test_platform test_storage test_titles test_uilibapp test_widgets
+    test_app test_document test_engine test_library test_platform test_storage test_timeline test_titles test_uilibapp \
+    test_widgets
   echo "== thread tests under ThreadSanitizer"
   # Each suite's selected cases run in one process; the test names are the suites', so the labels
   # choose the programs and the build itself has registered only the selected cases.

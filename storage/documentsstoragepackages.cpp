@@ -16,11 +16,11 @@
 #include "uilib/csystemtools.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QFutureWatcher>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUuid>
 #include <QtConcurrent>
@@ -28,8 +28,9 @@
 namespace {
 
 // Short jobs finish before the progress window would only flicker.
-const qint64 progressDelayMs = 500;
-const unsigned long pollSleepMs = 10;
+const int progressDelayMs = 500;
+// How often the shown window takes the package's progress and passes a cancel on.
+const int progressRefreshMs = 50;
 
 QString exportFailedText()
 {
@@ -72,27 +73,40 @@ DocumentsStorage::JobWait DocumentsStorage::waitForJob(const QFuture<bool> &job,
 {
     JobWait wait;
     IProgressWindow *dialog = IProgressWindow::instance();
-    QElapsedTimer started;
-    started.start();
-    while (!job.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!wait.shown && started.elapsed() > progressDelayMs) {
-            dialog->reset();
-            dialog->setRange(0, 1000);
-            dialog->threadSafeSetWindowTitle(title);
-            dialog->setPauseButtonVisible(false);
-            dialog->startProgress();
-            wait.shown = true;
+    // The loop below sleeps in the event loop: the job's end (the watcher's event), the window's
+    // moment and its refreshes wake it.
+    QFutureWatcher<bool> watcher;
+    watcher.setFuture(job);
+    QTimer progressDue;
+    progressDue.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    progressDue.setTimerType(Qt::PreciseTimer);
+    QTimer refresh;
+    refresh.setInterval(progressRefreshMs);
+    const auto update = [&] {
+        // Passed on at every refresh, as the package takes a cancel back once it has acted on it.
+        if (dialog->wasCanceled()) {
+            wait.canceled = true;
+            package.cancel();
         }
-        if (wait.shown) {
-            if (dialog->wasCanceled()) {
-                wait.canceled = true;
-                package.cancel();
-            }
-            dialog->setValue(ProjectTransfer::progressValue(package.progress(), total()));
-        }
-        QThread::msleep(pollSleepMs);
-    }
+        dialog->setValue(ProjectTransfer::progressValue(package.progress(), total()));
+    };
+    QObject::connect(&refresh, &QTimer::timeout, &refresh, update);
+    QObject::connect(&progressDue, &QTimer::timeout, &refresh, [&] {
+        if (job.isFinished())
+            return;
+        dialog->reset();
+        dialog->setRange(0, 1000);
+        dialog->threadSafeSetWindowTitle(title);
+        dialog->setPauseButtonVisible(false);
+        dialog->startProgress();
+        wait.shown = true;
+        update();
+        refresh.start();
+    });
+    progressDue.start(progressDelayMs);
+    while (!job.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (wait.shown)
         dialog->finishProgress(100);
     return wait;

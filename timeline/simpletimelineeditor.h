@@ -146,9 +146,25 @@ private:
                            const QVariant &value, Time linkedDelta);
     void setAnimationInside(const DocClipPtr &clip, const QString &libUuid);
     bool animationNeedsChange(const DocClipPtr &photo, const QString &libUuid) const;
-    // The kind on the right edge of each clip of a run of neighbours (the last one's edge with the clip
-    // after it), as setting it on each edge in turn would leave them, with one ripple of the track.
-    void joinRun(const QString &trackUuid, const QVector<DocClipPtr> &run, const QString &libUuid);
+    // A transition an edit puts on an edge of a track's new order: of the kind of `model`, between
+    // `left` and the clip after it, `right`; with `copyRandom` a random one shows the model's draw.
+    struct Join
+    {
+        DocClipPtr left;
+        DocClipPtr right;
+        DocClipPtr model;
+        bool copyRandom = false;
+    };
+    // Takes the transition on the right edge of `left` off (its edges emptied, its clip deleted)
+    // without moving anything; the edit places the clips afterwards.
+    void takeOffRightTransition(const DocClipPtr &left);
+    // Places the clips of a track in their new order in one pass, as taking transitions off, moving and
+    // putting transitions back in turn would leave them: each clip in `changed` starts where the clip
+    // before it in `order` ends, less the transition between them (one of `joins`, one that stays, or
+    // none); every other clip moves with the clip before it, and clips before the first changed one
+    // stay. Then the joins' transitions are made where their clips now meet.
+    void relayTrack(const QString &trackUuid, const QStringList &order, const QStringList &changed,
+                    const QVector<Join> &joins);
     QString createTransitionClip(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid, Time pos,
                                  Time size);
 

@@ -117,23 +117,32 @@ void SimpleTimelineEditor::moveScene(const QString &clipUuid, int fromIndex, int
     // The destination index counts the track without the moved clip, so moving right the scene that
     // will follow it stands one further on in today's order.
     const bool right = fromIndex < toIndex;
+    const DocClipPtr next = m_queries->nextClip(clip);
     TransitionSnapshot before(*this, *m_queries, clip);
-    TransitionSnapshot after(*this, *m_queries, m_queries->nextClip(clip));
+    TransitionSnapshot after(*this, *m_queries, next);
     const DocClipPtr destination = m_queries->clipAt(track, right ? toIndex + 1 : toIndex);
     TransitionSnapshot atDestination(*this, *m_queries, destination);
-    removeTransitions(clip, true, true);
-    removeTransitions(destination, true, false);
-    const Time low = m_queries->insertPosition(track, qMin(fromIndex, toIndex));
-    const Time high = m_queries->insertPosition(track, qMax(fromIndex, toIndex) + 1);
-    const Time length = clip->clipDuration();
-    const Time target = right ? high - length : low;
-    rippleShift(track, low, high, right ? -length : length, {clipUuid});
-    shiftWithAttachments(clip, target - clip->clipPos());
+    QStringList order = m_document->clipsOfTrackByPos(track);
+    takeOffRightTransition(before.leftClip());
+    takeOffRightTransition(clip);
+    takeOffRightTransition(atDestination.leftClip());
+    order.removeAll(clipUuid);
+    order.insert(qMin(toIndex, order.size()), clipUuid);
+    // The clips whose left neighbour changes: the moved one, the one that now follows it, and the one
+    // that followed it before. The old neighbours are joined by the kind that stood before the clip,
+    // the scene before the destination gets the kind that stood before it, and the moved clip the kind
+    // that stood after it.
+    QStringList changed{clipUuid};
+    for (const DocClipPtr &each : {destination, next}) {
+        if (each)
+            changed.append(each->uuid());
+    }
+    relayTrack(track, order, changed,
+               {{before.leftClip(), next, before.transitionClip(), true},
+                {atDestination.leftClip(), clip, atDestination.transitionClip(), true},
+                {clip, destination, after.transitionClip(), true}});
     if (clip->type() == Enums::AudioClip)
         mergeSilences(track);
-    before.restore(before.leftClip(), true);
-    atDestination.restore(atDestination.leftClip(), true);
-    after.restore(clip, true);
 }
 
 void SimpleTimelineEditor::duplicateScene(const QString &clipUuid)
@@ -148,22 +157,23 @@ void SimpleTimelineEditor::duplicateScene(const QString &clipUuid)
     const DocClipPtr next = m_queries->nextClip(clip);
     TransitionSnapshot after(*this, *m_queries, next);
     const DocClipPtr transition = after.transitionClip();
-    const Time end = clip->clipEnd();
-    const Time length = clip->clipDuration();
-    // The transition after the scene comes off and the gap for the copy opens in one ripple.
-    const DocClipPtr removed = clip->isVisual() ? m_queries->rightTransitionClip(clip) : DocClipPtr();
-    const Time taken = removed && next ? setTransitionSize(clip, next, removed, Time(0)) : Time(0);
-    rippleShift(track, clip->clipPos(), m_queries->trackEnd(track), taken + length, {clipUuid});
-    const DocClipPtr copy = copyClip(clip, end, {});
+    QStringList order = m_document->clipsOfTrackByPos(track);
+    // The transition after the scene comes off; the copy and the rest of the track are placed once
+    // the copy is made, with both edges of the copy joined by that kind.
+    takeOffRightTransition(clip);
+    const DocClipPtr copy = copyClip(clip, clip->clipEnd(), {});
     if (!copy) {
-        // Without its copy the scene closes the gap it opened and gets its transition back, so the
-        // track stays one run with the same transitions.
-        rippleFrom(track, end + length, -length, {});
-        after.restore(clip, true);
+        // Without its copy the scene gets its transition back, so the track stays one run with the
+        // same transitions.
+        if (next && transition)
+            relayTrack(track, order, {next->uuid()}, {{clip, next, transition, true}});
         return;
     }
-    if (transition)
-        joinRun(track, {clip, copy}, transition->libUuid());
+    order.insert(order.indexOf(clipUuid) + 1, copy->uuid());
+    QStringList changed{copy->uuid()};
+    if (next)
+        changed.append(next->uuid());
+    relayTrack(track, order, changed, {{clip, copy, transition, false}, {copy, next, transition, false}});
 }
 
 DocClipPtr SimpleTimelineEditor::copyClip(const DocClipPtr &source, Time position, const QStringList &leftOut)

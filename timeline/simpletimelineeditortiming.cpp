@@ -200,10 +200,12 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
     if (position <= visibleStart || position >= visibleEnd || cut <= visibleStart)
         return;
     MacroScope macro(*this, QStringLiteral("Разделение сцены"));
-    TransitionSnapshot after(*this, *m_queries, m_queries->nextClip(clip));
+    const DocClipPtr next = m_queries->nextClip(clip);
+    TransitionSnapshot after(*this, *m_queries, next);
     const DocClipPtr transition = after.transitionClip();
+    QStringList order = m_document->clipsOfTrackByPos(track);
     if (transition)
-        removeTransitions(clip, false, true);
+        takeOffRightTransition(clip);
     const Time offset = cut - clip->clipPos();
     const Time rest = clip->clipDuration() - offset;
     const double speed = speedOf(clip) == 0.0 ? 1.0 : speedOf(clip);
@@ -212,7 +214,8 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
     const DocClipPtr second = copyClip(clip, cut, {PK::LinkedClips, PK::TextEffects});
     if (!second) {
         // The scene stays whole; it gets back the transition this edit took off.
-        after.restore(clip, true);
+        if (transition && next)
+            relayTrack(track, order, {next->uuid()}, {{clip, next, transition, true}});
         return;
     }
     if (clip->durationFromTrims()) {
@@ -230,9 +233,21 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
         clampFades(second);
     }
     if (clip->type() == Enums::VideoClip) {
-        refitTransitions(clip, clip->clipDuration());
-        if (transition)
-            setTransition(second->uuid(), transition->libUuid());
+        // The transition before the first part is refitted to its new length and the second part gets
+        // the old kind towards the next scene; then everything is placed once.
+        QStringList changed{second->uuid()};
+        const DocClipPtr previous = m_queries->previousClip(clip);
+        const DocClipPtr leftTransition = m_queries->rightTransitionClip(previous);
+        if (leftTransition) {
+            const Time size = transitionSize(leftTransition->libUuid(), previous->clipDuration(), clip->clipDuration());
+            if (size != leftTransition->clipDuration() &&
+                !setTransitionSize(previous, clip, leftTransition, size).isZero())
+                changed.append(clipUuid);
+        }
+        if (transition && next)
+            changed.append(next->uuid());
+        order.insert(order.indexOf(clipUuid) + 1, second->uuid());
+        relayTrack(track, order, changed, {{second, next, transition, false}});
     }
     QStringList linkedCopies;
     for (const QString &uuid : clip->property(PK::LinkedClips).toStringList()) {

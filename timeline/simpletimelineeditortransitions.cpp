@@ -10,6 +10,8 @@
 #include "timeline/cliporderqueries.h"
 #include "uilib/style/cpalette.h"
 
+#include <QSet>
+
 namespace PK = PropertyKeys;
 
 const QString SimpleTimelineEditor::NoTransitionUuid = QStringLiteral("{70bf0ef1-45c0-400d-a8d8-e9a6f69cd34b}");
@@ -249,61 +251,101 @@ void SimpleTimelineEditor::setTransitionOnEdge(const DocClipPtr &clip, const QSt
     m_document->deleteClip(old->uuid());
 }
 
-void SimpleTimelineEditor::joinRun(const QString &trackUuid, const QVector<DocClipPtr> &run, const QString &libUuid)
+void SimpleTimelineEditor::takeOffRightTransition(const DocClipPtr &left)
 {
-    if (!isInside() || run.isEmpty() || libUuid.isEmpty() || libUuid == NoTransitionUuid)
+    if (!isInside() || !left || !left->isVisual())
         return;
-    QVector<DocClipPtr> rights;
-    bool empty = true;
-    for (int i = 0; i < run.size() && empty; ++i) {
-        const DocClipPtr left = run.at(i);
-        const DocClipPtr right = i + 1 < run.size() ? run.at(i + 1) : m_queries->nextClip(left);
-        empty = left && right && left->isVisual() && right->isVisual() && m_queries->nextClip(left) == right &&
-                isEmptyEdge(transitionOf(left, PK::RightTransition)) &&
-                isEmptyEdge(transitionOf(right, PK::LeftTransition));
-        rights.append(right);
-    }
-    if (!empty) {
-        // Not a run of empty edges: each edge as the user would set it.
-        for (const DocClipPtr &left : run) {
-            if (left)
-                setTransition(left->uuid(), libUuid);
-        }
+    const DocClipPtr transition = m_queries->rightTransitionClip(left);
+    if (transition)
+        setTransitionSize(left, m_queries->nextClip(left), transition, Time(0));
+}
+
+void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QStringList &order, const QStringList &changed,
+                                      const QVector<Join> &joins)
+{
+    if (!isInside() || trackUuid.isEmpty())
         return;
-    }
-    // Each edge's transition overlaps its two clips by its size: every clip after an edge moves left by
-    // the sizes of the edges before it, the rest of the track by all of them, in one ripple.
+    // The joins that setting the kind on the edge would make: two scenes side by side in the new
+    // order whose facing edges are empty.
+    QVector<Join> made;
     QVector<Time> sizes;
-    QStringList inRun;
-    Time total(0);
-    for (int i = 0; i < run.size(); ++i) {
-        sizes.append(transitionSize(libUuid, run.at(i), rights.at(i)));
-        total += sizes.last();
-        inRun.append(run.at(i)->uuid());
+    QHash<QString, int> joinOfRight;
+    for (const Join &join : joins) {
+        if (!join.left || !join.right || !join.model || !join.left->isVisual() || !join.right->isVisual())
+            continue;
+        const QString kind = join.model->libUuid();
+        if (kind.isEmpty() || kind == NoTransitionUuid || joinOfRight.contains(join.right->uuid()) ||
+            !isEmptyEdge(transitionOf(join.left, PK::RightTransition)) ||
+            !isEmptyEdge(transitionOf(join.right, PK::LeftTransition)))
+            continue;
+        const int at = order.indexOf(join.left->uuid());
+        if (at < 0 || at + 1 >= order.size() || order.at(at + 1) != join.right->uuid())
+            continue;
+        joinOfRight.insert(join.right->uuid(), made.size());
+        made.append(join);
+        sizes.append(transitionSize(kind, join.left, join.right));
     }
-    rippleShift(trackUuid, rights.last()->clipPos(), m_queries->trackEnd(trackUuid), -total, inRun);
-    QVector<ClipShift> inside;
-    Time before(0);
-    for (int i = 1; i < run.size(); ++i) {
-        before += sizes.at(i - 1);
-        inside.append({run.at(i), -before});
+    int first = order.size();
+    int last = -1;
+    QSet<QString> placed;
+    for (const QString &uuid : changed) {
+        const int at = order.indexOf(uuid);
+        if (at < 0)
+            continue;
+        placed.insert(uuid);
+        first = qMin(first, at);
+        last = qMax(last, at);
     }
-    shiftAll(inside, {});
-    for (int i = 0; i < run.size(); ++i) {
-        const DocClipPtr &left = run.at(i);
-        const DocClipPtr &right = rights.at(i);
+    // Every clip from the first changed one on, with the transition that stays on its left edge.
+    QVector<ClipShift> scenes;
+    QVector<ClipShift> transitions;
+    DocClipPtr previous = first > 0 && first < order.size() ? m_document->clip(order.at(first - 1)) : DocClipPtr();
+    Time previousEnd = previous ? previous->clipEnd() : Time(0);
+    Time delta(0);
+    for (int i = first; i < order.size(); ++i) {
+        if (i > last && delta.isZero())
+            break; // the rest of the track stays where it is
+        const DocClipPtr clip = m_document->clip(order.at(i));
+        if (!clip)
+            continue;
+        const Time pos = clip->clipPos();
+        const auto join = joinOfRight.constFind(clip->uuid());
+        const TransitionInfo staying =
+            previous && join == joinOfRight.constEnd() ? transitionOf(previous, PK::RightTransition) : TransitionInfo{};
+        const bool stays = !staying.dur.isZero() && staying.overlappedClip == clip->uuid();
+        if (placed.contains(clip->uuid())) {
+            const Time overlap = join != joinOfRight.constEnd() ? sizes.at(*join) : stays ? staying.dur : Time(0);
+            delta = (previous ? previousEnd - overlap : Time(0)) - pos;
+        }
+        const Time newPos = pos + delta;
+        if (!delta.isZero())
+            scenes.append({clip, delta});
+        if (stays) {
+            const DocClipPtr transition = m_document->clip(staying.libUuid);
+            if (transition && transition->clipPos() != newPos)
+                transitions.append({transition, newPos - transition->clipPos()});
+        }
+        previousEnd = newPos + clip->clipDuration();
+        previous = clip;
+    }
+    shiftAll(scenes, transitions);
+    for (int i = 0; i < made.size(); ++i) {
+        const Join &join = made.at(i);
+        const QString kind = join.model->libUuid();
         const Time size = sizes.at(i);
-        const Time end = left->clipEnd();
-        const QString created = createTransitionClip(left, right, libUuid, end - size, size);
+        const Time end = join.left->clipEnd();
+        const QString created = createTransitionClip(join.left, join.right, kind, end - size, size);
         if (created.isEmpty()) {
             // As a single edge would: the clips after it go back to where they were.
-            rippleFrom(trackUuid, end - size, size, {left->uuid()});
+            rippleFrom(trackUuid, end - size, size, {join.left->uuid()});
             continue;
         }
-        setProperty(left->uuid(), PK::RightTransition,
-                    QVariant::fromValue(TransitionInfo{size, right->uuid(), created}));
-        setProperty(right->uuid(), PK::LeftTransition,
-                    QVariant::fromValue(TransitionInfo{size, left->uuid(), created}));
+        setProperty(join.left->uuid(), PK::RightTransition,
+                    QVariant::fromValue(TransitionInfo{size, join.right->uuid(), created}));
+        setProperty(join.right->uuid(), PK::LeftTransition,
+                    QVariant::fromValue(TransitionInfo{size, join.left->uuid(), created}));
+        if (join.copyRandom && kind == RandomTransitionUuid)
+            setProperty(created, PK::EffectProperties, join.model->property(PK::EffectProperties));
     }
 }
 

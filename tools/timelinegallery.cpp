@@ -5,13 +5,17 @@
 // transition menu with its Slides submenu, the audio popup over a narrow strip, a tile's context
 // menu), and the storyboard's rows in their content container (tiles and strips under the ruler with
 // the playhead, the hints of empty rows, a library drag over the video row with its drop target and
-// the labels faded). Written into <folder>/timeline-tiles@<ratio>x.png, timeline-popups@<ratio>x.png and
-// timeline-rows@<ratio>x.png at device pixel ratios 1 and 1.5: the program runs itself once per ratio with Qt's scale
+// the labels faded), and the whole storyboard page with 1, 12 and 200 scenes (transitions, a title,
+// sound, a looped sound) and the 12 scenes again blurred behind a property page. Written into
+// <folder>/timeline-tiles@<ratio>x.png, timeline-popups@<ratio>x.png and timeline-rows@<ratio>x.png and
+// timeline-page@<ratio>x.png at device pixel ratios 1 and 1.5: the program runs itself once per ratio with Qt's scale
 // factor set, so every widget paints at that ratio as on such a screen. The media are made with the ffmpeg program.
 //
 // Usage: timelinegallery [folder]
 
 #include "document/document.h"
+#include "document/idocumenthost.h"
+#include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibraryitem.h"
@@ -22,11 +26,13 @@
 #include "timeline/simpletimelineposslider.h"
 #include "timeline/simpletimelinetrackwidget.h"
 #include "timeline/simpletimelinetransitionbutton.h"
+#include "timeline/simpletimelinewidget.h"
 #include "timeline/transitionpopup.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/icons/canimationicon.h"
 #include "uilib/popup/cbuttonmenuitem.h"
 #include "uilib/popup/cwindowmenu.h"
+#include "widgets/clipsscrollarea.h"
 #include "widgets/themeinstaller.h"
 #include "widgets/thumbcache.h"
 
@@ -38,6 +44,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,6 +56,7 @@ namespace {
 
 const QColor kPage(0x22, 0x26, 0x2C);
 const QColor kCaption(0xA0, 0xA8, 0xB4);
+constexpr qint64 kTransitionMs = 1000;
 
 bool ffmpeg(const QStringList &arguments)
 {
@@ -63,6 +71,33 @@ void settle(int ms = 300)
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
+
+// The application's transition library for a tool that runs without the application object: the
+// storyboard's transitions are clips of its items.
+class GalleryHost : public IDocumentHost
+{
+public:
+    explicit GalleryHost(const QVector<MediaLibraryItem> &transitions)
+    {
+        m_transitions.mergeItems(transitions);
+        IDocumentHost::setInstance(this);
+    }
+    ~GalleryHost() override { IDocumentHost::setInstance(nullptr); }
+    Document *currentDocument() const override { return nullptr; }
+    void setCurrentDocument(Document *) override {}
+    QMetaObject::Connection connectCurrentDocumentChanged(QObject *, std::function<void(Document *)>) override
+    {
+        return {};
+    }
+    MediaLibraryModel *modelByClipType(Enums::ClipType type) const override
+    {
+        return type == Enums::TransitionClip ? &m_transitions : nullptr;
+    }
+    void setAutosaveSuspended(bool) override {}
+
+private:
+    mutable MediaLibraryModel m_transitions;
+};
 
 class Gallery
 {
@@ -265,6 +300,148 @@ int renderRows(const QString &folder, const QString &ratioText, const QString &v
     dragRow->cancelDrag();
     delete data;
     qDeleteAll(boards);
+    return failures;
+}
+
+// The storyboard page over a project of `scenes` scenes cycling through a video, a photo and a
+// colour (a title on the colour scenes), with transitions on some edges and the song below.
+void fillPage(Gallery &g, int scenes, const QString &videoItem, const QString &photoItem, const QString &colourItem,
+              const QString &songItem, const QVector<MediaLibraryItem> &transitions, bool loopSong)
+{
+    Document *doc = g.doc.get();
+    qint64 pos = 0;
+    QString previous;
+    bool joined = false;
+    for (int i = 0; i < scenes; ++i) {
+        const int kind = i % 3;
+        const QString item = kind == 0 ? videoItem : kind == 1 ? photoItem : colourItem;
+        const Enums::ClipType type = kind == 0 ? Enums::VideoClip : kind == 1 ? Enums::PhotoClip : Enums::ColorClip;
+        const DocClipPtr clip = g.clip(type, item, pos, 3000);
+        if (type == Enums::ColorClip) {
+            const QString textTrack = doc->textTrackAbove(g.videoTrack);
+            const QString text =
+                doc->createClip(Enums::ColorClip, textTrack, colourItem, clip->clipPos(), Time::fromMsecs(3000));
+            doc->setClipProperty(text, QString(PropertyKeys::Html), QStringLiteral("Наше лето"), Enums::DontMerge);
+            doc->setClipProperty(clip->uuid(), QString(PropertyKeys::TextEffects), QStringList{text}, Enums::DontMerge);
+        }
+        const bool joinNext = i + 1 < scenes && i % 4 == 0 && !transitions.isEmpty();
+        if (joined) {
+            // The transition of the edge before this scene, as the editor lays it out: a transition
+            // clip over the overlap of the two scenes, named in both scenes' transition properties.
+            const Time overlap = Time::fromMsecs(kTransitionMs);
+            const QString transitionTrack = doc->transitionsTrackAbove(g.videoTrack);
+            const QString libUuid = transitions[(i * 7 + 3) % transitions.size()].uuid;
+            const QString made =
+                doc->createClip(Enums::TransitionClip, transitionTrack, libUuid, clip->clipPos(), overlap);
+            doc->setClipProperty(made, QString(PropertyKeys::TransitionPath),
+                                 QString(previous + QLatin1Char('_') + clip->uuid()), Enums::DontMerge);
+            doc->setClipProperty(previous, QString(PropertyKeys::RightTransition),
+                                 QVariant::fromValue(TransitionInfo{overlap, clip->uuid(), made}), Enums::DontMerge);
+            doc->setClipProperty(clip->uuid(), QString(PropertyKeys::LeftTransition),
+                                 QVariant::fromValue(TransitionInfo{overlap, previous, made}), Enums::DontMerge);
+        }
+        joined = joinNext;
+        previous = clip->uuid();
+        pos += 3000 - (joinNext ? kTransitionMs : 0);
+    }
+    const DocClipPtr song =
+        g.clip(Enums::AudioClip, songItem, 1500, qMin<qint64>(30000, pos > 3000 ? pos - 3000 : 3000));
+    if (loopSong)
+        doc->setClipProperty(song->uuid(), QString(PropertyKeys::Loop), true, Enums::DontMerge);
+    doc->updateDurations();
+}
+
+int renderPages(const QString &folder, const QString &ratioText, const QString &video, const QString &photo,
+                const QString &song)
+{
+    QVector<MediaLibraryItem> transitions;
+    TransitionsRepository().loadItems(transitions);
+    const GalleryHost host(transitions);
+    const struct
+    {
+        QString title;
+        int scenes;
+        bool loop;
+        bool blurred;
+        int scrollTo;
+    } boards[] = {
+        {QStringLiteral("одна сцена"), 1, false, false, 0},
+        {QStringLiteral("12 сцен: переходы, текст, звук"), 12, false, false, 0},
+        {QStringLiteral("12 сцен за страницей свойств (размыто)"), 12, false, true, 0},
+        {QStringLiteral("200 сцен, звук по кругу, середина"), 200, true, false, 100},
+    };
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    QPalette palette = sheet.palette();
+    palette.setColor(QPalette::Window, kPage);
+    sheet.setPalette(palette);
+    const int width = 1200;
+    auto *column = new QVBoxLayout(&sheet);
+    column->setContentsMargins(20, 10, 20, 10);
+    std::vector<std::unique_ptr<Gallery>> projects;
+    QList<SimpleTimelineWidget *> pages;
+    for (const auto &b : boards) {
+        auto g = std::make_unique<Gallery>(QString{});
+        const QString videoItem = g->item(Enums::VideoClip, video, QStringLiteral("Прогулка"), 8000, QSize(640, 360));
+        const QString photoItem = g->item(Enums::PhotoClip, photo, QStringLiteral("Фото"), -1, QSize(640, 480));
+        const QString colourItem = g->item(Enums::ColorClip, QString(), QStringLiteral("Синий"), -1, QSize(), false,
+                                           QBrush(QColor(0x30, 0x60, 0xC0)));
+        const QString songItem =
+            g->item(Enums::AudioClip, song, QStringLiteral("Летняя песня для прогулки"), 30000, QSize());
+        fillPage(*g, b.scenes, videoItem, photoItem, colourItem, songItem, transitions, b.loop);
+        auto *label = new QLabel(b.title, &sheet);
+        QPalette labelPalette = label->palette();
+        labelPalette.setColor(QPalette::WindowText, kCaption);
+        label->setPalette(labelPalette);
+        column->addWidget(label);
+        auto *page = new SimpleTimelineWidget(1032, &sheet);
+        page->setFixedWidth(width);
+        page->setFixedHeight(page->maximumHeight());
+        column->addWidget(page);
+        pages << page;
+        projects.push_back(std::move(g));
+    }
+    sheet.show();
+    for (int i = 0; i < pages.size(); ++i)
+        pages[i]->rebind(projects[i]->doc.get());
+    settle(600);
+    QDeadlineTimer deadline(30000);
+    const auto waiting = [&] {
+        for (SimpleTimelineWidget *page : pages) {
+            for (SimpleTimelineClipWidget *tile : page->videoTiles()) {
+                if (!tile->visibleRegion().isEmpty() && tile->thumbnailState() != ThumbCache::ThumbReady) {
+                    tile->grab();
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    while (waiting() && !deadline.hasExpired())
+        settle(50);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (boards[i].scrollTo > 0) {
+            const QString uuid = projects[i]->doc->clipsOfTrackByPos(projects[i]->videoTrack).value(boards[i].scrollTo);
+            pages[i]->selectClip(projects[i]->doc->clip(uuid));
+        }
+        if (boards[i].blurred) {
+            const QString uuid = projects[i]->doc->clipsOfTrackByPos(projects[i]->videoTrack).value(4);
+            pages[i]->selectClip(projects[i]->doc->clip(uuid));
+            settle(300);
+            pages[i]->onCurrentPageChanged(UiEnums::Prop_General);
+        }
+    }
+    settle(1500);
+    while (waiting() && !deadline.hasExpired())
+        settle(50);
+    settle(300);
+    const QImage image = grabPage(sheet);
+    const QString file = QStringLiteral("%1/timeline-page@%2x.png").arg(folder, ratioText);
+    const int failures = image.save(file) ? 0 : 1;
+    std::printf("%s\n", qPrintable(file));
+    for (SimpleTimelineWidget *page : pages)
+        page->rebind(nullptr);
+    qDeleteAll(pages);
     return failures;
 }
 
@@ -491,6 +668,7 @@ int renderAt(const QString &folder, const QString &ratioText)
     std::printf("%s\n", qPrintable(popupsFile));
     settle();
     failures += renderRows(folder, ratioText, video, photo, song);
+    failures += renderPages(folder, ratioText, video, photo, song);
     return failures;
 }
 

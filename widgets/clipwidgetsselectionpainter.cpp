@@ -131,8 +131,17 @@ void ClipWidgetsSelectionPainter::paintEvent(QPaintEvent *)
     painter.setPen(QPen(color, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     drawRoundedRect(&painter, frame, m_cornerRadius);
-    if (!m_drawsWidget)
+    if (!m_drawsWidget && !m_handlesHidden)
         paintHandles(painter, frame, color);
+}
+
+void ClipWidgetsSelectionPainter::setHandlesHidden(bool hidden)
+{
+    if (m_handlesHidden == hidden)
+        return;
+    m_handlesHidden = hidden;
+    update();
+    Q_EMIT invalidated();
 }
 
 void ClipWidgetsSelectionPainter::paintHandles(QPainter &painter, const QRectF &frame, const QColor &color)

@@ -26,6 +26,9 @@ public:
 
     bool drawsWidget() const { return m_drawsWidget; }
     void setDrawsWidget(bool draws);
+    // Leaves the handles out of the frame (the timeline hides them while a property page is open).
+    bool handlesHidden() const { return m_handlesHidden; }
+    void setHandlesHidden(bool hidden);
 
     // The selected tile's rectangle in this widget's coordinates as last taken.
     QRect selectionRect() const { return m_tileRect; }
@@ -52,6 +55,7 @@ private:
     int m_cornerRadius = 0;
     int m_handleExtra = 0;
     bool m_drawsWidget = false;
+    bool m_handlesHidden = false;
     QRect m_tileRect;
     AbstractClipWidgetPtr m_tile;
     QPointer<CEventGeom> m_tileWatcher;

@@ -13,6 +13,7 @@
 #include "engine/export/mediaencoder.h"
 #include "pages/medialibrarywidget.h"
 #include "pages/player.h"
+#include "timeline/simpletimelinewidget.h"
 #include "uilib/popup/cwidgetnotify.h"
 #include "uilib/progress/taskbarbutton.h"
 #include "uilib/progress/taskbarprogress.h"
@@ -57,6 +58,8 @@ Ui::Ui(Application *application)
     // Before any window exists, so that every window is made in the editor's look.
     ThemeInstaller::install(this, [this] { return d->messageBoxMinimumWidth; });
     IPlayerPause::setInstance(this);
+    ITimelineShell::setInstance(this);
+    SimpleTimelineWidget::registerFactory();
     IShellActions::setInstance(this);
     IProjectsShell::setInstance(&d->projectsShell);
     IRepositoryViews::setInstance(&d->repositoryViews);
@@ -78,6 +81,8 @@ Ui::~Ui()
         IShellActions::setInstance(nullptr);
     if (IPlayerPause::instance() == this)
         IPlayerPause::setInstance(nullptr);
+    if (ITimelineShell::instance() == this)
+        ITimelineShell::setInstance(nullptr);
 }
 
 Ui *Ui::instance()

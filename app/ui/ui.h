@@ -2,6 +2,7 @@
 
 #include "app/export/iexportdialoghost.h"
 #include "properties/iplayerpause.h"
+#include "timeline/itimelineshell.h"
 #include "uilib/csystemtools.h"
 #include "widgets/ishellactions.h"
 
@@ -19,11 +20,16 @@ class ThumbCache;
 // editor's theme before any window exists, makes the main window with its launcher entry, keeps the
 // windows the pages share (the progress window, the thumbnail cache, the drag visuals), reaches the
 // main window's player and drives the launcher's progress. It answers the lower layers' questions of
-// the shell: pausing the player for a popup (IPlayerPause), the title bar's commands
+// the shell: pausing the player for a popup (IPlayerPause), the storyboard's player and open error
+// (ITimelineShell, with the storyboard page registered as the timeline page), the title bar's commands
 // (IShellActions), the export dialog's host (IExportDialogHost), and, once the main window exists,
 // the preview player, the library's simple list views and the formats the library takes. One per
 // process, reached through CSystemTools::instance(). GUI thread only.
-class Ui : public CSystemTools, public IPlayerPause, public IShellActions, public IExportDialogHost
+class Ui : public CSystemTools,
+           public IPlayerPause,
+           public IShellActions,
+           public ITimelineShell,
+           public IExportDialogHost
 {
 public:
     explicit Ui(Application *application);
@@ -40,7 +46,7 @@ public:
     void retranslate();
 
     // The main window's player; null without a main window or player.
-    Player *player() const;
+    Player *player() const override;
     void pausePlayer() override;
 
     ProgressDialog *progressDialog();
@@ -69,7 +75,7 @@ public:
     // export dialog with autosave suspended and shows the written file when the dialog asks for it.
     void exportCurrentDocument();
 
-    void showFileOpenError();
+    void showFileOpenError() override;
     // A newer version is out: the notice with a link to what is new and a download button.
     void showUpdateMessage(const QString &version, const QString &newFeaturesUrl, const QString &downloadUrl);
 

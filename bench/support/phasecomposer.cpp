@@ -22,7 +22,7 @@ double seconds(qint64 ticks)
 } // namespace
 
 PhaseComposer::PhaseComposer(std::shared_ptr<IFrameComposer> inner, std::function<int()> shaderCount, qint64 slowStepNs)
-    : m_inner(std::move(inner))
+    : FrameComposerDecorator(std::move(inner))
     , m_shaderCount(std::move(shaderCount))
     , m_slowStepNs(slowStepNs)
     , m_originNs(nowNs())
@@ -155,7 +155,7 @@ void PhaseComposer::prepare(playbackscene &scene)
     if (m_waitStartNs < 0)
         m_waitStartNs = startNs;
     enter(Preparing, scene);
-    m_inner->prepare(scene);
+    inner().prepare(scene);
     m_prepareEndNs = nowNs();
     m_totals[PrepareNs] += m_prepareEndNs - startNs;
     noteIfSlow(QStringLiteral("prepare"), startNs, scene);
@@ -164,7 +164,7 @@ void PhaseComposer::prepare(playbackscene &scene)
 
 void PhaseComposer::prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries)
 {
-    m_inner->prepareEntering(entries);
+    inner().prepareEntering(entries);
     // The frame-cache thread works out the entering clips between prepare() and this call.
     if (m_prepareEndNs >= 0)
         m_totals[LookAheadNs] += nowNs() - m_prepareEndNs;
@@ -174,7 +174,7 @@ void PhaseComposer::prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entr
 bool PhaseComposer::framesReady(playbackscene &scene, bool exact)
 {
     m_prepareEndNs = -1;
-    const bool ready = m_inner->framesReady(scene, exact);
+    const bool ready = inner().framesReady(scene, exact);
     if (ready) {
         if (m_waitStartNs >= 0)
             noteIfSlow(QStringLiteral("wait for decoded frames"), m_waitStartNs, scene);
@@ -194,7 +194,7 @@ bool PhaseComposer::framesReady(playbackscene &scene, bool exact)
 void PhaseComposer::prepareAhead(playbackscene &scene, Time next)
 {
     const qint64 startNs = nowNs();
-    m_inner->prepareAhead(scene, next);
+    inner().prepareAhead(scene, next);
     m_totals[PrepareNs] += nowNs() - startNs;
 }
 
@@ -203,7 +203,7 @@ bool PhaseComposer::compose(playbackscene &scene, QImage &target)
     const qint64 startNs = nowNs();
     const int shadersBefore = m_shaderCount ? m_shaderCount() : 0;
     enter(Composing, scene);
-    const bool good = m_inner->compose(scene, target);
+    const bool good = inner().compose(scene, target);
     m_totals[ComposeNs] += nowNs() - startNs;
     ++m_totals[Frames];
     noteIfSlow(composeLabel(scene, shadersBefore), startNs, scene);
@@ -211,133 +211,6 @@ bool PhaseComposer::compose(playbackscene &scene, QImage &target)
     m_notReadySinceNs = -1;
     enter(Idle, scene);
     return good;
-}
-
-// The rest passes straight through.
-
-void PhaseComposer::setExporting(bool exporting)
-{
-    m_inner->setExporting(exporting);
-}
-
-void PhaseComposer::setWakeEvent(const std::shared_ptr<WinEvent> &wakeEvent)
-{
-    m_inner->setWakeEvent(wakeEvent);
-}
-
-Document *PhaseComposer::document() const
-{
-    return m_inner->document();
-}
-
-void PhaseComposer::setDocument(Document *document)
-{
-    m_inner->setDocument(document);
-}
-
-QSize PhaseComposer::frameSize() const
-{
-    return m_inner->frameSize();
-}
-
-QSize PhaseComposer::targetSize() const
-{
-    return m_inner->targetSize();
-}
-
-void PhaseComposer::resize(const QSize &frameSize)
-{
-    m_inner->resize(frameSize);
-}
-
-QString PhaseComposer::focusClipUuid() const
-{
-    return m_inner->focusClipUuid();
-}
-
-int PhaseComposer::previewMode() const
-{
-    return m_inner->previewMode();
-}
-
-int PhaseComposer::modeFlags() const
-{
-    return m_inner->modeFlags();
-}
-
-void PhaseComposer::setFocus(const QString &clipUuid, int previewMode, int modeFlags)
-{
-    m_inner->setFocus(clipUuid, previewMode, modeFlags);
-}
-
-bool PhaseComposer::isScrubbing() const
-{
-    return m_inner->isScrubbing();
-}
-
-void PhaseComposer::setScrubbing(bool scrubbing)
-{
-    m_inner->setScrubbing(scrubbing);
-}
-
-void PhaseComposer::setRenderNow(bool renderNow)
-{
-    m_inner->setRenderNow(renderNow);
-}
-
-void PhaseComposer::dropClipStates()
-{
-    m_inner->dropClipStates();
-}
-
-bool PhaseComposer::isValid() const
-{
-    return m_inner->isValid();
-}
-
-bool PhaseComposer::composeCropSource(playbackscene &scene, QImage &target)
-{
-    return m_inner->composeCropSource(scene, target);
-}
-
-bool PhaseComposer::isFocusedVideoClip() const
-{
-    return m_inner->isFocusedVideoClip();
-}
-
-void PhaseComposer::releaseGpuResources()
-{
-    m_inner->releaseGpuResources();
-}
-
-QVector<int> PhaseComposer::busyReverseProgress()
-{
-    return m_inner->busyReverseProgress();
-}
-
-int PhaseComposer::prepareReverse(const DocClipPtr &clip, Time from, Time to)
-{
-    return m_inner->prepareReverse(clip, from, to);
-}
-
-void PhaseComposer::cancelReverse()
-{
-    m_inner->cancelReverse();
-}
-
-QPixmap PhaseComposer::clipPixmap(const QString &clipUuid)
-{
-    return m_inner->clipPixmap(clipUuid);
-}
-
-void PhaseComposer::setClipPixmap(const QString &clipUuid, const QPixmap &pixmap)
-{
-    m_inner->setClipPixmap(clipUuid, pixmap);
-}
-
-QImage PhaseComposer::photoSourcePicture(const DocClipPtr &clip, int *rotationDegrees)
-{
-    return m_inner->photoSourcePicture(clip, rotationDegrees);
 }
 
 } // namespace kvbench

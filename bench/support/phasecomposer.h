@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/iframecomposer.h"
+#include "engine/framecomposerdecorator.h"
 
 #include <QSet>
 #include <QStringList>
@@ -21,7 +21,7 @@ namespace kvbench {
 // first with a clip (a cut, a transition, a title coming in) or that compiled shaders says so.
 // window() tells where the thread's time went between two calls, so that each pause of the clock
 // can say why the queue ran low.
-class PhaseComposer : public IFrameComposer
+class PhaseComposer : public FrameComposerDecorator
 {
 public:
     enum Phase { Idle = 0, Preparing, WaitingForFrames, Composing, PhaseCount };
@@ -48,36 +48,11 @@ public:
     // decoded frames and composing (read-back included), with the slowest step of the window.
     QString window();
 
-    void setExporting(bool exporting) override;
-    void setWakeEvent(const std::shared_ptr<WinEvent> &wakeEvent) override;
-    Document *document() const override;
-    void setDocument(Document *document) override;
-    QSize frameSize() const override;
-    QSize targetSize() const override;
-    void resize(const QSize &frameSize) override;
-    QString focusClipUuid() const override;
-    int previewMode() const override;
-    int modeFlags() const override;
-    void setFocus(const QString &clipUuid, int previewMode, int modeFlags) override;
-    bool isScrubbing() const override;
-    void setScrubbing(bool scrubbing) override;
-    void setRenderNow(bool renderNow) override;
-    void dropClipStates() override;
     void prepare(playbackscene &scene) override;
     void prepareEntering(const QVector<QPair<DocClipPtr, Time>> &entries) override;
     bool framesReady(playbackscene &scene, bool exact) override;
     void prepareAhead(playbackscene &scene, Time next) override;
-    bool isValid() const override;
     bool compose(playbackscene &scene, QImage &target) override;
-    bool composeCropSource(playbackscene &scene, QImage &target) override;
-    bool isFocusedVideoClip() const override;
-    void releaseGpuResources() override;
-    QVector<int> busyReverseProgress() override;
-    int prepareReverse(const DocClipPtr &clip, Time from, Time to) override;
-    void cancelReverse() override;
-    QPixmap clipPixmap(const QString &clipUuid) override;
-    void setClipPixmap(const QString &clipUuid, const QPixmap &pixmap) override;
-    QImage photoSourcePicture(const DocClipPtr &clip, int *rotationDegrees) override;
 
 private:
     void enter(Phase phase, const playbackscene &scene);
@@ -85,7 +60,6 @@ private:
     void noteIfSlow(const QString &step, qint64 startNs, const playbackscene &scene);
     QString composeLabel(const playbackscene &scene, int shadersBefore);
 
-    const std::shared_ptr<IFrameComposer> m_inner;
     const std::function<int()> m_shaderCount;
     const qint64 m_slowStepNs;
     const qint64 m_originNs;

@@ -7,6 +7,9 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
+
+class WinEvent;
 
 class IDocumentFrameSource
 {
@@ -17,4 +20,7 @@ public:
     // The picture at the position, or a null image while it is not ready yet; atEnd tells whether
     // the composer has reached the end of the project.
     virtual QImage frameAt(std::int64_t position, bool &atEnd) = 0;
+    // Set whenever a new picture may be ready (the composer's thread sets it after each pass), so
+    // that a job that found none waits on it rather than asking again and again. Never null.
+    virtual std::shared_ptr<WinEvent> frameEvent() const = 0;
 };

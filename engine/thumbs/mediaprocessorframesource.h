@@ -26,7 +26,9 @@ public:
 
     void seek(std::int64_t position) override;
     QImage frameAt(std::int64_t position, bool &atEnd) override;
+    std::shared_ptr<WinEvent> frameEvent() const override { return m_frameEvent; }
 
 private:
+    const std::shared_ptr<WinEvent> m_frameEvent;
     std::unique_ptr<mediaprocessor> m_processor;
 };

@@ -77,6 +77,7 @@ ThumbGenerator::~ThumbGenerator()
     // without a limit is safe because every job checks between frames, and the alternative, freeing
     // what a job still uses, is not.
     m_stopping = true;
+    m_stopEvent->set();
     {
         std::lock_guard<std::timed_mutex> lock(m_stripLock);
         m_stripPath.clear();
@@ -340,6 +341,12 @@ void ThumbGenerator::setReleaseDelayMs(int delayMs)
 {
     m_stripReleaseTimer.setInterval(delayMs);
     m_projectReleaseTimer.setInterval(delayMs);
+}
+
+void ThumbGenerator::setDocumentFrameWaitMs(int waitMs, int atEndMs)
+{
+    m_documentFrameWaitMs = std::max(0, waitMs);
+    m_documentFrameWaitAtEndMs = std::max(0, atEndMs);
 }
 
 void ThumbGenerator::startReleaseTimer(QTimer &timer)

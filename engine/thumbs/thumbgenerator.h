@@ -25,6 +25,7 @@
 // uses.
 
 #include "engine/thumbs/thumbsampleconverter.h"
+#include "engine/winevent.h"
 
 #include <QHash>
 #include <QImage>
@@ -72,6 +73,10 @@ public:
     static constexpr int ReleaseDelayMs = 5000;
     static constexpr int ThumbnailSizeLimit = 600;
     static constexpr int StripSizeLimit = 900;
+    // How long the project job waits for one frame the composer has not made yet before it goes on
+    // without it; at the project's end, where the composer may have nothing more to give, less.
+    static constexpr int DocumentFrameWaitMs = 2000;
+    static constexpr int DocumentFrameWaitAtEndMs = 1600;
     // How long a release waits for a job holding the frames before it gives up until the next one.
     static constexpr int ReleaseLockWaitMs = 1000;
     // Covers larger than this are not decoded.
@@ -125,6 +130,9 @@ public:
 
     // How long after a release the frames are freed (ReleaseDelayMs unless a test shortens it).
     void setReleaseDelayMs(int delayMs);
+    // The project job's wait for one frame, and at the project's end (DocumentFrameWaitMs and
+    // DocumentFrameWaitAtEndMs unless a test changes them). Before the request.
+    void setDocumentFrameWaitMs(int waitMs, int atEndMs);
 
     // No thumbnail or strip job is running.
     bool isIdle() const { return m_jobsRunning == 0; }
@@ -211,6 +219,10 @@ private:
 
     std::atomic<int> m_jobsRunning{0}; // lowered through jobStoppedRunning, which wakes the waiters
     std::atomic<bool> m_stopping{false};
+    // Set with m_stopping, so that a job waiting for a frame learns of the stop at once.
+    const std::shared_ptr<WinEvent> m_stopEvent = WinEvent::create(WinEvent::Reset::Manual);
+    std::atomic<int> m_documentFrameWaitMs{DocumentFrameWaitMs};
+    std::atomic<int> m_documentFrameWaitAtEndMs{DocumentFrameWaitAtEndMs};
 
     // Jobs waiting in a pool, and jobs queued or running (m_jobsLock).
     std::mutex m_jobsLock;

@@ -10,9 +10,8 @@
 #include "engine/thumbs/idocumentframesource.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/thumbs/thumbtask.h"
+#include "engine/winevent.h"
 #include "storage/documentserializer.h"
-
-#include <QThread>
 
 #include <chrono>
 #include <cmath>
@@ -21,9 +20,11 @@
 namespace {
 
 constexpr int BoxSide = 540;
-constexpr int PollIntervalMs = 10;
-constexpr int PollLimit = 200;
-constexpr int PollLimitAtEnd = 160;
+
+qint64 millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 } // namespace
 
@@ -186,14 +187,20 @@ void ThumbGenerator::renderDocumentFrames(IDocumentFrameSource &source, const QS
 
 QImage ThumbGenerator::waitForDocumentFrame(IDocumentFrameSource &source, std::int64_t position)
 {
-    for (int poll = 1; poll <= PollLimit && !stopping(); ++poll) {
+    // Woken by the composer's passes and by the generator's stop, never by the passing of time; the
+    // limit only ends the wait for a composer that has stopped making frames.
+    const std::shared_ptr<WinEvent> composed = source.frameEvent();
+    const auto start = std::chrono::steady_clock::now();
+    while (!stopping()) {
         bool atEnd = false;
         const QImage frame = source.frameAt(position, atEnd);
         if (!frame.isNull())
             return frame;
-        if (atEnd && poll >= PollLimitAtEnd)
-            break;
-        QThread::msleep(PollIntervalMs);
+        const qint64 limitMs = atEnd ? m_documentFrameWaitAtEndMs.load() : m_documentFrameWaitMs.load();
+        const qint64 waitedMs = millisecondsSince(start);
+        if (waitedMs >= limitMs)
+            return QImage();
+        WinEvent::waitForAny({composed.get(), m_stopEvent.get()}, int(limitMs - waitedMs));
     }
     return QImage();
 }

@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -30,6 +29,7 @@
 #include <functional>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -101,10 +101,10 @@ QStringList drawOnTwoThreads(QString (*draw)(), int times)
     QStringList drawn;
     for (int i = 0; i < times; ++i) {
         if (i % 2) {
-            QThread *worker = QThread::create([&drawn, draw] { drawn << draw(); });
-            worker->start();
-            worker->wait();
-            delete worker;
+            // A thread joined by the C library's call: ThreadSanitizer sees the worker's draw end before
+            // this thread reads it (QThread's wait hands over through a lock inside Qt it cannot see).
+            std::thread worker([&drawn, draw] { drawn << draw(); });
+            worker.join();
         } else {
             drawn << draw();
         }

@@ -1,6 +1,7 @@
 #include "tests/document/documentfixture.h"
 
 #include "document/doctrack.h"
+#include "document/idocumenthost.h"
 #include "foundation/timepair.h"
 #include "foundation/timetriple.h"
 #include "library/mediaitemsuuids.h"
@@ -694,4 +695,81 @@ TEST_F(DocumentFixture, CropStateOfADocumentClip)
     EXPECT_EQ(CropLogic::cropStateOfClip(doc.get(), sound).preset, CropLogic::Invalid);
     EXPECT_EQ(CropLogic::cropStateOfClip(doc.get(), QStringLiteral("{unknown}")).preset, CropLogic::Invalid);
     EXPECT_EQ(CropLogic::cropStateOfClip(nullptr, landscape).preset, CropLogic::Invalid);
+}
+
+// Only a video scene can play its source backwards: it alone carries "Reverse" (false when new),
+// every other kind answers no value, so the panel hides the check, and a "Reverse" entry given to
+// another kind (a hand-edited project, a stray request) leaves it playing forwards.
+TEST_F(DocumentFixture, OnlyVideoScenesAnswerReverse)
+{
+    const MediaLibraryItem colour = mediaItem(Enums::ColorClip, Time(), QSize(), QString());
+    doc->libraryModel()->mergeItems({colour});
+    // Titles, effects and transitions come from the application's libraries, which the case leaves as
+    // it found them (later cases fill an empty one with the shipped items).
+    const MediaLibraryItem title = mediaItem(Enums::TextClip, Time(), QSize(), QString());
+    const MediaLibraryItem effect = mediaItem(Enums::EffectClip, Time(), QSize(), QString());
+    const MediaLibraryItem transition = mediaItem(Enums::TransitionClip, Time(), QSize(), QString());
+    struct Lent
+    {
+        std::unique_ptr<Document> &doc;
+        QVector<QPair<MediaLibraryModel *, QString>> items;
+        ~Lent()
+        {
+            doc.reset(); // no clip shows the items any more
+            for (const auto &item : qAsConst(items))
+                item.first->removeItem(item.second);
+        }
+    } lent{doc, {}};
+    for (const MediaLibraryItem &item : {title, effect, transition}) {
+        MediaLibraryModel *model = IDocumentHost::instance()->modelByClipType(item.clipType);
+        ASSERT_NE(model, nullptr) << item.clipType;
+        model->mergeItems({item});
+        lent.items.append({model, item.uuid});
+    }
+    const QString audioTrack = doc->mainAudioTrack(true);
+    const struct
+    {
+        const char *name;
+        Enums::ClipType type;
+        QString track;
+        QString libUuid;
+        bool answers;
+    } cases[] = {
+        {"video", Enums::VideoClip, videoTrack, video.uuid, true},
+        {"photo", Enums::PhotoClip, videoTrack, photo.uuid, false},
+        {"colour", Enums::ColorClip, videoTrack, colour.uuid, false},
+        {"sound", Enums::AudioClip, audioTrack, audio.uuid, false},
+        {"silence", Enums::AudioClip, audioTrack, QString(MediaItemsUuids::SilenceItem), false},
+        {"title", Enums::TextClip, doc->textTrackAbove(videoTrack), title.uuid, false},
+        {"effect", Enums::EffectClip, doc->effectTrackAbove(videoTrack), effect.uuid, false},
+        {"transition", Enums::TransitionClip, doc->transitionsTrackAbove(videoTrack), transition.uuid, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString uuid = doc->createClip(c.type, c.track, c.libUuid, secs(30), secs(4));
+        ASSERT_FALSE(uuid.isEmpty());
+        const DocClipPtr clip = doc->clip(uuid);
+        const QVariant answer = clip->property(PK::Reverse);
+        EXPECT_EQ(answer.isValid(), c.answers);
+        EXPECT_EQ(doc->clipProperty(uuid, PK::Reverse).isValid(), c.answers);
+        if (c.answers) {
+            EXPECT_EQ(answer.userType(), QMetaType::Bool);
+            EXPECT_FALSE(answer.toBool());
+        }
+
+        doc->setClipProperty(uuid, PK::Reverse, true, Enums::DontMerge);
+        EXPECT_EQ(clip->isReversed(), c.answers);
+        EXPECT_EQ(clip->property(PK::Reverse).isValid(), c.answers);
+        // Reversed, the first frame on the timeline is the source's last one (media end minus the right
+        // trim); forwards it is the left trim, 0 here.
+        EXPECT_EQ(clip->mediaTimeAt(secs(30)), c.answers ? clip->mediaDuration() : Time(0));
+        doc->undoStack()->undo();
+        EXPECT_FALSE(clip->isReversed());
+
+        // The same from a project's entries.
+        const QString read = doc->createClip(c.type, c.track, c.libUuid, secs(60), secs(4), {{PK::Reverse, true}});
+        ASSERT_FALSE(read.isEmpty());
+        EXPECT_EQ(doc->clip(read)->isReversed(), c.answers);
+        EXPECT_EQ(doc->clip(read)->property(PK::Reverse).isValid(), c.answers);
+    }
 }

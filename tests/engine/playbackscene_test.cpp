@@ -351,10 +351,16 @@ const SceneCase sceneCases[] = {
      [](SceneProject &p) {
          p.videoClip("v", 0);
          p.set("v", PK::Reverse, true);
+     },
+     5, Rebuild::Sound, "", false, false, "", nullptr, "", nullptr, nullptr, nullptr, ""},
+    // Only a video scene plays backwards: a sound carries no "Reverse", and an entry given to it
+    // anyway (a project saved with one) leaves it playing forwards.
+    {"a sound given Reverse is heard forwards",
+     [](SceneProject &p) {
          p.soundClip("a", 4);
          p.set("a", PK::Reverse, true);
      },
-     5, Rebuild::Sound, "", false, false, "", nullptr, "", nullptr, nullptr, nullptr, ""},
+     5, Rebuild::Sound, "", false, false, "", nullptr, nullptr, nullptr, nullptr, nullptr, "a"},
     {"a looped sound plays everywhere and silences its track",
      [](SceneProject &p) {
          p.soundClip("loop", 0);

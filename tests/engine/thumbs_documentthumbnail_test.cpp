@@ -19,12 +19,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMap>
 #include <QMutex>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -68,9 +70,70 @@ public:
         frame.setPixel(0, 0, QRgb(0xff000000u | quint32(m_recorder->asked.size())));
         return frame;
     }
+    std::shared_ptr<WinEvent> frameEvent() const override { return m_composed; }
 
 private:
     std::shared_ptr<Recorder> m_recorder;
+    QSize m_box;
+    std::shared_ptr<WinEvent> m_composed = WinEvent::create();
+};
+
+// A composer whose frames are held until the case opens it: until then every position is answered
+// with no picture. It counts the questions per position and tells the case of each; the case sets
+// its frame event as a composer's thread does after a pass.
+struct HeldFrames
+{
+    // The standard library's lock, whose ordering the thread checker sees.
+    std::mutex lock;
+    bool open = false;
+    bool atEnd = false;
+    QMap<std::int64_t, int> asks;
+    std::shared_ptr<WinEvent> asked = WinEvent::create();
+    std::shared_ptr<WinEvent> composed = WinEvent::create();
+
+    int asksOf(std::int64_t position)
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        return asks.value(position);
+    }
+    int allAsks()
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        int total = 0;
+        for (const int n : qAsConst(asks))
+            total += n;
+        return total;
+    }
+};
+
+class HeldSource : public IDocumentFrameSource
+{
+public:
+    HeldSource(std::shared_ptr<HeldFrames> held, const QSize &box)
+        : m_held(std::move(held))
+        , m_box(box)
+    {
+    }
+    void seek(std::int64_t) override {}
+    QImage frameAt(std::int64_t position, bool &atEnd) override
+    {
+        QImage frame;
+        {
+            std::lock_guard<std::mutex> lock(m_held->lock);
+            atEnd = m_held->atEnd;
+            ++m_held->asks[position];
+            if (m_held->open) {
+                frame = QImage(m_box, QImage::Format_ARGB32_Premultiplied);
+                frame.fill(Qt::black);
+            }
+        }
+        m_held->asked->set();
+        return frame;
+    }
+    std::shared_ptr<WinEvent> frameEvent() const override { return m_held->composed; }
+
+private:
+    std::shared_ptr<HeldFrames> m_held;
     QSize m_box;
 };
 
@@ -168,6 +231,85 @@ INSTANTIATE_TEST_SUITE_P(DocumentThumbnail, ShortProject,
                          ::testing::Values(ShortCase{"elevenPositions", 7333326, 0},
                                            ShortCase{"twelvePositions", 7333327, 12},
                                            ShortCase{"twoSeconds", 20000000, 12}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A two-second project: one whole segment of twelve positions, then five of an unfinished one.
+constexpr int TwoSecondPositions = 17;
+
+class HeldDocumentThumbnail : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_generator = std::make_unique<ThumbGenerator>(nullptr, nullptr);
+        m_generator->setDocumentFrameSourceFactory(
+            [held = m_held](Document *, const QSize &box, int) { return std::make_unique<HeldSource>(held, box); });
+    }
+
+    std::shared_ptr<HeldFrames> m_held = std::make_shared<HeldFrames>();
+    std::unique_ptr<ThumbGenerator> m_generator;
+    std::unique_ptr<Document> m_project = projectOf(2 * Time::TicksPerSecond);
+};
+
+TEST_F(HeldDocumentThumbnail, AFrameNotMadeYetIsAskedForAgainOnlyWhenTheComposerHasWorked)
+{
+    m_generator->setDocumentFrameWaitMs(WaitMs, WaitMs);
+    m_generator->requestDocumentThumbnail(m_project.get());
+    ASSERT_TRUE(m_held->asked->wait(WaitMs));
+    {
+        std::lock_guard<std::mutex> lock(m_held->lock);
+        m_held->open = true;
+    }
+    m_held->composed->set();
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+
+    EXPECT_EQ(m_held->asksOf(0), 2) << "once before the frame was made, once after the composer's pass";
+    EXPECT_EQ(m_held->allAsks(), TwoSecondPositions + 1) << "every later position was ready when asked";
+    EXPECT_EQ(m_generator->documentFramesRendered(), 12);
+}
+
+TEST_F(HeldDocumentThumbnail, TheGeneratorsEndWakesAJobWaitingForAFrame)
+{
+    m_generator->setDocumentFrameWaitMs(WaitMs, WaitMs);
+    m_generator->requestDocumentThumbnail(m_project.get());
+    ASSERT_TRUE(m_held->asked->wait(WaitMs));
+    // The destructor waits for the job, which would otherwise wait out its limit (longer than the
+    // case may run).
+    m_generator.reset();
+    EXPECT_EQ(m_held->allAsks(), 1);
+}
+
+struct SilentComposerCase
+{
+    const char *name;
+    bool atEnd;
+    int waitMs;
+    int atEndWaitMs;
+};
+
+class SilentComposer : public HeldDocumentThumbnail, public ::testing::WithParamInterface<SilentComposerCase>
+{
+};
+
+// A composer that never makes a frame: its own limit (in the middle, or at the project's end) ends
+// each position's wait and the job ends with no frames; the other limit, longer than the case may
+// run, is never waited out.
+TEST_P(SilentComposer, EachPositionWaitsItsLimitAndTheJobEndsWithoutFrames)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_held->lock);
+        m_held->atEnd = GetParam().atEnd;
+    }
+    m_generator->setDocumentFrameWaitMs(GetParam().waitMs, GetParam().atEndWaitMs);
+    m_generator->requestDocumentThumbnail(m_project.get());
+    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    EXPECT_EQ(m_generator->documentFramesRendered(), 0);
+    EXPECT_EQ(m_held->allAsks(), TwoSecondPositions);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentThumbnail, SilentComposer,
+                         ::testing::Values(SilentComposerCase{"inTheMiddle", false, 0, WaitMs},
+                                           SilentComposerCase{"atTheEnd", true, WaitMs, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DocumentThumbnailBox, TheShorterSideIs540)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <numeric>
 #include <random>
 
@@ -335,6 +336,58 @@ TEST(LibraryProxyTimes, TimesAddedInOtherZonesOrderByTheirMoment)
     for (int row = 0; row < proxy.rowCount(); ++row)
         shown << proxy.index(row, 0).data(MediaLibraryModel::TitleRole).toString();
     EXPECT_EQ(shown, QStringList({"11:00 UTC", "11:30 UTC as 13:30 at +2", "noon UTC", "12:30 UTC as 07:30 at -5"}));
+}
+
+// Local times of a zone with daylight saving, on ordinary days and on the days of its two switches
+// (times in the repeated hour told apart by the moment they were taken at), among UTC times: the
+// order is that of the moments, written out here in UTC.
+TEST(LibraryProxyTimes, LocalTimesAroundDaylightSavingSwitchesOrderByTheirMoment)
+{
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto local = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::LocalTime);
+    };
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    const auto takenAt = [&](const QDateTime &moment) { return moment.toLocalTime(); };
+    // Title: the moment in UTC. 10-25 00:45 and 01:15 are 02:45 and 02:15 local, the first and second time.
+    const QVector<QPair<QString, QDateTime>> added = {
+        {"12-01 10:30", local(12, 1, 11, 30)}, {"10-25 01:15", takenAt(utc(10, 25, 1, 15))},
+        {"03-29 01:30", local(3, 29, 3, 30)},  {"07-01 10:00", local(7, 1, 12, 0)},
+        {"10-24 23:30", local(10, 25, 1, 30)}, {"12-01 10:00", utc(12, 1, 10, 0)},
+        {"03-29 00:30", local(3, 29, 1, 30)},  {"10-25 02:30", local(10, 25, 3, 30)},
+        {"07-01 10:30", utc(7, 1, 10, 30)},    {"10-25 00:45", takenAt(utc(10, 25, 0, 45))},
+        {"03-29 01:00", utc(3, 29, 1, 0)},
+    };
+    QVector<MediaLibraryItem> items;
+    for (const auto &entry : added) {
+        MediaLibraryItem item;
+        item.clipType = Enums::VideoClip;
+        item.uuid = QUuid::createUuid().toString();
+        item.title = entry.first;
+        item.folders = QStringList(Users);
+        item.timeAdded = entry.second;
+        items.append(item);
+    }
+    MediaLibraryModel model;
+    model.mergeItems(items);
+    Proxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.setSortMode(Proxy::ByTimeAdded);
+    QStringList shown;
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        shown << proxy.index(row, 0).data(MediaLibraryModel::TitleRole).toString();
+    if (previousZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previousZone);
+    tzset();
+    EXPECT_EQ(shown,
+              QStringList({"03-29 00:30", "03-29 01:00", "03-29 01:30", "07-01 10:00", "07-01 10:30", "10-24 23:30",
+                           "10-25 00:45", "10-25 01:15", "10-25 02:30", "12-01 10:00", "12-01 10:30"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/thumbs/idocumentframesource.h"
 #include "engine/thumbs/thumbgenerator.h"
+#include "engine/winevent.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
@@ -38,9 +39,11 @@ public:
         frame.fill(FrameColor);
         return frame;
     }
+    std::shared_ptr<WinEvent> frameEvent() const override { return m_composed; }
 
 private:
     QSize m_box;
+    std::shared_ptr<WinEvent> m_composed = WinEvent::create();
 };
 
 void addPhotoScene(Document *document, const QString &path)

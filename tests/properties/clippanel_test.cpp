@@ -240,11 +240,11 @@ TEST_F(ClipPanelTest, EachKindOfSceneShowsTheEditorsOfItsProperties)
         {"photo",
          &project->photoClip,
          {PK::Brightness, PK::Contrast, PK::RotateFlip, PK::FrameScaleStrategy},
-         {PK::Speed, PK::Volume, PK::FadeIn, PK::DetachedAudio, PK::Loop}},
+         {PK::Speed, PK::Reverse, PK::Volume, PK::FadeIn, PK::DetachedAudio, PK::Loop}},
         {"audio",
          &project->audioClip,
          {PK::Volume, PK::FadeIn, PK::FadeOut},
-         {PK::Brightness, PK::FreeRotate, PK::RotateFlip, PK::FrameScaleStrategy, PK::DetachedAudio}},
+         {PK::Brightness, PK::FreeRotate, PK::RotateFlip, PK::Reverse, PK::FrameScaleStrategy, PK::DetachedAudio}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "tests/storage/projectfixture.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
+#include "tests/support/poolgate.h"
 #include "tests/support/userclick.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/widgets/cbutton.h"
@@ -17,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUndoStack>
 #include <QtEndian>
@@ -277,6 +279,56 @@ TEST_F(ProjectPackageJobs, ProjectThatIsNotCurrentIsLoadedForSizesAndExportAndCl
     EXPECT_EQ(packageEntries(path).size(), 4);
     EXPECT_FALSE(trip->timelineLoaded());
     EXPECT_FALSE(trip->libraryLoaded());
+}
+
+namespace {
+
+// Notes, on its own clock, when the progress window first shows, and runs a callback then.
+class ProgressShowWatch : public QObject
+{
+public:
+    explicit ProgressShowWatch(std::function<void()> onFirstShow)
+        : m_onFirstShow(std::move(onFirstShow))
+    {
+        m_clock.start();
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && shownAt < 0) {
+            shownAt = m_clock.elapsed();
+            m_onFirstShow();
+        }
+        return false;
+    }
+    qint64 shownAt = -1;
+
+private:
+    QElapsedTimer m_clock;
+    std::function<void()> m_onFirstShow;
+};
+
+} // namespace
+
+TEST_F(ProjectPackageJobs, AnExportHeldInThePoolsQueueShowsTheProgressWindowAndEndsWithTheJob)
+{
+    Document *trip = makeTrip();
+    user.clear();
+    // The package job waits in the pool's queue until the window is up: as slow as the window needs.
+    auto gate = std::make_unique<kvtest::PoolGate>(QThreadPool::globalInstance());
+    ASSERT_TRUE(gate->isHolding());
+    ProgressShowWatch watch([&gate] { gate->release(); });
+    ProgressDialog *window = ProgressDialog::instance();
+    window->installEventFilter(&watch);
+    const QString path = work.filePath("held.zep");
+    storage->exportDocument(trip, path, DocumentsStorage::ExportTimelineFiles);
+    window->removeEventFilter(&watch);
+    gate.reset();
+
+    ASSERT_GE(watch.shownAt, 0) << "a job held past half a second shows the window";
+    EXPECT_GE(watch.shownAt, 500) << "never sooner";
+    EXPECT_EQ(user.texts(), QStringList{ExportedText}) << "the wait ends when the job does";
+    EXPECT_EQ(packageEntries(path).size(), 4);
+    EXPECT_FALSE(Application::instance()->isAutosaveSuspended());
 }
 
 TEST_F(ProjectPackageJobs, CurrentProjectIsPackedAsTheUserSeesIt)

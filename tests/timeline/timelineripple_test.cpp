@@ -3,6 +3,8 @@
 #include "document/clippropertycommand.h"
 #include "document/clipshiftcommand.h"
 
+#include <QSignalSpy>
+
 #include <functional>
 
 using namespace kvtest;
@@ -66,16 +68,25 @@ TEST_F(TimelineRippleTest, OneEditMovesTheRestOfTheTrackInOneShiftCommand)
     {
         const char *name;
         std::function<void()> edit;
-        qint64 lastSceneMs; // where the last scene starts after the edit, from the layout rules
+        qint64 lastSceneMs;   // where the last scene starts after the edit, from the layout rules
+        bool onePass = false; // every clip is placed once: a follower hears of each move once
     } cases[] = {
         // The copy adds 5 s and one more 1 s overlap.
-        {"duplicate", [this] { editor.duplicateScene(scenes[1]); }, 16000 + 5000 - 1000},
+        {"duplicate", [this] { editor.duplicateScene(scenes[1]); }, 16000 + 5000 - 1000, true},
+        // The copy of the scene before the last one.
+        {"duplicate before the last", [this] { editor.duplicateScene(scenes[3]); }, 16000 + 5000 - 1000, true},
         // 5 s less and one overlap less.
         {"delete", [this] { editor.deleteScene(scenes[1]); }, 16000 - 5000 + 1000},
         // Same scenes, same transitions: the last scene ends where it was.
-        {"move", [this] { editor.moveScene(scenes[3], 3, 1); }, 16000},
+        {"move", [this] { editor.moveScene(scenes[3], 3, 1); }, 16000, true},
+        {"move right", [this] { editor.moveScene(scenes[0], 0, 2); }, 16000, true},
+        // The last scene goes first, without a transition after it: none stood after it.
+        {"move to the front", [this] { editor.moveScene(scenes[4], 4, 0); }, 0, true},
         // Two halves of 2.5 s: each edge beside them is 0.33 x 2500 = 825 ms, the cut has none.
-        {"split", [this] { editor.splitScene(scenes[2], pos(scenes[2]) + ms(2500)); }, 16000 + 2 * (1000 - 825)},
+        {"split", [this] { editor.splitScene(scenes[2], pos(scenes[2]) + ms(2500)); }, 16000 + 2 * (1000 - 825), true},
+        // Halves of 1.5 s and 3.5 s: the edge before them 0.33 x 1500 = 495 ms, the one after stays 1000 ms.
+        {"split near the start", [this] { editor.splitScene(scenes[2], pos(scenes[2]) + ms(1500)); },
+         16000 + 1000 - 495, true},
         {"duration", [this] { editor.setSceneDuration(scenes[1], ms(8000)); }, 16000 + 3000},
         // Four photos of 2 s and the video: every edge is 0.33 x 2000 = 660 ms.
         {"duration for all", [this] { editor.setDurationForAll(videoTrack, ms(2000)); },
@@ -91,8 +102,19 @@ TEST_F(TimelineRippleTest, OneEditMovesTheRestOfTheTrackInOneShiftCommand)
         const PropertySnapshot before = snapshot();
         QUndoStack *stack = doc->undoStack();
         const int steps = stack->count();
+        QSignalSpy changes(doc.get(), &Document::clipPropertyChanged);
 
         c.edit();
+
+        if (c.onePass) {
+            QMap<QString, int> moves;
+            for (const QList<QVariant> &change : qAsConst(changes)) {
+                if (change.at(1).toString() == PK::ClipPos)
+                    ++moves[change.at(0).toString()];
+            }
+            for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+                EXPECT_EQ(it.value(), 1) << "moves of " << it.key().toStdString();
+        }
 
         ASSERT_EQ(stack->count(), steps + 1);
         Commands commands;

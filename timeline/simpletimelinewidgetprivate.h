@@ -1,0 +1,81 @@
+#pragma once
+
+#include "foundation/time.h"
+#include "timeline/cliporderqueries.h"
+#include "timeline/simpletimelineeditor.h"
+#include "timeline/simpletimelinewidget.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+
+class BlurOverlay;
+class QSpacerItem;
+class QStackedLayout;
+struct DragParams;
+struct LibraryDragItem;
+
+// The page's state, parts and timers; shared by the page's two sources. GUI thread only.
+class SimpleTimelineWidget::Private : public QObject
+{
+public:
+    explicit Private(SimpleTimelineWidget *page);
+    ~Private() override;
+
+    SimpleTimelineClipWidget *selectedClipWidget() const;
+    SimpleTimelineClipWidget *clipWidget(const QString &clipUuid) const;
+    SimpleTimelineTrackWidget *rowOf(SimpleTimelineClipWidget *tile) const;
+    bool isShownTrack(const QString &trackUuid, bool *video) const;
+
+    void scheduleSelection(SimpleTimelineClipWidget *tile);
+    void processSheduledSelection();
+    void syncSliderToSelection();
+    void rebuildBoundaries();
+    void relayout();
+    void restack();
+    void ensureSelectionVisible();
+    void onResized(const QSize &size);
+    void onDragParamsChanged(const DragParams &params);
+    void invalidateOverlay();
+    void onBlurProgressChanged(double progress);
+    void updateVideoEmptyHint();
+    void updateAudioEmptyHint();
+    void clearRow(SimpleTimelineTrackWidget *row, QHash<QString, SimpleTimelineClipWidget *> &tiles, bool video);
+    void stopSelectionTimers();
+    void changeAudioGap(const QString &clipUuid, const QVariant &value);
+    // One library item of a placement as a scene at that index of its row (-1 appends).
+    void placeItem(const LibraryDragItem &item, int index);
+
+    SimpleTimelineWidget *q;
+    ClipOrderQueries queries;
+    SimpleTimelineEditor editor;
+    bool populating = false;
+    bool blurred = false;
+    bool placing = false;
+    QPointer<SimpleTimelineClipWidget> clipToSelectLater;
+    bool firstDroppedSelected = false;
+
+    SimpleTimelineAnimationController *animation = nullptr;
+    BlurOverlay *overlay = nullptr;
+    ClipsScrollArea *scrollArea = nullptr;
+    SimpleTimelineContentContainer *container = nullptr;
+    SimpleTimelinePosSlider *slider = nullptr;
+    CScrollBar *scrollBar = nullptr;
+    QSpacerItem *spacer = nullptr;
+    QStackedLayout *stack = nullptr;
+    SimpleTimelineTrackWidget *videoRow = nullptr;
+    QHash<QString, SimpleTimelineClipWidget *> videoTiles;
+    SimpleTimelineTrackWidget *audioRow = nullptr;
+    QHash<QString, SimpleTimelineClipWidget *> audioTiles;
+
+    QTimer layerTimer;
+    QTimer relayoutTimer;
+    QTimer ensureVisibleTimer;
+    QTimer selectionTimer;
+    QTimer syncSliderTimer;
+
+    bool boundariesValid = false;
+    QVector<Time> boundaries;
+};
