@@ -4,7 +4,14 @@
 #include "app/dialogs/aboutdialog2.h"
 #include "app/dialogs/projectsshell.h"
 #include "app/dialogs/settingsdialog.h"
-#include "app/ui/shellwindow.h"
+#include "app/export/exportdialog.h"
+#include "app/export/logindpoweroff.h"
+#include "app/ui/libraryrepositoryviews.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/shellpreviewplayer.h"
+#include "document/document.h"
+#include "engine/export/mediaencoder.h"
+#include "pages/medialibrarywidget.h"
 #include "pages/player.h"
 #include "timeline/simpletimelinewidget.h"
 #include "uilib/popup/cwidgetnotify.h"
@@ -17,6 +24,7 @@
 #include "widgets/thumbcache.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -38,6 +46,8 @@ public:
     QPointer<ThumbCache> thumbCache;
     bool messageBoxMinimumWidth = true;
     ProjectsShell projectsShell;
+    LibraryRepositoryViews repositoryViews;
+    std::unique_ptr<ShellPreviewPlayer> previewPlayer;
 };
 
 Ui::Ui(Application *application)
@@ -52,10 +62,19 @@ Ui::Ui(Application *application)
     SimpleTimelineWidget::registerFactory();
     IShellActions::setInstance(this);
     IProjectsShell::setInstance(&d->projectsShell);
+    IRepositoryViews::setInstance(&d->repositoryViews);
+    d->previewPlayer = std::make_unique<ShellPreviewPlayer>([this] { return player(); });
+    IPreviewPlayer::setInstance(d->previewPlayer.get());
+    MediaLibraryWidget::setSupportedFormats({Application::supportedAudioFormats(), Application::supportedImageFormats(),
+                                             Application::supportedVideoFormats()});
 }
 
 Ui::~Ui()
 {
+    if (IPreviewPlayer::instance() == d->previewPlayer.get())
+        IPreviewPlayer::setInstance(nullptr);
+    if (IRepositoryViews::instance() == &d->repositoryViews)
+        IRepositoryViews::setInstance(nullptr);
     if (IProjectsShell::instance() == &d->projectsShell)
         IProjectsShell::setInstance(nullptr);
     if (IShellActions::instance() == this)
@@ -96,7 +115,7 @@ void Ui::retranslate()
 
 CWindow *Ui::createMainWindow()
 {
-    CWindow *window = mainWindowFactory() ? mainWindowFactory()() : new ShellWindow();
+    CWindow *window = mainWindowFactory() ? mainWindowFactory()() : new MainWindow();
     d->taskbarButton = new TaskbarButton(window);
     d->taskbarButton->setWindow(window->windowHandle());
     return window;
@@ -104,8 +123,8 @@ CWindow *Ui::createMainWindow()
 
 Player *Ui::player() const
 {
-    QWidget *window = mainWindow();
-    return window ? window->findChild<Player *>() : nullptr;
+    auto *window = qobject_cast<MainWindow *>(mainWindow());
+    return window ? window->player() : nullptr;
 }
 
 void Ui::pausePlayer()
@@ -215,4 +234,34 @@ void Ui::showSettings()
     // The dialog deletes itself once it has closed.
     auto *dialog = new SettingsDialog(mainWindow());
     dialog->exec();
+}
+
+playercore *Ui::previewCore() const
+{
+    const Player *shown = player();
+    return shown ? shown->playerCore().data() : nullptr;
+}
+
+bool Ui::powerOff()
+{
+    LogindPowerOff logind;
+    return logind.powerOff();
+}
+
+void Ui::exportCurrentDocument()
+{
+    Document *document = d->application ? d->application->currentDocument() : nullptr;
+    if (!document)
+        return;
+    pausePlayer();
+    d->application->saveCurrentDocument();
+    d->application->setAutosaveSuspended(true);
+    {
+        ExportDialog dialog(document->title(), mainWindow(), this);
+        const int result = dialog.exec(CWindow::CenteredOnParent);
+        const QString written = mediaencoder::instance()->outputPath();
+        if (result == 3 && QFileInfo::exists(written))
+            showInExplorer(written);
+    }
+    d->application->setAutosaveSuspended(false);
 }

@@ -2,6 +2,9 @@
 // (the launcher's progress on a private session bus, the file manager as a mock D-Bus service).
 #include "app/application.h"
 #include "app/ui/ui.h"
+#include "pages/player.h"
+#include "properties/ipreviewplayer.h"
+#include "properties/irepositoryviews.h"
 #include "tests/app/apptesting.h"
 #include "tests/support/launcherlistener.h"
 #include "tests/support/messageboxcatcher.h"
@@ -51,9 +54,11 @@ TEST(UiTools, TheEditorsThemeIsCurrentAndTheShellIsRegisteredWhileTheToolsLive)
     }
     EXPECT_EQ(IPlayerPause::instance(), nullptr);
     EXPECT_EQ(IShellActions::instance(), nullptr);
+    EXPECT_EQ(IPreviewPlayer::instance(), nullptr);
+    EXPECT_EQ(IRepositoryViews::instance(), nullptr);
 }
 
-TEST(UiTools, TheMainWindowIsMadeOnceWithALauncherEntryAndNoPlayerYet)
+TEST(UiTools, TheMainWindowIsMadeOnceWithALauncherEntryAndItsPlayer)
 {
     auto ui = makeUi();
     ui->ensureMainWindow();
@@ -64,8 +69,11 @@ TEST(UiTools, TheMainWindowIsMadeOnceWithALauncherEntryAndNoPlayerYet)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvaron Video Editor"));
     ASSERT_NE(ui->taskbarButton(), nullptr);
     EXPECT_EQ(ui->taskbarButton()->parent(), window);
-    EXPECT_EQ(ui->player(), nullptr);
-    ui->pausePlayer(); // nothing to pause, nothing fails
+    ASSERT_NE(ui->player(), nullptr) << "the editor's main window holds the player";
+    EXPECT_EQ(ui->player()->window(), window);
+    EXPECT_EQ(ui->previewCore(), ui->player()->playerCore().data());
+    ui->pausePlayer();
+    EXPECT_EQ(ui->player()->state(), Player::Paused);
 }
 
 TEST(UiTools, ClickingANotificationBringsTheMinimisedMainWindowBack)
@@ -80,6 +88,8 @@ TEST(UiTools, ClickingANotificationBringsTheMinimisedMainWindowBack)
     emit ui->notifier()->clicked(id);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
+    // The notification window outlives the tools: no later case may find it active.
+    delete ui->notifier()->window(id);
 }
 
 TEST(UiTools, AnAlertShowsOnlyWhileTheProgramIsInactive)

@@ -1,0 +1,23 @@
+#include "app/ui/libraryrepositoryviews.h"
+
+#include "pages/medialibraryview.h"
+
+QAbstractItemView *LibraryRepositoryViews::createView(QWidget *parent)
+{
+    auto *view = new MediaLibraryView(MediaLibraryView::SimpleList, parent);
+    view->setContextMenuEnabled(false);
+    view->setDeleteButtonsEnabled(false);
+    view->setPlainMouseMove(false);
+    view->setAllowEmptySelection(false);
+    return view;
+}
+
+void LibraryRepositoryViews::retranslate(QAbstractItemView *view)
+{
+    retranslateLibraryView(view);
+}
+
+void LibraryRepositoryViews::applyStyle(QAbstractItemView *view)
+{
+    updateLibraryViewStyle(view);
+}
