@@ -26,8 +26,8 @@
 #include "properties/propertyeditor.h"
 #include "timeline/cliporderqueries.h"
 #include "timeline/simpletimelineeditor.h"
-#include "uilib/widgets/cwidgettext.h"
 #include "tools/galleryratios.h"
+#include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
 
 #include <QAbstractItemView>
