@@ -121,12 +121,14 @@ TEST_F(MainWindowOnWideX11, AFirstStartOnAWideScreenIsTheThemesWidthAtTheGoldenR
     EXPECT_TRUE(processEventsUntil([&] {
         placed = xGeometry(id);
         return placed.size() == expected;
-    })) << "xwininfo reads " << placed.width() << "x" << placed.height();
+    })) << "xwininfo reads "
+        << placed.width() << "x" << placed.height();
     // In the middle: as much room on either side, to the pixel.
     EXPECT_LE(qAbs(placed.left() - (screen.right() - placed.right())), 1) << placed.left();
     EXPECT_LE(qAbs(placed.top() - (screen.bottom() - placed.bottom())), 1) << placed.top();
     const QStringList state = kvtest::X11WindowManager::netWmState(id);
-    EXPECT_FALSE(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"))) << state.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")))
+        << state.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")));
 }
 
