@@ -260,20 +260,19 @@ void SimpleTimelineWidget::Private::restack()
 void SimpleTimelineWidget::Private::holdRows(bool hold)
 {
     // A tile shown in a shown row lays the whole row and the page out again (Qt activates the layouts
-    // of a shown widget's parents), and one shown on screen is one more widget for the next paint to
-    // weigh against all its siblings: both would cost the square of the project's length. While the
-    // rows are held they are hidden and not laid out; let go, they are laid out once and shown.
-    const QList<QLayout *> layouts{videoRow->layout(), audioRow->layout(), container->layout()};
-    for (QLayout *layout : layouts)
-        layout->setEnabled(!hold);
-    videoRow->setVisible(!hold);
-    audioRow->setVisible(!hold);
-    if (hold)
+    // of a shown widget's parents), and every widget that asks for a repaint while shown, on screen or
+    // not, is weighed against all its siblings at the next paint: both would cost the square of the
+    // project's length. While held, the rows' content is hidden; let go, it is laid out once while
+    // still hidden (the tiles and their buttons take their sizes unseen) and then shown.
+    if (hold) {
+        container->hide();
         return;
-    for (QLayout *layout : layouts) {
+    }
+    for (QLayout *layout : {videoRow->layout(), audioRow->layout(), container->layout()}) {
         layout->invalidate();
         layout->activate();
     }
+    container->show();
 }
 
 void SimpleTimelineWidget::Private::ensureSelectionVisible()

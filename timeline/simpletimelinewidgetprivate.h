@@ -35,7 +35,7 @@ public:
     void rebuildBoundaries();
     void relayout();
     void restack();
-    // Held while a project's tiles are made: hidden and not laid out; let go, laid out once and shown.
+    // Held while a project's tiles are made: hidden; let go, laid out once unseen and shown.
     void holdRows(bool hold);
     void ensureSelectionVisible();
     void onResized(const QSize &size);
