@@ -4,13 +4,14 @@
 // KV_TEST_LAYER, set by tests/CMakeLists.txt, names the program's layer.
 
 #define KV_LAYER_PLATFORM 0
-#define KV_LAYER_FOUNDATION 1
-#define KV_LAYER_LIBRARY 2
-#define KV_LAYER_DOCUMENT 3
-#define KV_LAYER_STORAGE 4
-#define KV_LAYER_RENDER 5
-#define KV_LAYER_TITLES 6
-#define KV_LAYER_ENGINE 7
+#define KV_LAYER_UILIB 1
+#define KV_LAYER_FOUNDATION 2
+#define KV_LAYER_LIBRARY 3
+#define KV_LAYER_DOCUMENT 4
+#define KV_LAYER_STORAGE 5
+#define KV_LAYER_RENDER 6
+#define KV_LAYER_TITLES 7
+#define KV_LAYER_ENGINE 8
 
 #ifndef KV_TEST_LAYER
 #error "KV_TEST_LAYER names the layer of the test program"
@@ -18,11 +19,13 @@
 
 #include "tests/support/testenvironment.h"
 
-#if KV_TEST_LAYER >= KV_LAYER_FOUNDATION
-#include "foundation/processorcount.h"
+#if KV_TEST_LAYER >= KV_LAYER_UILIB
 #include "uilib/capplicaiton.h"
 #else
 #include <QGuiApplication>
+#endif
+#if KV_TEST_LAYER >= KV_LAYER_FOUNDATION
+#include "foundation/processorcount.h"
 #endif
 #if KV_TEST_LAYER >= KV_LAYER_DOCUMENT
 #include "document/metatypes.h"
@@ -45,14 +48,16 @@ int main(int argc, char *argv[])
     kvtest::isolateUserFolders();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
-#if KV_TEST_LAYER >= KV_LAYER_FOUNDATION
-    // The UI library's application object (the numeric locale, the hooks, the settings object the
-    // settings provider is handed through) is below the foundation.
+#if KV_TEST_LAYER >= KV_LAYER_UILIB
+    // The UI library's application object: the numeric locale, the hooks, the settings object the
+    // settings provider is handed through.
     CApplicaiton app(argc, argv);
-    // As the editor sizes it: the processors this process may use, not the machine's.
-    QThreadPool::globalInstance()->setMaxThreadCount(usableProcessorCount());
 #else
     QGuiApplication app(argc, argv);
+#endif
+#if KV_TEST_LAYER >= KV_LAYER_FOUNDATION
+    // As the editor sizes it: the processors this process may use, not the machine's.
+    QThreadPool::globalInstance()->setMaxThreadCount(usableProcessorCount());
 #endif
     kvtest::applyApplicationConventions();
 #if KV_TEST_LAYER >= KV_LAYER_DOCUMENT
