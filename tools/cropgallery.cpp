@@ -17,11 +17,11 @@
 #include "library/medialibrarymodel.h"
 #include "pages/medialibraryview.h"
 #include "properties/cropeditor.h"
-#include "properties/ipreviewplayer.h"
 #include "properties/irepositoryviews.h"
 #include "properties/privateeffectspage.h"
 #include "properties/propertyeditor.h"
 #include "storage/effectrepository.h"
+#include "tests/support/pausedpreviewplayer.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
 #include "widgets/themeinstaller.h"
@@ -123,26 +123,6 @@ public:
     void applyStyle(QAbstractItemView *view) override { updateLibraryViewStyle(view); }
 };
 
-// The main window's player as the crop editor reaches it: a paused player over the gallery's core.
-class GalleryPreview : public IPreviewPlayer
-{
-public:
-    GalleryPreview() { IPreviewPlayer::setInstance(this); }
-    ~GalleryPreview() override { IPreviewPlayer::setInstance(nullptr); }
-    State state() const override { return Paused; }
-    Time currentPosition() const override { return Time(core ? core->position() : 0); }
-    void pause() override {}
-    void setCurrentPosition(const Time &position) override
-    {
-        if (core)
-            core->setCurrentPosition(position.ticks());
-    }
-    void play() override {}
-    QMetaObject::Connection connectStateChanged(QObject *, std::function<void()>) override { return {}; }
-    QSharedPointer<playercore> playerCore() const override { return core; }
-    QSharedPointer<playercore> core;
-};
-
 QImage pictureOf(QWidget &widget, double ratio)
 {
     QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -225,7 +205,7 @@ int main(int argc, char **argv)
     const QString clip =
         document.createClip(Enums::VideoClip, document.mainVideoTrack(true), item.uuid, Time(0), Time::fromMsecs(1000));
 
-    GalleryPreview preview;
+    kvtest::PausedPreviewPlayer preview;
     preview.core = QSharedPointer<playercore>::create();
     preview.core->init();
     preview.core->onDocumentChanged(&document);

@@ -4,6 +4,7 @@
 #include "document/transitioninfo.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
+#include "foundation/time.h"
 #include "foundation/timepair.h"
 #include "foundation/timetriple.h"
 
@@ -172,6 +173,21 @@ TEST(PropertyTypes, RegisteredNames)
         EXPECT_EQ(QMetaType::type(c.name), c.id) << c.name;
     EXPECT_TRUE(QMetaType::typeFlags(qMetaTypeId<Enums::ClipType>()) & QMetaType::IsEnumeration);
     registerMetaTypes(); // a second call is harmless
+}
+
+// A time in a variant streams with its type, as the settings keep it; even the invalid time comes back.
+TEST(PropertyTypes, TimeVariantsStreamWithTheirType)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << QVariant::fromValue(Time::invalid());
+    }
+    QDataStream in(bytes);
+    QVariant back;
+    in >> back;
+    ASSERT_EQ(back.userType(), qMetaTypeId<Time>());
+    EXPECT_FALSE(back.value<Time>().isValid());
 }
 
 TEST(PropertyTypes, EnumsStreamAsFourByteIntegers)

@@ -1,7 +1,7 @@
 #include "engine/playbackscene.h"
 
-#include "app/application.h"
 #include "document/document.h"
+#include "document/idocumenthost.h"
 #include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "library/mediaitemsuuids.h"
@@ -39,13 +39,13 @@ MediaLibraryItem libraryItem(Enums::ClipType type, Time duration = Time(), bool 
     return item;
 }
 
-// One preset item per kind in the application's preset libraries, made once per process.
+// One preset item per kind in the host's preset libraries, made once per process.
 const MediaLibraryItem &presetItem(Enums::ClipType type)
 {
     static QHash<int, MediaLibraryItem> items;
     if (!items.contains(type)) {
         MediaLibraryItem item = libraryItem(type);
-        Application::instance()->modelByClipType(type)->mergeItems({item});
+        IDocumentHost::instance()->modelByClipType(type)->mergeItems({item});
         items.insert(type, item);
     }
     return items[type];

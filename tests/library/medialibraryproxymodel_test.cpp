@@ -146,6 +146,9 @@ TEST_F(LibraryProxy, FilterChangesAnnounceTheActiveFilters)
 {
     QSignalSpy folder(&proxy, &Proxy::folderUuidChanged);
     QSignalSpy excluded(&proxy, &Proxy::excludedFoldersChanged);
+    // The spy keeps only arguments of registered types; the editor registers this one with the
+    // document layer's types, above this program.
+    qRegisterMetaType<Enums::ClipTypes>("Enums::ClipTypes");
     QSignalSpy kinds(&proxy, &Proxy::filterClipTypeChanged);
     QSignalSpy filters(&proxy, &Proxy::filtersChanged);
     auto lastFilters = [&] { return filters.takeLast().at(0).value<Proxy::FilterTypes>(); };

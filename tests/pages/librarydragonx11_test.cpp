@@ -24,8 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace librarypagetest;
 
 namespace librarydragonx11test {
@@ -274,24 +272,9 @@ TEST_F(LibraryDragOnX11, APressAndMoveOnATileDragsPicturesOrSoundsToTheTarget)
         view->viewport()->removeEventFilter(&watch);
         ASSERT_EQ(step, Done) << "the drag reached the target and was let go there";
 
-        QStringList files;
-        for (const LibraryDragItem &item : qAsConst(target->carried))
-            files << QFileInfo(model.dataByUuid(item.uuid, MediaLibraryModel::FilePathRole).toString()).fileName();
-        files.sort();
-        EXPECT_EQ(files, c.carried);
-        EXPECT_EQ(params.type, DndVisualizer::DragFromLibrary);
-        EXPECT_EQ(params.audio, c.audioOnly);
-        EXPECT_EQ(params.picture, !c.audioOnly);
-        ASSERT_FALSE(params.pixmap.isNull());
-        if (c.audioOnly) {
-            const double logicalWidth = params.pixmap.width() / params.pixmap.devicePixelRatio();
-            EXPECT_EQ(params.hotSpot, QPoint(int(std::ceil(logicalWidth * 0.5)), 0)) << "the top middle";
-        } else {
-            // The pointer's place on the tile's picture when the drag started: the tile's frame
-            // margin (1, 1) and border (6) in.
-            const QPoint tileOnScreen = view->viewport()->mapToGlobal(tile.topLeft());
-            EXPECT_EQ(params.hotSpot, pointerAtStart - tileOnScreen - QPoint(1 + 6, 1 + 6));
-        }
+        // The pointer's place when the drag started, from the tile's corner.
+        const QPoint tileOnScreen = view->viewport()->mapToGlobal(tile.topLeft());
+        expectLibraryDrag(model, target->carried, params, c.carried, c.audioOnly, pointerAtStart - tileOnScreen);
         ASSERT_TRUE(processEventsUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return visualizer->dragParams().type == DndVisualizer::NoDrag;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/application.h"
+#include "library/librarydragdata.h"
 #include "library/medialibrarymodel.h"
 #include "pages/medialibrarywidget.h"
 #include "tests/pages/librarytesting.h"
@@ -11,6 +12,7 @@
 #include "tests/support/userclick.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
+#include "widgets/dndvisualizer.h"
 #include "widgets/progressdialog.h"
 
 #include <QApplication>
@@ -20,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <functional>
 
 namespace librarypagetest {
@@ -155,6 +160,30 @@ protected:
         model.addFiles(paths);
     }
 };
+
+// What a drag of library items carried and showed: the files it carried (sorted), pictures or sounds
+// never both, and its picture held at the top middle for sounds, else where the pointer took the
+// tile's picture (the tile's frame margin (1, 1) and border (6) in from its corner).
+inline void expectLibraryDrag(const MediaLibraryModel &model, const QList<LibraryDragItem> &carried,
+                              const DragParams &params, const QStringList &expectedFiles, bool audioOnly,
+                              const QPoint &pointerFromTileCorner)
+{
+    QStringList files;
+    for (const LibraryDragItem &item : carried)
+        files << QFileInfo(model.dataByUuid(item.uuid, MediaLibraryModel::FilePathRole).toString()).fileName();
+    files.sort();
+    EXPECT_EQ(files, expectedFiles);
+    EXPECT_EQ(params.type, DndVisualizer::DragFromLibrary);
+    EXPECT_EQ(params.audio, audioOnly);
+    EXPECT_EQ(params.picture, !audioOnly);
+    ASSERT_FALSE(params.pixmap.isNull());
+    if (audioOnly) {
+        const double logicalWidth = params.pixmap.width() / params.pixmap.devicePixelRatio();
+        EXPECT_EQ(params.hotSpot, QPoint(int(std::ceil(logicalWidth * 0.5)), 0)) << "the top middle";
+    } else {
+        EXPECT_EQ(params.hotSpot, pointerFromTileCorner - QPoint(1 + 6, 1 + 6));
+    }
+}
 
 } // namespace librarypagetest
 

@@ -234,23 +234,8 @@ TEST_F(LibraryView, ADragCarriesPicturesOrSoundNeverBoth)
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &release);
 
-        QStringList files;
-        for (const LibraryDragItem &item : carried)
-            files << QFileInfo(model.dataByUuid(item.uuid, MediaLibraryModel::FilePathRole).toString()).fileName();
-        files.sort();
-        EXPECT_EQ(files, c.carried);
-        EXPECT_EQ(params.type, DndVisualizer::DragFromLibrary);
-        EXPECT_EQ(params.audio, c.audioOnly);
-        EXPECT_EQ(params.picture, !c.audioOnly);
-        ASSERT_FALSE(params.pixmap.isNull());
-        if (c.audioOnly) {
-            const double logicalWidth = params.pixmap.width() / params.pixmap.devicePixelRatio();
-            EXPECT_EQ(params.hotSpot, QPoint(int(std::ceil(logicalWidth * 0.5)), 0)) << "the top middle";
-        } else {
-            // The pointer's place on the tile's picture: the tile's frame margin (1, 1) and border (6) in.
-            const QPoint tile = view->viewport()->mapToGlobal(view->visualRect(pressed).topLeft());
-            EXPECT_EQ(params.hotSpot, global - tile - QPoint(1 + 6, 1 + 6));
-        }
+        const QPoint tile = view->viewport()->mapToGlobal(view->visualRect(pressed).topLeft());
+        expectLibraryDrag(model, carried, params, c.carried, c.audioOnly, global - tile);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(visualizer->dragParams().type, DndVisualizer::NoDrag) << "the finished drag resets the picture";
         if (!c.missing.isEmpty())

@@ -11,9 +11,9 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
-#include "properties/ipreviewplayer.h"
 #include "tests/engine/passwatch.h"
 #include "tests/support/mediafiles.h"
+#include "tests/support/pausedpreviewplayer.h"
 #include "uilib/capplicaiton.h"
 
 #include <QCoreApplication>
@@ -94,7 +94,7 @@ inline bool processEventsUntil(const std::function<bool()> &condition)
 // A project of the quadrant video from 0 to 1 s on the main video track, and the player core that
 // previews it, registered for the crop editor as the main window's player: one that stays paused and
 // seeks its core.
-class PreviewProject : public IPreviewPlayer
+class PreviewProject : public kvtest::PausedPreviewPlayer
 {
 public:
     PreviewProject()
@@ -116,28 +116,14 @@ public:
         clipUuid = document.createClip(Enums::VideoClip, document.mainVideoTrack(true), item.uuid, Time(0),
                                        Time::fromMsecs(1000));
         valid = valid && !clipUuid.isEmpty();
-        IPreviewPlayer::setInstance(this);
     }
     ~PreviewProject() override
     {
-        IPreviewPlayer::setInstance(nullptr);
         core.reset();
         app()->setSettings(nullptr);
     }
 
     static CApplicaiton *app() { return qobject_cast<CApplicaiton *>(QCoreApplication::instance()); }
-
-    State state() const override { return Paused; }
-    Time currentPosition() const override { return Time(core ? core->position() : 0); }
-    void pause() override {}
-    void setCurrentPosition(const Time &position) override
-    {
-        if (core)
-            core->setCurrentPosition(position.ticks());
-    }
-    void play() override {}
-    QMetaObject::Connection connectStateChanged(QObject *, std::function<void()>) override { return {}; }
-    QSharedPointer<playercore> playerCore() const override { return core; }
 
     // Starts the core on the document at 0.
     void startCore()
@@ -173,7 +159,6 @@ public:
     QString clipUuid;
     bool valid = false;
     PassWatch watch;
-    QSharedPointer<playercore> core;
 };
 
 } // namespace previewtest

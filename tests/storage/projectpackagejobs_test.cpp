@@ -6,8 +6,10 @@
 
 #include "document/settingsprovider.h"
 #include "foundation/fileutils.h"
+#include "foundation/iprogresswindow.h"
 #include "storage/projectpackage.h"
 #include "tests/storage/projectfixture.h"
+#include "tests/support/heldimporter.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
 #include "tests/support/poolgate.h"
@@ -22,6 +24,9 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QtEndian>
+
+#include <atomic>
+#include <functional>
 
 using namespace kvtest;
 
@@ -451,13 +456,57 @@ TEST_F(ProjectPackageJobs, BrokenPackagesAreRefusedAndLeaveNothingBehind)
     }
 }
 
+namespace {
+
+// The progress window as the package wait sees it: every call passed on to the real window, and a
+// callback once the wait has read a cancel twice. The wait passes a cancel on to the package at the
+// read that sees it, so by the second read the package has it, whatever else that turn of the wait does.
+class CancelPassedOnWatch : public IProgressWindow
+{
+public:
+    explicit CancelPassedOnWatch(std::function<void()> onPassedOn)
+        : m_onPassedOn(std::move(onPassedOn))
+    {
+        IProgressWindow::setProvider([this] { return this; });
+    }
+    ~CancelPassedOnWatch() override
+    {
+        IProgressWindow::setProvider([] { return ProgressDialog::instance(); });
+    }
+    CancelPassedOnWatch(const CancelPassedOnWatch &) = delete;
+    CancelPassedOnWatch &operator=(const CancelPassedOnWatch &) = delete;
+
+    void reset() override { window()->reset(); }
+    void setMaximum(int max) override { window()->setMaximum(max); }
+    void setRange(int min, int max) override { window()->setRange(min, max); }
+    void setValue(int value) override { window()->setValue(value); }
+    void setPauseButtonVisible(bool visible) override { window()->setPauseButtonVisible(visible); }
+    void startProgress() override { window()->startProgress(); }
+    void finishProgress(int msecDelay) override { window()->finishProgress(msecDelay); }
+    bool wasCanceled() override
+    {
+        const bool canceled = window()->wasCanceled();
+        if (canceled && ++m_canceledReads == 2)
+            m_onPassedOn();
+        return canceled;
+    }
+    bool threadSafeIsVisible() override { return window()->threadSafeIsVisible(); }
+    void threadSafeSetWindowTitle(const QString &value) override { window()->threadSafeSetWindowTitle(value); }
+
+private:
+    static ProgressDialog *window() { return ProgressDialog::instance(); }
+
+    std::function<void()> m_onPassedOn;
+    std::atomic<int> m_canceledReads{0};
+};
+
+} // namespace
+
 TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
 {
-    // A project of many short videos: each probe takes a few milliseconds, so the import lasts long
-    // enough to show the progress window while the package stays small.
     const QString walk = media("walk.mp4");
     QJsonArray items;
-    const int count = 600;
+    const int count = 12;
     for (int i = 0; i < count; ++i) {
         items.append(QJsonObject{{"Type", "VideoClip"},
                                  {"Uuid", QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QChar('0'))},
@@ -484,12 +533,16 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
     const QString folder = work.filePath("target");
     ASSERT_TRUE(ensureDir(folder));
     ASSERT_TRUE(writeBytes(folder + "/mine.txt", "the user's own file"));
+    // The job stops on the fifth file, four made and a fifth begun, until the wait has passed the
+    // user's cancel on: the window has all the time it needs, and the cancel reaches a job with work left.
+    HeldImporter importer(folder + "/00005 walk.mp4");
+    CancelPassedOnWatch passedOn([&importer] { importer.release(); });
     ProgressDialog *dialog = ProgressDialog::instance();
+    QStringList madeWhenPressed;
     QTimer canceller;
-    bool pressed = false;
     QObject::connect(&canceller, &QTimer::timeout, [&] {
-        if (!pressed && dialog->isVisible() && filesIn(folder).size() > 3) {
-            pressed = true;
+        if (madeWhenPressed.isEmpty() && dialog->isVisible() && importer.reached()) {
+            madeWhenPressed = filesIn(folder);
             kvtest::userClick(dialog->cancelButton());
         }
     });
@@ -497,7 +550,9 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
     const int listed = storage->documents().size();
 
     EXPECT_EQ(storage->importDocument(path, folder), nullptr);
-    ASSERT_TRUE(pressed) << "the import ended before the progress window showed";
+    ASSERT_FALSE(madeWhenPressed.isEmpty()) << "the import ended before the progress window showed";
+    EXPECT_EQ(madeWhenPressed, QStringList({"00001 walk.mp4", "00002 walk.mp4", "00003 walk.mp4", "00004 walk.mp4",
+                                            "00005 walk.mp4", "mine.txt"}));
     EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("; ").toStdString();
     EXPECT_EQ(filesIn(folder), QStringList{"mine.txt"});
     EXPECT_EQ(storage->documents().size(), listed);

@@ -9,6 +9,10 @@
 
 #include <dlfcn.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <string>
 #include <vector>
 
@@ -102,6 +106,8 @@ TEST(HookDecoder, LengthsMatchObjdumpOverLoadedLibraries)
         {"strlen", "C library"},
         {"avcodec_version", "FFmpeg codecs"},
     };
+    // This program calls FFmpeg's codec library here, so that it is loaded for the look-up below.
+    ASSERT_GT(avcodec_version(), 0u);
     constexpr quint64 kWindowBytes = 24 * 1024;
     Comparison comparison;
     for (const Window &window : windows) {

@@ -2,10 +2,10 @@
 // real media importer on the global thread pool, the real progress window and message boxes, which
 // the test reads and answers.
 
-#include "library/imediaimporter.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/support/heldimporter.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
 #include "tests/support/userclick.h"
@@ -23,9 +23,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,56 +196,6 @@ TEST_F(AddFiles, PipesAreRefusedWithoutBeingOpened)
                                           native("pipe.jpg") + Unsupported}));
 }
 
-// The real importer, except that one file takes as long to read as the test wants: its import waits
-// until the test releases it. Registered in place of the application's importer while it lives.
-class SlowOnOneFile : public IMediaImporter
-{
-public:
-    explicit SlowOnOneFile(const QString &slowPath)
-        : m_real(IMediaImporter::instance())
-        , m_slowPath(slowPath)
-    {
-        IMediaImporter::setProvider([this] { return this; });
-    }
-    ~SlowOnOneFile() override
-    {
-        release();
-        IMediaImporter *real = m_real;
-        IMediaImporter::setProvider([real] { return real; });
-    }
-
-    bool importMedia(const QString &path, MediaLibraryItem &item, QString &error, QString &warning) override
-    {
-        if (path == m_slowPath) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_reached = true;
-            m_changed.wait(lock, [this] { return m_released; });
-        }
-        return m_real->importMedia(path, item, error, warning);
-    }
-    bool reached()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_reached;
-    }
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    IMediaImporter *m_real = nullptr;
-    QString m_slowPath;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_reached = false;
-    bool m_released = false;
-};
-
 // A file that takes long to read: the progress window shows up and can be cancelled while the worker
 // is on that file.
 TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
@@ -258,7 +206,7 @@ TEST_F(AddFiles, CancelKeepsWhatWasPrepared)
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write("no media in here");
     }
-    SlowOnOneFile importer(slow);
+    kvtest::HeldImporter importer(slow);
     ProgressDialog *dialog = ProgressDialog::instance();
     QElapsedTimer clock;
     qint64 shownAfterMs = -1;
