@@ -4,8 +4,9 @@
 // the shell's tools, the engine, the main window, the last project) and driven through its window with
 // the pointer and the keyboard: files added through the library's file dialog, placed on the
 // storyboard, edited through the transition menu and the clip properties panel, one step undone and
-// redone, three seconds played, exported through the export dialog; then the window closes and the
-// application quits as the editor's event loop ends. The exported file is read back with ffprobe and
+// redone, three seconds played, exported through the export dialog, sent out as a package from the
+// projects page, deleted and brought back from it; then the window closes and the application quits
+// as the editor's event loop ends. The exported file is read back with ffprobe and
 // the ffmpeg program, its frames held against the frames the engine composes for the project; the
 // editor built with test hooks then starts as a child in the same folders and reports the project it
 // opened.
@@ -690,18 +691,88 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     ASSERT_TRUE(QFileInfo::exists(exported));
     times.end();
 
-    // 12. Quit: the window closes and the application's event loop ends.
+    // 12. The film out as a package from the projects page, deleted, and back from the package: the
+    // film that comes back is the one the rest of the walk looks at.
+    times.start("package");
+    const QStringList outline = kvtest::projectOutline(*film);
+    const Time filmLength = film->graphicalDuration();
+    kvtest::userClick(window->myVideosButton());
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == UiEnums::MyVideos; }, 10000));
+    MyVideosLibrary *projects = window->myVideos();
+    // The page's own commands, as its tile menu's entries call them.
+    BoxAnswers boxes;
+    const QString package = outFolder() + QStringLiteral("/walk.") + Application::projectFileSuffix();
+    {
+        MyVideosClipWidget *tile = projects->tileOf(film);
+        ASSERT_NE(tile, nullptr);
+        whenModal<ExportDocumentDialog>([this](ExportDocumentDialog *dialog) {
+            dialog->fileNameEdit()->setText(QStringLiteral("walk"));
+            dialog->folderEdit()->setPath(outFolder());
+            kvtest::userClick(dialog->dialogButton(ExportDocumentDialog::ExportButton));
+        });
+        projects->exportProject(tile);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(package) && !boxes.texts.isEmpty(); }, 60000));
+        EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Ваш проект был успешно экспортирован!"));
+    }
+    DocumentsStorage *storage = Application::instance()->documentsStorage();
+    const auto listed = [storage](const QString &uuid) {
+        for (Document *document : storage->documents()) {
+            if (document->uuid() == uuid)
+                return true;
+        }
+        return false;
+    };
+    {
+        const QString filmUuid = film->uuid();
+        MyVideosClipWidget *tile = projects->tileOf(film);
+        ASSERT_NE(tile, nullptr);
+        projects->deleteProject(tile);
+        ASSERT_TRUE(waitFor([&] { return !listed(filmUuid); }, 30000)) << "the film was not deleted";
+        film = nullptr;
+    }
+    {
+        whenModal<QFileDialog>([&package](QFileDialog *dialog) {
+            dialog->setDirectory(QFileInfo(package).absolutePath());
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QFileInfo(package).fileName());
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        whenModal<ImportDocumentDialog>([this](ImportDocumentDialog *dialog) {
+            dialog->importFolderEdit()->setPath(importFolder());
+            kvtest::userClick(dialog->dialogButton(ImportDocumentDialog::ImportButton));
+        });
+        QSet<QString> known;
+        for (Document *document : storage->documents())
+            known << document->uuid();
+        const auto imported = [&]() -> Document * {
+            for (Document *document : storage->documents()) {
+                if (!known.contains(document->uuid()))
+                    return document;
+            }
+            return nullptr;
+        };
+        kvtest::userClick(projects->importButton());
+        ASSERT_TRUE(waitFor([&] { return imported() != nullptr; }, 60000)) << "the package was not imported";
+        film = imported();
+        MyVideosClipWidget *tile = projects->tileOf(film);
+        ASSERT_NE(tile, nullptr);
+        projects->openProject(tile);
+        ASSERT_TRUE(waitFor([&] { return project() == film; }, 30000)) << "the imported film did not open";
+        EXPECT_EQ(kvtest::projectOutline(*film), outline) << "the film came back as it went out";
+    }
+    times.end();
+
+    // 13. Quit: the window closes and the application's event loop ends.
     times.start("quit");
     const QString filmUuid = film->uuid();
     const QString filmTitle = film->title();
-    const QStringList outline = kvtest::projectOutline(*film);
-    const Time filmLength = film->graphicalDuration();
     window->close();
     QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
     settings->sync();
     times.end();
 
-    // 13. The file as ffprobe reads it: H.264 and AAC, the size chosen, the film's length within a frame.
+    // 14. The file as ffprobe reads it: H.264 and AAC, the size chosen, the film's length within a frame.
     const QJsonObject probed = QJsonDocument::fromJson(kvtest::ffprobeJson(exported, {"-show_streams"})).object();
     QString videoCodec;
     QString audioCodec;
@@ -725,7 +796,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     ASSERT_EQ(frameRate, QStringLiteral("30/1"));
     EXPECT_NEAR(videoSeconds, filmLength.ticks() / 1e7, 1.0 / 30) << "the film's length within a frame";
 
-    // 14. Five frames against the frames the engine composes for the project: the flash video, the
+    // 15. Five frames against the frames the engine composes for the project: the flash video, the
     // transition, the cropped phone clip, the fast filtered video, the photo under its title.
     const DocClipPtr transition = clipsOf(Enums::TransitionClip).value(0);
     ASSERT_TRUE(transition);
@@ -755,7 +826,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         }
     }
 
-    // 15. The next start (the editor built with test hooks, in the same folders) opens the film as it was.
+    // 16. The next start (the editor built with test hooks, in the same folders) opens the film as it was.
     times.start("restart");
     {
         kvtest::EditorProcess editor;
