@@ -81,8 +81,12 @@ public:
     static constexpr qint64 PrerollStepTicks = 10000000;
     // Playing starts with the clock as soon as this many frames are queued, provided they were
     // composed at least half as fast again as they are shown (QuickStartRate); otherwise, and
-    // always after a stall, the clock waits until the queue is more than two-thirds full.
-    static constexpr int QuickStartFrames = 3;
+    // always after a stall, the clock waits until the queue is more than two-thirds full. Six, not
+    // fewer: the first frames after a seek or a pause come from pictures the readers had already
+    // decoded, so a rate taken over two or three of them promised more than the decoders kept up,
+    // and the queue ran dry a few frames into playing (measured on two cores: held for 0.3-1.2 s
+    // in half of the runs with three, in one of eighteen with six).
+    static constexpr int QuickStartFrames = 6;
     static constexpr double QuickStartRate = 1.5;
 
     framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio, const QSize &frameSize,

@@ -101,8 +101,14 @@ cleanup() {
 trap cleanup EXIT
 export HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/home/.local/share" XDG_CONFIG_HOME="$sandbox/home/.config"
 export XDG_CACHE_HOME="$sandbox/home/.cache" XDG_RUNTIME_DIR="$sandbox/run"
-mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+# Temporary files too: a test process killed by its time limit, or a child a test kills on
+# purpose, cannot remove its own, and the sandbox goes with the run.
+export TMPDIR="$sandbox/tmp"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# As /tmp is: the cases that act as an unprivileged user reach their folders in it.
+chmod 711 "$sandbox"
+chmod 1777 "$TMPDIR"
 export QT_QPA_PLATFORM=offscreen
 # setup.sh has installed every tool and font the tests use: a case that finds one missing fails.
 export KV_TEST_REQUIRE_DEPENDENCIES=1

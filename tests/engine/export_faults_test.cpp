@@ -232,6 +232,10 @@ TEST_F(ExportFaults, KillAtRandomMoments)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(ChildOutputVariable, output);
         environment.insert(ChildDataVariable, qEnvironmentVariable("XDG_DATA_HOME"));
+        // A killed child cannot remove its own temporary folders: it makes them in ours.
+        const QString childTemp = m_dir.filePath(QString("tmp%1").arg(run));
+        ASSERT_TRUE(QDir().mkpath(childTemp));
+        environment.insert("TMPDIR", childTemp);
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExportChild.RunOneExport"});

@@ -339,15 +339,15 @@ private:
 };
 
 // Frames composed at least one and a half times as fast as they play (one every 33.3 ms) start the
-// clock after the third: the queue grows while playing. Slower ones wait, as after a stall, until
+// clock after the sixth: the queue grows while playing. Slower ones wait, as after a stall, until
 // the queue is more than two-thirds full (limit 15: the 11th frame).
-TEST_F(MediaProcessorStartTest, PlayStartsTheClockAfterThreeFramesOnlyWhenTheyComeFastEnough)
+TEST_F(MediaProcessorStartTest, PlayStartsTheClockAfterSixFramesOnlyWhenTheyComeFastEnough)
 {
     const struct
     {
         qint64 gapMs;
         int framesAtStart;
-    } cases[] = {{0, 3}, {22, 3}, {23, 11}, {33, 11}};
+    } cases[] = {{0, 6}, {22, 6}, {23, 11}, {33, 11}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "a frame every " << c.gapMs << " ms");
         playFromTheStart();
@@ -361,23 +361,23 @@ TEST_F(MediaProcessorStartTest, PlayStartsTheClockAfterThreeFramesOnlyWhenTheyCo
 TEST_F(MediaProcessorStartTest, AfterAStallTheClockWaitsForTwoThirdsOfTheQueue)
 {
     playFromTheStart();
-    ASSERT_EQ(framesWhenTheClockStarts(0), 3);
-    clock->advanceMs(msOfFrame(2) + 1);
+    ASSERT_EQ(framesWhenTheClockStarts(0), 6);
+    clock->advanceMs(msOfFrame(5) + 1);
     processor.presentByClock();
-    ASSERT_EQ(frontMs(), msOfFrame(2));
-    clock->advanceMs(msOfFrame(1) + 1); // past the three queued frames
+    ASSERT_EQ(frontMs(), msOfFrame(5));
+    clock->advanceMs(msOfFrame(1) + 1); // past the six queued frames
     processor.presentByClock();
     ASSERT_EQ(processor.starvedPresents(), 1);
     ASSERT_FALSE(clock->isRunning());
-    ASSERT_EQ(clock->time(), 2 * Period) << "held at the picture on screen";
+    ASSERT_EQ(clock->time(), 5 * Period) << "held at the picture on screen";
 
     // However fast the frames come now, the clock waits for the 11th.
     EXPECT_EQ(framesWhenTheClockStarts(0), 11);
     processor.presentByClock();
-    EXPECT_EQ(frontMs(), msOfFrame(2));
+    EXPECT_EQ(frontMs(), msOfFrame(5));
     clock->advanceMs(msOfFrame(1) + 1);
     processor.presentByClock();
-    EXPECT_EQ(frontMs(), msOfFrame(3));
+    EXPECT_EQ(frontMs(), msOfFrame(6));
 }
 
 // A painter repaints more often than frames change (a screen at 60 Hz and more, a frame every
