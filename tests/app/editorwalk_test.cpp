@@ -103,7 +103,7 @@ const QString NoTransition = QStringLiteral("{70bf0ef1-45c0-400d-a8d8-e9a6f69cd3
 const QString RandomTransition = QStringLiteral("{12376f4e-d17e-4626-b074-02953fb16341}");
 
 // Turns events until the condition holds; false when the step's limit ran out first.
-bool waitFor(const std::function<bool()> &condition, int limitMs)
+bool stepUntil(const std::function<bool()> &condition, int limitMs)
 {
     QDeadlineTimer deadline(limitMs);
     while (!condition()) {
@@ -354,14 +354,14 @@ protected:
         ASSERT_NE(Ui::instance(), nullptr) << "the tools were made before the start-up asked for the shell's";
         ASSERT_TRUE(application->init());
         application->openLastDocument();
-        ASSERT_TRUE(waitFor([&] { return application->currentDocument() != nullptr; }, 30000));
+        ASSERT_TRUE(stepUntil([&] { return application->currentDocument() != nullptr; }, 30000));
         window = qobject_cast<MainWindow *>(Ui::instance()->mainWindow());
         ASSERT_NE(window, nullptr);
         if (!window->isVisible())
             window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == window; }, 10000));
+        ASSERT_TRUE(stepUntil([&] { return QApplication::activeWindow() == window; }, 10000));
     }
 
     Document *project() const { return Application::instance()->currentDocument(); }
@@ -413,12 +413,12 @@ protected:
         SimpleTimelineClipWidget *tile = tileOf(scene);
         ASSERT_NE(tile, nullptr) << fileOf(scene).toStdString();
         clickAt(tile, QPoint(tile->width() / 2, tile->height() / 3));
-        ASSERT_TRUE(waitFor([&] { return window->currentClip() == scene; }, 10000)) << fileOf(scene).toStdString();
+        ASSERT_TRUE(stepUntil([&] { return window->currentClip() == scene; }, 10000)) << fileOf(scene).toStdString();
         CButton *button = window->pageButton(page);
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << int(page);
         kvtest::userClick(button);
-        ASSERT_TRUE(waitFor([&] { return window->currentPage() == page; }, 10000)) << int(page);
-        ASSERT_TRUE(waitFor([&] { return window->clipProperties()->clip() == scene; }, 10000));
+        ASSERT_TRUE(stepUntil([&] { return window->currentPage() == page; }, 10000)) << int(page);
+        ASSERT_TRUE(stepUntil([&] { return window->clipProperties()->clip() == scene; }, 10000));
     }
 
     PropertyEditor *editorOf(const QString &property) const
@@ -464,7 +464,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         static_cast<QDialog *>(dialog)->accept();
     });
     kvtest::userClick(addFiles);
-    ASSERT_TRUE(waitFor([&] { return library->proxyModel()->rowCount() == files.size(); }, 60000))
+    ASSERT_TRUE(stepUntil([&] { return library->proxyModel()->rowCount() == files.size(); }, 60000))
         << library->proxyModel()->rowCount() << " of " << files.size() << " files in the library";
     times.end();
 
@@ -486,7 +486,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         QCoreApplication::processEvents();
         const int before = film->clips().size();
         doubleClick(view, index);
-        ASSERT_TRUE(waitFor([&] { return film->clips().size() > before; }, 60000)) << file.toStdString();
+        ASSERT_TRUE(stepUntil([&] { return film->clips().size() > before; }, 60000)) << file.toStdString();
     }
     const QList<DocClipPtr> placedScenes = scenes();
     ASSERT_EQ(placedScenes.size(), 4);
@@ -517,15 +517,15 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         ASSERT_TRUE(edge);
         if (!edge->isVisible())
             clickAt(tile, QPoint(tile->width() / 2, tile->height() / 3));
-        ASSERT_TRUE(waitFor([&] { return edge->isVisible(); }, 10000));
+        ASSERT_TRUE(stepUntil([&] { return edge->isVisible(); }, 10000));
         // The edge's button fades in under the pointer and takes clicks once it is whole.
         QTest::mouseMove(window->windowHandle(), edge->mapTo(window, edge->rect().center()));
-        ASSERT_TRUE(waitFor([&] { return !edge->testAttribute(Qt::WA_TransparentForMouseEvents); }, 10000));
+        ASSERT_TRUE(stepUntil([&] { return !edge->testAttribute(Qt::WA_TransparentForMouseEvents); }, 10000));
         // A press and release on the button in the window (through the X server or sent to it) leave it
         // unchecked here: the menu is opened with the button's own click.
         edge->click();
         TransitionPopup *menu = TransitionPopup::instance();
-        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 10000));
+        ASSERT_TRUE(stepUntil([&] { return menu->isVisible(); }, 10000));
         MediaLibraryModel *transitions = Application::instance()->modelByClipType(Enums::TransitionClip);
         CButton *choice = nullptr;
         for (int row = 0; row < transitions->rowCount() && !choice; ++row) {
@@ -536,10 +536,10 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         }
         ASSERT_NE(choice, nullptr) << "a transition shown at the menu's top level";
         choice->click();
-        ASSERT_TRUE(waitFor([&] { return clipsOf(Enums::TransitionClip).size() == 1; }, 10000))
+        ASSERT_TRUE(stepUntil([&] { return clipsOf(Enums::TransitionClip).size() == 1; }, 10000))
             << "menu " << menu->isVisible() << " choice checked " << choice->isChecked() << " edge "
             << edge->transition().toStdString() << " clips " << film->clips().size();
-        waitFor([&] { return !menu->isVisible(); }, 2000);
+        stepUntil([&] { return !menu->isVisible(); }, 2000);
     }
 
     // 5. A title with the animated preset over the photo: the preset chosen, then the text typed.
@@ -557,7 +557,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         ASSERT_TRUE(text);
         text->setFocus();
         QTest::keyClicks(text, QStringLiteral("Hello"));
-        ASSERT_TRUE(waitFor([&] { return clipsOf(Enums::TextClip).size() == 1; }, 10000));
+        ASSERT_TRUE(stepUntil([&] { return clipsOf(Enums::TextClip).size() == 1; }, 10000));
         EXPECT_EQ(clipsOf(Enums::TextClip).first()->libUuid(), AdventureTitle);
     }
 
@@ -578,7 +578,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         filters->scrollTo(blackAndWhite);
         QTest::mouseClick(filters->viewport(), Qt::LeftButton, Qt::NoModifier,
                           filters->visualRect(blackAndWhite).center());
-        ASSERT_TRUE(waitFor([&] { return vfr->property(PK::VideoEffects).toStringList().size() == 1; }, 10000));
+        ASSERT_TRUE(stepUntil([&] { return vfr->property(PK::VideoEffects).toStringList().size() == 1; }, 10000));
     }
 
     // 7. The phone clip cropped to fill the frame.
@@ -589,7 +589,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         ASSERT_TRUE(strategy);
         kvtest::userClick(strategy->cropButton());
         ASSERT_TRUE(
-            waitFor([&] { return phone->property(PK::FrameScaleStrategy).toInt() == int(Enums::Crop); }, 10000));
+            stepUntil([&] { return phone->property(PK::FrameScaleStrategy).toInt() == int(Enums::Crop); }, 10000));
         EXPECT_FALSE(phone->property(PK::CropRect).toRectF().isEmpty());
     }
 
@@ -598,16 +598,16 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     ASSERT_FALSE(HasFatalFailure());
     editorOf(PK::Speed)->setValue(2.0);
     const auto halved = [&] { return std::abs(vfr->clipDuration().toMsecs() - vfrLength.toMsecs() / 2) <= 34; };
-    ASSERT_TRUE(waitFor(halved, 10000)) << vfr->clipDuration().toMsecs() << " ms of " << vfrLength.toMsecs();
+    ASSERT_TRUE(stepUntil(halved, 10000)) << vfr->clipDuration().toMsecs() << " ms of " << vfrLength.toMsecs();
     times.end();
 
     // 9. Undo takes the speed back, redo brings it again.
     times.start("undo redo");
     kvtest::userClick(window->undoButton());
-    EXPECT_TRUE(waitFor([&] { return vfr->clipDuration() == vfrLength; }, 10000)) << "undone";
-    ASSERT_TRUE(waitFor([&] { return window->redoButton()->isEnabled(); }, 10000));
+    EXPECT_TRUE(stepUntil([&] { return vfr->clipDuration() == vfrLength; }, 10000)) << "undone";
+    ASSERT_TRUE(stepUntil([&] { return window->redoButton()->isEnabled(); }, 10000));
     kvtest::userClick(window->redoButton());
-    EXPECT_TRUE(waitFor(halved, 10000)) << "redone";
+    EXPECT_TRUE(stepUntil(halved, 10000)) << "redone";
     EXPECT_DOUBLE_EQ(vfr->property(PK::Speed).toDouble(), 2.0);
     times.end();
 
@@ -615,12 +615,12 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     // hears, each flash against its beep.
     times.start("play");
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return (int(window->currentPage()) & UiEnums::Prop_Mask) == 0; }, 10000))
+    ASSERT_TRUE(stepUntil([&] { return (int(window->currentPage()) & UiEnums::Prop_Mask) == 0; }, 10000))
         << "Escape leaves the panel";
     Player *player = window->player();
     playercore *core = player->playerCore().data();
     player->setCurrentPosition(Time(0));
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(stepUntil(
         [&] {
             const std::shared_ptr<QImage> front = core->mediaProcessor()->frontFrame();
             const bool shown = front && !front->isNull();
@@ -634,13 +634,13 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     PaintLog log(player->renderContainer()->videoRender(), core);
     log.recording = true;
     kvtest::userClick(player->playButton());
-    ASSERT_TRUE(waitFor([&] { return player->currentPosition() >= Time::fromMsecs(PlayedMs); }, 30000))
+    ASSERT_TRUE(stepUntil([&] { return player->currentPosition() >= Time::fromMsecs(PlayedMs); }, 30000))
         << "playback reached " << player->currentPosition().toMsecs() << " ms";
     kvtest::userClick(player->playButton());
     log.recording = false;
-    waitFor([] { return false; }, 300); // the sink plays what was queued before the pause
+    stepUntil([] { return false; }, 300); // the sink plays what was queued before the pause
     monitor.stop();
-    EXPECT_TRUE(waitFor([&] { return player->state() == Player::Paused; }, 5000));
+    EXPECT_TRUE(stepUntil([&] { return player->state() == Player::Paused; }, 5000));
     std::vector<qint64> presented;
     for (const PaintLog::Paint &paint : log.paints) {
         if (paint.presented >= 0 && (presented.empty() || presented.back() != paint.presented))
@@ -683,11 +683,11 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         dialog->folderEdit()->setPath(outFolder());
         dialog->resolutionCombo()->setCurrentData(ExportSize);
         kvtest::userClick(dialog->dialogButton(ExportDialog::ActionButton));
-        resultShown = waitFor([dialog] { return dialog->currentPage() == ExportDialog::ResultPage; }, 120000);
+        resultShown = stepUntil([dialog] { return dialog->currentPage() == ExportDialog::ResultPage; }, 120000);
         dialog->close();
     });
     kvtest::userClick(window->exportButton());
-    ASSERT_TRUE(waitFor([&] { return resultShown; }, 130000)) << "the export dialog showed no result";
+    ASSERT_TRUE(stepUntil([&] { return resultShown; }, 130000)) << "the export dialog showed no result";
     ASSERT_TRUE(QFileInfo::exists(exported));
     times.end();
 
@@ -697,7 +697,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     const QStringList outline = kvtest::projectOutline(*film);
     const Time filmLength = film->graphicalDuration();
     kvtest::userClick(window->myVideosButton());
-    ASSERT_TRUE(waitFor([&] { return window->currentPage() == UiEnums::MyVideos; }, 10000));
+    ASSERT_TRUE(stepUntil([&] { return window->currentPage() == UiEnums::MyVideos; }, 10000));
     MyVideosLibrary *projects = window->myVideos();
     // The page's own commands, as its tile menu's entries call them.
     BoxAnswers boxes;
@@ -711,7 +711,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
             kvtest::userClick(dialog->dialogButton(ExportDocumentDialog::ExportButton));
         });
         projects->exportProject(tile);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(package) && !boxes.texts.isEmpty(); }, 60000));
+        ASSERT_TRUE(stepUntil([&] { return QFileInfo::exists(package) && !boxes.texts.isEmpty(); }, 60000));
         EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Ваш проект был успешно экспортирован!"));
     }
     DocumentsStorage *storage = Application::instance()->documentsStorage();
@@ -727,7 +727,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         MyVideosClipWidget *tile = projects->tileOf(film);
         ASSERT_NE(tile, nullptr);
         projects->deleteProject(tile);
-        ASSERT_TRUE(waitFor([&] { return !listed(filmUuid); }, 30000)) << "the film was not deleted";
+        ASSERT_TRUE(stepUntil([&] { return !listed(filmUuid); }, 30000)) << "the film was not deleted";
         film = nullptr;
     }
     {
@@ -753,12 +753,12 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
             return nullptr;
         };
         kvtest::userClick(projects->importButton());
-        ASSERT_TRUE(waitFor([&] { return imported() != nullptr; }, 60000)) << "the package was not imported";
+        ASSERT_TRUE(stepUntil([&] { return imported() != nullptr; }, 60000)) << "the package was not imported";
         film = imported();
         MyVideosClipWidget *tile = projects->tileOf(film);
         ASSERT_NE(tile, nullptr);
         projects->openProject(tile);
-        ASSERT_TRUE(waitFor([&] { return project() == film; }, 30000)) << "the imported film did not open";
+        ASSERT_TRUE(stepUntil([&] { return project() == film; }, 30000)) << "the imported film did not open";
         EXPECT_EQ(kvtest::projectOutline(*film), outline) << "the film came back as it went out";
     }
     times.end();
