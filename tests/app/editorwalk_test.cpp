@@ -87,7 +87,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace editorwalk {
 
 namespace PK = PropertyKeys;
 
@@ -861,4 +861,4 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
               << psnrTexts.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
 
-} // namespace
+} // namespace editorwalk
