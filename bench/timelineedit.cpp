@@ -7,10 +7,10 @@
 #include "document/document.h"
 #include "document/idocumenthost.h"
 #include "document/metatypes.h"
-#include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/support/scenetransition.h"
 #include "timeline/cliporderqueries.h"
 #include "timeline/simpletimelineeditor.h"
 #include "widgets/themeinstaller.h"
@@ -93,24 +93,15 @@ std::unique_ptr<Project> makeProject(int sceneCount, bool videos = false, bool j
     video.properties.insert(PropertyKeys::ImageSize, QSize(1920, 1080));
     doc->libraryModel()->mergeItems({photo, video});
     project->track = doc->mainVideoTrack(true);
-    const QString transitions = joined ? doc->transitionsTrackAbove(project->track) : QString();
     const Time length(5 * Time::TicksPerSecond);
     const Time overlap = joined ? Time(Time::TicksPerSecond) : Time(0);
     for (int i = 0; i < sceneCount; ++i) {
         const Time at = (length - overlap) * double(i);
         project->scenes.append(videos ? doc->createClip(Enums::VideoClip, project->track, video.uuid, at, length)
                                       : doc->createClip(Enums::PhotoClip, project->track, photo.uuid, at, length));
-        if (!joined || i == 0)
-            continue;
-        const QString left = project->scenes.at(i - 1);
-        const QString right = project->scenes.at(i);
-        const QString made = doc->createClip(Enums::TransitionClip, transitions, Transition, at, overlap);
-        doc->setClipProperty(made, PropertyKeys::TransitionPath, QString(left + QLatin1Char('_') + right),
-                             Enums::DontMerge);
-        doc->setClipProperty(left, PropertyKeys::RightTransition,
-                             QVariant::fromValue(TransitionInfo{overlap, right, made}), Enums::DontMerge);
-        doc->setClipProperty(right, PropertyKeys::LeftTransition,
-                             QVariant::fromValue(TransitionInfo{overlap, left, made}), Enums::DontMerge);
+        if (joined && i > 0)
+            kvtest::joinScenes(doc, project->track, project->scenes.at(i - 1), project->scenes.at(i), Transition,
+                               overlap);
     }
     project->queries.setDocument(doc);
     project->editor.setClipOrder(&project->queries);

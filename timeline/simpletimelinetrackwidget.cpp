@@ -128,8 +128,10 @@ void SimpleTimelineTrackWidget::Private::keepStretchLast()
 
 void SimpleTimelineTrackWidget::Private::moveTo(QWidget *widget, int index)
 {
-    // A widget inserted while it is still in the layout would be there twice.
-    takeOut(widget);
+    // A widget inserted while it is still in the layout would be there twice. One never laid out is in
+    // no layout: looking for it would cost a pass over the row for every new tile.
+    if (widget->testAttribute(Qt::WA_LaidOut))
+        takeOut(widget);
     layout->insertWidget(index, widget);
 }
 

@@ -29,12 +29,16 @@ const QString SimpleTimelineTransitionButton::NoneUuid = QStringLiteral("{70bf0e
 const QString SimpleTimelineTransitionButton::RandomUuid = QStringLiteral("{12376f4e-d17e-4626-b074-02953fb16341}");
 
 SimpleTimelineTransitionButton::SimpleTimelineTransitionButton(QWidget *tile, QWidget *parent)
-    : CButton(kButtonStyle, QString(), parent)
+    : CButton(kButtonStyle, QString(), nullptr)
 {
     m_iconPath = kAddIcon;
     setIcon(kAddIcon);
 
+    // The preview slides out from under the button: it joins the parent first and the button after
+    // it, so the button lies above it without a raise (each raise looks its widget up among all the
+    // page's buttons).
     m_preview = new SlideButton(parent, this);
+    setParent(parent);
     m_preview->setStyleType(kPreviewStyle);
     m_preview->setIcon(QStringLiteral(":/svg/play-8.svg"));
     if (Cpalette *palette = Cpalette::current()) {

@@ -12,6 +12,7 @@
 #include "timeline/simpletimelinecontentcontainer.h"
 #include "timeline/simpletimelineposslider.h"
 #include "timeline/simpletimelinetrackwidget.h"
+#include "timeline/simpletimelinetransitionbutton.h"
 #include "timeline/simpletimelinewidgetprivate.h"
 #include "uilib/csystemtools.h"
 #include "uilib/scroll/cscrollbar.h"
@@ -20,6 +21,7 @@
 #include "widgets/clipwidgetsgroup.h"
 #include "widgets/clipwidgetsselectionpainter.h"
 #include "widgets/dndvisualizer.h"
+#include "widgets/slidebutton.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -233,13 +235,44 @@ void SimpleTimelineWidget::Private::relayout()
 
 void SimpleTimelineWidget::Private::restack()
 {
-    q->setUpdatesEnabled(false);
-    for (SimpleTimelineClipWidget *tile : qAsConst(videoTiles))
-        tile->lower();
-    scrollArea->selectionPainter()->raise();
-    for (SimpleTimelineClipWidget *tile : qAsConst(videoTiles))
-        tile->raiseTransitionButton();
-    q->setUpdatesEnabled(true);
+    // Every raise or lower looks its widget up in its parent's list of children, so one per tile would
+    // cost the square of the project's length. The same order is reached by moving the few others:
+    // the tiles go under the rest of their row (the drop target), and the selection overlay goes right
+    // under the lowest transition button, above the rows and under every button (a tile's button is
+    // made above its preview, and later buttons are made above the earlier ones). Nothing is painted
+    // in between, so the page's updates stay on: turning them back on would mark every tile, on
+    // screen or not, for the next paint, which weighs each against all its siblings.
+    videoRow->dropTarget()->raise();
+    ClipWidgetsSelectionPainter *painter = scrollArea->selectionPainter();
+    QWidget *lowestButton = nullptr;
+    for (QObject *child : container->children()) {
+        if (qobject_cast<SimpleTimelineTransitionButton *>(child) || qobject_cast<SlideButton *>(child)) {
+            lowestButton = static_cast<QWidget *>(child);
+            break;
+        }
+    }
+    if (lowestButton)
+        painter->stackUnder(lowestButton);
+    else
+        painter->raise();
+}
+
+void SimpleTimelineWidget::Private::holdRows(bool hold)
+{
+    // A tile shown in a shown row lays the whole row and the page out again (Qt activates the layouts
+    // of a shown widget's parents), and every widget that asks for a repaint while shown, on screen or
+    // not, is weighed against all its siblings at the next paint: both would cost the square of the
+    // project's length. While held, the rows' content is hidden; let go, it is laid out once while
+    // still hidden (the tiles and their buttons take their sizes unseen) and then shown.
+    if (hold) {
+        container->hide();
+        return;
+    }
+    for (QLayout *layout : {videoRow->layout(), audioRow->layout(), container->layout()}) {
+        layout->invalidate();
+        layout->activate();
+    }
+    container->show();
 }
 
 void SimpleTimelineWidget::Private::ensureSelectionVisible()
@@ -642,6 +675,7 @@ void SimpleTimelineWidget::onDocumentChanged(Document *document)
             return;
         }
         d->populating = true;
+        d->holdRows(true);
         for (const QString &trackUuid : document->trackUuids()) {
             const QStringList clips = document->clipsOfTrackByPos(trackUuid);
             for (int index = 0; index < clips.size(); ++index) {
@@ -655,6 +689,7 @@ void SimpleTimelineWidget::onDocumentChanged(Document *document)
                     first = d->videoTiles.value(clipUuid);
             }
         }
+        d->holdRows(false);
         d->populating = false;
         if (ITimelineShell *shell = ITimelineShell::instance()) {
             if (Player *player = shell->player())
@@ -724,6 +759,8 @@ void SimpleTimelineWidget::addTile(const QString &clipUuid, const QString &track
                 changeClipProperty(uuid, property, value);
             });
     d->scrollArea->clipWidgetsGroup()->addWidget(AbstractClipWidgetPtr(tile));
+    if (d->populating)
+        tile->show(); // with its held row, instead of one by one on the next turns
 
     d->layerTimer.start();
     d->boundariesValid = false;

@@ -35,6 +35,8 @@ public:
     void rebuildBoundaries();
     void relayout();
     void restack();
+    // Held while a project's tiles are made: hidden; let go, laid out once unseen and shown.
+    void holdRows(bool hold);
     void ensureSelectionVisible();
     void onResized(const QSize &size);
     void onDragParamsChanged(const DragParams &params);

@@ -15,12 +15,12 @@
 
 #include "document/document.h"
 #include "document/idocumenthost.h"
-#include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
 #include "storage/transitionsrepository.h"
+#include "tests/support/scenetransition.h"
 #include "timeline/simpletimelineclipwidget.h"
 #include "timeline/simpletimelinecontentcontainer.h"
 #include "timeline/simpletimelineposslider.h"
@@ -326,19 +326,9 @@ void fillPage(Gallery &g, int scenes, const QString &videoItem, const QString &p
         }
         const bool joinNext = i + 1 < scenes && i % 4 == 0 && !transitions.isEmpty();
         if (joined) {
-            // The transition of the edge before this scene, as the editor lays it out: a transition
-            // clip over the overlap of the two scenes, named in both scenes' transition properties.
-            const Time overlap = Time::fromMsecs(kTransitionMs);
-            const QString transitionTrack = doc->transitionsTrackAbove(g.videoTrack);
+            // The transition of the edge before this scene.
             const QString libUuid = transitions[(i * 7 + 3) % transitions.size()].uuid;
-            const QString made =
-                doc->createClip(Enums::TransitionClip, transitionTrack, libUuid, clip->clipPos(), overlap);
-            doc->setClipProperty(made, QString(PropertyKeys::TransitionPath),
-                                 QString(previous + QLatin1Char('_') + clip->uuid()), Enums::DontMerge);
-            doc->setClipProperty(previous, QString(PropertyKeys::RightTransition),
-                                 QVariant::fromValue(TransitionInfo{overlap, clip->uuid(), made}), Enums::DontMerge);
-            doc->setClipProperty(clip->uuid(), QString(PropertyKeys::LeftTransition),
-                                 QVariant::fromValue(TransitionInfo{overlap, previous, made}), Enums::DontMerge);
+            kvtest::joinScenes(doc, g.videoTrack, previous, clip->uuid(), libUuid, Time::fromMsecs(kTransitionMs));
         }
         joined = joinNext;
         previous = clip->uuid();

@@ -1,5 +1,7 @@
 #include "widgets/clipwidgetsgroup.h"
 
+#include <algorithm>
+
 ClipWidgetsGroup::ClipWidgetsGroup(QObject *parent)
     : QObject(parent)
 {
@@ -10,8 +12,9 @@ ClipWidgetsGroup::~ClipWidgetsGroup() = default;
 
 void ClipWidgetsGroup::addWidget(const AbstractClipWidgetPtr &widget)
 {
-    if (!widget || m_widgets.contains(widget))
+    if (!widget || m_members.contains(widget.data()))
         return;
+    m_members.insert(widget.data());
     m_widgets.append(widget);
     AbstractClipWidget *tile = widget.data();
     connect(tile, &QObject::destroyed, this, &ClipWidgetsGroup::onDestroyed);
@@ -22,12 +25,29 @@ void ClipWidgetsGroup::addWidget(const AbstractClipWidgetPtr &widget)
     });
 }
 
+QVector<AbstractClipWidgetPtr> ClipWidgetsGroup::widgets() const
+{
+    QVector<AbstractClipWidgetPtr> live;
+    live.reserve(m_members.size());
+    for (const AbstractClipWidgetPtr &member : m_widgets) {
+        if (member && m_members.contains(member.data()))
+            live.append(member);
+    }
+    return live;
+}
+
 void ClipWidgetsGroup::onDestroyed(QObject *object)
 {
-    // The guards may or may not have cleared yet: the tile is recognised by its address.
-    for (int i = m_widgets.size() - 1; i >= 0; --i) {
-        if (!m_widgets[i] || static_cast<QObject *>(m_widgets[i].data()) == object)
-            m_widgets.remove(i);
+    // The guards may or may not have cleared yet: the tile is recognised by its address. The list
+    // drops the gone members once they are half of it, so that a page that closes all its tiles
+    // does not pass over the list once per tile.
+    m_members.remove(object);
+    if (++m_gone * 2 > m_widgets.size()) {
+        const auto gone = [this](const AbstractClipWidgetPtr &member) {
+            return !member || !m_members.contains(member.data());
+        };
+        m_widgets.erase(std::remove_if(m_widgets.begin(), m_widgets.end(), gone), m_widgets.end());
+        m_gone = 0;
     }
     if (m_selectedAddress == object) {
         m_selected = nullptr;
@@ -43,7 +63,7 @@ void ClipWidgetsGroup::setSelected(const AbstractClipWidgetPtr &widget)
     m_selected = widget;
     m_selectedAddress = widget.data();
     for (const AbstractClipWidgetPtr &member : qAsConst(m_widgets)) {
-        if (member)
+        if (member && m_members.contains(member.data()))
             member->setCheckedSilently(member == widget);
     }
     Q_EMIT selectionChanged(widget);

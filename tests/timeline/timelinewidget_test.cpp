@@ -4,9 +4,12 @@
 // the tiles' own geometry on screen (what the user sees lined up), not against the page's formula.
 #include "tests/timeline/timelinewidgetfixture.h"
 #include "timeline/simpletimelineanimationcontroller.h"
+#include "timeline/simpletimelinetransitionbutton.h"
 #include "uilib/anim/canimateionprop.h"
 #include "uilib/csystemtools.h"
+#include "widgets/clipwidgetsselectionpainter.h"
 #include "widgets/dndvisualizer.h"
+#include "widgets/slidebutton.h"
 
 #include <QPropertyAnimation>
 
@@ -216,6 +219,111 @@ TEST_F(TimelineWidget, ALibraryDragFramesTheEmptyRowThatWouldTakeIt)
     EXPECT_FALSE(visualizer->isDropIndicatorVisible()) << "a row with scenes takes drops between its tiles";
     visualizer->resetDragParams();
     tools.setMainWindow(nullptr);
+}
+
+// Pixels of the light disc a transition button paints that differ where the page shows the button
+// (device pixels of the offscreen screen, ratio 1); `disc` counts the disc's pixels.
+int hiddenPixels(QWidget *button, QWidget *container, int *disc)
+{
+    const QImage alone = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage seen = container->grab(button->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    *disc = 0;
+    for (int y = 0; y < alone.height(); ++y) {
+        for (int x = 0; x < alone.width(); ++x) {
+            if (qGray(alone.pixel(x, y)) < 200)
+                continue;
+            ++*disc;
+            differing += alone.pixel(x, y) != seen.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// An opened project is laid out once, after its last tile is made: every tile then shows in its cell
+// of the upper row (the first tile's left edge at 16, a cell of 181 pixels: a tile of 180 and the gap
+// of 1). A selection change draws the frame, whose handle covers the selected tile's right edge, over
+// everything; restacking (after tiles are added) brings the transition buttons back above it.
+TEST_F(TimelineWidget, AnOpenedProjectShowsEveryTileInItsCellAndRestackingLiftsTheButtonsOverTheFrame)
+{
+    constexpr int kScenes = 30;
+    QList<DocClipPtr> scenes;
+    for (int i = 0; i < kScenes; ++i)
+        scenes << addClip(Enums::ColorClip, colourUuid, 3000 * i, 3000);
+    page->rebind(doc.get());
+    settle();
+
+    QWidget *container = page->container();
+    for (int i = 0; i < kScenes; ++i) {
+        SCOPED_TRACE(i);
+        SimpleTimelineClipWidget *tile = tileOf(scenes.at(i));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(tile->isVisible());
+        EXPECT_EQ(tile->mapTo(container, QPoint()).x(), 16 + 181 * i);
+        EXPECT_EQ(tile->width(), 180);
+        EXPECT_EQ(page->videoRow()->tileIndex(tile), i);
+    }
+
+    ASSERT_EQ(selectedClip(), scenes.first());
+    QWidget *button = tileOf(scenes.first())->transitionButton();
+    ASSERT_TRUE(button && button->isVisible());
+    // What a selection change does: the frame goes over everything.
+    page->scrollArea()->selectionPainter()->raise();
+    int disc = 0;
+    EXPECT_GT(hiddenPixels(button, container, &disc), 50) << "the frame's handle does not cover the button";
+    EXPECT_GT(disc, 200);
+    QTimer *layers = page->timer(SimpleTimelineWidget::LayerTimer);
+    QMetaObject::invokeMethod(layers, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(hiddenPixels(button, container, &disc), 0) << "the frame is drawn over the button";
+    // Every button lies over its own preview, which slides out from under it.
+    for (const DocClipPtr &clip : qAsConst(scenes)) {
+        auto *edge = qobject_cast<SimpleTimelineTransitionButton *>(tileOf(clip)->transitionButton());
+        ASSERT_NE(edge, nullptr);
+        const QObjectList children = container->children();
+        EXPECT_GT(children.indexOf(edge), children.indexOf(edge->previewButton()));
+    }
+}
+
+// A language change retitles the library's items, then the main window retranslates its pages: the
+// tiles then show what a page opened afresh in that language shows, and the page's own texts are
+// those of its table.
+TEST_F(TimelineWidget, AfterALanguageChangeThePageReadsAsAFreshOneInThatLanguage)
+{
+    const DocClipPtr first = scene(0, 3000);
+    scene(3000, 3000);
+    const DocClipPtr sound = addClip(Enums::AudioClip, soundItem, 0, 4000);
+    page->rebind(doc.get());
+    settle();
+    const QImage before = tileOf(sound)->grab().toImage();
+
+    // The library reloads its items with their titles in the new language.
+    MediaLibraryItem renamed = doc->libraryModel()->itemByUuid(soundItem);
+    renamed.title = QStringLiteral("Звук в четыре секунды");
+    doc->libraryModel()->mergeItems({renamed});
+    settle();
+    EXPECT_EQ(tileOf(sound)->grab().toImage(), before) << "the page keeps its texts until it retranslates";
+    page->retranslate();
+    settle();
+    const QImage after = tileOf(sound)->grab().toImage();
+    EXPECT_NE(after, before);
+
+    SimpleTimelineWidget fresh(kPageStyle, host.get());
+    fresh.setGeometry(page->geometry());
+    fresh.show();
+    fresh.rebind(doc.get());
+    settle(&fresh);
+    SimpleTimelineClipWidget *freshStrip = fresh.clipWidget(sound->uuid());
+    ASSERT_NE(freshStrip, nullptr);
+    EXPECT_EQ(after, freshStrip->grab().toImage());
+    EXPECT_EQ(tileOf(sound)->titleText(), QStringLiteral("Звук в четыре секунды"));
+
+    EXPECT_EQ(page->container()->videoHintText(), QStringLiteral("Перетащите файлы сюда"));
+    EXPECT_EQ(page->container()->audioHintText(), QStringLiteral("Перетащите аудиофайлы сюда"));
+    auto *button = qobject_cast<SimpleTimelineTransitionButton *>(tileOf(first)->transitionButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Сменить переход"));
+    EXPECT_EQ(button->previewButton()->toolTip(), QStringLiteral("Предпросмотр перехода"));
+    fresh.rebind(nullptr);
 }
 
 } // namespace

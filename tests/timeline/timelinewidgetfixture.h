@@ -42,9 +42,10 @@ protected:
     }
 
     // Turns the event loop until none of the page's timers is pending (each is single-shot, so this
-    // ends once the burst has been worked off).
-    void settle()
+    // ends once the burst has been worked off). Another page than the fixture's may be named.
+    void settle(SimpleTimelineWidget *which = nullptr)
     {
+        SimpleTimelineWidget *page = which ? which : this->page;
         for (int turn = 0; turn < 1000; ++turn) {
             QCoreApplication::processEvents();
             bool pending = false;

@@ -194,6 +194,35 @@ TEST_F(TilePage, DeletingTheSelectedTileEmptiesTheSelectionAndRemovesTheFrame)
     EXPECT_TRUE(near(page().pixelColor(tile.center().x(), tile.top() - 3), kPageColour));
 }
 
+// Closing most of a page's tiles, one by one in any order, leaves the group with the others in the
+// order they joined; a tile made afterwards (perhaps where a closed one lived) joins, and each member
+// still takes the selection alone.
+TEST_F(TilePage, AfterMostTilesCloseTheRestAndNewOnesStillTakeTheSelectionAlone)
+{
+    ClipWidgetsGroup *group = area->clipWidgetsGroup();
+    const QList<ColourTile *> closing{tiles[6], tiles[0], tiles[4], tiles[2], tiles[5]};
+    for (ColourTile *tile : closing) {
+        tiles.removeOne(tile);
+        delete tile;
+        EXPECT_EQ(group->widgets().size(), tiles.size());
+    }
+    auto *late = new ColourTile(content, 0);
+    late->setGeometry(40, 40, 160, 120);
+    late->show();
+    group->addWidget(late);
+    tiles.append(late);
+
+    QVector<AbstractClipWidget *> members;
+    for (const AbstractClipWidgetPtr &member : group->widgets())
+        members.append(member.data());
+    EXPECT_EQ(members, (QVector<AbstractClipWidget *>{tiles[0], tiles[1], tiles[2], late}));
+    for (ColourTile *chosen : qAsConst(tiles)) {
+        group->setSelected(chosen);
+        for (ColourTile *tile : qAsConst(tiles))
+            EXPECT_EQ(tile->isChecked(), tile == chosen);
+    }
+}
+
 // Handles: discs of diameter 2 x 6 - 2 + 32 = 42 centred one pixel outside each vertical edge, of
 // which only the halves inside the tile show. In draws-widget mode there are none.
 TEST_F(TilePage, AHandlesTileGetsHalfDiscsOnBothEdgesExceptInDrawsWidgetMode)
