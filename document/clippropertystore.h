@@ -40,6 +40,9 @@ public:
     QVariant value(const QString &key) const;
     QVariant value(QLatin1String key) const;
     QVariant valueOfSlot(int slot) const;
+    // The value held in a slot, in place; null when the slot is not present.
+    const QVariant *atSlot(int slot) const { return findSlot(slot); }
+    QVariant *atSlot(int slot) { return findSlot(slot); }
     // Null when the key is not present.
     const QVariant *find(const QString &key) const;
     const QVariant *find(QLatin1String key) const;

@@ -33,10 +33,9 @@ void ClipShiftCommand::sortMoves()
     std::stable_sort(m_moves.begin(), m_moves.end(), [](const Move &a, const Move &b) {
         return a.from < b.from || (a.from == b.from && a.clipUuid < b.clipUuid);
     });
+    // The slots are found again only when the command is extended: made then, not for every command.
     m_slots.clear();
-    m_slots.reserve(m_moves.size());
-    for (int i = 0; i < m_moves.size(); ++i)
-        m_slots.insert(m_moves.at(i).clipUuid, i);
+    m_slotsBuilt = false;
     m_later = movesLater(m_moves);
     m_sorted = true;
 }
@@ -63,6 +62,12 @@ void ClipShiftCommand::extend(const QVector<Move> &moves)
 {
     if (!m_document || moves.isEmpty())
         return;
+    if (!m_slotsBuilt) {
+        m_slots.reserve(m_moves.size() + moves.size());
+        for (int i = 0; i < m_moves.size(); ++i)
+            m_slots.insert(m_moves.at(i).clipUuid, i);
+        m_slotsBuilt = true;
+    }
     for (const Move &move : moves) {
         const auto known = m_slots.constFind(move.clipUuid);
         if (known != m_slots.constEnd()) {

@@ -48,8 +48,9 @@ private:
 
     // Sorted by the position they start from (again before an undo or redo once extended).
     QVector<Move> m_moves;
-    // Where each clip's move is kept in m_moves.
+    // Where each clip's move is kept in m_moves; made by the first extend.
     QHash<QString, int> m_slots;
+    bool m_slotsBuilt = false;
     bool m_sorted = true;
     bool m_later = true;
 };

@@ -235,7 +235,10 @@ Time DocClip::lengthLocked() const
 {
     if (durationFromTrims())
         return (m_mediaDuration - m_leftTrim - m_rightTrim) / m_speed;
-    return m_properties.value(PropertyKeys::ClipDuration).value<Time>();
+    // Read in place: a copy of the value would cost a look-up of its type.
+    static const int slot = ClipPropertyStore::slotOf(PropertyKeys::ClipDuration);
+    const QVariant *held = m_properties.atSlot(slot);
+    return held ? held->value<Time>() : Time();
 }
 
 Time DocClip::clipPos() const
@@ -396,6 +399,44 @@ void DocClip::setProperty(const QString &key, const QVariant &value)
         return;
     }
     storeLocked(key, value);
+}
+
+bool DocClip::moveTo(Time position, Time &from, Time &end)
+{
+    AnnotatedLocker locker(m_lock, Write);
+    from = m_clipPos;
+    if (from == position)
+        return false;
+    static const int slot = ClipPropertyStore::slotOf(PropertyKeys::ClipPos);
+    if (QVariant *held = m_properties.atSlot(slot))
+        held->setValue(position); // in place when it holds a time already
+    else
+        m_properties.insert(PropertyKeys::ClipPos, QVariant::fromValue(position));
+    m_clipPos = position;
+    end = m_clipPos + lengthLocked();
+    return true;
+}
+
+QStringList DocClip::attachedClipUuids() const
+{
+    static const int attachmentSlots[] = {
+        ClipPropertyStore::slotOf(PropertyKeys::VideoEffects), ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
+        ClipPropertyStore::slotOf(PropertyKeys::TextEffects), ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
+    QStringList uuids;
+    AnnotatedLocker locker(m_lock, Read);
+    for (const int slot : attachmentSlots) {
+        const QVariant *held = m_properties.atSlot(slot);
+        if (!held || !held->isValid())
+            continue;
+        if (held->userType() == QMetaType::QStringList) {
+            const QStringList &listed = *static_cast<const QStringList *>(held->constData());
+            if (!listed.isEmpty())
+                uuids += listed;
+        } else {
+            uuids += held->toStringList();
+        }
+    }
+    return uuids;
 }
 
 void DocClip::storeLocked(const QString &key, const QVariant &value)

@@ -88,6 +88,13 @@ public:
     bool hasProperty(const QString &key) const;
     // Only the document's own operations, driven by its undo commands, may call this.
     void setProperty(const QString &key, const QVariant &value);
+    // Sets "ClipPos" as setProperty would, under one lock with the reads a move needs: gives where the
+    // clip stood and where it ends now; false (nothing set) when it stands there already. The step of
+    // a ripple, which moves every later clip; the document's own operations only.
+    bool moveTo(Time position, Time &from, Time &end);
+    // The uuids listed by the clip's attachment properties (effects, titles, linked clips), in that
+    // order, read under one lock.
+    QStringList attachedClipUuids() const;
 
     QVariant tempProperty(const QString &key) const;
     void setTempProperty(const QString &key, const QVariant &value);

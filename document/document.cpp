@@ -14,11 +14,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QUndoStack>
 #include <QUuid>
 
 #include <algorithm>
+#include <vector>
 
 namespace PK = PropertyKeys;
 
@@ -173,7 +177,20 @@ MediaLibraryModel *Document::libraryModelForClipType(Enums::ClipType type) const
 void Document::restartThumbnailTimer(const DocClipPtr &clip)
 {
     if (clip->isVisual() && clip->clipPos().isZero())
+        scheduleThumbnailUpdate();
+}
+
+void Document::scheduleThumbnailUpdate()
+{
+    // A timer starts only on the thread it lives on (the document's). An edit driven from a worker
+    // (the storyboard's placement) hands the start to that thread's event loop instead.
+    if (QThread::currentThread() == m_thumbnailTimer->thread()) {
         m_thumbnailTimer->start();
+        return;
+    }
+    QTimer *timer = m_thumbnailTimer;
+    QMetaObject::invokeMethod(
+        timer, [timer] { timer->start(); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -426,7 +443,7 @@ void Document::applyClipProperty(const QString &clipUuid, const QString &key, co
     if (key == PK::ClipPos || key == PK::LeftTrimSize || key == PK::TextEffects)
         restartThumbnailTimer(target);
     if (target->type() == Enums::TextClip && key == PK::Html)
-        m_thumbnailTimer->start();
+        scheduleThumbnailUpdate();
 }
 
 void Document::applyClipPositions(const ClipPositions &positions)
@@ -435,51 +452,72 @@ void Document::applyClipPositions(const ClipPositions &positions)
     {
         DocClipPtr clip;
         const QString *uuid = nullptr;
-        QString track;
+        // The placement's value in m_clipTracks, which only this thread changes.
+        const QString *track = nullptr;
         Time from;
         Time to;
+        Time end;
     };
-    QVector<Moved> moved;
-    moved.reserve(positions.size());
+    // A ripple moves thousands of clips: the list's memory is kept from one call to the next on this
+    // thread (a fresh block of that size is new pages every time). A call made by a receiver of the
+    // announcements below finds the kept list taken and makes its own.
+    static thread_local std::vector<Moved> kept;
+    std::vector<Moved> moved;
+    moved.swap(kept);
+    moved.clear();
+    moved.reserve(size_t(positions.size()));
+    const auto keep = qScopeGuard([&moved] {
+        moved.clear();
+        if (kept.capacity() < moved.capacity())
+            kept.swap(moved);
+    });
     {
         AnnotatedLocker locker(m_clipsLock, Access::Read);
         for (const auto &entry : positions) {
             DocClipPtr found = m_clips.value(entry.first);
             if (found)
-                moved.append({std::move(found), &entry.first, QString(), Time(), entry.second});
-        }
-    }
-    static const QString positionKey = PK::ClipPos;
-    auto end = std::remove_if(moved.begin(), moved.end(), [](Moved &move) {
-        move.from = move.clip->clipPos();
-        if (move.from == move.to)
-            return true;
-        move.clip->setProperty(positionKey, QVariant::fromValue(move.to));
-        return false;
-    });
-    moved.erase(end, moved.end());
-    if (moved.isEmpty())
-        return;
-    {
-        AnnotatedLocker locker(m_tracksLock, Access::Write);
-        for (Moved &move : moved) {
-            move.track = m_clipTracks.value(*move.uuid);
-            movePosCacheLocked(move.track, *move.uuid, move.from, move.to);
+                moved.push_back({std::move(found), &entry.first, nullptr, Time(), entry.second, Time()});
         }
     }
     bool thumbnailMoved = false;
-    for (const Moved &move : qAsConst(moved)) {
-        if (move.track.isEmpty())
+    auto end = std::remove_if(moved.begin(), moved.end(), [&thumbnailMoved](Moved &move) {
+        if (!move.clip->moveTo(move.to, move.from, move.end))
+            return true;
+        thumbnailMoved = thumbnailMoved || (move.to.isZero() && move.clip->isVisual());
+        return false;
+    });
+    moved.erase(end, moved.end());
+    if (moved.empty())
+        return;
+    {
+        AnnotatedLocker locker(m_tracksLock, Access::Write);
+        PosOrderCursor cursor;
+        for (Moved &move : moved) {
+            const auto placed = m_clipTracks.constFind(*move.uuid);
+            if (placed == m_clipTracks.cend()) {
+                ++m_cacheEpoch;
+                continue;
+            }
+            move.track = &placed.value();
+            movePosCacheLocked(cursor, *move.track, *move.uuid, move.from, move.to);
+        }
+    }
+    for (const Moved &move : moved) {
+        if (!move.track)
             m_trackEnds.remove(*move.uuid);
         else
-            m_trackEnds.set(*move.uuid, move.track, move.clip->clipEnd());
-        thumbnailMoved = thumbnailMoved || (move.to.isZero() && move.clip->isVisual());
+            m_trackEnds.set(*move.uuid, *move.track, move.end);
     }
     m_durationsPending = true;
-    for (const Moved &move : qAsConst(moved))
-        Q_EMIT clipPropertyChanged(*move.uuid, positionKey, QVariant::fromValue(move.to));
+    // Nothing to build the announcements for when nobody listens (an edit made before any view).
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&Document::clipPropertyChanged);
+    if (isSignalConnected(changed)) {
+        static const QString positionKey = PK::ClipPos;
+        for (const Moved &move : moved)
+            Q_EMIT clipPropertyChanged(*move.uuid, positionKey, QVariant::fromValue(move.to));
+    }
     if (thumbnailMoved)
-        m_thumbnailTimer->start();
+        scheduleThumbnailUpdate();
 }
 
 void Document::applyAspectRatio(double aspectRatio)

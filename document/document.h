@@ -41,7 +41,8 @@ class QUndoStack;
 // When more than one is held they are taken in exactly that order (clips, removed clips, tracks);
 // code that needs data under a later lock and then an earlier one collects what it needs, releases,
 // and takes the other. No signal is ever emitted while a lock is held. Everything else (metadata,
-// durations, the library model, the undo stack, the timer) belongs to the GUI thread.
+// durations, the library model, the undo stack, the timer) belongs to the GUI thread; an edit made
+// from another thread only asks for the thumbnail timer's start, which the GUI thread carries out.
 class Document : public QObject
 {
     Q_OBJECT
@@ -97,6 +98,9 @@ public:
     QStringList clipsOfTrack(const QString &trackUuid) const;
     // Ordered by ClipPos; kept per track until a clip of the track is added, removed or moved.
     QStringList clipsOfTrackByPos(const QString &trackUuid);
+    // The clip `offset` places after the clip (before it when negative) in that order of its track;
+    // empty when there is none. Found by the clip's position in the kept order, not by a walk.
+    QString clipBesideByPos(const QString &clipUuid, int offset);
     QStringList trackUuids() const;
     int trackIndex(const QString &trackUuid) const;
     Enums::TrackType trackType(const QString &trackUuid) const;
@@ -262,6 +266,8 @@ private:
     void onUndoIndexChanged();
     void onLibraryChanged();
     void restartThumbnailTimer(const DocClipPtr &clip);
+    // (Re)starts the thumbnail delay; safe from any thread, the timer itself starting on the GUI thread.
+    void scheduleThumbnailUpdate();
     MediaLibraryModel *libraryModelForClipType(Enums::ClipType type) const;
     // The item a new clip of the type would show; of type UndefinedClip when there is none.
     MediaLibraryItem libraryItemOfNewClip(Enums::ClipType type, const QString &libUuid) const;
@@ -286,6 +292,17 @@ private:
     void removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
     // The same for one clip moved, in place when it keeps its place in the order.
     void movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to);
+    // The track whose kept order the last of a run of moves changed, so that a ripple finds it once.
+    struct PosOrder;
+    struct PosOrderCursor
+    {
+        const QString *track = nullptr;
+        PosOrder *order = nullptr;
+    };
+    void movePosCacheLocked(PosOrderCursor &cursor, const QString &trackUuid, const QString &clipUuid, Time from,
+                            Time to);
+    // False when the clip is not where its old position puts it in the order.
+    static bool moveInPosOrder(PosOrder &order, const QString &clipUuid, Time from, Time to);
     // Place a clip on a track, or take it off, in both directions of the placement.
     void placeClipLocked(const QString &clipUuid, const QString &trackUuid);
     void unplaceClipLocked(const QString &clipUuid);

@@ -124,6 +124,38 @@ int posOrderSlot(const QVector<Time> &positions, const QStringList &uuids, const
 
 } // namespace
 
+QString Document::clipBesideByPos(const QString &clipUuid, int offset)
+{
+    const DocClipPtr found = clip(clipUuid);
+    const QString trackUuid = found ? trackOfClip(clipUuid) : QString();
+    if (trackUuid.isEmpty())
+        return QString();
+    const PosKey key(found->clipPos(), clipUuid);
+    const auto beside = [&](const QStringList &uuids, int slot) {
+        const int wanted = slot + offset;
+        return slot >= 0 && wanted >= 0 && wanted < uuids.size() ? uuids.at(wanted) : QString();
+    };
+    // The first pass finds the order kept; when there is none, asking for it keeps it for the second.
+    for (int pass = 0; pass < 2; ++pass) {
+        {
+            AnnotatedLocker locker(m_tracksLock, Access::Read);
+            const auto cached = m_clipsByPosCache.constFind(trackUuid);
+            if (cached != m_clipsByPosCache.cend()) {
+                const int slot = posOrderSlot(cached->positions, cached->uuids, key);
+                if (slot < cached->uuids.size() && cached->uuids.at(slot) == clipUuid)
+                    return beside(cached->uuids, slot);
+                // The clip moved since it was read: its place is looked for by name.
+                return beside(cached->uuids, cached->uuids.indexOf(clipUuid));
+            }
+        }
+        if (pass == 0)
+            clipsOfTrackByPos(trackUuid);
+    }
+    // Another thread changed the track while the order was sorted, so it was not kept.
+    const QStringList order = clipsOfTrackByPos(trackUuid);
+    return beside(order, order.indexOf(clipUuid));
+}
+
 void Document::addToPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position)
 {
     // The epoch moves even without a cached order: a list being sorted outside the lock is stale.
@@ -138,31 +170,47 @@ void Document::addToPosCacheLocked(const QString &trackUuid, const QString &clip
 
 void Document::movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to)
 {
+    PosOrderCursor cursor;
+    movePosCacheLocked(cursor, trackUuid, clipUuid, from, to);
+}
+
+void Document::movePosCacheLocked(PosOrderCursor &cursor, const QString &trackUuid, const QString &clipUuid, Time from,
+                                  Time to)
+{
     ++m_cacheEpoch;
-    const auto cached = m_clipsByPosCache.find(trackUuid);
-    if (cached == m_clipsByPosCache.end())
-        return;
-    const int slot = posOrderSlot(cached->positions, cached->uuids, PosKey(from, clipUuid));
-    const int count = cached->uuids.size();
-    if (slot >= count || cached->uuids.at(slot) != clipUuid) {
-        // The clip is not where its position puts it: the order is sorted again when next asked.
-        m_clipsByPosCache.erase(cached);
-        return;
+    if (!cursor.track || *cursor.track != trackUuid) {
+        const auto cached = m_clipsByPosCache.find(trackUuid);
+        cursor.track = &trackUuid;
+        cursor.order = cached == m_clipsByPosCache.end() ? nullptr : &cached.value();
     }
+    if (!cursor.order || moveInPosOrder(*cursor.order, clipUuid, from, to))
+        return;
+    // The clip is not where its position puts it: the order is sorted again when next asked.
+    m_clipsByPosCache.remove(trackUuid);
+    cursor.order = nullptr;
+}
+
+bool Document::moveInPosOrder(PosOrder &order, const QString &clipUuid, Time from, Time to)
+{
+    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(from, clipUuid));
+    const int count = order.uuids.size();
+    if (slot >= count || order.uuids.at(slot) != clipUuid)
+        return false;
     // A ripple moves clips without changing their order: the place stays and only its time changes,
     // so moving a whole track costs no shifting of the lists.
     const PosKey key(to, clipUuid);
-    const bool afterPrevious = slot == 0 || entryBefore(cached->positions, cached->uuids, slot - 1, key);
-    const bool beforeNext = slot + 1 >= count || entryAfter(cached->positions, cached->uuids, slot + 1, key);
+    const bool afterPrevious = slot == 0 || entryBefore(order.positions, order.uuids, slot - 1, key);
+    const bool beforeNext = slot + 1 >= count || entryAfter(order.positions, order.uuids, slot + 1, key);
     if (afterPrevious && beforeNext) {
-        cached->positions[slot] = to;
-        return;
+        order.positions[slot] = to;
+        return true;
     }
-    cached->positions.remove(slot);
-    cached->uuids.removeAt(slot);
-    const int target = posOrderSlot(cached->positions, cached->uuids, key);
-    cached->positions.insert(target, to);
-    cached->uuids.insert(target, clipUuid);
+    order.positions.remove(slot);
+    order.uuids.removeAt(slot);
+    const int target = posOrderSlot(order.positions, order.uuids, key);
+    order.positions.insert(target, to);
+    order.uuids.insert(target, clipUuid);
+    return true;
 }
 
 void Document::removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position)

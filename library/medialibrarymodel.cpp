@@ -164,6 +164,7 @@ void MediaLibraryModel::setRepository(BaseMediaRepository *repository)
     // Callers use a fresh model, so no reset is announced for the items.
     closeGap();
     repository->loadItems(m_items);
+    recountColorSamples();
 }
 
 QModelIndex MediaLibraryModel::index(int row, int column, const QModelIndex &parent) const
@@ -336,8 +337,11 @@ bool MediaLibraryModel::setData(const QModelIndex &index, const QVariant &value,
         return false;
     MediaLibraryItem &item = itemAtRow(index.row());
     const QString uuid = item.uuid;
+    const bool wasColorSample = isShownColorSample(item);
     if (!writeRole(item, value, role))
         return false;
+    if (isShownColorSample(item) != wasColorSample)
+        m_colorSampleCount += wasColorSample ? -1 : 1;
 
     // A receiver of the signals below may change the rows; dataChanged then goes to where the row is.
     const QPersistentModelIndex changed(index);
@@ -463,6 +467,7 @@ void MediaLibraryModel::removeRow(int row)
 {
     closeGap();
     beginRemoveRows(QModelIndex(), row, row);
+    countColorSample(m_items.at(row), -1);
     m_items.remove(row);
     endRemoveRows();
 }
@@ -483,6 +488,7 @@ void MediaLibraryModel::moveGapTo(int row)
 void MediaLibraryModel::dropRowIntoGap(int row)
 {
     moveGapTo(row + 1);
+    countColorSample(m_items.at(row), -1);
     // The slot joins the gap empty, so the item's strings and hashes go now, not at the close.
     m_items[row] = MediaLibraryItem();
     m_gapStart = row;
@@ -510,10 +516,13 @@ void MediaLibraryModel::mergeItems(const QVector<MediaLibraryItem> &incoming)
     beginResetModel();
     for (const MediaLibraryItem &item : incoming) {
         const auto found = rows.constFind(item.uuid);
-        if (found != rows.cend())
+        countColorSample(item, 1);
+        if (found != rows.cend()) {
+            countColorSample(m_items.at(found.value()), -1);
             m_items[found.value()] = item;
-        else
+        } else {
             m_items.append(item);
+        }
     }
     endResetModel();
 }
@@ -550,16 +559,24 @@ int MediaLibraryModel::itemCountInFolder(const QString &folderUuid) const
     return count;
 }
 
-bool MediaLibraryModel::hasColorSamples() const
+bool MediaLibraryModel::isShownColorSample(const MediaLibraryItem &item)
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const MediaLibraryItem &item = itemAt(row);
-        if (item.folders.contains(MediaItemsUuids::ColorSamplesFolder) &&
-            !item.folders.contains(MediaItemsUuids::HiddenFolder) &&
-            !item.folders.contains(MediaItemsUuids::UsersFolder))
-            return true;
-    }
-    return false;
+    return item.folders.contains(MediaItemsUuids::ColorSamplesFolder) &&
+           !item.folders.contains(MediaItemsUuids::HiddenFolder) &&
+           !item.folders.contains(MediaItemsUuids::UsersFolder);
+}
+
+void MediaLibraryModel::countColorSample(const MediaLibraryItem &item, int sign)
+{
+    if (isShownColorSample(item))
+        m_colorSampleCount += sign;
+}
+
+void MediaLibraryModel::recountColorSamples()
+{
+    m_colorSampleCount = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        countColorSample(itemAt(row), 1);
 }
 
 qint64 MediaLibraryModel::mediaFilesSize(bool usedOnly) const
@@ -599,6 +616,7 @@ void MediaLibraryModel::setItemFolder(int mode, const QString &itemUuid, const Q
     if (row < 0)
         return;
     MediaLibraryItem &item = itemAtRow(row);
+    countColorSample(item, -1);
     bool changed = false;
     if (mode == MoveToFolder) {
         const bool keep = keepUsersFolder && item.folders.contains(MediaItemsUuids::UsersFolder);
@@ -615,6 +633,7 @@ void MediaLibraryModel::setItemFolder(int mode, const QString &itemUuid, const Q
         item.folders.append(folderUuid);
         changed = true;
     }
+    countColorSample(item, 1);
     if (!changed)
         return;
     const QModelIndex changedIndex = createIndex(row, 0);
@@ -726,6 +745,8 @@ void MediaLibraryModel::addFiles(const QStringList &paths)
         const int first = m_items.size();
         beginInsertRows(QModelIndex(), first, first + prepared.items.size() - 1);
         m_items += prepared.items;
+        for (const MediaLibraryItem &item : prepared.items)
+            countColorSample(item, 1);
         endInsertRows();
         for (int row = first; row < m_items.size(); ++row)
             selectIndexes.append(createIndex(row, 0));

@@ -86,7 +86,10 @@ public:
     QModelIndex indexByUuid(const QString &uuid) const;
     QVariant dataByUuid(const QString &uuid, int role) const;
     int itemCountInFolder(const QString &folderUuid) const;
-    bool hasColorSamples() const;
+    // Whether an item lies in the colour-samples folder and in neither the hidden nor the users
+    // folder; answered from a count kept with every change of the rows, so it costs nothing however
+    // large the library is.
+    bool hasColorSamples() const { return m_colorSampleCount > 0; }
     qint64 mediaFilesSize(bool usedOnly) const;
     QSet<QString> filePathSet() const;
 
@@ -130,6 +133,10 @@ private:
     void closeGap();
     // Runs on the event loop after an item of the removed-items folder stopped being used.
     void dropRemovedItemIfUnused(const QString &uuid);
+    // Keeps m_colorSampleCount: an item counted in or out as it comes, goes or changes folders.
+    static bool isShownColorSample(const MediaLibraryItem &item);
+    void countColorSample(const MediaLibraryItem &item, int sign);
+    void recountColorSamples();
 
     QVector<MediaLibraryItem> m_items;
     // Where each uuid was last seen. A hint, never trusted: a hit is checked against the row, and
@@ -137,6 +144,8 @@ private:
     mutable QHash<QString, int> m_rowHints;
     int m_gapStart = 0;
     int m_gapSize = 0;
+    // The rows for which isShownColorSample holds.
+    int m_colorSampleCount = 0;
     MediaFolderModel *m_folderModel = nullptr;
     bool m_audioPlacementAllowed = true;
 };

@@ -28,12 +28,8 @@ DocClipPtr ClipOrderQueries::neighbourClip(const QString &clipUuid, int offset) 
 {
     if (!m_document)
         return {};
-    const QStringList order = m_document->clipsOfTrackByPos(m_document->trackOfClip(clipUuid));
-    const int index = order.indexOf(clipUuid);
-    if (index < 0)
-        return {};
-    const int wanted = index + offset;
-    return wanted >= 0 && wanted < order.size() ? m_document->clip(order.at(wanted)) : DocClipPtr();
+    const QString beside = m_document->clipBesideByPos(clipUuid, offset);
+    return beside.isEmpty() ? DocClipPtr() : m_document->clip(beside);
 }
 
 DocClipPtr ClipOrderQueries::previousClip(const DocClipPtr &clip) const

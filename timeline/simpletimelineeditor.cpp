@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QUndoStack>
 
+#include <algorithm>
+#include <vector>
+
 namespace PK = PropertyKeys;
 
 struct SimpleTimelineEditor::PendingMacro
@@ -131,44 +134,83 @@ void SimpleTimelineEditor::endMoveMacro()
 // Layout primitives
 
 // The moves of one step, gathered so that they reach the document as one command. A clip gathered
-// twice moves by both deltas, as two position changes in a row would move it.
+// twice moves by both deltas, as two position changes in a row would move it. A ripple gathers every
+// later clip of the track, so the clips are found again by their address in an open-addressed table
+// of indexes (one allocation for the whole step, none per clip).
 class SimpleTimelineEditor::ShiftBatch
 {
 public:
     void add(const DocClipPtr &clip, Time delta)
     {
-        const auto found = m_slots.constFind(clip->uuid());
-        if (found != m_slots.constEnd()) {
-            m_moves[*found].to += delta;
+        int &slot = slotOf(clip.data());
+        if (slot >= 0) {
+            m_moves[slot].to += delta;
             return;
         }
         const Time from = clip->clipPos();
-        m_slots.insert(clip->uuid(), m_moves.size());
+        slot = m_moves.size();
         m_moves.append({clip->uuid(), from, from + delta});
+        m_clips.push_back(clip.data());
     }
 
-    bool contains(const QString &uuid) const { return m_slots.contains(uuid); }
-
-    // The moves that change a position.
-    QVector<ClipShiftCommand::Move> moves() const
+    void reserve(int count)
     {
-        QVector<ClipShiftCommand::Move> moves;
-        moves.reserve(m_moves.size());
-        for (const ClipShiftCommand::Move &move : qAsConst(m_moves)) {
-            if (move.to != move.from)
-                moves.append(move);
-        }
-        return moves;
+        m_moves.reserve(count);
+        m_clips.reserve(size_t(count));
+    }
+
+    // The moves that change a position, taken out of the batch.
+    QVector<ClipShiftCommand::Move> takeMoves()
+    {
+        const auto unmoved = [](const ClipShiftCommand::Move &move) { return move.to == move.from; };
+        m_moves.erase(std::remove_if(m_moves.begin(), m_moves.end(), unmoved), m_moves.end());
+        m_clips.clear();
+        m_table.clear();
+        return std::move(m_moves);
     }
 
 private:
-    QHash<QString, int> m_slots;
+    // The table entry of the clip: its index in m_moves, or -1 in a free entry the caller then fills.
+    int &slotOf(const DocClip *clip)
+    {
+        if ((m_clips.size() + 1) * 2 > m_table.size())
+            grow();
+        const size_t mask = m_table.size() - 1;
+        for (size_t at = hashOf(clip) & mask;; at = (at + 1) & mask) {
+            int &entry = m_table[at];
+            if (entry < 0 || m_clips[size_t(entry)] == clip)
+                return entry;
+        }
+    }
+
+    static size_t hashOf(const DocClip *clip)
+    {
+        // Fibonacci hashing of the address: clips lie a few hundred bytes apart.
+        return size_t((quintptr(clip) >> 4) * quintptr(0x9E3779B97F4A7C15ull) >> 20);
+    }
+
+    void grow()
+    {
+        std::vector<int> table(qMax<size_t>(64, m_table.size() * 2), -1);
+        const size_t mask = table.size() - 1;
+        for (size_t index = 0; index < m_clips.size(); ++index) {
+            size_t at = hashOf(m_clips[index]) & mask;
+            while (table[at] >= 0)
+                at = (at + 1) & mask;
+            table[at] = int(index);
+        }
+        m_table.swap(table);
+    }
+
     QVector<ClipShiftCommand::Move> m_moves;
+    // The clip of each move, in the same order.
+    std::vector<const DocClip *> m_clips;
+    std::vector<int> m_table;
 };
 
 void SimpleTimelineEditor::pushShift(ShiftBatch &batch)
 {
-    QVector<ClipShiftCommand::Move> moves = batch.moves();
+    QVector<ClipShiftCommand::Move> moves = batch.takeMoves();
     if (moves.isEmpty())
         return;
     if (m_openShift) {
@@ -198,15 +240,10 @@ void SimpleTimelineEditor::setProperty(const QString &clipUuid, const QString &k
 void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const
 {
     batch.add(clip, delta);
-    for (const auto key : {PK::VideoEffects, PK::MotionEffects, PK::TextEffects, PK::LinkedClips}) {
-        const QVariant listed = clip->property(key);
-        if (!listed.isValid())
-            continue;
-        for (const QString &uuid : listed.toStringList()) {
-            const DocClipPtr attached = m_document->clip(uuid);
-            if (attached)
-                batch.add(attached, delta);
-        }
+    for (const QString &uuid : clip->attachedClipUuids()) {
+        const DocClipPtr attached = m_document->clip(uuid);
+        if (attached)
+            batch.add(attached, delta);
     }
 }
 
@@ -215,6 +252,7 @@ void SimpleTimelineEditor::shiftAll(const QVector<ClipShift> &withAttachments, c
     if (!isInside())
         return;
     ShiftBatch batch;
+    batch.reserve(withAttachments.size() + alone.size());
     for (const ClipShift &shift : withAttachments) {
         if (shift.first && !shift.second.isZero())
             gatherShift(batch, shift.first, shift.second);

@@ -26,6 +26,7 @@
 #include "properties/propertyeditor.h"
 #include "timeline/cliporderqueries.h"
 #include "timeline/simpletimelineeditor.h"
+#include "tools/galleryratios.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
 
@@ -276,23 +277,5 @@ int drawAtRatio(int argc, char **argv, const QString &folder, const QString &rat
 
 int main(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const int ratioAt = arguments.indexOf(QStringLiteral("--ratio"));
-    if (ratioAt >= 0 && ratioAt + 1 < arguments.size()) {
-        const QString folder = ratioAt == 0 ? QStringLiteral("mainwindowgallery") : arguments.first();
-        return drawAtRatio(argc, argv, folder, arguments.at(ratioAt + 1));
-    }
-    const QString folder = arguments.value(0, QStringLiteral("mainwindowgallery"));
-    QDir().mkpath(folder);
-    int failures = 0;
-    for (const char *ratio : {"1", "1.5"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]), {folder, QStringLiteral("--ratio"), QLatin1String(ratio)});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0)
-            ++failures;
-    }
-    return failures;
+    return galleryratios::drawAtEachRatio(argc, argv, QStringLiteral("mainwindowgallery"), drawAtRatio);
 }

@@ -20,6 +20,7 @@
 #include "library/medialibrarymodel.h"
 #include "pages/myvideoslibrary.h"
 #include "storage/documentsstorage.h"
+#include "tools/galleryratios.h"
 #include "widgets/clipsscrollarea.h"
 #include "widgets/themeinstaller.h"
 
@@ -188,23 +189,5 @@ int drawAtRatio(int argc, char **argv, const QString &folder, const QString &rat
 
 int main(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const int ratioAt = arguments.indexOf(QStringLiteral("--ratio"));
-    if (ratioAt >= 0 && ratioAt + 1 < arguments.size()) {
-        const QString folder = ratioAt == 0 ? QStringLiteral("projectsgallery") : arguments.first();
-        return drawAtRatio(argc, argv, folder, arguments.at(ratioAt + 1));
-    }
-    const QString folder = arguments.value(0, QStringLiteral("projectsgallery"));
-    QDir().mkpath(folder);
-    int failures = 0;
-    for (const char *ratio : {"1", "1.5"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]), {folder, QStringLiteral("--ratio"), QLatin1String(ratio)});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0)
-            ++failures;
-    }
-    return failures;
+    return galleryratios::drawAtEachRatio(argc, argv, QStringLiteral("projectsgallery"), drawAtRatio);
 }

@@ -35,7 +35,6 @@
 #include "widgetgallery_properties.h"
 #include "widgetgallery_propertyeditor.h"
 #include "widgetgallery_resizer.h"
-#include "widgetgallery_shell.h"
 #include "widgetgallery_slider.h"
 #include "widgetgallery_theme.h"
 #include "widgetgallery_tiles.h"
@@ -543,9 +542,6 @@ int main(int argc, char **argv)
     // Tile selection and a drag in progress, in the editor's theme.
     failures +=
         writeAtRatios(folder, "dragdrop", {1.0, 1.5}, [&](double ratio) { return gallerydnd::renderPage(ratio); });
-    // The editor's window after the splash, while its pages are not built.
-    failures +=
-        writeAtRatios(folder, "shell", {1.0, 1.5}, [&](double ratio) { return galleryshell::renderPage(ratio); });
     // Last: the shell's tools it makes install their theme for the rest of the run.
     failures += writeAtRatios(folder, "updatenotice", {1.0, 1.5},
                               [&](double ratio) { return galleryupdate::renderPage(ratio); });

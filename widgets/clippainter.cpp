@@ -29,6 +29,23 @@ const QPoint kDragTileStep(10, 8);
 constexpr int kEffectTitleInset = 4;
 constexpr int kEffectTitleOutline = 4;
 
+// The widest part of a text that a line cannot break inside: a word, or a part of a hyphenated word
+// up to and with its hyphen.
+int widestPiece(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = 0;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        int start = 0;
+        while (start < word.size()) {
+            const int hyphen = word.indexOf(QLatin1Char('-'), start);
+            const int end = hyphen < 0 ? word.size() : hyphen + 1;
+            widest = qMax(widest, metrics.horizontalAdvance(word.mid(start, end - start)));
+            start = end;
+        }
+    }
+    return widest;
+}
+
 QPixmap blankAt(const QSize &size, double ratio)
 {
     QPixmap pixmap(QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)).expandedTo(QSize(1, 1)));
@@ -232,13 +249,37 @@ QPixmap ClipPainter::iconPicture(const QSize &size, const QModelIndex &index, bo
     return picture;
 }
 
+// The theme's title font, made smaller (down to three quarters of its size) until the title's longest
+// word fits the width: on narrow tiles a long name keeps its words whole.
+QFont ClipPainter::effectTitleFont(int width, const QString &title) const
+{
+    QFont font = m_effectTitleFont;
+    const int full = font.pixelSize();
+    if (full <= 0)
+        return font;
+    for (int size = full; size >= full * 3 / 4 && size > 0; --size) {
+        font.setPixelSize(size);
+        if (widestPiece(QFontMetrics(font), title) <= width)
+            return font;
+    }
+    return font;
+}
+
 // The title stands at the bottom of the picture, white with a black outline, one line above the other.
 void ClipPainter::writeEffectTitle(QPixmap &picture, const QSize &size, const QString &title) const
 {
     const QRect area = QRect(QPoint(0, 0), size)
                            .adjusted(kEffectTitleInset, kEffectTitleInset, -kEffectTitleInset, -kEffectTitleInset);
-    const QStringList lines = layoutTextLines(m_effectTitleFont, area.size(), title);
-    const QFontMetrics metrics(m_effectTitleFont);
+    const QFont font = effectTitleFont(area.width(), title);
+    const QFontMetrics metrics(font);
+    // Lines break between words only: a word wider than the line, even in the smallest font, is
+    // elided rather than cut in two.
+    QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString &word : words) {
+        if (widestPiece(metrics, word) > area.width())
+            word = metrics.elidedText(word, Qt::ElideRight, area.width());
+    }
+    const QStringList lines = layoutTextLines(font, area.size(), words.join(QLatin1Char(' ')));
     const int lineHeight = metrics.height();
     const int count = lines.size();
     QPainterPath path;
@@ -247,7 +288,7 @@ void ClipPainter::writeEffectTitle(QPixmap &picture, const QSize &size, const QS
         const int width = metrics.horizontalAdvance(line);
         const int top = area.y() + area.height() - lineHeight * (count - i);
         const int left = area.x() + (area.width() - width) / 2;
-        path.addText(QPointF(left, top + lineHeight), m_effectTitleFont, line);
+        path.addText(QPointF(left, top + lineHeight), font, line);
     }
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing, true);

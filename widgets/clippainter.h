@@ -82,6 +82,7 @@ protected:
 
 private:
     QPixmap iconPicture(const QSize &size, const QModelIndex &index, bool *isPicture) const;
+    QFont effectTitleFont(int width, const QString &title) const;
     void writeEffectTitle(QPixmap &picture, const QSize &size, const QString &title) const;
     QPixmap dragTile(QAbstractItemView *view, const QModelIndex &index, double viewRatio);
 

@@ -120,9 +120,9 @@ DndVisualizer::DndVisualizer(QObject *parent)
     CSystemTools &tools = CSystemTools::instance();
     if (QWidget *mainWindow = tools.mainWindow())
         d->createWidgets(mainWindow);
-    else
-        connect(&tools, &CSystemTools::mainWindowCreated, this,
-                [this](CWindow *) { d->createWidgets(CSystemTools::instance().mainWindow()); });
+    // A main window made later (after the first one has gone) gets widgets of its own.
+    connect(&tools, &CSystemTools::mainWindowCreated, this,
+            [this](CWindow *) { d->createWidgets(CSystemTools::instance().mainWindow()); });
 }
 
 DndVisualizer::~DndVisualizer()

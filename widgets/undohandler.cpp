@@ -253,6 +253,11 @@ bool UndoHandler::Private::handleKey(QKeyEvent *event)
     CButton *button = undo ? undoButton.data() : redo ? redoButton.data() : nullptr;
     if (!button || !button->isEnabled())
         return false;
+    // The step's text would be read from the stack the running edit fills: the key does nothing.
+    if (stackBusy()) {
+        event->accept();
+        return true;
+    }
     // Announced only when the user does not see the step already in the hint label.
     const QString toolTip = undo ? undoToolTip() : redoToolTip();
     if (hintLabel && popupOverlay && !toolTip.isEmpty() && hintLabel->text().isEmpty())

@@ -13,6 +13,8 @@
 #include "properties/clippropertieswidget.h"
 #include "properties/durationpopupbutton.h"
 #include "properties/motionpopupbutton.h"
+#include "timeline/simpletimelineeditor.h"
+#include "timeline/simpletimelinewidget.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cdelimiter.h"
@@ -32,6 +34,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QtMath>
@@ -239,6 +242,12 @@ void MainWindow::connectParts()
     connectSceneToolbar();
     d->undoHandler = new UndoHandler(this, this);
     d->undoHandler->bindWidgets(d->undoButton, d->redoButton, d->hintLabel, d->overlay, this);
+    // The storyboard places library items inside one macro while the event loop turns (the worker
+    // fills the stack meanwhile): the handler leaves the stack alone until the macro has ended.
+    if (auto *storyboard = dynamic_cast<SimpleTimelineWidget *>(d->timeline)) {
+        const QPointer<SimpleTimelineWidget> page(storyboard);
+        d->undoHandler->setEditInProgress([page] { return page && page->editor()->isInMacro(); });
+    }
     connect(d->player, &Player::fullscreenToggled, d->undoHandler, &UndoHandler::setFullscreen);
 }
 

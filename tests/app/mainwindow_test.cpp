@@ -13,11 +13,15 @@
 #include "properties/irepositoryviews.h"
 #include "properties/motionpopupbutton.h"
 #include "tests/app/mainwindowtesting.h"
+#include "timeline/simpletimelineeditor.h"
+#include "timeline/simpletimelinewidget.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cstack.h"
 #include "widgets/dndvisualizer.h"
 #include "widgets/pagewithtoolbar.h"
+#include "widgets/popupoverlay.h"
 #include "widgets/titlebar.h"
+#include "widgets/undohandler.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -67,6 +71,32 @@ QString shownSceneButtons(MainWindow *window)
     }
     return names.join(QLatin1Char(' '));
 }
+
+// The warnings Qt prints while it lives (QUndoStack's complaint of an undo inside a macro among them).
+class WarningCatcher
+{
+public:
+    WarningCatcher() { m_previous = qInstallMessageHandler(&WarningCatcher::record); }
+    ~WarningCatcher()
+    {
+        qInstallMessageHandler(m_previous);
+        caught().clear();
+    }
+    QStringList warnings() const { return caught(); }
+
+private:
+    static QStringList &caught()
+    {
+        static QStringList messages;
+        return messages;
+    }
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            caught() << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
 
 void pressKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers, bool *accepted = nullptr)
 {
@@ -359,6 +389,49 @@ TEST_F(MainWindowTest, ClearingTheTimelineIsOneUndoStepThatReturnsToTheLibrary)
     EXPECT_TRUE(w->clearButton()->isEnabled());
 }
 
+// The storyboard places library items inside one macro while the event loop turns: an undo key
+// meanwhile undoes nothing and announces nothing; once the macro has ended the key takes the whole
+// placement back as one step.
+TEST_F(MainWindowTest, AnUndoKeyWhileTheStoryboardHoldsItsMacroOpenDoesNothing)
+{
+    SimpleTimelineWidget::registerFactory();
+    const QString photo = importFile(QStringLiteral("photo.png"));
+    MainWindow *w = showWindow();
+    auto *storyboard = dynamic_cast<SimpleTimelineWidget *>(w->timeline());
+    ASSERT_NE(storyboard, nullptr);
+    auto *overlay = w->timelinePage()->findChild<PopupOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    SimpleTimelineEditor *editor = storyboard->editor();
+    const QString main = doc->mainVideoTrack(true);
+    editor->addScene(main, Enums::PhotoClip, photo, Time::fromMsecs(3000), 0);
+    ASSERT_TRUE(turnEventsUntil([&] { return w->undoButton()->isEnabled(); }));
+
+    editor->beginPendingMacro(QStringLiteral("Добавление сцен"));
+    editor->addScene(main, Enums::PhotoClip, photo, Time::fromMsecs(3000), 1);
+    editor->addScene(main, Enums::PhotoClip, photo, Time::fromMsecs(3000), 2);
+    const int index = doc->undoStack()->index();
+    bool accepted = false;
+    {
+        WarningCatcher warnings;
+        pressKey(w, Qt::Key_Z, Qt::ControlModifier, &accepted);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(accepted) << "the key goes no further";
+    EXPECT_EQ(doc->clipsOfTrack(main).size(), 3);
+    EXPECT_EQ(doc->undoStack()->index(), index);
+    EXPECT_TRUE(overlay->text().isEmpty()) << "nothing is announced";
+    EXPECT_TRUE(w->undoHandler()->refreshTimer()->isActive()) << "the handler looks again later";
+
+    editor->endPendingMacro();
+    ASSERT_TRUE(turnEventsUntil([&] { return !w->undoHandler()->refreshTimer()->isActive(); }));
+    EXPECT_EQ(w->undoButton()->toolTip(), QStringLiteral("Отменить: Добавление сцен"));
+    pressKey(w, Qt::Key_Z, Qt::ControlModifier, &accepted);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(doc->clipsOfTrack(main).size(), 1) << "the placement goes back as one step";
+    EXPECT_EQ(overlay->text(), QStringLiteral("Отменить: Добавление сцен"));
+}
+
 TEST_F(MainWindowTest, EscapeReturnsToTheLibraryAndSpaceAndCtrlEnterDriveThePlayer)
 {
     const QString video = importFile(QStringLiteral("video.mp4"));
@@ -476,6 +549,16 @@ TEST_F(MainWindowTest, MyProjectsGivesUpItsTextWhenThePlayerToolbarIsTooNarrow)
     w->resize(w->minimumSizeHint().width(), 768);
     ASSERT_TRUE(turnEventsUntil([&] { return button->text().isEmpty(); })) << w->width();
     EXPECT_EQ(button->toolTip(), QStringLiteral("Мои проекты"));
+    // Still there to click: its icon, drawn in a colour of its own over the toolbar.
+    ASSERT_TRUE(turnEventsUntil([&] { return button->isVisible() && button->width() >= button->height() / 2; }));
+    const QImage face = button->grab().toImage();
+    const QRgb ground = face.pixel(0, 0);
+    int drawn = 0;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x)
+            drawn += face.pixel(x, y) != ground ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 20) << "an icon-only button shows its icon";
     w->resize(1600, 768);
     ASSERT_TRUE(turnEventsUntil([&] { return !button->text().isEmpty(); }));
     EXPECT_EQ(button->text(), QStringLiteral("Мои проекты"));

@@ -1,6 +1,7 @@
 #include "tests/document/documentfixture.h"
 
 #include "app/application.h"
+#include "document/clipshiftcommand.h"
 #include "library/mediaitemsuuids.h"
 #include "storage/documentserializer.h"
 #include "storage/textpresetsrepository.h"
@@ -12,6 +13,13 @@
 #include <QSequentialIterable>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace kvtest;
 namespace PK = PropertyKeys;
@@ -125,6 +133,107 @@ TEST(DocumentThumbnail, WaitsForBothPartsAndIgnoresTheBrushOfOtherKinds)
     doc.updateThumbnail();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(doc.thumbnailParams().brush.color(), QColor(Qt::red));
+}
+
+namespace {
+
+// Every message Qt gives while it is installed, from whichever thread.
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        s_log = this;
+        m_previous = qInstallMessageHandler(&MessageLog::record);
+    }
+    ~MessageLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_log = nullptr;
+    }
+    QStringList messages() const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_messages;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        std::lock_guard<std::mutex> guard(s_log->m_mutex);
+        s_log->m_messages.append(message);
+    }
+
+    static MessageLog *s_log;
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_messages;
+};
+
+MessageLog *MessageLog::s_log = nullptr;
+
+} // namespace
+
+// The storyboard may drive edits from its placement worker. Each edit that changes the first scene
+// asks for the thumbnail update after a delay; a timer of the GUI thread cannot be started from the
+// worker, so the start is handed over and the update still comes, on the GUI thread.
+TEST(DocumentThumbnail, AnEditOnAWorkerThreadStillUpdatesTheThumbnailOnTheGuiThread)
+{
+    struct Case
+    {
+        const char *edit;
+        // Runs on the worker; the scene at 0 afterwards is the one that shows `expectedPath`.
+        std::function<void(Document &, const QString &track, const QString &photoItem, const QString &placed)> run;
+        const char *expectedPath;
+    };
+    const std::vector<Case> cases = {
+        {"a scene created at the start",
+         [](Document &doc, const QString &track, const QString &photoItem, const QString &) {
+             doc.createClip(Enums::PhotoClip, track, photoItem, Time(), secs(3));
+         },
+         "/media/photo.jpg"},
+        {"a scene moved to the start",
+         [](Document &doc, const QString &, const QString &, const QString &placed) {
+             doc.setClipProperty(placed, PK::ClipPos, tv(Time()), Enums::DontMerge);
+         },
+         "/media/landscape.mp4"},
+        {"a scene shifted to the start with the rest",
+         [](Document &doc, const QString &, const QString &, const QString &placed) {
+             doc.undoStack()->push(new ClipShiftCommand(&doc, {{placed, secs(4), Time()}}));
+         },
+         "/media/landscape.mp4"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.edit);
+        Document doc(DocType::Simple, 16.0 / 9.0);
+        const MediaLibraryItem video =
+            mediaItem(Enums::VideoClip, secs(10), QSize(1920, 1080), QStringLiteral("/media/landscape.mp4"));
+        const MediaLibraryItem photo =
+            mediaItem(Enums::PhotoClip, Time(), QSize(640, 480), QStringLiteral("/media/photo.jpg"));
+        doc.libraryModel()->mergeItems({video, photo});
+        const QString track = doc.mainVideoTrack(false);
+        const QString placed = doc.createClip(Enums::VideoClip, track, video.uuid, secs(4), Time());
+        doc.thumbnailParams(); // nothing stands at the start yet: no update is pending after this
+        // The document's delay is seconds; the update is seen here without waiting for them.
+        const QList<QTimer *> timers = doc.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(timers.size(), 1);
+        timers.first()->setInterval(0);
+        QSignalSpy announced(&doc, &Document::thumbnailChanged);
+
+        MessageLog log;
+        // A plain thread, whose join the thread sanitizer sees as the hand-back.
+        std::thread worker([&] { test.run(doc, track, photo.uuid, placed); });
+        worker.join();
+
+        ASSERT_TRUE(announced.wait(30000));
+        EXPECT_EQ(announced.count(), 1);
+        EXPECT_EQ(lastAnnounced(announced).filePath,
+                  QFileInfo(QString::fromLatin1(test.expectedPath)).absoluteFilePath());
+        EXPECT_EQ(doc.thumbnailParams().filePath, lastAnnounced(announced).filePath);
+        for (const QString &message : log.messages())
+            EXPECT_FALSE(message.contains(QLatin1String("Timers cannot be started from another thread")))
+                << qPrintable(message);
+    }
 }
 
 TEST_F(DocumentFixture, VoiceOverClipsCarryThePeaksStoredBesideTheirRecording)

@@ -1,5 +1,6 @@
 #include "foundation/propertykeys.h"
 #include "foundation/time.h"
+#include "library/mediafilerepository.h"
 #include "library/mediafoldermodel.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibraryitem.h"
@@ -14,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -501,6 +505,76 @@ TEST_F(MediaLibraryModelTest, FolderCountsAndColourSamples)
     EXPECT_FALSE(m_model.hasColorSamples());
     add(makeItem(Enums::ColorClip, QString(), {colors}));
     EXPECT_TRUE(m_model.hasColorSamples());
+}
+
+// The answer is kept up to date by every change of the rows instead of walked for: after each step
+// it is what the rule, read off the rows the model shows, gives, and what the step must give.
+TEST_F(MediaLibraryModelTest, ColourSampleAnswerFollowsEveryChangeOfTheRows)
+{
+    const QString colors = MediaItemsUuids::ColorSamplesFolder;
+    const QString hidden = MediaItemsUuids::HiddenFolder;
+    const auto ruleOverRows = [&] {
+        for (int row = 0; row < m_model.rowCount(); ++row) {
+            const QVariantList folders = m_model.index(row, 0).data(MediaLibraryModel::FoldersRole).toList();
+            if (folders.contains(colors) && !folders.contains(hidden) && !folders.contains(Users))
+                return true;
+        }
+        return false;
+    };
+    MediaFileRepository repository;
+    m_model.setRepository(&repository);
+    QStringList shown;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const QVariantList folders = m_model.index(row, 0).data(MediaLibraryModel::FoldersRole).toList();
+        if (folders.contains(colors) && !folders.contains(hidden))
+            shown.append(m_model.index(row, 0).data(MediaLibraryModel::UuidRole).toString());
+    }
+    ASSERT_GE(shown.size(), 2);
+    const QString last = shown.takeLast();
+    const MediaLibraryItem lastItem = m_model.itemByUuid(last);
+    MediaLibraryItem userColour = makeItem(Enums::ColorClip, QStringLiteral("mine"), {colors});
+    MediaLibraryItem lastInUsersFolder = lastItem;
+    lastInUsersFolder.folders = QStringList{colors, Users};
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        bool expected;
+    };
+    const std::vector<Step> steps = {
+        {"loaded from the repository", [] {}, true},
+        {"every shown sample but one hidden",
+         [&] {
+             for (const QString &uuid : qAsConst(shown))
+                 m_model.setItemFolder(MediaLibraryModel::AddToFolder, uuid, hidden, false);
+         },
+         true},
+        {"the last one hidden", [&] { m_model.setItemFolder(MediaLibraryModel::AddToFolder, last, hidden, false); },
+         false},
+        {"moved back to the samples alone",
+         [&] { m_model.setItemFolder(MediaLibraryModel::MoveToFolder, last, colors, false); }, true},
+        {"made a favourite", [&] { m_model.setData(indexOf(last), true, MediaLibraryModel::FavoriteRole); }, true},
+        {"put in the users folder", [&] { m_model.setItemFolder(MediaLibraryModel::AddToFolder, last, Users, false); },
+         false},
+        {"replaced by a copy outside the users folder", [&] { m_model.mergeItems({lastItem}); }, true},
+        {"replaced by a copy in the users folder", [&] { m_model.mergeItems({lastInUsersFolder}); }, false},
+        {"a sample of the user's added", [&] { m_model.mergeItems({userColour}); }, true},
+        {"that sample removed", [&] { m_model.removeItem(userColour.uuid); }, false},
+        {"added twice",
+         [&] {
+             m_model.mergeItems({userColour, lastItem});
+         },
+         true},
+        {"the samples folder emptied", [&] { m_model.removeItemsInFolder(colors); }, false},
+        {"one added again", [&] { m_model.mergeItems({userColour}); }, true},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        EXPECT_EQ(m_model.hasColorSamples(), step.expected) << step.what;
+        EXPECT_EQ(m_model.hasColorSamples(), ruleOverRows()) << step.what;
+    }
+    EXPECT_EQ(m_model.itemCountInFolder(colors), 1);
 }
 
 TEST_F(MediaLibraryModelTest, ClearAppliedOrder)

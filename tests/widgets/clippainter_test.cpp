@@ -226,6 +226,51 @@ TEST_F(ClipPainterTest, AnItemWithoutAPictureGetsTheNoThumbnailPlaceholderAndSay
     EXPECT_EQ(logicalSize(pixmap), QSize(60, 40));
 }
 
+// The runs of rows that hold white text: one per line of the title.
+int textLines(const QImage &image)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool white = false;
+        for (int x = 0; x < image.width() && !white; ++x)
+            white = isWhiteText(image.pixelColor(x, y));
+        if (white && !inLine)
+            ++lines;
+        inLine = white;
+    }
+    return lines;
+}
+
+// On a narrow tile (84 pixels, as on a small screen at 150 %) a long filter name breaks between its
+// words or after a hyphen, never inside a word: the font gives up to a quarter of its size for the
+// longest word to fit, and a word that fits even so is shortened with an ellipsis.
+TEST_F(ClipPainterTest, AFilterTitleOnANarrowTileBreaksOnlyBetweenWords)
+{
+    struct Row
+    {
+        const char *title;
+        int lines;
+    };
+    const Row rows[] = {{"Телескопическое размытие", 2}, {"Пикселизация", 1}, {"Чёрно-белый", 2}, {"Сепия", 1}};
+    Painter painter;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.title);
+        MediaLibraryModel model;
+        MediaLibraryItem item = newLibraryItem();
+        item.clipType = Enums::EffectClip;
+        item.title = QString::fromUtf8(row.title);
+        item.properties.insert(QStringLiteral("IconPath"), QStringLiteral(":/svg/no-such-picture.svg"));
+        model.mergeItems({item});
+        const QImage picture = imageOf(painter.thumbnailForIndex(QSize(84, 84), model.index(0, 0)));
+        EXPECT_EQ(textLines(picture), row.lines);
+        const QRect text = extentOf(picture, isWhiteText);
+        ASSERT_TRUE(text.isValid());
+        EXPECT_GE(text.left(), 4);
+        EXPECT_LE(text.right(), 84 - 4);
+    }
+}
+
 TEST_F(ClipPainterTest, ATextPixmapIsLeftAlignedAndReportsWhereItsTextStands)
 {
     Painter painter;
