@@ -8,6 +8,9 @@
 //                            folder (the benchmark's projects of three sizes)
 //   --kv-decoy-window        once idle, shows another window and activates it ("decoy <0|1>": it
 //                            became the active window or not within a second)
+//   --kv-report-project      once idle, reports the current project: "project <uuid> <clips> <length in
+//                            ticks> <title>", then "clip <type> <position> <length> <speed>" for each
+//                            clip in position order (type first), then "project end"
 // It reports on its standard output, one line each: "box <text>" for every message box (answered with
 // its first button), "splash shown" when the splash shows, "loop" right before the event loop,
 // "painted" at the main window's first paint, "idle" when the event loop waits for the first time
@@ -15,7 +18,9 @@
 // start handed over and the main window became active (1) or not within a second (0).
 #include "app/application.h"
 #include "app/startup/editorstartup.h"
+#include "document/document.h"
 #include "storage/documentsstorage.h"
+#include "tests/support/projectoutline.h"
 #include "tests/support/syntheticproject.h"
 #include "uilib/csystemtools.h"
 #include "uilib/widgets/cwidgettext.h"
@@ -39,6 +44,7 @@ struct Options
     bool engineFails = false;
     bool quitWhenIdle = false;
     bool decoyWindow = false;
+    bool reportProject = false;
     int syntheticScenes = -1;
     bool capabilitiesGiven = false;
     std::uint32_t capabilities = 0;
@@ -55,6 +61,8 @@ Options readOptions(int argc, char **argv)
             options.quitWhenIdle = true;
         else if (!std::strcmp(argument, "--kv-decoy-window"))
             options.decoyWindow = true;
+        else if (!std::strcmp(argument, "--kv-report-project"))
+            options.reportProject = true;
         else if (!std::strncmp(argument, "--kv-synthetic-project=", 23))
             options.syntheticScenes = std::atoi(argument + 23);
         else if (!std::strncmp(argument, "--kv-capabilities=", 18)) {
@@ -69,6 +77,25 @@ void report(const QString &line)
 {
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The project the start-up opened, as tests/support/projectoutline.h writes it down.
+void reportCurrentProject()
+{
+    Document *document = Application::instance() ? Application::instance()->currentDocument() : nullptr;
+    if (!document) {
+        report(QStringLiteral("project none"));
+        return;
+    }
+    const QStringList clips = kvtest::projectOutline(*document);
+    report(QStringLiteral("project %1 %2 %3 %4")
+               .arg(document->uuid())
+               .arg(clips.size())
+               .arg(document->graphicalDuration().ticks())
+               .arg(document->title()));
+    for (const QString &clip : clips)
+        report(QStringLiteral("clip ") + clip);
+    report(QStringLiteral("project end"));
 }
 
 void writeSyntheticProject(int scenes)
@@ -157,6 +184,8 @@ private:
     {
         disconnect(m_idle);
         report(QStringLiteral("idle"));
+        if (m_options.reportProject)
+            reportCurrentProject();
         if (m_options.quitWhenIdle)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         if (m_options.decoyWindow)
