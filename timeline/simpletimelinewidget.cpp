@@ -601,6 +601,12 @@ void SimpleTimelineWidget::onSelectionChanged(const AbstractClipWidgetPtr &widge
 {
     if (!d)
         return; // tiles going with the page
+    // The selection frame raises itself over every tile in its own queued reaction to the change:
+    // put it back under the transition buttons right after, or the selected scene's edge would take
+    // no click until the next restack.
+    Private *p = d.get();
+    QMetaObject::invokeMethod(
+        p, [p] { p->restack(); }, Qt::QueuedConnection);
     auto *tile = qobject_cast<SimpleTimelineClipWidget *>(widget.data());
     if (!tile) {
         Q_EMIT selectionChanged(DocClipPtr());

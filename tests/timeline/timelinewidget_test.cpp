@@ -275,6 +275,14 @@ TEST_F(TimelineWidget, AnOpenedProjectShowsEveryTileInItsCellAndRestackingLiftsT
     QTimer *layers = page->timer(SimpleTimelineWidget::LayerTimer);
     QMetaObject::invokeMethod(layers, "timeout", Qt::DirectConnection);
     EXPECT_EQ(hiddenPixels(button, container, &disc), 0) << "the frame is drawn over the button";
+    // Selecting another scene raises the frame to it, and its edge still takes clicks right away.
+    page->selectClip(scenes.at(1));
+    QCoreApplication::processEvents(); // the selection's 0 ms timer; the layer timer is not running
+    ASSERT_FALSE(layers->isActive());
+    ASSERT_EQ(selectedClip(), scenes.at(1));
+    QWidget *secondButton = tileOf(scenes.at(1))->transitionButton();
+    ASSERT_TRUE(secondButton && secondButton->isVisible());
+    EXPECT_EQ(hiddenPixels(secondButton, container, &disc), 0) << "the new selection's frame covers its edge";
     // Every button lies over its own preview, which slides out from under it.
     for (const DocClipPtr &clip : qAsConst(scenes)) {
         auto *edge = qobject_cast<SimpleTimelineTransitionButton *>(tileOf(clip)->transitionButton());
