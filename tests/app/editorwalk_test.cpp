@@ -521,9 +521,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         // The edge's button fades in under the pointer and takes clicks once it is whole.
         QTest::mouseMove(window->windowHandle(), edge->mapTo(window, edge->rect().center()));
         ASSERT_TRUE(stepUntil([&] { return !edge->testAttribute(Qt::WA_TransparentForMouseEvents); }, 10000));
-        // A press and release on the button in the window (through the X server or sent to it) leave it
-        // unchecked here: the menu is opened with the button's own click.
-        edge->click();
+        clickAt(edge, edge->rect().center());
         TransitionPopup *menu = TransitionPopup::instance();
         ASSERT_TRUE(stepUntil([&] { return menu->isVisible(); }, 10000));
         MediaLibraryModel *transitions = Application::instance()->modelByClipType(Enums::TransitionClip);
@@ -535,7 +533,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
                 choice = item;
         }
         ASSERT_NE(choice, nullptr) << "a transition shown at the menu's top level";
-        choice->click();
+        clickAt(choice, choice->rect().center());
         ASSERT_TRUE(stepUntil([&] { return clipsOf(Enums::TransitionClip).size() == 1; }, 10000))
             << "menu " << menu->isVisible() << " choice checked " << choice->isChecked() << " edge "
             << edge->transition().toStdString() << " clips " << film->clips().size();

@@ -135,6 +135,19 @@ TEST(Button, DraggingOffCancelsAndDraggingBackClicks)
     EXPECT_EQ(f.log, QStringList({"clicked"}));
 }
 
+// A button that appears, or starts taking clicks, under a pointer that does not move gets no enter:
+// the user's press and release on it still click it.
+TEST(Button, APressAndReleaseWithNoEnterBeforeThemStillClick)
+{
+    Fixture f;
+    f.button->setCheckable(true);
+    f.press();
+    f.release();
+    EXPECT_TRUE(f.button->isChecked());
+    Fixture::nextTurn();
+    EXPECT_EQ(f.log, QStringList({"toggled(1)"}));
+}
+
 TEST(Button, RightOrChordedPressIsNotArmed)
 {
     Fixture f;

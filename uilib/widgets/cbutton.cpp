@@ -217,6 +217,10 @@ bool CButton::handlePress(QEvent *event)
     auto *mouse = static_cast<QMouseEvent *>(event);
     const bool refused = !isEnabled() || (isChecked() && m_exclusive && !m_clickSignalling);
     m_pressArmed = !refused && mouse->button() == Qt::LeftButton && mouse->buttons() == Qt::LeftButton;
+    // A press inside the button is over it, even when no enter came first: a button that appears or
+    // starts taking clicks under a still pointer gets none until the pointer moves.
+    if (m_pressArmed && rect().contains(mouse->pos()))
+        trackHover(true);
     setPressedLook(m_pressArmed);
     if (isEnabled()) {
         event->accept();
