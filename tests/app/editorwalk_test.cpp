@@ -13,6 +13,9 @@
 //
 // Alone in the xvfb job (it plays in real time); elsewhere it is not registered.
 
+// Only where the editor with its test hooks is built (not in the sanitizer builds).
+#ifdef KV_HOOKED_EDITOR_EXECUTABLE
+
 #include "app/application.h"
 #include "app/dialogs/exportdocumentdialog.h"
 #include "app/dialogs/importdocumentdialog.h"
@@ -860,3 +863,5 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
 }
 
 } // namespace editorwalk
+
+#endif // KV_HOOKED_EDITOR_EXECUTABLE
