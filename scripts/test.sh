@@ -11,15 +11,17 @@
 #   KV_SANITIZERS=0     leaves out the two sanitizer jobs
 #   KV_JOBS             parallel compile and test jobs (default: the number of CPUs)
 #   KV_UNITY_BUILD=OFF  compiles every test file on its own (the default batches them)
-#   KV_ONLY             the jobs to run, of: tests shuffled corpora xvfb tsan asan (default: all of
+#   KV_ONLY             the jobs to run, of: tests corpora xvfb tsan asan (default: all of
 #                       them); a job that is left out is not built either
-#   KV_SHUFFLE_SEED     the seed of the shuffled run (default 20261215)
+#   KV_SHUFFLE_SEED     the seed that orders each program's cases in the main run (default 20261215)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
 jobs="${KV_JOBS:-$(nproc)}"
 sanitizers="${KV_SANITIZERS:-1}"
-only="${KV_ONLY:-tests shuffled corpora xvfb tsan asan}"
+only="${KV_ONLY:-tests corpora xvfb tsan asan}"
+# "shuffled" was once a second, shuffled run of the main suites; the main run is shuffled now.
+case " $only " in *" shuffled "*) only="$only tests" ;; esac
 if [ "$sanitizers" = 0 ]; then only="$(echo " $only " | sed -e 's/ tsan / /' -e 's/ asan / /')"; fi
 runs() { case " $only " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 # Paths below the checkout are hashed relative to it and the build folder is left out of the hash,
@@ -150,20 +152,16 @@ run_ctest() {
 }
 
 start_pulse
-if runs tests || runs shuffled || runs corpora || runs xvfb; then
+if runs tests || runs corpora || runs xvfb; then
   configure "$build"
   cmake --build "$build" --parallel "$jobs"
 fi
+# Each program's cases run in an order shuffled by a fixed seed (printed, so that a failure replays:
+# GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=<seed>): no case may lean on the cases before it. One shuffled
+# run checks that and the cases themselves, in half the time of a run in each order.
 if runs tests; then
-  echo "== tests"
-  run_ctest "$build" --label-exclude 'corpus|xvfb' "$@"
-fi
-# The main run once more, each program's cases in an order shuffled by a fixed seed (printed, so
-# that a failure replays: GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=<seed>): no case may depend on the
-# cases before it.
-if runs shuffled; then
   seed="${KV_SHUFFLE_SEED:-20261215}"
-  echo "== tests in shuffled order (GTEST_RANDOM_SEED=$seed)"
+  echo "== tests, each program's cases shuffled (GTEST_RANDOM_SEED=$seed)"
   GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed" run_ctest "$build" --label-exclude 'corpus|xvfb' "$@"
 fi
 if runs corpora; then
