@@ -47,9 +47,9 @@ QStringList outlineOf(const QString &stateLine)
 // What the children said about the project so far.
 struct Saved
 {
-    QString uuid;                // of the project the last save wrote; empty before any
+    QString uuid;                    // of the project the last save wrote; empty before any
     std::vector<QStringList> states; // the last saved state, then every state reported after it
-    int library = 0;             // library items at the last save
+    int library = 0;                 // library items at the last save
     int lastLibrary = 0;
 
     void take(const QString &line, const QString &currentUuid)
@@ -90,9 +90,8 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
     // The children share this process's data folder (the first storage of the process names its root).
     Application::instance()->documentsStorage();
 
-    const unsigned seed = qEnvironmentVariableIsSet("KV_WALK_KILL_SEED")
-                              ? qEnvironmentVariable("KV_WALK_KILL_SEED").toUInt()
-                              : 20261216u;
+    const unsigned seed =
+        qEnvironmentVariableIsSet("KV_WALK_KILL_SEED") ? qEnvironmentVariable("KV_WALK_KILL_SEED").toUInt() : 20261216u;
     std::cout << "[ seed     ] " << seed << " (KV_WALK_KILL_SEED)" << std::endl;
     std::mt19937 random(seed);
 
@@ -144,11 +143,12 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
                 !line.startsWith(QLatin1String("step failed")) && step > 0) {
                 const int marks = line.section(QLatin1Char(' '), 2, 2).toInt();
                 killAt = 1 + int(random() % unsigned(marks + 1));
-                std::cout << "[ kill     ] " << name.toStdString() << " at moment " << killAt << " of "
-                          << marks + 1 << std::endl;
+                std::cout << "[ kill     ] " << name.toStdString() << " at moment " << killAt << " of " << marks + 1
+                          << std::endl;
             }
-            const bool moment = step == 0 ? StartMoments.contains(line) || line == QLatin1String("step done")
-                                          : line.startsWith(QLatin1String("mark ")) || line == QLatin1String("step done");
+            const bool moment = step == 0
+                                    ? StartMoments.contains(line) || line == QLatin1String("step done")
+                                    : line.startsWith(QLatin1String("mark ")) || line == QLatin1String("step done");
             if (moment)
                 ++moments;
             return killAt > 0 && moments == killAt;
@@ -174,7 +174,8 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
             const QString line = editor.waitForLine(QString(), name == "export" ? 240000 : 120000);
             ASSERT_FALSE(line.isEmpty()) << name.toStdString() << ": the editor ended or fell silent after "
                                          << editor.lines().mid(editor.lines().size() - 5).join(" / ").toStdString()
-                                         << "\n" << editor.errors().toStdString();
+                                         << "\n"
+                                         << editor.errors().toStdString();
             killed = take(line);
         }
         editor.signal(SIGKILL);

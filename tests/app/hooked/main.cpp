@@ -13,7 +13,9 @@
 //                            clip in position order (type first), then "project end"
 //   --kv-walk-step=<name>    once idle (and reported), runs that step of a new user's walk on the
 //                            files in --kv-walk-media=<folder> (tests/app/hooked/walksteps.h); the
-//                            autosave's period then ends only after each action of the walk
+//                            autosave's period then ends only after each action of the walk;
+//                            "all" runs every step; --kv-walk-every-file adds and places every file
+//                            of the folder (the benchmark's projects of three sizes)
 // It reports on its standard output, one line each: "box <text>" for every message box (answered with
 // its first button), "splash shown" when the splash shows, "loop" right before the event loop,
 // "painted" at the main window's first paint, "idle" when the event loop waits for the first time
@@ -54,6 +56,7 @@ struct Options
     int syntheticScenes = -1;
     QString walkStep;
     QString walkMedia;
+    bool walkEveryFile = false;
     bool capabilitiesGiven = false;
     std::uint32_t capabilities = 0;
 };
@@ -73,6 +76,8 @@ Options readOptions(int argc, char **argv)
             options.reportProject = true;
         else if (!std::strncmp(argument, "--kv-walk-step=", 15))
             options.walkStep = QString::fromLocal8Bit(argument + 15);
+        else if (!std::strcmp(argument, "--kv-walk-every-file"))
+            options.walkEveryFile = true;
         else if (!std::strncmp(argument, "--kv-walk-media=", 16))
             options.walkMedia = QString::fromLocal8Bit(argument + 16);
         else if (!std::strncmp(argument, "--kv-synthetic-project=", 23))
@@ -219,7 +224,7 @@ private:
     void startWalk()
     {
         auto *walk = new WalkSteps(
-            m_options.walkMedia, [] { autosaveTimer().fire(); }, this);
+            m_options.walkMedia, m_options.walkEveryFile, [] { autosaveTimer().fire(); }, this);
         if (!walk->start(m_options.walkStep))
             report(QStringLiteral("step failed unknown ") + m_options.walkStep);
     }

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -123,11 +124,20 @@ QStringList WalkSteps::fileNames()
             QStringLiteral("photo.png"), QStringLiteral("beep.wav")};
 }
 
-WalkSteps::WalkSteps(const QString &mediaFolder, std::function<void()> fireAutosave, QObject *parent)
+WalkSteps::WalkSteps(const QString &mediaFolder, bool everyFile, std::function<void()> fireAutosave, QObject *parent)
     : QObject(parent)
     , m_mediaFolder(mediaFolder)
+    , m_files(fileNames())
     , m_fireAutosave(std::move(fireAutosave))
 {
+    if (everyFile) {
+        // The walk's own files first, then the rest of the folder by name.
+        const QStringList all = QDir(mediaFolder).entryList(QDir::Files, QDir::Name);
+        for (const QString &name : all) {
+            if (!m_files.contains(name))
+                m_files << name;
+        }
+    }
     connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
 }
 
@@ -143,6 +153,15 @@ QString WalkSteps::mediaPath(const QString &name) const
 
 bool WalkSteps::start(const QString &step)
 {
+    if (step == QLatin1String("all")) {
+        // Every step as the run's own, one after the other.
+        for (const QString &name : names()) {
+            for (Action &action : actionsOf(name, true))
+                m_queue.push_back(std::move(action));
+        }
+        m_quitWhenDone = true;
+        return begin(step);
+    }
     const int stepIndex = names().indexOf(step);
     if (stepIndex < 0)
         return false;
@@ -154,6 +173,11 @@ bool WalkSteps::start(const QString &step)
     m_ownFrom = int(m_queue.size());
     for (Action &action : actionsOf(step, true))
         m_queue.push_back(std::move(action));
+    return begin(step);
+}
+
+bool WalkSteps::begin(const QString &step)
+{
     report(QStringLiteral("step %1 %2").arg(step).arg(int(m_queue.size()) - m_ownFrom));
     // What the start-up opened, saved as the autosave would.
     finishAction();
@@ -174,19 +198,31 @@ void WalkSteps::next()
             continue;
         m_deadline = QDateTime::currentMSecsSinceEpoch() + action.limitMs;
         // Later, so that an action that opens a modal window runs the rest inside the window's loop.
-        QTimer::singleShot(0, this, [this, index = m_index] { m_queue[size_t(index)].act(); });
+        m_acted = false;
+        QTimer::singleShot(0, this, [this, index = m_index] {
+            m_acted = true;
+            m_actionTime.start();
+            m_queue[size_t(index)].act();
+            // An action the click ended at once is not left to the next poll.
+            if (index == m_index)
+                poll();
+        });
         return;
     }
     m_poll.stop();
     report(QStringLiteral("step done"));
+    // The whole walk ends as the user ends it: the editor quits.
+    if (m_quitWhenDone)
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void WalkSteps::poll()
 {
-    if (m_index < 0 || m_index >= int(m_queue.size()))
+    if (m_index < 0 || m_index >= int(m_queue.size()) || !m_acted)
         return;
     const Action &action = m_queue[size_t(m_index)];
     if (action.done()) {
+        report(QStringLiteral("done %1 %2").arg(action.name).arg(m_actionTime.nsecsElapsed() / 1e6, 0, 'f', 1));
         finishAction();
         next();
     } else if (QDateTime::currentMSecsSinceEpoch() > m_deadline) {
@@ -203,7 +239,10 @@ void WalkSteps::finishAction()
     const QStringList outline = kvtest::projectOutline(*document);
     report(outline.isEmpty() ? QStringLiteral("state") : QStringLiteral("state ") + outline.join(QLatin1Char('|')));
     report(QStringLiteral("library %1").arg(document->libraryModel()->rowCount()));
+    QElapsedTimer saving;
+    saving.start();
     m_fireAutosave();
+    report(QStringLiteral("autosave %1").arg(saving.nsecsElapsed() / 1e6, 0, 'f', 1));
     if (document->undoStack()->isClean())
         report(QStringLiteral("saved"));
 }
@@ -212,24 +251,32 @@ std::vector<WalkSteps::Action> WalkSteps::actionsOf(const QString &step, bool ow
 {
     std::vector<Action> actions;
     if (step == QLatin1String("add")) {
+        if (m_files.size() > fileNames().size()) {
+            // Many files in one answer of the dialog, their names typed in quotes.
+            const QStringList files = m_files;
+            actions.push_back({QStringLiteral("add all"), [] { return true; },
+                               [this, files] {
+                                   QStringList quoted;
+                                   for (const QString &name : files)
+                                       quoted << QLatin1Char('"') + name + QLatin1Char('"');
+                                   answerFileDialog(mediaPath(files.first()), quoted.join(QLatin1Char(' ')));
+                                   clickAddFiles();
+                               },
+                               [files] { return project()->libraryModel()->rowCount() >= files.size(); }, 600000});
+        }
         // One file at a time through the library's file dialog, named as a user types it.
-        for (const QString &name : fileNames()) {
+        for (const QString &name : m_files) {
             const QString path = mediaPath(name);
             actions.push_back({QStringLiteral("add ") + name, [name] { return libraryUuidOf(name).isEmpty(); },
                                [this, path] {
-                                   answerFileDialog(path);
-                                   for (CButton *button : window()->library()->findChildren<CButton *>()) {
-                                       if (button->text() == QStringLiteral("Добавить файлы") && button->isVisible()) {
-                                           kvtest::userClick(button);
-                                           break;
-                                       }
-                                   }
+                                   answerFileDialog(path, QFileInfo(path).fileName());
+                                   clickAddFiles();
                                },
                                [name] { return !libraryUuidOf(name).isEmpty(); }});
         }
     } else if (step == QLatin1String("place")) {
         // Each placed with a double click on its tile in the library, in the order of the film.
-        for (const QString &name : fileNames()) {
+        for (const QString &name : m_files) {
             actions.push_back({QStringLiteral("place ") + name, [name] { return !clipOfFile(name); },
                                [this, name] { placeFromLibrary(name); }, [name] { return bool(clipOfFile(name)); }});
         }
@@ -243,11 +290,11 @@ std::vector<WalkSteps::Action> WalkSteps::actionsOf(const QString &step, bool ow
     return actions;
 }
 
-void WalkSteps::answerFileDialog(const QString &path)
+void WalkSteps::answerFileDialog(const QString &path, const QString &typed)
 {
     // Polled, inside the dialog's own loop once it runs; the action's limit ends the wait.
     auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [poll, path] {
+    connect(poll, &QTimer::timeout, this, [poll, path, typed] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         auto *edit = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!edit || !dialog->isVisible())
@@ -255,10 +302,20 @@ void WalkSteps::answerFileDialog(const QString &path)
         poll->stop();
         poll->deleteLater();
         dialog->setDirectory(QFileInfo(path).absolutePath());
-        edit->setText(QFileInfo(path).fileName());
+        edit->setText(typed);
         static_cast<QDialog *>(dialog)->accept();
     });
     poll->start(10);
+}
+
+void WalkSteps::clickAddFiles()
+{
+    for (CButton *button : window()->library()->findChildren<CButton *>()) {
+        if (button->text() == QStringLiteral("Добавить файлы") && button->isVisible()) {
+            kvtest::userClick(button);
+            return;
+        }
+    }
 }
 
 void WalkSteps::placeFromLibrary(const QString &name)
@@ -339,8 +396,8 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
     actions.push_back({QStringLiteral("transition"), noTransition,
                        [] {
                            TransitionPopup *menu = TransitionPopup::instance();
-                           MediaLibraryModel *transitions = Application::instance()->modelByClipType(
-                               Enums::TransitionClip);
+                           MediaLibraryModel *transitions =
+                               Application::instance()->modelByClipType(Enums::TransitionClip);
                            for (int row = 0; row < transitions->rowCount(); ++row) {
                                const QString uuid = transitions->itemAt(row).uuid;
                                CButton *item = menu->itemButton(uuid);
@@ -402,9 +459,10 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
                        [this] {
                            const QList<PropertyEditor *> editors =
                                window()->clipProperties()->editors(PK::FrameScaleStrategy);
-                           auto *strategy = editors.isEmpty() ? nullptr
-                                                              : qobject_cast<FrameScaleStrategyEditor *>(
-                                                                    editors.first()->editorWidget());
+                           auto *strategy =
+                               editors.isEmpty()
+                                   ? nullptr
+                                   : qobject_cast<FrameScaleStrategyEditor *>(editors.first()->editorWidget());
                            if (strategy)
                                kvtest::userClick(strategy->cropButton());
                        },
@@ -441,7 +499,10 @@ void WalkSteps::addPlay(std::vector<Action> &actions)
                        [this] { return (int(window()->currentPage()) & UiEnums::Prop_Mask) == 0; }});
     actions.push_back({QStringLiteral("rewind"), always, [this] { window()->player()->setCurrentPosition(Time(0)); },
                        [this] { return window()->player()->currentPosition() == Time(0); }});
+    // From the click to the clock running (the first frame shown), then on to a second.
     actions.push_back({QStringLiteral("play"), always, [this] { kvtest::userClick(window()->player()->playButton()); },
+                       [this] { return window()->player()->currentPosition() > Time(0); }});
+    actions.push_back({QStringLiteral("played"), always, [] {},
                        [this] { return window()->player()->currentPosition() >= Time::fromMsecs(1000); }});
     actions.push_back({QStringLiteral("pause"), always, [this] { kvtest::userClick(window()->player()->playButton()); },
                        [this] { return window()->player()->state() == Player::Paused; }});
@@ -451,8 +512,7 @@ void WalkSteps::addExport(std::vector<Action> &actions)
 {
     const auto always = [] { return true; };
     const auto dialog = [] { return dynamic_cast<ExportDialog *>(QApplication::activeModalWidget()); };
-    actions.push_back({QStringLiteral("export dialog"), always,
-                       [this] { kvtest::userClick(window()->exportButton()); },
+    actions.push_back({QStringLiteral("export dialog"), always, [this] { kvtest::userClick(window()->exportButton()); },
                        [dialog] { return dialog() && dialog()->isVisible(); }});
     actions.push_back({QStringLiteral("export options"), always,
                        [this, dialog] {
@@ -462,6 +522,8 @@ void WalkSteps::addExport(std::vector<Action> &actions)
                            shown->fileNameEdit()->setText(QStringLiteral("walk"));
                            shown->folderEdit()->setPath(folder);
                            shown->resolutionCombo()->setCurrentData(ExportSize);
+                           // "Только первую минуту": a short film whole, a long one its first minute.
+                           shown->durationCombo()->setCurrentData(1);
                            kvtest::userClick(shown->dialogButton(ExportDialog::ActionButton));
                        },
                        [dialog] { return dialog() && dialog()->currentPage() != ExportDialog::OptionsPage; }});

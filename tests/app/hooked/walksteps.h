@@ -11,7 +11,9 @@
 //   "mark <action> <n>"      its own action n (1-based) begins now
 //   "state <outline line>|..." after every action, the project's clips as tests/support/projectoutline.h
 //                            writes them, joined by "|" ("state" alone for none)
+//   "done <action> <ms>"     an action ended, this long after it began
 //   "library <n>"            after every action, the items in the project's library
+//   "autosave <ms>"          after every action, how long the end of the autosave's period took
 //   "saved"                  the autosave's period ended after the action and the project file now
 //                            holds the state reported last (the undo stack is clean)
 //   "step done"              every action ended
@@ -20,6 +22,7 @@
 #include "document/docclip.h"
 #include "document/uienums.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -37,14 +40,15 @@ public:
     // The steps in walk order.
     static QStringList names();
 
-    // `mediaFolder` holds the user's files; `fireAutosave` ends the autosave's period.
-    WalkSteps(const QString &mediaFolder, std::function<void()> fireAutosave, QObject *parent);
+    // `mediaFolder` holds the user's files (with `everyFile`, every file in it is added and placed,
+    // the walk's own first); `fireAutosave` ends the autosave's period.
+    WalkSteps(const QString &mediaFolder, bool everyFile, std::function<void()> fireAutosave, QObject *parent);
 
-    // Runs the step (and what the steps before it left undone) on the event loop; false for an
-    // unknown name.
+    // Runs the step (and what the steps before it left undone) on the event loop; "all" runs every
+    // step as its own, then quits. False for an unknown name.
     bool start(const QString &step);
 
-    // The user's files in the order of the film: three videos, the photo, then the music.
+    // The walk's own files in the order of the film: three videos, the photo, then the music.
     static QStringList fileNames();
 
 private:
@@ -65,7 +69,9 @@ private:
                      const std::function<bool()> &needed);
     void addPlay(std::vector<Action> &actions);
     void addExport(std::vector<Action> &actions);
-    void answerFileDialog(const QString &path);
+    bool begin(const QString &step);
+    void answerFileDialog(const QString &path, const QString &typed);
+    void clickAddFiles();
     void placeFromLibrary(const QString &name);
     SimpleTimelineClipWidget *tileOf(const DocClipPtr &clip) const;
     void next();
@@ -76,10 +82,14 @@ private:
     QString mediaPath(const QString &name) const;
 
     QString m_mediaFolder;
+    QStringList m_files;
     std::function<void()> m_fireAutosave;
     std::vector<Action> m_queue;
     int m_ownFrom = 0; // the step's own actions start here in the queue
     int m_index = -1;
+    bool m_quitWhenDone = false;
+    bool m_acted = false; // the current action has been taken (its end is looked for from then on)
     qint64 m_deadline = 0;
     QTimer m_poll;
+    QElapsedTimer m_actionTime;
 };
