@@ -23,6 +23,7 @@
 #include "timeline/transitionpopup.h"
 #include "uilib/popup/ccombobase.h"
 #include "uilib/widgets/cbutton.h"
+#include "widgets/clipsscrollarea.h"
 #include "widgets/filenamelineedit.h"
 #include "widgets/folderlineedit.h"
 
@@ -99,6 +100,25 @@ DocClipPtr clipOfFile(const QString &fileName)
             return clip;
     }
     return DocClipPtr();
+}
+
+ClipsScrollArea *scrollAreaOf(QWidget *tile)
+{
+    for (QWidget *parent = tile ? tile->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<ClipsScrollArea *>(parent))
+            return area;
+    }
+    return nullptr;
+}
+
+// The storyboard scrolls a tile into view smoothly: it is there once its middle lies in the view.
+bool inView(QWidget *tile)
+{
+    ClipsScrollArea *area = scrollAreaOf(tile);
+    if (!tile || !area)
+        return tile != nullptr;
+    const QPoint middle = tile->mapTo(area->viewport(), tile->rect().center());
+    return area->viewport()->rect().contains(middle);
 }
 
 // A click through the window, as the platform delivers it: the widget under the pointer takes it.
@@ -228,6 +248,8 @@ void WalkSteps::poll()
     } else if (QDateTime::currentMSecsSinceEpoch() > m_deadline) {
         m_poll.stop();
         report(QStringLiteral("step failed ") + action.name);
+        if (m_quitWhenDone)
+            QCoreApplication::exit(1);
     }
 }
 
@@ -254,7 +276,11 @@ std::vector<WalkSteps::Action> WalkSteps::actionsOf(const QString &step, bool ow
         if (m_files.size() > fileNames().size()) {
             // Many files in one answer of the dialog, their names typed in quotes.
             const QStringList files = m_files;
-            actions.push_back({QStringLiteral("add all"), [] { return true; },
+            const auto missing = [files] {
+                return std::any_of(files.begin(), files.end(),
+                                   [](const QString &name) { return libraryUuidOf(name).isEmpty(); });
+            };
+            actions.push_back({QStringLiteral("add all"), missing,
                                [this, files] {
                                    QStringList quoted;
                                    for (const QString &name : files)
@@ -262,7 +288,12 @@ std::vector<WalkSteps::Action> WalkSteps::actionsOf(const QString &step, bool ow
                                    answerFileDialog(mediaPath(files.first()), quoted.join(QLatin1Char(' ')));
                                    clickAddFiles();
                                },
-                               [files] { return project()->libraryModel()->rowCount() >= files.size(); }, 600000});
+                               [files] {
+                                   return std::all_of(files.begin(), files.end(), [](const QString &name) {
+                                       return !libraryUuidOf(name).isEmpty();
+                                   });
+                               },
+                               600000});
         }
         // One file at a time through the library's file dialog, named as a user types it.
         for (const QString &name : m_files) {
@@ -342,11 +373,24 @@ SimpleTimelineClipWidget *WalkSteps::tileOf(const DocClipPtr &clip) const
     return nullptr;
 }
 
+// The storyboard scrolled to the scene's tile, as a user scrolls it before a click on the tile.
+void WalkSteps::addScrollTo(std::vector<Action> &actions, const QString &file, const std::function<bool()> &needed)
+{
+    actions.push_back({QStringLiteral("scroll to ") + file, needed,
+                       [this, file] {
+                           SimpleTimelineClipWidget *tile = tileOf(clipOfFile(file));
+                           if (ClipsScrollArea *area = scrollAreaOf(tile))
+                               area->ensureWidgetVisible(tile);
+                       },
+                       [this, file] { return inView(tileOf(clipOfFile(file))); }});
+}
+
 // The scene's tile selected with a click, then a page of the panel opened with its toolbar button:
 // two actions, each only while the edit they lead to is still to be made.
 void WalkSteps::addOpenPage(std::vector<Action> &actions, const QString &file, UiEnums::Page page,
                             const std::function<bool()> &needed)
 {
+    addScrollTo(actions, file, needed);
     actions.push_back({QStringLiteral("select ") + file, needed,
                        [this, file] {
                            if (SimpleTimelineClipWidget *tile = tileOf(clipOfFile(file)))
@@ -373,6 +417,7 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
         SimpleTimelineClipWidget *tile = tileOf(clipOfFile(QStringLiteral("flash.mp4")));
         return tile ? qobject_cast<SimpleTimelineTransitionButton *>(tile->transitionButton()) : nullptr;
     };
+    addScrollTo(actions, QStringLiteral("flash.mp4"), noTransition);
     actions.push_back({QStringLiteral("select flash.mp4"), noTransition,
                        [this] {
                            if (SimpleTimelineClipWidget *tile = tileOf(clipOfFile(QStringLiteral("flash.mp4"))))
@@ -483,7 +528,8 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
         return;
     // Undo takes the speed back, redo brings it again (the undo stack lives only in this run).
     actions.push_back({QStringLiteral("undo"), [this] { return window()->undoButton()->isEnabled(); },
-                       [this] { kvtest::userClick(window()->undoButton()); }, slow});
+                       [this] { kvtest::userClick(window()->undoButton()); },
+                       [this, slow] { return slow() && window()->redoButton()->isEnabled(); }});
     actions.push_back({QStringLiteral("redo"), [this] { return window()->redoButton()->isEnabled(); },
                        [this] { kvtest::userClick(window()->redoButton()); }, [speedOf] { return speedOf() == 2.0; }});
 }

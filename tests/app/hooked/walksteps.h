@@ -65,6 +65,7 @@ private:
     // export) are left out when the step is not the run's own.
     std::vector<Action> actionsOf(const QString &step, bool own);
     void addEdits(std::vector<Action> &actions, bool own);
+    void addScrollTo(std::vector<Action> &actions, const QString &file, const std::function<bool()> &needed);
     void addOpenPage(std::vector<Action> &actions, const QString &file, UiEnums::Page page,
                      const std::function<bool()> &needed);
     void addPlay(std::vector<Action> &actions);
