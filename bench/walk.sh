@@ -16,9 +16,11 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${KV_BUILD_DIR:-$here/build}}"
 editor="$build/tests/kelvaron-video-editor-hooked"
 [ -x "$editor" ] || { echo "build $editor first (ninja kelvaron-video-editor-hooked)" >&2; exit 1; }
-work="$(mktemp -d)"
+# KV_WALK_WORK keeps the files, projects and reports in a folder of the caller's.
+work="${KV_WALK_WORK:-$(mktemp -d)}"
+mkdir -p "$work"
 pulse_pid=""
-trap '[ -n "$pulse_pid" ] && kill "$pulse_pid"; rm -rf "$work"' EXIT
+trap '[ -n "$pulse_pid" ] && kill "$pulse_pid"; [ -n "${KV_WALK_WORK:-}" ] || rm -rf "$work"' EXIT
 # The sound goes to a null sink of a PulseAudio daemon of the run's own.
 export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
 mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
@@ -49,7 +51,7 @@ timed() {
   /usr/bin/python3 - "$@" <<'PY'
 import subprocess, sys, time
 marks = sys.argv[1].split(",")
-log = open(sys.argv[2], "w")
+log = open(sys.argv[2], "w", buffering=1)
 start = time.monotonic()
 child = subprocess.Popen(sys.argv[3:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 seen = {}
@@ -70,13 +72,17 @@ summary() {
 import sys
 steps = {"add": 0.0, "place": 0.0, "edit (speed)": 0.0, "undo": 0.0, "redo": 0.0, "play start": 0.0,
          "export": 0.0}
-autosaves = []
+placed_save = float("nan")
+after_place = False
 for line in open(sys.argv[1]):
     words = line.split()
     if not words:
         continue
-    if words[0] == "autosave":
-        autosaves.append(float(words[1]))
+    # The autosave after the last scene placed: the whole project written.
+    if words[0] == "autosave" and after_place:
+        placed_save = float(words[1])
+    if words[0] in ("done", "autosave"):
+        after_place = words[0] == "done" and len(words) > 1 and words[1] == "place"
     if words[0] == "step" and words[1] == "failed":
         print("FAILED:", line.strip())
     if words[0] != "done":
@@ -95,7 +101,7 @@ for line in open(sys.argv[1]):
     elif action in ("export options", "encode"):
         steps["export"] += ms
 print("; ".join(f"{k} {v:.0f} ms" for k, v in steps.items()) +
-      f"; autosave (the full project, last) {autosaves[-1] if autosaves else float('nan'):.1f} ms")
+      f"; autosave after the last scene placed {placed_save:.1f} ms")
 PY
 }
 

@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QUndoStack>
 
@@ -111,14 +112,16 @@ ClipsScrollArea *scrollAreaOf(QWidget *tile)
     return nullptr;
 }
 
-// The storyboard scrolls a tile into view smoothly: it is there once its middle lies in the view.
+// The storyboard scrolls a tile into view smoothly: it is there once the tile lies whole in the view
+// and in the window.
 bool inView(QWidget *tile)
 {
     ClipsScrollArea *area = scrollAreaOf(tile);
     if (!tile || !area)
         return tile != nullptr;
-    const QPoint middle = tile->mapTo(area->viewport(), tile->rect().center());
-    return area->viewport()->rect().contains(middle);
+    const QRect rect(tile->mapTo(area->viewport(), QPoint()), tile->size());
+    const QRect inWindow(tile->mapTo(tile->window(), QPoint()), tile->size());
+    return area->viewport()->rect().contains(rect) && tile->window()->rect().contains(inWindow);
 }
 
 // A click through the window, as the platform delivers it: the widget under the pointer takes it.
@@ -150,6 +153,7 @@ WalkSteps::WalkSteps(const QString &mediaFolder, bool everyFile, std::function<v
     , m_files(fileNames())
     , m_fireAutosave(std::move(fireAutosave))
 {
+    m_addAtOnce = everyFile;
     if (everyFile) {
         // The walk's own files first, then the rest of the folder by name.
         const QStringList all = QDir(mediaFolder).entryList(QDir::Files, QDir::Name);
@@ -198,6 +202,10 @@ bool WalkSteps::start(const QString &step)
 
 bool WalkSteps::begin(const QString &step)
 {
+    // The window as large as the X server's screen of the walk on X11: the offscreen screen is smaller
+    // than the window's layout, whose storyboard would reach past the window's edge.
+    if (MainWindow *main = window())
+        main->resize(main->size().expandedTo(QSize(1280, 800)));
     report(QStringLiteral("step %1 %2").arg(step).arg(int(m_queue.size()) - m_ownFrom));
     // What the start-up opened, saved as the autosave would.
     finishAction();
@@ -273,27 +281,26 @@ std::vector<WalkSteps::Action> WalkSteps::actionsOf(const QString &step, bool ow
 {
     std::vector<Action> actions;
     if (step == QLatin1String("add")) {
-        if (m_files.size() > fileNames().size()) {
+        if (m_addAtOnce) {
             // Many files in one answer of the dialog, their names typed in quotes.
             const QStringList files = m_files;
             const auto missing = [files] {
                 return std::any_of(files.begin(), files.end(),
                                    [](const QString &name) { return libraryUuidOf(name).isEmpty(); });
             };
-            actions.push_back({QStringLiteral("add all"), missing,
-                               [this, files] {
-                                   QStringList quoted;
-                                   for (const QString &name : files)
-                                       quoted << QLatin1Char('"') + name + QLatin1Char('"');
-                                   answerFileDialog(mediaPath(files.first()), quoted.join(QLatin1Char(' ')));
-                                   clickAddFiles();
-                               },
-                               [files] {
-                                   return std::all_of(files.begin(), files.end(), [](const QString &name) {
-                                       return !libraryUuidOf(name).isEmpty();
-                                   });
-                               },
-                               600000});
+            actions.push_back(
+                {QStringLiteral("add all"), missing,
+                 [this, files] {
+                     m_rowsBefore = project()->libraryModel()->rowCount();
+                     QStringList quoted;
+                     for (const QString &name : files)
+                         quoted << QLatin1Char('"') + name + QLatin1Char('"');
+                     answerFileDialog(mediaPath(files.first()), quoted.join(QLatin1Char(' ')));
+                     clickAddFiles();
+                 },
+                 // Counted, not looked up by name: the wait costs the editor nothing.
+                 [this, files] { return project()->libraryModel()->rowCount() >= m_rowsBefore + files.size(); },
+                 600000});
         }
         // One file at a time through the library's file dialog, named as a user types it.
         for (const QString &name : m_files) {
@@ -378,11 +385,20 @@ void WalkSteps::addScrollTo(std::vector<Action> &actions, const QString &file, c
 {
     actions.push_back({QStringLiteral("scroll to ") + file, needed,
                        [this, file] {
+                           m_lastScroll = -1;
                            SimpleTimelineClipWidget *tile = tileOf(clipOfFile(file));
                            if (ClipsScrollArea *area = scrollAreaOf(tile))
                                area->ensureWidgetVisible(tile);
                        },
-                       [this, file] { return inView(tileOf(clipOfFile(file))); }});
+                       [this, file] {
+                           // In view, and the scroll at rest: its position the same at two polls.
+                           SimpleTimelineClipWidget *tile = tileOf(clipOfFile(file));
+                           ClipsScrollArea *area = scrollAreaOf(tile);
+                           const int position = area ? area->horizontalScrollBar()->value() : 0;
+                           const bool resting = position == m_lastScroll;
+                           m_lastScroll = position;
+                           return inView(tile) && resting;
+                       }});
 }
 
 // The scene's tile selected with a click, then a page of the panel opened with its toolbar button:
@@ -433,26 +449,29 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
                        },
                        [edge] { return edge() && !edge()->testAttribute(Qt::WA_TransparentForMouseEvents); }});
     actions.push_back({QStringLiteral("transition menu"), noTransition,
+                       // Their click(), as the walk on X11 does: a press the menu takes from the edge
+                       // leaves the window's pointer with the edge (the next click would go to it).
                        [edge] {
                            if (SimpleTimelineTransitionButton *button = edge())
-                               clickAt(button, button->rect().center());
+                               button->click();
                        },
                        [] { return TransitionPopup::instance()->isVisible(); }});
-    actions.push_back({QStringLiteral("transition"), noTransition,
-                       [] {
-                           TransitionPopup *menu = TransitionPopup::instance();
-                           MediaLibraryModel *transitions =
-                               Application::instance()->modelByClipType(Enums::TransitionClip);
-                           for (int row = 0; row < transitions->rowCount(); ++row) {
-                               const QString uuid = transitions->itemAt(row).uuid;
-                               CButton *item = menu->itemButton(uuid);
-                               if (uuid != NoTransition && uuid != RandomTransition && item && item->isVisible()) {
-                                   clickAt(item, item->rect().center());
-                                   return;
-                               }
-                           }
-                       },
-                       [] { return clipsOf(Enums::TransitionClip).size() == 1; }});
+    actions.push_back(
+        {QStringLiteral("transition"), noTransition,
+         [] {
+             TransitionPopup *menu = TransitionPopup::instance();
+             MediaLibraryModel *transitions = Application::instance()->modelByClipType(Enums::TransitionClip);
+             for (int row = 0; row < transitions->rowCount(); ++row) {
+                 const QString uuid = transitions->itemAt(row).uuid;
+                 CButton *item = menu->itemButton(uuid);
+                 if (uuid != NoTransition && uuid != RandomTransition && item && item->isVisible()) {
+                     item->click();
+                     return;
+                 }
+             }
+         },
+         // The menu closes on its own after the choice; until then it takes the clicks.
+         [] { return clipsOf(Enums::TransitionClip).size() == 1 && !TransitionPopup::instance()->isVisible(); }});
 
     // A title with the animated preset over the photo: the preset chosen, then the text typed.
     const auto noTitle = [] { return clipsOf(Enums::TextClip).isEmpty(); };

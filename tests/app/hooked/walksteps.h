@@ -84,12 +84,15 @@ private:
 
     QString m_mediaFolder;
     QStringList m_files;
+    bool m_addAtOnce = false; // every file in one answer of the dialog, as the walk adds them
     std::function<void()> m_fireAutosave;
     std::vector<Action> m_queue;
     int m_ownFrom = 0; // the step's own actions start here in the queue
     int m_index = -1;
     bool m_quitWhenDone = false;
-    bool m_acted = false; // the current action has been taken (its end is looked for from then on)
+    int m_rowsBefore = 0;  // the library's rows before all files were added at once
+    int m_lastScroll = -1; // the storyboard's scroll position at the last poll of a scroll
+    bool m_acted = false;  // the current action has been taken (its end is looked for from then on)
     qint64 m_deadline = 0;
     QTimer m_poll;
     QElapsedTimer m_actionTime;
