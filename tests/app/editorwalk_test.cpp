@@ -48,9 +48,11 @@
 #include "tests/support/exportedframes.h"
 #include "tests/support/flashbeep.h"
 #include "tests/support/mediafiles.h"
+#include "tests/support/paintlog.h"
 #include "tests/support/privatepulseserver.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/userclick.h"
+#include "tests/support/walkmedia.h"
 #include "tests/support/x11windowmanager.h"
 #include "timeline/simpletimelineclipwidget.h"
 #include "timeline/simpletimelinetransitionbutton.h"
@@ -94,7 +96,6 @@ namespace editorwalk {
 
 namespace PK = PropertyKeys;
 
-constexpr int FlashSeconds = 4;
 constexpr int PlayedMs = 3000;
 constexpr double SyncToleranceMs = 40.0;
 const QSize ExportSize(1024, 576);
@@ -226,57 +227,6 @@ double psnr(const QImage &a, const QImage &b)
     return mse <= 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-// What the page painted while it played: after each paint of the picture, the frame the engine
-// presented and whether the middle of it was white.
-class PaintLog : public QObject
-{
-public:
-    struct Paint
-    {
-        qint64 wallNs;
-        qint64 clockBefore;
-        qint64 presented;
-        bool white;
-    };
-
-    PaintLog(QWidget *view, playercore *core)
-        : m_view(view)
-        , m_core(core)
-    {
-        view->installEventFilter(this);
-    }
-    ~PaintLog() override { m_view->removeEventFilter(this); }
-
-    std::vector<Paint> paints;
-    bool recording = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_view || event->type() != QEvent::Paint || m_inPaint)
-            return false;
-        const qint64 wall = flashbeep::wallNs();
-        const qint64 before = m_core->position();
-        m_inPaint = true;
-        QCoreApplication::sendEvent(m_view, event);
-        m_inPaint = false;
-        if (recording) {
-            mediaprocessor *processor = m_core->mediaProcessor();
-            const std::shared_ptr<QImage> front = processor->frontFrame();
-            const bool white =
-                front && !front->isNull() && qGray(front->pixel(front->width() / 2, front->height() / 2)) > 128;
-            processor->releaseFrontFrame();
-            paints.push_back({wall, before, processor->presentedPosition(), white});
-        }
-        return true;
-    }
-
-private:
-    QWidget *m_view = nullptr;
-    playercore *m_core = nullptr;
-    bool m_inPaint = false;
-};
-
 // Each step's time, printed at the end as the run's figures.
 class StepTimes
 {
@@ -307,8 +257,7 @@ protected:
         ASSERT_TRUE(pulse.start()) << "the sound server of the case did not start";
         ASSERT_TRUE(work.isValid());
         ASSERT_TRUE(QDir().mkpath(mediaFolder()) && QDir().mkpath(outFolder()) && QDir().mkpath(importFolder()));
-        ASSERT_TRUE(makeMedia()) << "the ffmpeg program could not make the media";
-        ASSERT_TRUE(QFile::remove(media("phone-sideways.mp4")));
+        ASSERT_TRUE(walkmedia::write(mediaFolder())) << "the ffmpeg program could not make the media";
         const QByteArray phone = kvtest::ffprobeJson(media("phone.mp4"), {"-show_streams", "-select_streams", "v"});
         ASSERT_TRUE(phone.contains("\"rotation\"")) << "the phone clip carries its rotation";
     }
@@ -318,32 +267,7 @@ protected:
     QString importFolder() const { return work.filePath(QStringLiteral("imported")); }
     QString media(const QString &name) const { return mediaFolder() + QLatin1Char('/') + name; }
 
-    // The user's files: the flashing video and its beeps (the music), a phone clip recorded upright (its
-    // picture stored on its side with a rotation), a video of two frame rates, and a photo.
-    bool makeMedia()
-    {
-        if (!flashbeep::writeMedia(mediaFolder(), FlashSeconds))
-            return false;
-        const QStringList phonePicture{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2"};
-        const QStringList phoneSound{"-f", "lavfi", "-i", "sine=frequency=660:duration=2"};
-        // The rotation goes in as the stream's display matrix when the stream is copied.
-        return kvtest::runFfmpeg(
-                   phonePicture + phoneSound +
-                   QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", media("phone-sideways.mp4")}) &&
-               kvtest::runFfmpeg({"-i", media("phone-sideways.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90",
-                                  media("phone.mp4")}) &&
-               // 30 frames a second for the first second, 10 for the second.
-               kvtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=2", "-vf",
-                                  "select='lt(n\\,30)+not(mod(n\\,3))'", "-vsync", "vfr", "-c:v", "libx264", "-pix_fmt",
-                                  "yuv420p", media("vfr.mp4")}) &&
-               kvtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=640x480", "-frames:v", "1", media("photo.png")});
-    }
-
-    QStringList userFiles() const
-    {
-        return {flashbeep::videoPath(mediaFolder()), media("phone.mp4"), media("vfr.mp4"), media("photo.png"),
-                flashbeep::soundPath(mediaFolder())};
-    }
+    QStringList userFiles() const { return walkmedia::files(mediaFolder()); }
 
     // The start-up's steps, on this process's application object.
     void startEditor()
@@ -632,7 +556,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         << "the first picture";
     flashbeep::MonitorRecording monitor;
     ASSERT_TRUE(monitor.start());
-    PaintLog log(player->renderContainer()->videoRender(), core);
+    flashbeep::PaintLog log(player->renderContainer()->videoRender(), core);
     log.recording = true;
     kvtest::userClick(player->playButton());
     ASSERT_TRUE(stepUntil([&] { return player->currentPosition() >= Time::fromMsecs(PlayedMs); }, 30000))
@@ -643,7 +567,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     monitor.stop();
     EXPECT_TRUE(stepUntil([&] { return player->state() == Player::Paused; }, 5000));
     std::vector<qint64> presented;
-    for (const PaintLog::Paint &paint : log.paints) {
+    for (const flashbeep::PaintLog::Paint &paint : log.paints) {
         if (paint.presented >= 0 && (presented.empty() || presented.back() != paint.presented))
             presented.push_back(paint.presented);
     }
@@ -656,9 +580,10 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     std::vector<double> offsets;
     for (int k = 0; k < PlayedMs / 1000 && !beeps.empty(); ++k) {
         const qint64 cue = k * flashbeep::TicksPerSecond + flashbeep::TicksPerSecond / 2;
-        const auto flashPaint = std::find_if(
-            log.paints.begin() + (log.paints.empty() ? 0 : 1), log.paints.end(),
-            [cue](const PaintLog::Paint &p) { return p.white && p.presented >= cue - flashbeep::Period / 2; });
+        const auto flashPaint = std::find_if(log.paints.begin() + (log.paints.empty() ? 0 : 1), log.paints.end(),
+                                             [cue](const flashbeep::PaintLog::Paint &p) {
+                                                 return p.white && p.presented >= cue - flashbeep::Period / 2;
+                                             });
         if (flashPaint == log.paints.end()) {
             ADD_FAILURE() << "the flash at " << k << ".5 s was never painted";
             continue;

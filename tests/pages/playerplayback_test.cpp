@@ -17,6 +17,7 @@
 #include "pages/videorender.h"
 #include "tests/pages/playertesting.h"
 #include "tests/support/flashbeep.h"
+#include "tests/support/paintlog.h"
 #include "tests/support/privatepulseserver.h"
 
 #include <QElapsedTimer>
@@ -69,57 +70,6 @@ struct FlashProject
 
     Document doc;
     bool valid = false;
-};
-
-// Notes, after each paint of the page's picture, the frame the engine presented and whether it was
-// white.
-class PaintLog : public QObject
-{
-public:
-    struct Paint
-    {
-        qint64 wallNs;
-        qint64 clockBefore;
-        qint64 clock;
-        qint64 presented;
-        bool white;
-    };
-
-    PaintLog(QWidget *view, playercore *core)
-        : m_view(view)
-        , m_core(core)
-    {
-        view->installEventFilter(this);
-    }
-
-    std::vector<Paint> paints;
-    bool recording = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_view || event->type() != QEvent::Paint || m_inPaint)
-            return false;
-        const qint64 wall = wallNs();
-        const qint64 before = m_core->position();
-        m_inPaint = true;
-        QCoreApplication::sendEvent(m_view, event); // the page's own paint, through the engine
-        m_inPaint = false;
-        if (recording) {
-            mediaprocessor *processor = m_core->mediaProcessor();
-            const std::shared_ptr<QImage> front = processor->frontFrame();
-            const bool white =
-                front && !front->isNull() && qGray(front->pixel(front->width() / 2, front->height() / 2)) > 128;
-            processor->releaseFrontFrame();
-            paints.push_back({wall, before, m_core->position(), processor->presentedPosition(), white});
-        }
-        return true;
-    }
-
-private:
-    QWidget *m_view = nullptr;
-    playercore *m_core = nullptr;
-    bool m_inPaint = false;
 };
 
 class PlayerPlayback : public playertest::PlayerTest

@@ -11,6 +11,11 @@
 //   --kv-report-project      once idle, reports the current project: "project <uuid> <clips> <length in
 //                            ticks> <title>", then "clip <type> <position> <length> <speed>" for each
 //                            clip in position order (type first), then "project end"
+//   --kv-walk-step=<name>    once idle (and reported), runs that step of a new user's walk on the
+//                            files in --kv-walk-media=<folder> (tests/app/hooked/walksteps.h); the
+//                            autosave's period then ends only after each action of the walk;
+//                            "all" runs every step; --kv-walk-every-file adds and places every file
+//                            of the folder (the benchmark's projects of three sizes)
 // It reports on its standard output, one line each: "box <text>" for every message box (answered with
 // its first button), "splash shown" when the splash shows, "loop" right before the event loop,
 // "painted" at the main window's first paint, "idle" when the event loop waits for the first time
@@ -20,6 +25,8 @@
 #include "app/startup/editorstartup.h"
 #include "document/document.h"
 #include "storage/documentsstorage.h"
+#include "tests/app/hooked/walksteps.h"
+#include "tests/app/manualautosavetimer.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/syntheticproject.h"
 #include "uilib/csystemtools.h"
@@ -36,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -46,6 +54,9 @@ struct Options
     bool decoyWindow = false;
     bool reportProject = false;
     int syntheticScenes = -1;
+    QString walkStep;
+    QString walkMedia;
+    bool walkEveryFile = false;
     bool capabilitiesGiven = false;
     std::uint32_t capabilities = 0;
 };
@@ -63,6 +74,12 @@ Options readOptions(int argc, char **argv)
             options.decoyWindow = true;
         else if (!std::strcmp(argument, "--kv-report-project"))
             options.reportProject = true;
+        else if (!std::strncmp(argument, "--kv-walk-step=", 15))
+            options.walkStep = QString::fromLocal8Bit(argument + 15);
+        else if (!std::strcmp(argument, "--kv-walk-every-file"))
+            options.walkEveryFile = true;
+        else if (!std::strncmp(argument, "--kv-walk-media=", 16))
+            options.walkMedia = QString::fromLocal8Bit(argument + 16);
         else if (!std::strncmp(argument, "--kv-synthetic-project=", 23))
             options.syntheticScenes = std::atoi(argument + 23);
         else if (!std::strncmp(argument, "--kv-capabilities=", 18)) {
@@ -71,6 +88,16 @@ Options readOptions(int argc, char **argv)
         }
     }
     return options;
+}
+
+// The autosave's timer while a walk step runs: its period ends when the walk says.
+kvtest::ManualAutosaveTimer &autosaveTimer()
+{
+    static kvtest::ManualAutosaveTimer::Log log;
+    static kvtest::ManualAutosaveTimer *timer = nullptr;
+    if (!timer)
+        timer = new kvtest::ManualAutosaveTimer(&log);
+    return *timer;
 }
 
 void report(const QString &line)
@@ -190,6 +217,16 @@ private:
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         if (m_options.decoyWindow)
             showDecoy();
+        if (!m_options.walkStep.isEmpty())
+            startWalk();
+    }
+
+    void startWalk()
+    {
+        auto *walk = new WalkSteps(
+            m_options.walkMedia, m_options.walkEveryFile, [] { autosaveTimer().fire(); }, this);
+        if (!walk->start(m_options.walkStep))
+            report(QStringLiteral("step failed unknown ") + m_options.walkStep);
     }
 
     // Takes the activation away from the main window, as another program would.
@@ -239,6 +276,13 @@ int main(int argc, char *argv[])
         application.setEngineStart(engine);
         if (options.syntheticScenes >= 0)
             writeSyntheticProject(options.syntheticScenes);
+        if (!options.walkStep.isEmpty()) {
+            // The autosave takes the timer over; it lives as long as the application.
+            kvtest::ManualAutosaveTimer *timer = &autosaveTimer();
+            application.setAutosaveTimer(std::unique_ptr<AutosaveTimer>(timer));
+            // The file dialogs as Qt draws them, whatever the desktop would offer.
+            QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        }
         // Every box is reported, then answered with its first button; the poll runs in the box's loop.
         auto *boxes = new QTimer(&application);
         QObject::connect(boxes, &QTimer::timeout, &application, [] {

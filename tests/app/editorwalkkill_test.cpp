@@ -1,0 +1,201 @@
+// Nothing saved is lost when the editor is killed at any moment of a new user's walk: each step of the
+// walk (the start, adding the files, placing them, the edits with an undo and a redo, playing,
+// exporting) runs in the editor built with test hooks, which is killed (SIGKILL) as it begins an action
+// drawn from a seeded generator, or once the step is done; the next start must open the project the
+// last save wrote, whole: the project file parses, and the project holds the clips of the last save
+// (or of a later state the editor reached), with no fewer library items. Between the steps the
+// editor's own reports say what it did and when the autosave wrote the project; the parent waits only
+// on them.
+//
+// The child plays and encodes in real time, so the case runs alone (app.EditorWalkKill).
+
+// Only where the editor with its test hooks is built (not in the sanitizer builds).
+#ifdef KV_HOOKED_EDITOR_EXECUTABLE
+
+#include "app/application.h"
+#include "document/document.h"
+#include "storage/documentserializer.h"
+#include "storage/documentsstorage.h"
+#include "tests/app/editorprocess.h"
+#include "tests/support/privatepulseserver.h"
+#include "tests/support/projectoutline.h"
+#include "tests/support/walkmedia.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <random>
+
+namespace {
+
+// The walk's steps in order (tests/app/hooked/walksteps.cpp) and the start-up's reports that mark
+// the moments of the first one.
+const QStringList Steps{"start", "add", "place", "edits", "play", "export"};
+const QStringList StartMoments{"loop", "painted", "idle"};
+
+QStringList outlineOf(const QString &stateLine)
+{
+    const QString joined = stateLine.mid(QStringLiteral("state").size()).trimmed();
+    return joined.isEmpty() ? QStringList() : joined.split(QLatin1Char('|'));
+}
+
+// What the children said about the project so far.
+struct Saved
+{
+    QString uuid;                    // of the project the last save wrote; empty before any
+    std::vector<QStringList> states; // the last saved state, then every state reported after it
+    int library = 0;                 // library items at the last save
+    int lastLibrary = 0;
+
+    void take(const QString &line, const QString &currentUuid)
+    {
+        if (line == QLatin1String("state") || line.startsWith(QLatin1String("state ")))
+            states.push_back(outlineOf(line));
+        else if (line.startsWith(QLatin1String("library ")))
+            lastLibrary = line.mid(8).toInt();
+        else if (line == QLatin1String("saved")) {
+            states = {states.empty() ? QStringList() : states.back()};
+            library = lastLibrary;
+            uuid = currentUuid;
+        }
+    }
+
+    bool holds(const QStringList &outline) const
+    {
+        if (uuid.isEmpty())
+            return outline.isEmpty();
+        return std::find(states.begin(), states.end(), outline) != states.end();
+    }
+};
+
+std::string joined(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\n    ")).toStdString();
+}
+
+} // namespace
+
+TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
+{
+    kvtest::PrivatePulseServer pulse;
+    ASSERT_TRUE(pulse.start()) << "the sound server of the case did not start";
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    ASSERT_TRUE(walkmedia::write(media.path())) << "the ffmpeg program could not make the media";
+    // The children share this process's data folder (the first storage of the process names its root).
+    Application::instance()->documentsStorage();
+
+    const unsigned seed =
+        qEnvironmentVariableIsSet("KV_WALK_KILL_SEED") ? qEnvironmentVariable("KV_WALK_KILL_SEED").toUInt() : 20261216u;
+    std::cout << "[ seed     ] " << seed << " (KV_WALK_KILL_SEED)" << std::endl;
+    std::mt19937 random(seed);
+
+    Saved saved;
+    for (int step = 0; step <= Steps.size(); ++step) {
+        const bool last = step == Steps.size();
+        const QString name = last ? QStringLiteral("reopen") : Steps.at(step);
+        QStringList arguments{QStringLiteral("--kv-report-project")};
+        if (last)
+            arguments << QStringLiteral("--kv-quit-when-idle");
+        else
+            arguments << QStringLiteral("--kv-walk-step=") + name << QStringLiteral("--kv-walk-media=") + media.path();
+        kvtest::EditorProcess editor;
+        ASSERT_TRUE(editor.start(arguments)) << name.toStdString();
+
+        QString currentUuid;
+        bool reopenedChecked = false;
+        QStringList reopenedClips; // the "clip" lines of the report, for the last start
+        int killAt = -1;           // the moment drawn: the n-th mark, or marks + 1 for the step's end
+        int moments = 0;
+        bool killed = false;
+        // Each report line in turn; true once the editor is to be killed.
+        const auto take = [&](const QString &line) -> bool {
+            if (line.startsWith(QLatin1String("project ")) && line != QLatin1String("project end")) {
+                currentUuid = line.section(QLatin1Char(' '), 1, 1);
+                if (!saved.uuid.isEmpty()) {
+                    EXPECT_EQ(currentUuid, saved.uuid) << "the start after " << Steps.at(step - 1).toStdString()
+                                                       << " opened another project than the one saved";
+                }
+            } else if (line.startsWith(QLatin1String("clip "))) {
+                reopenedClips << line.mid(5);
+            } else if (line.startsWith(QLatin1String("box "))) {
+                ADD_FAILURE() << name.toStdString() << ": a message box: " << line.toStdString();
+            } else if (line.startsWith(QLatin1String("step failed"))) {
+                ADD_FAILURE() << name.toStdString() << ": " << line.toStdString() << "\n"
+                              << editor.errors().toStdString();
+                return true;
+            } else if (!reopenedChecked && (line == QLatin1String("state") || line.startsWith("state "))) {
+                // The first state a step reports is the project its start opened.
+                reopenedChecked = true;
+                EXPECT_TRUE(saved.holds(outlineOf(line)))
+                    << "the start of " << name.toStdString() << " opened\n    " << joined(outlineOf(line))
+                    << "\nafter a save of\n    " << joined(saved.states.empty() ? QStringList() : saved.states.front());
+            } else if (line.startsWith(QLatin1String("library ")) && step > 0 && moments == 0) {
+                EXPECT_GE(line.mid(8).toInt(), saved.library) << "library items lost before " << name.toStdString();
+            }
+            saved.take(line, currentUuid);
+            if (line.startsWith(QLatin1String("step ")) && !line.startsWith(QLatin1String("step done")) &&
+                !line.startsWith(QLatin1String("step failed")) && step > 0) {
+                const int marks = line.section(QLatin1Char(' '), 2, 2).toInt();
+                killAt = 1 + int(random() % unsigned(marks + 1));
+                std::cout << "[ kill     ] " << name.toStdString() << " at moment " << killAt << " of " << marks + 1
+                          << std::endl;
+            }
+            const bool moment = step == 0
+                                    ? StartMoments.contains(line) || line == QLatin1String("step done")
+                                    : line.startsWith(QLatin1String("mark ")) || line == QLatin1String("step done");
+            if (moment)
+                ++moments;
+            return killAt > 0 && moments == killAt;
+        };
+        if (step == 0) {
+            killAt = 1 + int(random() % unsigned(StartMoments.size() + 1));
+            std::cout << "[ kill     ] start at moment " << killAt << " of " << StartMoments.size() + 1 << std::endl;
+        }
+        if (last) {
+            const QString line = editor.waitForLine(QStringLiteral("project "), 90000);
+            ASSERT_FALSE(line.isEmpty()) << "the last start reported no project: " << editor.errors().toStdString();
+            take(line);
+            for (QString next = editor.waitForLine(QString(), 30000); !next.isEmpty() && next != "project end";
+                 next = editor.waitForLine(QString(), 30000))
+                take(next);
+            EXPECT_TRUE(saved.holds(reopenedClips))
+                << "the last start opened\n    " << joined(reopenedClips) << "\nafter a save of\n    "
+                << joined(saved.states.empty() ? QStringList() : saved.states.front());
+            EXPECT_EQ(editor.waitForExit(60000), 0) << editor.errors().toStdString();
+            break;
+        }
+        while (!killed) {
+            const QString line = editor.waitForLine(QString(), name == "export" ? 240000 : 120000);
+            ASSERT_FALSE(line.isEmpty()) << name.toStdString() << ": the editor ended or fell silent after "
+                                         << editor.lines().mid(editor.lines().size() - 5).join(" / ").toStdString()
+                                         << "\n"
+                                         << editor.errors().toStdString();
+            killed = take(line);
+        }
+        editor.signal(SIGKILL);
+        ASSERT_TRUE(editor.process().waitForFinished(30000));
+        // What it reported before it died.
+        while (editor.process().canReadLine())
+            take(QString::fromUtf8(editor.process().readLine()).trimmed());
+        ASSERT_FALSE(HasFailure()) << "seed " << seed;
+
+        // The file the next start reads parses (what it holds, the next start reports).
+        if (!saved.uuid.isEmpty()) {
+            const QString file =
+                DocumentsStorage::storageRoot() + QLatin1Char('/') + saved.uuid + QStringLiteral("/document.json");
+            DocumentSerializer serializer;
+            std::unique_ptr<Document> loaded(serializer.loadMeta(file, nullptr));
+            ASSERT_TRUE(loaded) << name.toStdString() << ": " << serializer.errorText().toStdString();
+            ASSERT_TRUE(serializer.load(loaded.get(), file))
+                << name.toStdString() << ": " << serializer.errorText().toStdString();
+        }
+    }
+}
+
+#endif // KV_HOOKED_EDITOR_EXECUTABLE

@@ -1,0 +1,99 @@
+#pragma once
+// The steps of a new user's walk through the editor, run by the editor built with test hooks on the
+// project its start-up opened, so that a test can kill it (SIGKILL) in the middle of any of them.
+// A step first brings the project to where the steps before it leave it (a step killed early left it
+// short), then takes its own actions. The steps: "start" (none: the project the start-up opened),
+// "add" (each file through the library's file dialog), "place" (each with a double click in the
+// library), "edits" (a transition, an animated title, a filter, a crop, a speed, then an undo and a
+// redo), "play" (a second) and "export" (the film, through the export dialog). It reports on the
+// standard output, one line each:
+//   "step <name> <actions>"  the step begins (the first state and save follow); its own actions follow
+//   "mark <action> <n>"      its own action n (1-based) begins now
+//   "state <outline line>|..." after every action, the project's clips as tests/support/projectoutline.h
+//                            writes them, joined by "|" ("state" alone for none)
+//   "done <action> <ms>"     an action ended, this long after it began
+//   "library <n>"            after every action, the items in the project's library
+//   "autosave <ms>"          after every action, how long the end of the autosave's period took
+//   "saved"                  the autosave's period ended after the action and the project file now
+//                            holds the state reported last (the undo stack is clean)
+//   "step done"              every action ended
+//   "step failed <why>"      an action did not end within its limit
+// GUI thread only.
+#include "document/docclip.h"
+#include "document/uienums.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class MainWindow;
+class SimpleTimelineClipWidget;
+
+class WalkSteps : public QObject
+{
+public:
+    // The steps in walk order.
+    static QStringList names();
+
+    // `mediaFolder` holds the user's files (with `everyFile`, every file in it is added and placed,
+    // the walk's own first); `fireAutosave` ends the autosave's period.
+    WalkSteps(const QString &mediaFolder, bool everyFile, std::function<void()> fireAutosave, QObject *parent);
+
+    // Runs the step (and what the steps before it left undone) on the event loop; "all" runs every
+    // step as its own, then quits. False for an unknown name.
+    bool start(const QString &step);
+
+    // The walk's own files in the order of the film: three videos, the photo, then the music.
+    static QStringList fileNames();
+
+private:
+    struct Action
+    {
+        QString name;
+        std::function<bool()> needed; // false: already done (catching up skips it)
+        std::function<void()> act;
+        std::function<bool()> done;
+        int limitMs = 60000;
+    };
+
+    // A step's actions; those that only look or leave the project as it was (undo and redo, play,
+    // export) are left out when the step is not the run's own.
+    std::vector<Action> actionsOf(const QString &step, bool own);
+    void addEdits(std::vector<Action> &actions, bool own);
+    void addScrollTo(std::vector<Action> &actions, const QString &file, const std::function<bool()> &needed);
+    void addOpenPage(std::vector<Action> &actions, const QString &file, UiEnums::Page page,
+                     const std::function<bool()> &needed);
+    void addPlay(std::vector<Action> &actions);
+    void addExport(std::vector<Action> &actions);
+    bool begin(const QString &step);
+    void answerFileDialog(const QString &path, const QString &typed);
+    void clickAddFiles();
+    void placeFromLibrary(const QString &name);
+    SimpleTimelineClipWidget *tileOf(const DocClipPtr &clip) const;
+    void next();
+    void poll();
+    void finishAction();
+
+    MainWindow *window() const;
+    QString mediaPath(const QString &name) const;
+
+    QString m_mediaFolder;
+    QStringList m_files;
+    bool m_addAtOnce = false; // every file in one answer of the dialog, as the walk adds them
+    std::function<void()> m_fireAutosave;
+    std::vector<Action> m_queue;
+    int m_ownFrom = 0; // the step's own actions start here in the queue
+    int m_index = -1;
+    bool m_quitWhenDone = false;
+    int m_rowsBefore = 0;  // the library's rows before all files were added at once
+    int m_lastScroll = -1; // the storyboard's scroll position at the last poll of a scroll
+    bool m_acted = false;  // the current action has been taken (its end is looked for from then on)
+    qint64 m_deadline = 0;
+    QTimer m_poll;
+    QElapsedTimer m_actionTime;
+};
