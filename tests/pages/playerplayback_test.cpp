@@ -217,9 +217,10 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
     log.recording = true;
     player->play();
     ASSERT_TRUE(turnUntil([&] { return stopped.count() > 0; }, 60000)) << "playback did not reach the end";
-    log.recording = false;
-    // The sink plays what was queued before the stop for a moment longer.
+    // The sink plays what was queued before the stop for a moment longer; the page paints the frame it
+    // stopped on in the meantime (on a loaded machine it may not have before the stop was told).
     turnUntil([] { return false; }, 300);
+    log.recording = false;
     monitor.stop();
     EXPECT_EQ(player->state(), Player::Paused);
     // Stopped at the end: the engine holds the clock on the last frame, a millisecond before it.
