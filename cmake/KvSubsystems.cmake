@@ -129,6 +129,8 @@ function(kv_add_subsystem folder reachable_folders below_libs out_lib)
 
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PRIVATE ${include_root})
+  # The folders it may reach, for the test program of its layer (tests/CMakeLists.txt).
+  set_property(TARGET ${name} PROPERTY KV_REACHABLE_FOLDERS ${reachable_folders} ${folder})
   target_link_libraries(${name} PUBLIC kv_common ${below_libs})
   set(instrumented OFF)
   if(folder IN_LIST KV_ASAN_FOLDERS)
@@ -154,9 +156,16 @@ endfunction()
 
 # Links one subsystem library with the layers below it (which it brings along), the resources and
 # the shared dependencies: for programs that need only the lower layers, so that building them does
-# not compile the layers above.
+# not compile the layers above. The program still sees the whole tree's headers.
 function(kv_link_up_to target top_library)
-  target_link_libraries(${target} PRIVATE kv_common kv_whole_tree kv_executable_extras
+  kv_link_below(${target} ${top_library})
+  target_link_libraries(${target} PRIVATE kv_whole_tree)
+endfunction()
+
+# As kv_link_up_to, without the whole tree's headers: the caller gives the program an include folder
+# of its own.
+function(kv_link_below target top_library)
+  target_link_libraries(${target} PRIVATE kv_common kv_executable_extras
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,kv_resources>" ${top_library})
 endfunction()
 

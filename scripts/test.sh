@@ -35,7 +35,7 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 # Whole suites. CMake's regular expressions hold at most nine groups, so every whole suite sits in one
 # group and the other entries below use as few as they can.
 thread_suites=(
-  DocumentsStorageTest DocumentSerializerTest ProgressDialog AddFiles GpuDevice SimpleImageCache DocClipStress
+  DocumentsStorageTest DocumentSerializerTest DocumentSerializerProgress ProgressDialog AddFiles GpuDevice SimpleImageCache DocClipStress
   WinEvent EngineThread
   MediaProcessorTest MediaProcessorStartTest MediaProcessorOnRenderContext ExportJob RenderContextClipStates
   RenderContextInit AudioProcessor AudioRender DocumentThumbnailThroughMediaProcessor
@@ -204,14 +204,19 @@ if runs tsan; then
       cases="$(cd "$build" && "tests/test_$label" --gtest_list_tests | list_cases | grep -cE "$thread_cases" || true)"
       main_count=$((main_count + cases))
     done
-    # The cases the ThreadSanitizer run's filters select: each registered test's own command, asked
-    # for its list instead of its run.
-    tsan_count=0
+    # The cases the ThreadSanitizer run's filters select: the registered tests' own filters, those of
+    # one program joined into one (a case two of them select counts once), each program asked once
+    # for its list instead of its run: an instrumented program takes seconds to start.
+    declare -A tsan_filters=()
     while read -r program filter; do
-      cases="$("$program" "$filter" --gtest_list_tests | list_cases | wc -l)"
-      tsan_count=$((tsan_count + cases))
+      tsan_filters[$program]+="${tsan_filters[$program]:+:}${filter#--gtest_filter=}"
     done < <(cd "$tsan" && ctest -N -V --label-regex "$tsan_labels" |
       sed -n 's/^[0-9]*: Test command: \([^ ]*\) "\(--gtest_filter=[^"]*\)"$/\1 \2/p')
+    tsan_count=0
+    for program in "${!tsan_filters[@]}"; do
+      cases="$("$program" "--gtest_filter=${tsan_filters[$program]}" --gtest_list_tests | list_cases | wc -l)"
+      tsan_count=$((tsan_count + cases))
+    done
     if [ "$main_count" != "$tsan_count" ]; then
       echo "test.sh: the ThreadSanitizer build has $tsan_count of the $main_count thread cases" >&2
       failed=1

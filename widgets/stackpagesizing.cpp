@@ -32,7 +32,7 @@ void StackPageSizing::follow()
             QWidget *page = it.key();
             const QSizePolicy own = it.value();
             it = m_ownPolicies.erase(it);
-            disconnect(page, SIGNAL(destroyed(QObject*)), this, nullptr);
+            disconnect(page, &QObject::destroyed, this, nullptr);
             page->setSizePolicy(own);
         } else {
             ++it;
@@ -47,6 +47,6 @@ void StackPageSizing::restore(QWidget *page)
         return;
     const QSizePolicy own = it.value();
     m_ownPolicies.erase(it);
-    disconnect(page, SIGNAL(destroyed(QObject*)), this, nullptr);
+    disconnect(page, &QObject::destroyed, this, nullptr);
     page->setSizePolicy(own);
 }

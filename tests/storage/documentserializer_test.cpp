@@ -3,7 +3,6 @@
 #include "document/annotatedlocker.h"
 #include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
-#include "widgets/progressdialog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -536,56 +535,6 @@ TEST_F(DocumentSerializerTest, WorkerLoadChangesGuiObjectsOnlyOnTheGuiThread)
     for (QObject *child : doc->children())
         EXPECT_EQ(child->thread(), doc->thread());
     EXPECT_EQ(doc->storagePath(), path);
-}
-
-TEST_F(DocumentSerializerTest, CancelInTheShownProgressDialogStopsAWorkerLoad)
-{
-    const QString path = writeProject("big.json", generatedProject(2000, 200));
-    ProgressDialog *dialog = ProgressDialog::instance();
-    dialog->reset();
-    dialog->startProgress();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(dialog->isVisible());
-
-    // The user presses cancel while the worker is under way: at its first question to the GUI thread.
-    // (How many questions follow depends on how fast the worker decodes, so the test counts on none.)
-    struct CancelOnFirstQuestion : QObject
-    {
-        ProgressDialog *dialog = nullptr;
-        int questions = 0;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall && ++questions == 1)
-                dialog->done(ProgressDialog::CancelButton); // what the cancel button does, at once
-            return false;
-        }
-    } presser;
-    presser.dialog = dialog;
-    QCoreApplication::instance()->installEventFilter(&presser);
-
-    DocumentSerializer lister;
-    std::unique_ptr<Document> doc(lister.loadMeta(path, nullptr));
-    const int libraryRows = doc->libraryModel()->rowCount();
-    QSignalSpy added(doc.get(), &Document::trackAdded);
-    DocumentSerializer reader;
-    const bool loaded = waitSpinning(onWorker([&] { return reader.load(doc.get(), path); }));
-    QCoreApplication::instance()->removeEventFilter(&presser);
-    EXPECT_FALSE(loaded);
-    EXPECT_GE(presser.questions, 1);
-    EXPECT_EQ(reader.errorText(), "Cancelled by user");
-    // Nothing was put into the project: it can be loaded again later as if never tried.
-    EXPECT_FALSE(doc->libraryLoaded() || doc->timelineLoaded());
-    EXPECT_EQ(doc->libraryModel()->rowCount(), libraryRows);
-    EXPECT_EQ(added.count(), 0);
-
-    // A cancel is only seen while the dialog is shown.
-    dialog->finishProgress();
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(dialog->isVisible());
-    ASSERT_TRUE(dialog->wasCanceled());
-    EXPECT_TRUE(waitSpinning(onWorker([&] { return reader.load(doc.get(), path); })));
-    EXPECT_EQ(doc->clips().size(), 4000);
-    dialog->reset();
 }
 
 // Small files are read from the allocator's heap, large ones (megabytes) into memory of their own

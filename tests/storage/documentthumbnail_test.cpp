@@ -1,7 +1,7 @@
 #include "tests/document/documentfixture.h"
 
-#include "app/application.h"
 #include "document/clipshiftcommand.h"
+#include "document/idocumenthost.h"
 #include "library/mediaitemsuuids.h"
 #include "storage/documentserializer.h"
 #include "storage/textpresetsrepository.h"
@@ -36,7 +36,7 @@ ThumbnailParams lastAnnounced(const QSignalSpy &spy)
 
 void fillTextPresets()
 {
-    MediaLibraryModel *texts = Application::instance()->modelByClipType(Enums::TextClip);
+    MediaLibraryModel *texts = IDocumentHost::instance()->modelByClipType(Enums::TextClip);
     if (texts->rowCount() == 0) {
         TextPresetsRepository repository(false);
         texts->setRepository(&repository);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/application.h"
 #include "document/docclip.h"
 #include "document/doctrack.h"
 #include "document/document.h"
+#include "document/idocumenthost.h"
 #include "document/propertyfunctions.h"
 #include "library/mediaitemsuuids.h"
 #include "library/medialibrarymodel.h"
@@ -60,10 +60,11 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// The application fills its preset libraries at start-up; the tests do the same once per process.
+// The application fills its preset libraries at start-up; the tests do the same once per process, in
+// the libraries of the registered document host (the application, or the test main's preset host).
 inline void fillPresetLibraries()
 {
-    Application *app = Application::instance();
+    IDocumentHost *app = IDocumentHost::instance();
     ASSERT_NE(app, nullptr);
     MediaLibraryModel *texts = app->modelByClipType(Enums::TextClip);
     if (texts->rowCount() == 0) {
