@@ -10,10 +10,6 @@ PulsePlaybackStream::PulsePlaybackStream(PulseConnection &connection)
 PulsePlaybackStream::~PulsePlaybackStream()
 {
     PulseConnection::Lock lock(m_connection);
-    if (m_timingRequest) {
-        pa_operation_unref(m_timingRequest);
-        m_timingRequest = nullptr;
-    }
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -135,24 +131,9 @@ bool PulsePlaybackStream::flushAndMark()
     return true;
 }
 
-qint64 PulsePlaybackStream::heardUs(const pa_timing_info &timing, const pa_sample_spec &spec, bool running,
-                                    qint64 ageUs)
-{
-    const auto usecOf = [&spec](int64_t bytes) {
-        return qint64(pa_bytes_to_usec(quint64(std::max<int64_t>(0, bytes)), &spec));
-    };
-    qint64 heard = usecOf(timing.read_index) - qint64(timing.sink_usec);
-    if (timing.playing && running) {
-        heard += std::min(qint64(timing.transport_usec) + std::max<qint64>(0, ageUs), MaxTimingAgeUs);
-        if (!timing.write_index_corrupt)
-            heard = std::min(heard, usecOf(timing.write_index));
-    }
-    return heard;
-}
-
-// The server's last timing carried forward (heardUs); never backwards between two marks. A timing
-// too old to carry forward asks for a fresh one, so that the clock goes on as soon as the server
-// answers.
+// The server's last timing, carried forward by the time since it was taken while the stream plays:
+// the read position less what still sits in the sink's own buffer. Never past what was written (a
+// starved stream stops), never backwards between two marks.
 bool PulsePlaybackStream::playedUs(qint64 &us) const
 {
     PulseConnection::Lock lock(m_connection);
@@ -161,15 +142,16 @@ bool PulsePlaybackStream::playedUs(qint64 &us) const
     const pa_timing_info *timing = pa_stream_get_timing_info(m_stream);
     if (!timing || timing->read_index_corrupt)
         return false;
-    const bool running = !pa_stream_is_corked(m_stream);
-    const qint64 ageUs = qint64(pa_timeval_age(&timing->timestamp));
-    if (m_timingRequest && pa_operation_get_state(m_timingRequest) != PA_OPERATION_RUNNING) {
-        pa_operation_unref(m_timingRequest);
-        m_timingRequest = nullptr;
+    const auto usecOf = [this](int64_t bytes) {
+        return qint64(pa_bytes_to_usec(quint64(std::max<int64_t>(0, bytes)), &m_spec));
+    };
+    qint64 heard = usecOf(timing->read_index) - qint64(timing->sink_usec);
+    if (timing->playing && !pa_stream_is_corked(m_stream)) {
+        heard += qint64(timing->transport_usec) + qint64(pa_timeval_age(&timing->timestamp));
+        if (!timing->write_index_corrupt)
+            heard = std::min(heard, usecOf(timing->write_index));
     }
-    if (running && timing->playing && ageUs > MaxTimingAgeUs && !m_timingRequest)
-        m_timingRequest = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
-    m_lastPlayedUs = std::max(m_lastPlayedUs, heardUs(*timing, m_spec, running, ageUs) - m_markUs);
+    m_lastPlayedUs = std::max(m_lastPlayedUs, heard - m_markUs);
     us = m_lastPlayedUs;
     return true;
 }

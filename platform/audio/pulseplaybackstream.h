@@ -45,15 +45,6 @@ public:
     // Microseconds the sink has played since the mark; false when the server gives no timing.
     bool playedUs(qint64 &us) const;
 
-    // How far the server's timing is carried forward by its age while the stream plays: the server
-    // asks for data (and each write asks for fresh timing) every few tens of milliseconds, so an
-    // older timing means the server itself is held off, and what it has not yet played is not heard.
-    static constexpr qint64 MaxTimingAgeUs = 30000;
-    // Microseconds the sink had played by `ageUs` after the timing was taken (before the mark is
-    // taken off): the read position less what sits in the sink's own buffer, carried forward by the
-    // age (at most MaxTimingAgeUs) while the stream plays, never past what was written.
-    static qint64 heardUs(const pa_timing_info &timing, const pa_sample_spec &spec, bool running, qint64 ageUs);
-
     // Called each time the server asks for more data.
     void setWriteRequestHandler(std::function<void()> handler);
     // Called once when the stream stops playing on its sink: moved elsewhere, killed, or the server
@@ -72,9 +63,8 @@ private:
     pa_sample_spec m_spec = {};
     int m_queueMs = 0;
     qint64 m_markUs = 0;
-    mutable qint64 m_lastPlayedUs = 0;               // under the loop lock
-    mutable pa_operation *m_timingRequest = nullptr; // under the loop lock; the one refresh asked by playedUs
-    std::function<void()> m_writeRequest;            // called on the loop thread
-    std::function<void(int)> m_lost;                 // called on the loop thread
-    bool m_lostReported = false;                     // loop thread
+    mutable qint64 m_lastPlayedUs = 0;    // under the loop lock
+    std::function<void()> m_writeRequest; // called on the loop thread
+    std::function<void(int)> m_lost;      // called on the loop thread
+    bool m_lostReported = false;          // loop thread
 };
