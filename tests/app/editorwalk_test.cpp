@@ -745,10 +745,10 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
             ASSERT_FALSE(decoded.isNull()) << index;
             const double decibels = psnr(engine, decoded);
             psnrTexts << QStringLiteral("%1: %2 dB").arg(index).arg(decibels, 0, 'f', 1);
-            // The photo under its title differs by a small shift of its pan and zoom between the export
-            // and the engine's own composition (about 30 dB): held to 28 dB until that is mended.
-            const double floor = moment == moments[4] ? 28.0 : 35.0;
-            EXPECT_GT(decibels, floor) << "frame " << index;
+            // The photo (the saturated colour bars of ffmpeg's testsrc) loses colour at its edges to the
+            // file's half-resolution colour (4:2:0): the engine's own frame through a lossless 4:2:0
+            // conversion alone is 30.3 dB from itself in full colour, its luma 46 dB. Its luma is held.
+            EXPECT_GT(moment == moments[4] ? kvtest::lumaPsnr(engine, decoded) : decibels, 35.0) << "frame " << index;
         }
     }
 

@@ -4,10 +4,11 @@
 // past a whole one (each clip cut from it where the one before ended, so the flashes run on across
 // the cuts), under a sound that beeps at those instants. What the page painted (the frame the engine
 // presented in each paint of the page's picture) and what the sink's monitor heard are put on the
-// monotonic wall clock: every flash must come within 40 ms of its beep, and no frame may be passed
-// over while the page painted in its time.
+// monotonic wall clock: the first painted frame of every flash must come within 40 ms of the moment
+// its own sound was heard, and no frame may be passed over while the page painted in its time.
 //
-// A real-time case: the xvfb job runs it alone; elsewhere it skips.
+// A real-time case: the xvfb job runs it alone; elsewhere it skips. The measuring of a cue is checked
+// on its own on made-up paints, in every run.
 
 #include "document/document.h"
 #include "document/settingsprovider.h"
@@ -72,6 +73,59 @@ struct FlashProject
     bool valid = false;
 };
 
+// Paints every stepMs from 0 to 2 s of a clock that runs with the wall clock, none within the gaps
+// (milliseconds, from and to); each shows the frame due, white within the flash at 0.5 s unless the
+// flash is passed over.
+std::vector<PaintedFrame> madePaints(int stepMs, const std::vector<std::pair<int, int>> &gaps, bool flashShown)
+{
+    std::vector<PaintedFrame> paints;
+    for (int ms = 0; ms < 2000; ms += stepMs) {
+        if (std::any_of(gaps.begin(), gaps.end(), [ms](const auto &gap) { return ms >= gap.first && ms < gap.second; }))
+            continue;
+        const qint64 clock = qint64(ms) * 10000;
+        const qint64 presented = frameStart(frameIndexAt(clock));
+        const bool inFlash = presented >= TicksPerSecond / 2 && presented < frameStart(15 + FlashFrames);
+        paints.push_back({qint64(ms) * 1000000, clock, clock, presented, inFlash && flashShown});
+    }
+    return paints;
+}
+
+struct CueCase
+{
+    const char *what;
+    std::vector<std::pair<int, int>> gaps;
+    bool flashShown;
+    std::vector<qint64> beepsMs;
+    CueMeasure::Kind kind;
+    double offsetMs;
+};
+
+// The flash at 0.5 s against a beep heard 5 ms after it unless the case says otherwise.
+TEST(FlashCueMeasure, EachCueIsMeasuredOnTheFlashsOwnFramesOrToldApart)
+{
+    const CueCase cases[] = {
+        {"painted in time", {}, true, {500 + 5, 1505}, CueMeasure::Measured, -5.0},
+        // Its second frame (due at 533.3 ms) is the first painted, at 540 ms.
+        {"first frame of the flash not painted", {{490, 535}}, true, {505, 1505}, CueMeasure::Measured, 540 - 538.333},
+        // Not the flash of 1.5 s, a second later.
+        {"painter held off through the flash", {{450, 650}}, true, {505, 1505}, CueMeasure::HeldOff, 0.0},
+        {"painter held off just before the flash", {{440, 510}}, true, {505, 1505}, CueMeasure::HeldOff, 0.0},
+        {"painted while due, never white", {}, false, {505, 1505}, CueMeasure::PassedOver, 0.0},
+        {"no beep near the cue", {}, true, {1505}, CueMeasure::NoBeep, 0.0},
+    };
+    for (const CueCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<qint64> beepsNs;
+        for (const qint64 ms : c.beepsMs)
+            beepsNs.push_back(ms * 1000000);
+        const CueMeasure measure =
+            measureCue(madePaints(10, c.gaps, c.flashShown), beepsNs, TicksPerSecond / 2, 2 * Period * 100);
+        EXPECT_EQ(measure.kind, c.kind);
+        if (c.kind == CueMeasure::Measured)
+            EXPECT_NEAR(measure.offsetMs, c.offsetMs, 0.01);
+    }
+}
+
 class PlayerPlayback : public playertest::PlayerTest
 {
 };
@@ -120,9 +174,10 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
     log.recording = true;
     player->play();
     ASSERT_TRUE(turnUntil([&] { return stopped.count() > 0; }, 60000)) << "playback did not reach the end";
-    log.recording = false;
-    // The sink plays what was queued before the stop for a moment longer.
+    // The sink plays what was queued before the stop for a moment longer; the page paints the frame it
+    // stopped on in the meantime (on a loaded machine it may not have before the stop was told).
     turnUntil([] { return false; }, 300);
+    log.recording = false;
     monitor.stop();
     EXPECT_EQ(player->state(), Player::Paused);
     // Stopped at the end: the engine holds the clock on the last frame, a millisecond before it.
@@ -151,7 +206,8 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
     ASSERT_FALSE(presented.empty());
     EXPECT_EQ(presented.back(), frameStart(frameIndexAt(endTicks - 1))) << "the last frame is shown";
 
-    // Each flash against its beep.
+    // Each flash against its beep. A flash the page never painted while it was due (the machine gave
+    // its thread no time) says nothing of the engine; a flash passed over while the page painted does.
     const std::vector<qint64> beeps = monitor.beepOnsetsNs();
     ASSERT_GE(beeps.size(), size_t(Seconds)) << "beeps heard";
     std::vector<double> offsets;
@@ -159,20 +215,13 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
     for (int k = 0; k < Seconds; ++k) {
         SCOPED_TRACE("the flash at " + std::to_string(k) + ".5 s");
         const qint64 cue = k * TicksPerSecond + TicksPerSecond / 2;
-        const auto flash = std::find_if(log.paints.begin() + 1, log.paints.end(), [cue](const PaintLog::Paint &p) {
-            return p.white && p.presented >= cue - Period / 2;
-        });
-        ASSERT_NE(flash, log.paints.end()) << "the flash was never painted";
-        // The page's painter itself held off (the machine gave the GUI thread no time): not the engine's.
-        if (flash->wallNs - (flash - 1)->wallNs > 2 * Period * 100) {
-            ++heldOff;
+        const CueMeasure measure = measureCue(log.paints, beeps, cue, 2 * Period * 100);
+        EXPECT_NE(measure.kind, CueMeasure::PassedOver) << "the page painted while the flash was due, never white";
+        EXPECT_NE(measure.kind, CueMeasure::NoBeep) << "no beep heard near the cue";
+        heldOff += measure.kind == CueMeasure::HeldOff ? 1 : 0;
+        if (measure.kind != CueMeasure::Measured)
             continue;
-        }
-        const double cueNs = double(flash->wallNs) - double(flash->clockBefore - cue) * 100.0;
-        const qint64 beep = *std::min_element(beeps.begin(), beeps.end(), [cueNs](qint64 a, qint64 b) {
-            return std::abs(double(a) - cueNs) < std::abs(double(b) - cueNs);
-        });
-        offsets.push_back((flash->wallNs - beep) / 1e6);
+        offsets.push_back(measure.offsetMs);
         EXPECT_LE(std::abs(offsets.back()), ToleranceMs) << "flash against beep";
     }
     EXPECT_LE(heldOff, Seconds / 4);

@@ -151,4 +151,26 @@ inline FrameDifference frameDifference(const QImage &a, const QImage &b, int far
     return result;
 }
 
+// How close two pictures of one size are in BT.709 luma, in decibels of peak signal over the mean
+// squared difference (99 for equal pictures, 0 for pictures of different sizes). An exported file
+// keeps colour at half resolution (4:2:0), which alone puts a picture with saturated colour edges
+// some 30 dB from itself in full colour; its luma is kept at full resolution.
+inline double lumaPsnr(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return 0.0;
+    const auto luma = [](QRgb c) { return 0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c); };
+    double squares = 0.0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *rowA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *rowB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const double d = luma(rowA[x]) - luma(rowB[x]);
+            squares += d * d;
+        }
+    }
+    const double mse = squares / (double(a.width()) * a.height());
+    return mse <= 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
 } // namespace kvtest

@@ -79,6 +79,40 @@ bool writeMedia(const QString &folder, int seconds)
            });
 }
 
+CueMeasure measureCue(const std::vector<PaintedFrame> &paints, const std::vector<qint64> &beepOnsetsNs, qint64 cueTicks,
+                      qint64 heldOffNs)
+{
+    CueMeasure measure;
+    const qint64 flashEnd = frameStart(frameIndexAt(cueTicks) + FlashFrames);
+    const auto ofTheFlash = [cueTicks, flashEnd](const PaintedFrame &paint) {
+        return paint.white && paint.presented >= cueTicks && paint.presented < flashEnd;
+    };
+    const auto flash = std::find_if(paints.begin(), paints.end(), ofTheFlash);
+    if (flash == paints.end()) {
+        const bool paintedWhileDue = std::any_of(paints.begin(), paints.end(), [cueTicks, flashEnd](const auto &p) {
+            return p.clockBefore >= cueTicks && p.clock < flashEnd;
+        });
+        measure.kind = paintedWhileDue ? CueMeasure::PassedOver : CueMeasure::HeldOff;
+        return measure;
+    }
+    if (flash != paints.begin() && flash->wallNs - (flash - 1)->wallNs > heldOffNs) {
+        measure.kind = CueMeasure::HeldOff;
+        return measure;
+    }
+    // The wall time the clock stood at the cue, by the paint's own clock reading: it pairs the flash
+    // with its beep among beeps a second apart.
+    const double cueNs = double(flash->wallNs) - double(flash->clockBefore - cueTicks) * 100.0;
+    const auto beep = std::min_element(beepOnsetsNs.begin(), beepOnsetsNs.end(), [cueNs](qint64 a, qint64 b) {
+        return std::abs(double(a) - cueNs) < std::abs(double(b) - cueNs);
+    });
+    if (beep == beepOnsetsNs.end() || std::abs(double(*beep) - cueNs) > 0.3e9)
+        return measure;
+    const double frameHeardNs = double(*beep) + double(flash->presented - cueTicks) * 100.0;
+    measure.kind = CueMeasure::Measured;
+    measure.offsetMs = (double(flash->wallNs) - frameHeardNs) / 1e6;
+    return measure;
+}
+
 bool MonitorRecording::start()
 {
     if (!m_connection.connect())

@@ -37,6 +37,40 @@ bool writeMedia(const QString &folder, int seconds);
 QString videoPath(const QString &folder);
 QString soundPath(const QString &folder);
 
+// One paint of the picture while playing: when it was painted (the monotonic wall clock), the
+// playback clock just before and just after it, the frame it showed and whether that was white.
+struct PaintedFrame
+{
+    qint64 wallNs;
+    qint64 clockBefore;
+    qint64 clock;
+    qint64 presented;
+    bool white;
+};
+
+// What one cue (the flash and the beep at k + 0.5 s) came to.
+struct CueMeasure
+{
+    enum Kind {
+        Measured,   // offsetMs holds the flash against its beep
+        HeldOff,    // the painter was held off (no paint while the flash was due, or a long gap before it)
+        PassedOver, // the page painted while the flash was due, yet never showed it
+        NoBeep      // no beep was heard near the cue
+    };
+    Kind kind = NoBeep;
+    // The wall time of the first paint that showed a frame of the flash, less the wall time the
+    // sound of that frame's own start was heard (the beep's onset plus the frame's distance from
+    // the cue): positive when the picture came after the sound.
+    double offsetMs = 0.0;
+};
+
+// Measures the cue at `cueTicks` from the paints (in the order painted) and the beeps' onsets. Only
+// a frame of the flash's own FlashFrames frames counts as its flash, so that a flash never painted
+// is told apart instead of being paired with the next one a second later. A gap of more than
+// heldOffNs between two paints before the flash says the painter itself was held off.
+CueMeasure measureCue(const std::vector<PaintedFrame> &paints, const std::vector<qint64> &beepOnsetsNs, qint64 cueTicks,
+                      qint64 heldOffNs);
+
 // What the sink's monitor hears, each piece with the wall time it arrived at. The server hands a
 // piece over once it has played it into the sink, so the piece that came soonest after its samples
 // tells best where the recording lies on the wall clock.

@@ -3,6 +3,8 @@
 // paint of the view, the wall time the paint began, the engine's clock before and after it, the frame
 // the engine presented and whether the middle of that frame was white (the flash of flashbeep.h).
 // GUI thread only.
+#include "tests/support/flashbeep.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -16,14 +18,7 @@ namespace flashbeep {
 class PaintLog : public QObject
 {
 public:
-    struct Paint
-    {
-        qint64 wallNs;
-        qint64 clockBefore;
-        qint64 clock;
-        qint64 presented;
-        bool white;
-    };
+    using Paint = PaintedFrame;
 
     PaintLog(QWidget *view, playercore *core);
     ~PaintLog() override;
