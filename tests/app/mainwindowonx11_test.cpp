@@ -4,6 +4,7 @@
 // tests/CMakeLists.txt starts it), and the shade over the whole window while one of the editor's own
 // modal windows blocks it, read back from the screen's pixels.
 #include "tests/app/mainwindowtesting.h"
+#include "tests/support/processeventsuntil.h"
 #include "tests/support/x11windowmanager.h"
 #include "uilib/windows/cdialogmessage.h"
 #include "widgets/dndvisualizer.h"
@@ -20,16 +21,7 @@
 
 namespace {
 
-template<typename Condition> bool processEventsUntil(Condition condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using kvtest::processEventsUntil;
 
 // Where the X server has the window, as xwininfo reads it: its place on the root window and its size.
 QRect xGeometry(quint64 window)

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/ui/ui.h"
 #include "tests/app/apptesting.h"
+#include "tests/support/processeventsuntil.h"
 #include "tests/support/x11windowmanager.h"
 #include "uilib/popup/cwidgetnotify.h"
 
@@ -22,16 +23,7 @@ namespace {
 
 const QString kDemandsAttention = QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION");
 
-template<typename Condition> bool processEventsUntil(Condition condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using kvtest::processEventsUntil;
 
 } // namespace
 

@@ -121,8 +121,9 @@ TEST(FlashCueMeasure, EachCueIsMeasuredOnTheFlashsOwnFramesOrToldApart)
         const CueMeasure measure =
             measureCue(madePaints(10, c.gaps, c.flashShown), beepsNs, TicksPerSecond / 2, 2 * Period * 100);
         EXPECT_EQ(measure.kind, c.kind);
-        if (c.kind == CueMeasure::Measured)
+        if (c.kind == CueMeasure::Measured) {
             EXPECT_NEAR(measure.offsetMs, c.offsetMs, 0.01);
+        }
     }
 }
 
