@@ -131,6 +131,8 @@ MediaLibraryWidget::MediaLibraryWidget(MediaLibraryModel *model, QWidget *parent
     buttons->addWidget(new CDelimiter(DelimiterStyle, Qt::Horizontal, this));
     buttons->addWidget(d->notUsedButton);
     d->notUsedButton->setExclusive(false);
+    // On a narrow window the add buttons give up the end of their texts rather than widen the page.
+    toolbar()->setSizePolicy(QSizePolicy::Preferred, toolbar()->sizePolicy().verticalPolicy());
 
     d->proxyModel = new MediaLibraryProxyModel(this);
     d->proxyModel->setExcludedFolders({MediaItemsUuids::RemovedFolder, MediaItemsUuids::HiddenFolder});
@@ -239,7 +241,9 @@ void MediaLibraryWidget::setFolder(const QString &folderUuid)
     setUpdatesEnabled(false);
     const Cpalette *palette = Cpalette::current();
     if (folderUuid == ColorSamplesFolder) {
-        setMinimumWidth(sizeHint().width());
+        // The colours keep the page's width; a page laid out narrower than its hint (a small screen)
+        // keeps the width it has.
+        setMinimumWidth(isVisible() ? qMin(sizeHint().width(), width()) : sizeHint().width());
         d->pendingSelection.clear();
         d->savedClipTypeFilter = int(d->proxyModel->filterClipType());
         d->proxyModel->setFilterClipType(Enums::ColorClip);

@@ -20,6 +20,8 @@
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
+#include "widgets/stackpagesizing.h"
+#include "widgets/verticalscrollarea.h"
 
 #include <QBoxLayout>
 #include <QMultiMap>
@@ -448,8 +450,14 @@ ClipPropertiesWidget::ClipPropertiesWidget(QWidget *parent)
     , IDocumentDependent(this, AspectRatioSignals)
     , d(new Private(this))
 {
-    d->stack = new QStackedWidget(contentWidget());
-    contentLayout()->addWidget(d->stack);
+    // A page taller than the room it gets scrolls; a page sizes the panel by itself alone, not by the
+    // largest of the five.
+    auto *scroller = new VerticalScrollArea(contentWidget());
+    d->stack = new QStackedWidget;
+    scroller->setWidget(d->stack);
+    d->stack->setAutoFillBackground(false);
+    new StackPageSizing(d->stack);
+    contentLayout()->addWidget(scroller);
     setFooterButtons(PageWithToolbar::Reset | PageWithToolbar::Apply);
     connect(footerButton(PageWithToolbar::Reset), &CButton::clicked, d, [this] { d->onResetClicked(); });
     connect(footerButton(PageWithToolbar::Apply), &CButton::clicked, this, &PageWithToolbar::finished);

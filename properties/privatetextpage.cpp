@@ -220,14 +220,17 @@ void PrivateTextPage::Private::build()
 
 void PrivateTextPage::Private::buildLayout()
 {
-    auto *grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 8, 0);
-    grid->addWidget(htmlEditor, 0, 0);
-    grid->addWidget(editors.value(PropertyKeys::TextPosition), 0, 1);
+    // The text with its sliders beside the position; on a narrow page the position goes under them.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 8, 0);
+    auto *text = new QVBoxLayout;
+    text->addWidget(htmlEditor);
     auto *sliders = new QHBoxLayout;
     sliders->addWidget(editors.value(PropertyKeys::TextSize));
     sliders->addWidget(editors.value(PropertyKeys::TextAnimationSpeed));
-    grid->addLayout(sliders, 1, 0);
+    text->addLayout(sliders);
+    row->addLayout(text, 1);
+    row->addWidget(editors.value(PropertyKeys::TextPosition), 0, Qt::AlignTop | Qt::AlignLeft);
 
     if (auto *htmlGrid = qobject_cast<QGridLayout *>(htmlEditor->layout())) {
         auto *colors = new QHBoxLayout;
@@ -252,8 +255,9 @@ void PrivateTextPage::Private::buildLayout()
         widget->setSizePolicy(policy);
     }
 
-    page->pageLayout()->addLayout(grid);
+    page->pageLayout()->addLayout(row);
     page->pageLayout()->addWidget(presetEditor(), 1);
+    page->setWrappingRow(row);
 }
 
 void PrivateTextPage::Private::loadColors()

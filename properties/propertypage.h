@@ -10,6 +10,8 @@ class QVBoxLayout;
 
 // The page that property editors are laid out on: one vertical column, or a row of equal columns,
 // with a title for the toolbar. Pages with widgets of their own override retranslate and applyStyle.
+// Where the page is narrower than its columns (or another row it names) need side by side, they go
+// one under another, so that a narrow window cuts nothing off; the page then grows taller.
 class PropertyPage : public CWidgetBase
 {
     Q_OBJECT
@@ -30,8 +32,23 @@ public:
     virtual void retranslate() {}
     virtual void applyStyle() {}
 
+    // The row whose parts go one under another when the page is too narrow for them side by side: the
+    // columns, or a row of the page layout that a page without columns names.
+    void setWrappingRow(QBoxLayout *row);
+    bool isWrapped() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitWrappingRow();
+    int sideBySideWidth() const;
+    int stackedWidth() const;
+
     QBoxLayout *m_layout = nullptr;
     QVector<QVBoxLayout *> m_columns;
     QString m_title;
+    QBoxLayout *m_wrappingRow = nullptr;
 };

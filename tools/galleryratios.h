@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
+#include <cstdio>
 #include <functional>
 
 namespace galleryratios {
@@ -39,6 +41,19 @@ inline int drawAtEachRatio(int argc, char **argv, const QString &defaultFolder, 
             ++failures;
     }
     return failures;
+}
+
+// Writes what the widget shows into "<folder>/<name>.png" and prints the file's path; 1 when the file
+// could not be written, else 0.
+inline int writePicture(const QString &folder, const QString &name, QWidget &widget)
+{
+    const QString file = QStringLiteral("%1/%2.png").arg(folder, name);
+    if (!widget.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return 0;
 }
 
 } // namespace galleryratios

@@ -175,13 +175,7 @@ bool buildTimeline(Document *document, const QStringList &media)
 int writePicture(const QString &folder, const QString &name, QWidget *window)
 {
     settle(800);
-    const QString file = QStringLiteral("%1/%2.png").arg(folder, name);
-    if (!window->grab().save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return 0;
+    return galleryratios::writePicture(folder, name, *window);
 }
 
 int drawAtRatio(int argc, char **argv, const QString &folder, const QString &ratio)

@@ -125,13 +125,7 @@ void settle()
 int writePicture(const QString &folder, const char *name, QWidget &widget, const QString &ratio)
 {
     settle();
-    const QString file = QStringLiteral("%1/%2@%3x.png").arg(folder, QLatin1String(name), ratio);
-    if (!widget.grab().save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return 0;
+    return galleryratios::writePicture(folder, QStringLiteral("%1@%2x").arg(QLatin1String(name), ratio), widget);
 }
 
 int drawAtRatio(int argc, char **argv, const QString &folder, const QString &ratio)

@@ -26,6 +26,7 @@
 #include "widgets/globalfamiliesmenu.h"
 #include "widgets/pagewithtoolbar.h"
 #include "widgets/popupoverlay.h"
+#include "widgets/stackpagesizing.h"
 #include "widgets/titlebar.h"
 #include "widgets/undohandler.h"
 
@@ -109,6 +110,7 @@ void MainWindow::buildGrid()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     d->stack = new CStack(contentWidget());
+    new StackPageSizing(d->stack);
     grid->addWidget(d->stack, 1, 0);
     d->stackSpacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
     grid->addItem(d->stackSpacer, 1, 1);

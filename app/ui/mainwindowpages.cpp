@@ -17,6 +17,7 @@
 #include "properties/motionpopupbutton.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cdelimiter.h"
+#include "uilib/windows/cdialog.h"
 #include "uilib/windows/cstack.h"
 #include "widgets/abstracttimelinewidget.h"
 #include "widgets/dndvisualizer.h"
@@ -110,8 +111,18 @@ void MainWindow::setPage(UiEnums::Page page)
 {
     if (page == d->page)
         return;
-    preparePage(page);
     d->page = page;
+    QWidget *widget = stackWidgetOf(page);
+    // The stack slides out before the player takes the whole width for its page, and slides in after
+    // the player has left it: the two together never ask for more than the window has, so the window
+    // keeps its width.
+    if (widget == d->playerPage) {
+        setStackShown(false, widget);
+        // The slide turns the event loop: a page chosen meanwhile has been set up instead.
+        if (d->page != page)
+            return;
+    }
+    preparePage(page);
     const bool onLibrary = page == UiEnums::MediaLibrary;
     d->library->toolbar()->buttonsContainer()->setVisible(onLibrary);
     d->playerPage->toolbar()->buttonsContainer()->setVisible(onLibrary);
@@ -127,8 +138,8 @@ void MainWindow::setPage(UiEnums::Page page)
     d->titlebar->setBackButtonVisible(!onLibrary);
     updatePlayerTitle();
     emit currentPageChanged(page);
-    QWidget *widget = stackWidgetOf(page);
-    setStackShown(widget != d->playerPage, widget);
+    if (widget != d->playerPage)
+        setStackShown(true, widget);
 }
 
 void MainWindow::setStackShown(bool show, QWidget *widget)
@@ -326,6 +337,14 @@ bool MainWindow::event(QEvent *event)
         if (d)
             return dragEvent(event);
         break;
+    case QEvent::DeferredDelete:
+        if (d && d->closeOwnDialogs()) {
+            // Posted during this pass of events, the deletion comes in the next one: after the loops of
+            // the dialogs just closed have returned to their callers.
+            deleteLater();
+            return true;
+        }
+        break;
     case QEvent::WindowBlocked:
         showBlockedShade(true);
         break;
@@ -412,6 +431,24 @@ void MainWindow::addDroppedFiles()
     activateWindow();
     d->pendingFiles.clear();
     DndVisualizer::instance()->hideDropIndicator();
+}
+
+bool MainWindow::Private::closeOwnDialogs()
+{
+    bool closed = false;
+    const QList<QWidget *> children = q->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (!child->isWindow())
+            continue;
+        auto *dialog = dynamic_cast<CDialog *>(child);
+        const bool waiting = dialog && dialog->isShowPending();
+        if (!child->isVisible() && !waiting)
+            continue;
+        child->close();
+        // A dialog that refuses to close keeps no run going that could end: it goes with the window.
+        closed = closed || !child->isVisible();
+    }
+    return closed;
 }
 
 void MainWindow::showBlockedShade(bool blocked)

@@ -21,6 +21,13 @@ public:
     {
     }
 
+    // Closes the window's own dialogs that are open or waiting for the window to show, when the closed
+    // window is about to be deleted: each may be running its own event loop (perhaps the very loop the
+    // deletion comes in), and deleting it under that loop would free it once more when the loop's caller
+    // deletes it. True when one was closed: the window is then deleted on the next pass of events, once
+    // those loops have returned.
+    bool closeOwnDialogs();
+
     MainWindow *q = nullptr;
     bool built = false;
     bool stackShown = true;

@@ -1,7 +1,9 @@
 // The editor's main window on Qt's offscreen platform: its pages and how it switches between them,
 // the scene toolbar as each kind of scene allows it, the split and clear commands, the keys, files
 // dropped from the desktop, the default placement and the save on close.
+#include "app/dialogs/exportdocumentdialog.h"
 #include "app/ui/shrinkablebutton.h"
+#include "pages/iprojectsshell.h"
 #include "pages/medialibraryview.h"
 #include "pages/medialibrarywidget.h"
 #include "pages/myvideoslibrary.h"
@@ -29,6 +31,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -637,4 +640,40 @@ TEST_F(MainWindowTest, ThePagesReachTheWindowsPlayerAndTheLibrarysListsThroughTh
     EXPECT_TRUE(formats.video.contains(QStringLiteral("mp4")));
     EXPECT_TRUE(formats.image.contains(QStringLiteral("png")));
     EXPECT_TRUE(formats.audio.contains(QStringLiteral("wav")));
+}
+
+TEST_F(MainWindowTest, AClosedWindowCancelsTheDialogOfItsProjectsPageBeforeItGoes)
+{
+    MainWindow *w = showWindow();
+    w->setPage(UiEnums::MyVideos);
+    QCoreApplication::processEvents();
+    IProjectsShell *shell = IProjectsShell::instance();
+    ASSERT_NE(shell, nullptr);
+    QWidget *page = w->myVideos();
+    // Closed outside any event loop, the window is deleted in the first loop that runs: here the loop
+    // of the export dialog that the projects page opens, which waits for the hidden window to show.
+    ASSERT_TRUE(w->close());
+    bool asked = false;
+    bool exported = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+        QString path;
+        int mode = 0;
+        exported = shell->askExportTarget(QStringLiteral("Поездка"), {}, page, &path, &mode);
+        asked = true;
+    });
+    // Should the dialog still wait, it is cancelled as a user would: the case then fails, not hangs.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *dialog = dynamic_cast<ExportDocumentDialog *>(widget))
+                dialog->done(ExportDocumentDialog::CancelButton);
+        }
+    });
+    guard.start(5000);
+    ASSERT_TRUE(turnEventsUntil([&] { return asked; })) << "the dialog's run came back";
+    guard.stop();
+    EXPECT_FALSE(exported) << "the dialog of a closed window answers as cancelled";
+    EXPECT_TRUE(turnEventsUntil([&] { return window.isNull(); })) << "the closed window is deleted after the dialog";
+    for (QWidget *widget : QApplication::allWidgets())
+        EXPECT_EQ(dynamic_cast<ExportDocumentDialog *>(widget), nullptr) << "the dialog is deleted once, by its caller";
 }

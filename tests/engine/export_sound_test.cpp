@@ -210,9 +210,10 @@ protected:
     QString m_output;
 };
 
-// Each beep of the exported file lies where the clip places the beep's media time, counted from
-// the source's container start as a player counts it: within a quarter of a frame.
-TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeInTheExportedFile)
+// One export per case, watched two ways: each beep of the exported file lies where the clip places
+// the beep's media time, counted from the source's container start as a player counts it; and each
+// beep starts where its flash shows, as it does in the source. Both within a quarter of a frame.
+TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeAndStayWithTheirFlashes)
 {
     const SyncCase &c = GetParam();
     exportClip();
@@ -231,15 +232,7 @@ TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeInTheExportedFile)
     ASSERT_EQ(heard.size(), 2u) << "the exported file's beeps";
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(heard[i], c.clipPos + sourceBeeps[i] - origin - c.leftTrim, QuarterFrame) << "beep " << i;
-}
 
-// The same export watched as a whole: each beep starts where its flash shows, within a quarter of a
-// frame of where it starts in the source.
-TEST_P(ExportSoundSync, BeepsStayWithTheirFlashesInTheExportedFile)
-{
-    exportClip();
-    if (HasFatalFailure())
-        return;
     const std::vector<double> inSource = beepAfterFlash(m_source);
     ASSERT_EQ(inSource.size(), 2u) << "the source's flashes and beeps";
     const std::vector<double> inExport = beepAfterFlash(m_output);

@@ -7,10 +7,14 @@
 #include "document/uienums.h"
 #include "properties/durationeditor.h"
 #include "properties/framescalestrategyeditor.h"
+#include "properties/privatetextpage.h"
+#include "properties/propertyeditor.h"
 #include "tests/properties/paneltesting.h"
 #include "uilib/slider/cslider.h"
 #include "uilib/widgets/cbutton.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -286,3 +290,69 @@ TEST_F(ClipPanelTest, TheChangeShowsInThePlayersFrame)
 }
 
 } // namespace
+
+// At the panel's own minimum width a page shows every editor whole, its columns one under another,
+// and the panel scrolls down to the page's last editor; at a normal width the columns stand side by
+// side as before.
+TEST_F(ClipPanelTest, ANarrowPanelStacksAPagesColumnsAndScrollsToItsLastEditor)
+{
+    struct Case
+    {
+        const char *name;
+        int page;
+        QString left;  // an editor of the first column
+        QString right; // an editor that stands beside it on a wide panel
+        bool stacks;   // whether the two go one under another at the panel's minimum width
+    };
+    // The general page's columns fit side by side in the width the panel's other parts need.
+    const Case cases[] = {
+        {"general", UiEnums::Prop_General, PK::Brightness, PK::Speed, false},
+        {"audio", UiEnums::Prop_Audio, PK::Volume, PK::DetachedAudio, true},
+        {"text", UiEnums::Prop_Text, PK::Html, PK::TextPosition, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->resize(1000, 640);
+        bind(project->videoClip, c.page);
+        QWidget *page = panel->page(c.page);
+        auto editorOf = [&](const QString &property) -> QWidget * {
+            return c.page == UiEnums::Prop_Text ? panel->textPage()->editor(property) : editor(property);
+        };
+        QWidget *left = editorOf(c.left);
+        QWidget *right = editorOf(c.right);
+        ASSERT_TRUE(left && right);
+        auto rectIn = [&](QWidget *widget, QWidget *in) {
+            return QRect(widget->mapTo(in, QPoint(0, 0)), widget->size());
+        };
+        EXPECT_GT(rectIn(right, page).left(), rectIn(left, page).right()) << "side by side on a wide panel";
+        EXPECT_LT(rectIn(right, page).top(), rectIn(left, page).bottom());
+
+        const int narrow = panel->minimumSizeHint().width();
+        EXPECT_LT(narrow, 560) << "narrower than the audio and text pages side by side (569, 595)";
+        panel->resize(narrow, 300);
+        petest::settle();
+        if (c.stacks)
+            EXPECT_GT(rectIn(right, page).top(), rectIn(left, page).bottom()) << "one under another at " << narrow;
+        else
+            EXPECT_GT(rectIn(right, page).left(), rectIn(left, page).right()) << "side by side at " << narrow;
+        auto *area = panel->findChild<QAbstractScrollArea *>();
+        ASSERT_NE(area, nullptr);
+        QWidget *lowest = nullptr;
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(page) || widget->width() <= 0)
+                continue;
+            const QRect inPanel = rectIn(widget, panel.get());
+            EXPECT_GE(inPanel.left(), 0) << widget->metaObject()->className();
+            EXPECT_LE(inPanel.right(), panel->width() - 1) << widget->metaObject()->className();
+            if (qobject_cast<PropertyEditor *>(widget) &&
+                (!lowest || rectIn(widget, page).bottom() > rectIn(lowest, page).bottom()))
+                lowest = widget;
+        }
+        ASSERT_NE(lowest, nullptr);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        petest::settle();
+        EXPECT_TRUE(area->viewport()->rect().contains(rectIn(lowest, area->viewport())))
+            << "the last editor comes into view";
+        area->verticalScrollBar()->setValue(0);
+    }
+}
