@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace PK = PropertyKeys;
@@ -491,15 +492,38 @@ void Document::applyClipPositions(const ClipPositions &positions)
         return;
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
-        PosOrderCursor cursor;
+        // A track's kept order lists that track's clips only, so a clip found in the kept order of a
+        // track a recent move was on stands on that track: the moves of a ripple (the scenes of one
+        // track and the transitions of another, in turn) then need no look-up of their track, a miss
+        // in a table of every clip. The most recent first.
+        std::array<PosOrderCursor, 3> recent{};
         for (Moved &move : moved) {
+            const auto known = std::find_if(recent.begin(), recent.end(), [&](const PosOrderCursor &cursor) {
+                return cursor.order && moveInPosOrder(*cursor.order, *move.uuid, move.from, move.to);
+            });
+            if (known != recent.end()) {
+                ++m_cacheEpoch;
+                move.track = known->track;
+                continue;
+            }
             const auto placed = m_clipTracks.constFind(*move.uuid);
             if (placed == m_clipTracks.cend()) {
                 ++m_cacheEpoch;
                 continue;
             }
             move.track = &placed.value();
+            PosOrderCursor cursor;
             movePosCacheLocked(cursor, *move.track, *move.uuid, move.from, move.to);
+            // No order left for the track (none was kept, or it was dropped just now): a recent
+            // entry for it would point at a dropped order.
+            for (PosOrderCursor &entry : recent) {
+                if (entry.track && *entry.track == *move.track)
+                    entry = PosOrderCursor();
+            }
+            if (cursor.order) {
+                std::rotate(recent.begin(), recent.end() - 1, recent.end());
+                recent.front() = cursor;
+            }
         }
     }
     for (const Moved &move : moved) {

@@ -2,30 +2,132 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
+// The ends of one track's clips, each in a slot of its own, under a tree of maxima kept in one
+// array (node i holds the larger of nodes 2i and 2i+1, the leaves are the slots). A changed end
+// climbs only as far as it changes a maximum: when a ripple moves a run of clips later, the last
+// first, every end after the first stays under its parent and stops at once; when it moves them
+// earlier, a node is worked out again only while it held the old end.
+class TrackEnds::Track
+{
+public:
+    explicit Track(const QString &uuid)
+        : m_uuid(uuid)
+    {
+    }
+
+    const QString &uuid() const { return m_uuid; }
+    bool empty() const { return m_clips.empty(); }
+    Time latest() const { return m_leaves ? m_nodes[1] : Empty; }
+
+    int add(const QString &clipUuid, Time end)
+    {
+        const int slot = int(m_clips.size());
+        if (slot == m_leaves)
+            grow();
+        m_clips.push_back(clipUuid);
+        change(slot, end);
+        return slot;
+    }
+
+    // Frees the slot by moving the last one into it; returns the clip that moved, or an empty uuid.
+    QString takeOut(int slot)
+    {
+        const int last = int(m_clips.size()) - 1;
+        QString movedClip;
+        if (slot != last) {
+            movedClip = m_clips[size_t(last)];
+            m_clips[size_t(slot)] = movedClip;
+            change(slot, m_nodes[size_t(m_leaves + last)]);
+        }
+        change(last, Empty);
+        m_clips.pop_back();
+        return movedClip;
+    }
+
+    Time endAt(int slot) const { return m_nodes[size_t(m_leaves + slot)]; }
+
+    void change(int slot, Time end)
+    {
+        size_t node = size_t(m_leaves + slot);
+        const Time old = m_nodes[node];
+        if (old == end)
+            return;
+        m_nodes[node] = end;
+        if (end > old) {
+            for (node /= 2; node >= 1 && m_nodes[node] < end; node /= 2)
+                m_nodes[node] = end;
+            return;
+        }
+        // Lower: a parent that held the old end takes the larger of its children again.
+        for (node /= 2; node >= 1 && m_nodes[node] == old; node /= 2) {
+            const Time larger = std::max(m_nodes[2 * node], m_nodes[2 * node + 1]);
+            if (larger == old)
+                break;
+            m_nodes[node] = larger;
+        }
+    }
+
+private:
+    // No clip: below every end a clip can have.
+    static constexpr Time Empty = Time::invalid();
+
+    // Doubles the slots and builds the tree over them again: a track growing to n clips pays n steps
+    // in all.
+    void grow()
+    {
+        const int leaves = std::max(16, m_leaves * 2);
+        std::vector<Time> nodes(size_t(2 * leaves), Empty);
+        for (size_t slot = 0; slot < m_clips.size(); ++slot)
+            nodes[size_t(leaves) + slot] = m_nodes[size_t(m_leaves) + slot];
+        for (size_t node = size_t(leaves) - 1; node >= 1; --node)
+            nodes[node] = std::max(nodes[2 * node], nodes[2 * node + 1]);
+        m_nodes.swap(nodes);
+        m_leaves = leaves;
+    }
+
+    QString m_uuid;
+    // Node 0 unused; the root at 1, the slots from m_leaves on.
+    std::vector<Time> m_nodes;
+    int m_leaves = 0;
+    // The clip in each slot, so that the clip moved into a freed slot learns its new slot.
+    std::vector<QString> m_clips;
+};
+
+TrackEnds::TrackEnds() = default;
+TrackEnds::~TrackEnds() = default;
+
 void TrackEnds::clear()
 {
     m_clips.clear();
     m_tracks.clear();
 }
 
+TrackEnds::Track *TrackEnds::trackFor(const QString &trackUuid)
+{
+    auto found = m_tracks.find(trackUuid);
+    if (found == m_tracks.end())
+        found = m_tracks.emplace(trackUuid, std::make_unique<Track>(trackUuid)).first;
+    return found->second.get();
+}
+
 void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
 {
     const auto known = m_clips.find(clipUuid);
     if (known != m_clips.end()) {
-        if (known->track == trackUuid && known->end == end)
-            return;
-        if (known->track == trackUuid) {
-            moveEnd(m_tracks[trackUuid], known->end, end);
-            known->end = end;
+        Placement &placement = known.value();
+        if (placement.track->uuid() == trackUuid) {
+            placement.track->change(placement.slot, end);
             return;
         }
-        forget(known.value());
-        known->track = trackUuid;
-        known->end = end;
-    } else {
-        m_clips.insert(clipUuid, Placement{trackUuid, end});
+        takeOut(placement);
+        Track *track = trackFor(trackUuid);
+        placement = Placement{track, track->add(clipUuid, end)};
+        return;
     }
-    ++m_tracks[trackUuid][end];
+    Track *track = trackFor(trackUuid);
+    m_clips.insert(clipUuid, Placement{track, track->add(clipUuid, end)});
 }
 
 void TrackEnds::remove(const QString &clipUuid)
@@ -33,50 +135,28 @@ void TrackEnds::remove(const QString &clipUuid)
     const auto known = m_clips.find(clipUuid);
     if (known == m_clips.end())
         return;
-    forget(known.value());
+    const Placement placement = known.value();
     m_clips.erase(known);
+    takeOut(placement);
+}
+
+void TrackEnds::takeOut(const Placement &placement)
+{
+    Track *track = placement.track;
+    const QString movedClip = track->takeOut(placement.slot);
+    if (!movedClip.isEmpty())
+        m_clips[movedClip].slot = placement.slot;
+    if (track->empty()) {
+        // A copy: the key must outlive the track it names while the entry goes.
+        const QString trackUuid = track->uuid();
+        m_tracks.erase(trackUuid);
+    }
 }
 
 Time TrackEnds::end(const QString &trackUuid) const
 {
-    const auto track = m_tracks.constFind(trackUuid);
-    if (track == m_tracks.cend() || track->empty())
-        return Time();
-    return qMax(Time(), track->rbegin()->first);
-}
-
-void TrackEnds::moveEnd(EndCounts &ends, Time from, Time to)
-{
-    const auto old = ends.find(from);
-    if (old == ends.end()) {
-        ++ends[to];
-        return;
-    }
-    if (old->second > 1) {
-        --old->second;
-        ++ends[to];
-        return;
-    }
-    const auto existing = ends.find(to);
-    if (existing != ends.end()) {
-        ++existing->second;
-        ends.erase(old);
-        return;
-    }
-    // The only clip that ended there: its entry is taken out and put back under the new end.
-    auto entry = ends.extract(old);
-    entry.key() = to;
-    ends.insert(std::move(entry));
-}
-
-void TrackEnds::forget(const Placement &placement)
-{
-    const auto track = m_tracks.find(placement.track);
+    const auto track = m_tracks.find(trackUuid);
     if (track == m_tracks.end())
-        return;
-    const auto count = track->find(placement.end);
-    if (count != track->end() && --count->second == 0)
-        track->erase(count);
-    if (track->empty())
-        m_tracks.erase(track);
+        return Time();
+    return qMax(Time(), track->second->latest());
 }

@@ -5,14 +5,22 @@
 #include <QHash>
 #include <QString>
 
-#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 // The end of the last clip of every track, kept clip by clip: an edit records the new end of the
-// one clip it changed (a logarithmic step in the clips of its track) instead of walking the whole
-// project again. Owned by the document and used on its thread only.
+// one clip it changed instead of walking the whole project again. A ripple records thousands of
+// ends in a row, so a step costs one look-up of the clip and a few reads of one contiguous array
+// (no look-up of the track, no allocation). Owned by the document and used on its thread only.
 class TrackEnds
 {
 public:
+    TrackEnds();
+    ~TrackEnds();
+    TrackEnds(const TrackEnds &) = delete;
+    TrackEnds &operator=(const TrackEnds &) = delete;
+
     void clear();
     // Records where the clip ends now and on which track; replaces what was recorded before.
     void set(const QString &clipUuid, const QString &trackUuid, Time end);
@@ -21,18 +29,20 @@ public:
     Time end(const QString &trackUuid) const;
 
 private:
+    class Track;
     struct Placement
     {
-        QString track;
-        Time end;
+        Track *track = nullptr;
+        int slot = -1;
     };
-    // Ends of one track with the number of its clips that end there.
-    using EndCounts = std::map<Time, int>;
+    struct UuidHash
+    {
+        size_t operator()(const QString &uuid) const noexcept { return qHash(uuid); }
+    };
 
-    void forget(const Placement &placement);
-    // One clip's end moved within its track: the entry is reused, so a ripple allocates nothing.
-    static void moveEnd(EndCounts &ends, Time from, Time to);
+    Track *trackFor(const QString &trackUuid);
+    void takeOut(const Placement &placement);
 
     QHash<QString, Placement> m_clips;
-    QHash<QString, EndCounts> m_tracks;
+    std::unordered_map<QString, std::unique_ptr<Track>, UuidHash> m_tracks;
 };

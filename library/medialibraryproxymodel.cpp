@@ -23,14 +23,26 @@ void MediaLibraryProxyModel::setSourceModel(QAbstractItemModel *model)
         disconnect(connection);
     m_sourceConnections.clear();
     dropSortKeys();
+    dropFilterKeys();
     // Connected before the base class connects its own handlers, so that the keys are current by
-    // the time it places new or changed rows in the order.
+    // the time it filters new or changed rows and places them in the order.
     if (model) {
-        const auto drop = [this] { dropSortKeys(); };
+        const auto drop = [this] {
+            dropSortKeys();
+            dropFilterKeys();
+        };
         m_sourceConnections = {
             connect(model, &QAbstractItemModel::dataChanged, this, &MediaLibraryProxyModel::onSourceDataChanged),
-            connect(model, &QAbstractItemModel::rowsInserted, this, drop),
-            connect(model, &QAbstractItemModel::rowsRemoved, this, drop),
+            connect(model, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex &, int first, int last) {
+                        dropSortKeys();
+                        onSourceRowsInserted(first, last);
+                    }),
+            connect(model, &QAbstractItemModel::rowsRemoved, this,
+                    [this](const QModelIndex &, int first, int last) {
+                        dropSortKeys();
+                        onSourceRowsRemoved(first, last);
+                    }),
             connect(model, &QAbstractItemModel::rowsMoved, this, drop),
             connect(model, &QAbstractItemModel::modelReset, this, drop),
             connect(model, &QAbstractItemModel::layoutChanged, this, drop),
@@ -59,6 +71,7 @@ void MediaLibraryProxyModel::setFolderUuid(const QString &folderUuid)
         return;
     const FilterTypes before = activeFilterTypes();
     m_folderUuid = folderUuid;
+    dropFilterKeys();
     refilter();
     emit folderUuidChanged(m_folderUuid);
     filterChanged(before);
@@ -70,6 +83,7 @@ void MediaLibraryProxyModel::setExcludedFolders(const QStringList &folders)
         return;
     const FilterTypes before = activeFilterTypes();
     m_excludedFolders = folders;
+    dropFilterKeys();
     refilter();
     emit excludedFoldersChanged(m_excludedFolders);
     filterChanged(before);
@@ -121,19 +135,73 @@ bool MediaLibraryProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &
     const auto *library = qobject_cast<const MediaLibraryModel *>(sourceModel());
     if (!library || !library->hasIndex(sourceRow, 0))
         return true;
-    const MediaLibraryItem &item = library->itemAt(sourceRow);
-    if (m_alwaysShowUuids.contains(item.uuid))
+    if (!m_alwaysShowUuids.isEmpty() && m_alwaysShowUuids.contains(library->itemAt(sourceRow).uuid))
         return true;
-    if (!m_folderUuid.isEmpty() && !item.folders.contains(m_folderUuid))
+    const FilterKey &key = filterKey(sourceRow);
+    if (!key.inShownFolders)
         return false;
-    for (const QString &excluded : m_excludedFolders) {
-        if (item.folders.contains(excluded))
-            return false;
-    }
     // testFlag: every bit of the kind is in the filter, and a kind of 0 passes only a filter of 0.
-    if (m_filterClipType != Enums::ClipTypes(Enums::UndefinedClip) && !m_filterClipType.testFlag(item.clipType))
+    if (m_filterClipType != Enums::ClipTypes(Enums::UndefinedClip) && !m_filterClipType.testFlag(key.clipType))
         return false;
-    return !(m_hideUsed && item.isUsed);
+    // The used mark is read from the item itself: the model may change it without announcing it.
+    return !(m_hideUsed && library->itemAt(sourceRow).isUsed);
+}
+
+MediaLibraryProxyModel::FilterKey MediaLibraryProxyModel::makeFilterKey(int sourceRow) const
+{
+    const auto *library = static_cast<const MediaLibraryModel *>(sourceModel());
+    const MediaLibraryItem &item = library->itemAt(sourceRow);
+    FilterKey key;
+    key.clipType = item.clipType;
+    key.inShownFolders = m_folderUuid.isEmpty() || item.folders.contains(m_folderUuid);
+    for (const QString &excluded : m_excludedFolders)
+        key.inShownFolders = key.inShownFolders && !item.folders.contains(excluded);
+    return key;
+}
+
+const MediaLibraryProxyModel::FilterKey &MediaLibraryProxyModel::filterKey(int sourceRow) const
+{
+    const int rows = sourceModel()->rowCount();
+    if (!m_filterKeysValid || int(m_filterKeys.size()) != rows) {
+        m_filterKeys.clear();
+        m_filterKeys.reserve(size_t(rows));
+        for (int row = 0; row < rows; ++row)
+            m_filterKeys.push_back(makeFilterKey(row));
+        m_filterKeysValid = true;
+    }
+    return m_filterKeys[size_t(sourceRow)];
+}
+
+void MediaLibraryProxyModel::dropFilterKeys()
+{
+    m_filterKeysValid = false;
+    m_filterKeys.clear();
+}
+
+void MediaLibraryProxyModel::onSourceRowsInserted(int first, int last)
+{
+    const int count = last - first + 1;
+    if (!m_filterKeysValid || first < 0 || count <= 0 || first > int(m_filterKeys.size()) ||
+        int(m_filterKeys.size()) + count != sourceModel()->rowCount()) {
+        dropFilterKeys();
+        return;
+    }
+    std::vector<FilterKey> inserted;
+    inserted.reserve(size_t(count));
+    for (int row = first; row <= last; ++row)
+        inserted.push_back(makeFilterKey(row));
+    m_filterKeys.insert(m_filterKeys.begin() + first, inserted.cbegin(), inserted.cend());
+}
+
+void MediaLibraryProxyModel::onSourceRowsRemoved(int first, int last)
+{
+    const int count = last - first + 1;
+    if (!m_filterKeysValid || first < 0 || count <= 0 || last >= int(m_filterKeys.size()) ||
+        int(m_filterKeys.size()) - count != sourceModel()->rowCount()) {
+        dropFilterKeys();
+        return;
+    }
+    m_filterKeys.erase(m_filterKeys.begin() + first, m_filterKeys.begin() + last + 1);
 }
 
 namespace {
@@ -301,6 +369,15 @@ void MediaLibraryProxyModel::storeSortKey(int row) const
 
 void MediaLibraryProxyModel::onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
+    if (m_filterKeysValid) {
+        if (topLeft.row() < 0 || bottomRight.row() >= int(m_filterKeys.size())) {
+            dropFilterKeys();
+        } else {
+            // A folder change of an item comes as a change of its data.
+            for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                m_filterKeys[size_t(row)] = makeFilterKey(row);
+        }
+    }
     if (!m_sortKeysValid)
         return;
     if (topLeft.row() < 0 || bottomRight.row() >= sortKeyCount()) {

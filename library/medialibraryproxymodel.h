@@ -82,6 +82,21 @@ private:
     bool rowLessThan(int leftRow, int rightRow) const;
     void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
+    // What the folder filters say of every source row, with the row's kind beside it, kept in one
+    // small array: a filter pass (a change of the kinds shown, of "hide used", a sort) then reads
+    // it instead of following every library item into its list of folders. Worked out again when
+    // the folders asked for change; kept in step with rows inserted, removed and changed.
+    struct FilterKey
+    {
+        Enums::ClipType clipType = Enums::UndefinedClip;
+        bool inShownFolders = true;
+    };
+    FilterKey makeFilterKey(int sourceRow) const;
+    const FilterKey &filterKey(int sourceRow) const;
+    void dropFilterKeys();
+    void onSourceRowsInserted(int first, int last);
+    void onSourceRowsRemoved(int first, int last);
+
     bool m_hideUsed = false;
     QStringList m_alwaysShowUuids;
     QString m_folderUuid;
@@ -93,6 +108,8 @@ private:
     // Times added (milliseconds since the epoch), durations (ticks), kinds or the titles' ranks.
     mutable std::vector<qint64> m_numberKeys;
     mutable std::vector<TitleKey> m_titleKeys;
+    mutable bool m_filterKeysValid = false;
+    mutable std::vector<FilterKey> m_filterKeys;
     QVector<QMetaObject::Connection> m_sourceConnections;
 };
 

@@ -89,4 +89,71 @@ TEST_F(ClipShiftCommandTest, MovesEveryClipOnceAndUndoPutsThemBack)
     }
 }
 
+// One shift moving the clips of three tracks whose positions alternate (as a ripple moves scenes and
+// the transitions above them in turn), two of them with a kept order and one without: every track's
+// order is the one a fresh sort of its own clips gives, and the project and its main track end where their last clips
+// end.
+TEST_F(ClipShiftCommandTest, ClipsOfTracksInTurnKeepEachTracksOrderAndTheProjectEnd)
+{
+    const QString upper = doc->addTrack(Enums::VideoTrack, QString(), 1);
+    const QString third = doc->addTrack(Enums::VideoTrack, QString(), 2);
+    QVector<QPair<QString, QString>> clips; // uuid, track
+    for (int i = 0; i < 6; ++i) {
+        clips.append({addPhoto(secs(3 * i), secs(2)), videoTrack});
+        clips.append({doc->createClip(Enums::PhotoClip, upper, photo.uuid, secs(3 * i + 1), secs(1)), upper});
+        clips.append({doc->createClip(Enums::PhotoClip, third, photo.uuid, secs(3 * i + 2), secs(1)), third});
+    }
+    auto orderOf = [&](const QString &track) {
+        QVector<QPair<Time, QString>> byPos;
+        for (const auto &clip : qAsConst(clips)) {
+            if (clip.second == track)
+                byPos.append({pos(clip.first), clip.first});
+        }
+        std::sort(byPos.begin(), byPos.end());
+        QStringList order;
+        for (const auto &entry : qAsConst(byPos))
+            order.append(entry.second);
+        return order;
+    };
+    // The end of the last clip, of one track or (empty) of all.
+    auto endOf = [&](const QString &track) {
+        Time end;
+        for (const auto &clip : qAsConst(clips)) {
+            if (track.isEmpty() || clip.second == track)
+                end = std::max(end, pos(clip.first) + (clip.second == videoTrack ? secs(2) : secs(1)));
+        }
+        return end;
+    };
+    ASSERT_EQ(doc->clipsOfTrackByPos(videoTrack), orderOf(videoTrack));
+    ASSERT_EQ(doc->clipsOfTrackByPos(upper), orderOf(upper));
+
+    const struct
+    {
+        const char *name;
+        double delta; // seconds, for every clip from the fifth on
+        int passer;   // a clip moved past the two after it as well, or -1
+    } cases[] = {{"later", 4, -1},
+                 {"earlier", -0.5, -1},
+                 {"later, one past its neighbours", 2, 7},
+                 {"earlier, one past its neighbours", -1, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<ClipShiftCommand::Move> moves;
+        for (int i = 4; i < clips.size(); ++i) {
+            const Time from = pos(clips[i].first);
+            moves.append({clips[i].first, from, from + secs(c.delta) + (i == c.passer ? secs(7) : Time())});
+        }
+        doc->undoStack()->push(new ClipShiftCommand(doc.get(), moves));
+        for (const QString &track : {videoTrack, upper, third})
+            EXPECT_EQ(doc->clipsOfTrackByPos(track), orderOf(track)) << qPrintable(track);
+        EXPECT_EQ(doc->totalDuration(), endOf(QString()));
+        EXPECT_EQ(doc->graphicalDuration(), endOf(videoTrack));
+        doc->undoStack()->undo();
+        for (const QString &track : {videoTrack, upper, third})
+            EXPECT_EQ(doc->clipsOfTrackByPos(track), orderOf(track)) << qPrintable(track);
+        EXPECT_EQ(doc->totalDuration(), endOf(QString()));
+        EXPECT_EQ(doc->graphicalDuration(), endOf(videoTrack));
+    }
+}
+
 } // namespace

@@ -264,6 +264,110 @@ TEST_F(LibraryProxy, RenamedItemTakesItsPlaceInTheTitleOrder)
     EXPECT_EQ(shown(), QStringList({"amber", "Anthem", "Blank", "Cat", "Coast", "dawn"}));
 }
 
+// The page's view of a library of 400 items (the user's folder, by time added) while the user and the
+// project change it in a seeded random order: kinds shown, "hide used", used marks, items moved
+// between folders or removed, the folder shown and the folders left out. After every step the rows
+// and their order are the ones the rule gives when applied to the model's items as they are now:
+// in the folder shown, in none of the excluded ones, of a kind shown, not used when used items are
+// hidden; ordered by the moment added, equal moments in the library's order.
+TEST(LibraryProxyChanges, RowsAndOrderFollowEveryChangeOfTheLibrary)
+{
+    std::mt19937 random(20261216);
+    auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const Enums::ClipType kinds[] = {Enums::VideoClip, Enums::AudioClip, Enums::PhotoClip, Enums::ColorClip};
+    const QStringList folders = {Users, Colors, Removed, Hidden};
+    MediaLibraryModel model;
+    QVector<MediaLibraryItem> items;
+    for (int i = 0; i < 400; ++i) {
+        QStringList in{folders.at(pick(2))};
+        if (pick(5) == 0)
+            in << folders.at(2 + pick(2));
+        items.append(makeItem(
+            {QStringLiteral("item %1").arg(i), kinds[pick(4)], in, pick(3) == 0, pick(200), secs(1 + pick(60))}));
+    }
+    model.mergeItems(items);
+    Proxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.setFolderUuid(Users);
+    proxy.setSortMode(Proxy::ByTimeAdded);
+
+    auto expected = [&] {
+        QVector<QPair<QDateTime, int>> passed;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const MediaLibraryItem item = model.item(model.index(row, 0));
+            const QString folder = proxy.folderUuid();
+            bool pass = folder.isEmpty() || item.folders.contains(folder);
+            for (const QString &excluded : proxy.excludedFolders())
+                pass = pass && !item.folders.contains(excluded);
+            const Enums::ClipTypes shownKinds = proxy.filterClipType();
+            if (shownKinds != Enums::ClipTypes(Enums::UndefinedClip))
+                pass = pass && (shownKinds & item.clipType) == Enums::ClipTypes(item.clipType);
+            pass = pass && !(proxy.hideUsed() && item.isUsed);
+            if (pass)
+                passed.append({item.timeAdded, row});
+        }
+        std::stable_sort(
+            passed.begin(), passed.end(),
+            [](const QPair<QDateTime, int> &a, const QPair<QDateTime, int> &b) { return a.first < b.first; });
+        QStringList uuids;
+        for (const auto &entry : qAsConst(passed))
+            uuids << model.index(entry.second, 0).data(MediaLibraryModel::UuidRole).toString();
+        return uuids;
+    };
+    auto shown = [&] {
+        QStringList uuids;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            uuids << proxy.index(row, 0).data(MediaLibraryModel::UuidRole).toString();
+        return uuids;
+    };
+    auto randomUuid = [&] {
+        return model.index(pick(model.rowCount()), 0).data(MediaLibraryModel::UuidRole).toString();
+    };
+
+    ASSERT_EQ(shown(), expected());
+    const Enums::ClipTypes kindFilters[] = {Enums::UndefinedClip, Enums::VideoClip, Enums::AudioClip, Enums::PhotoClip,
+                                            Enums::ClipTypes(Enums::VideoClip) | Enums::PhotoClip};
+    for (int step = 0; step < 300; ++step) {
+        switch (pick(8)) {
+        case 0:
+            proxy.setFilterClipType(kindFilters[pick(5)]);
+            break;
+        case 1:
+            proxy.setHideUsed(!proxy.hideUsed());
+            break;
+        case 2:
+            model.setData(model.indexByUuid(randomUuid()), pick(2) == 0, MediaLibraryModel::IsUsedRole);
+            break;
+        case 3:
+            model.setItemFolder(pick(2) == 0 ? MediaLibraryModel::MoveToFolder : MediaLibraryModel::AddToFolder,
+                                randomUuid(), folders.at(pick(4)), pick(2) == 0);
+            break;
+        case 4:
+            // Unused items leave the library; used ones move to the removed folder.
+            if (model.rowCount() > 50)
+                model.removeItem(randomUuid());
+            break;
+        case 5:
+            proxy.setFolderUuid(pick(4) == 0 ? Colors : Users);
+            break;
+        case 6:
+            proxy.setExcludedFolders(pick(2) == 0 ? QStringList() : QStringList{Removed, Hidden});
+            break;
+        default:
+            model.setData(model.indexByUuid(randomUuid()), Base.addSecs(60 * pick(200)),
+                          MediaLibraryModel::TimeAddedRole);
+            break;
+        }
+        ASSERT_EQ(shown(), expected()) << "step " << step;
+    }
+    // The removed folder emptied at once, as the page's clearing does: rows go one by one.
+    proxy.setFolderUuid(Removed);
+    model.removeItemsInFolder(Removed);
+    EXPECT_EQ(shown(), expected());
+    proxy.setFolderUuid(Users);
+    EXPECT_EQ(shown(), expected());
+}
+
 // Titles that agree in their first characters, differ only in case or length, or hold letters
 // outside Latin-1 and pairs of surrogates: the order is the lower-cased titles' order, with equal
 // titles in source order, over a seeded random library larger than the six-row one.
