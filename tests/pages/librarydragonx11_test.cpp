@@ -9,6 +9,7 @@
 #include "library/medialibraryproxymodel.h"
 #include "pages/medialibraryview.h"
 #include "tests/pages/librarypagetesting.h"
+#include "tests/support/processeventsuntil.h"
 #include "tests/support/x11windowmanager.h"
 #include "uilib/csystemtools.h"
 #include "widgets/dndvisualizer.h"
@@ -102,15 +103,10 @@ QPoint pointerOnServer()
     return at;
 }
 
+// A drag through the X server may wait on the window manager: half a minute, not the usual 20 s.
 template<typename Condition> bool processEventsUntil(Condition condition, int timeoutMs = 30000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return kvtest::processEventsUntil(condition, timeoutMs);
 }
 
 class LibraryDragOnX11 : public LibraryPageTest
