@@ -63,6 +63,7 @@ thread_suites=(
   # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
   # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
   AudioCaptureWithServer AudioRenderWithServer AudioDevicesWithServer PlayerCoreTest PlayerCoreSoundTest
+  PulsePlaybackClockWithServer
 )
 thread_cases="^($(IFS='|'; echo "${thread_suites[*]}"))\\."
 thread_cases+='|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
