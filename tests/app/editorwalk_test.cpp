@@ -796,6 +796,8 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
 // the engine composes for the project on disk, and the project a second start reopens.
 TEST_F(EditorWalkOnX11, TheEditorsOwnExecutableWalksTheRoadToAnExportAndAPackageAndQuits)
 {
+    // The children share this process's data folder (the first storage of the process names its root).
+    Application::instance()->documentsStorage();
     QStringList reported; // the walk's lines, for the failure messages
     QString lastState;
     QString lastCurrent;
@@ -813,7 +815,13 @@ TEST_F(EditorWalkOnX11, TheEditorsOwnExecutableWalksTheRoadToAnExportAndAPackage
             else if (line.startsWith(QLatin1String("current ")))
                 lastCurrent = line.mid(8);
         }
-        EXPECT_EQ(editor.waitForExit(60000), 0) << editor.errors().toStdString();
+        // The editor quits as its walk ends, whatever the step took.
+        QProcess &child = editor.process();
+        if (child.state() != QProcess::NotRunning)
+            child.waitForFinished(120000);
+        EXPECT_EQ(child.state(), QProcess::NotRunning) << "the editor did not quit";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << editor.errors().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << editor.errors().toStdString();
     }
     ASSERT_TRUE(reported.contains(QStringLiteral("step done")))
         << reported.mid(reported.size() - 5).join(QStringLiteral(" / ")).toStdString();
@@ -851,8 +859,9 @@ TEST_F(EditorWalkOnX11, TheEditorsOwnExecutableWalksTheRoadToAnExportAndAPackage
     }
     EXPECT_EQ(codecs, QStringList({QStringLiteral("h264"), QStringLiteral("aac")}));
 
-    // Three frames against the engine's for the project on disk: the first scene, the middle, the last
-    // second (the photo under its title: its colour bars are held on luma, see the walk above).
+    // Three frames against the engine's for the project on disk: the flashing video, the cropped phone
+    // clip, the fast filtered video. (The photo under its title is held by the walk above, whose
+    // engine has the application's title presets and fonts; this process has not started them.)
     const QString file =
         DocumentsStorage::storageRoot() + QLatin1Char('/') + lastCurrent + QStringLiteral("/document.json");
     DocumentSerializer serializer;
@@ -860,12 +869,25 @@ TEST_F(EditorWalkOnX11, TheEditorsOwnExecutableWalksTheRoadToAnExportAndAPackage
     ASSERT_TRUE(film && serializer.load(film.get(), file)) << serializer.errorText().toStdString();
     kvtest::ComposedFrames composed(*film, ExportSize);
     ASSERT_TRUE(composed.isValid());
-    const int frames = int(filmTicks / kvtest::ExportFramePeriodTicks);
-    for (const int index : {30, frames / 2, frames - 15}) {
+    QList<DocClipPtr> videos;
+    for (const DocClipPtr &clip : film->clips()) {
+        if (clip->type() == Enums::VideoClip)
+            videos << clip;
+    }
+    std::sort(videos.begin(), videos.end(),
+              [](const DocClipPtr &a, const DocClipPtr &b) { return a->clipPos() < b->clipPos(); });
+    ASSERT_EQ(videos.size(), 3);
+    const qint64 moments[] = {
+        Time::fromMsecs(1000).ticks(),
+        videos.at(1)->clipPos().ticks() + videos.at(1)->clipDuration().ticks() * 3 / 4,
+        videos.at(2)->clipPos().ticks() + videos.at(2)->clipDuration().ticks() / 2,
+    };
+    for (const qint64 moment : moments) {
+        const int index = int(moment / kvtest::ExportFramePeriodTicks);
         const QImage engine = composed.frame(index);
         const QImage decoded = kvtest::decodedFrame(exported, index, work.filePath(QStringLiteral("frame.png")));
         ASSERT_FALSE(engine.isNull() || decoded.isNull()) << index;
-        EXPECT_GT(kvtest::lumaPsnr(engine, decoded), 35.0) << "frame " << index;
+        EXPECT_GT(psnr(engine, decoded), 35.0) << "frame " << index;
     }
 }
 
