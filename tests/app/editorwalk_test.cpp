@@ -859,9 +859,9 @@ TEST_F(EditorWalkOnX11, TheEditorsOwnExecutableWalksTheRoadToAnExportAndAPackage
     }
     EXPECT_EQ(codecs, QStringList({QStringLiteral("h264"), QStringLiteral("aac")}));
 
-    // Three frames against the engine's for the project on disk: the flashing video, the cropped phone
-    // clip, the fast filtered video. (The photo under its title is held by the walk above, whose
-    // engine has the application's title presets and fonts; this process has not started them.)
+    // Two frames against the engine's for the project on disk: the flashing video and the cropped phone
+    // clip. (The filtered video, the transition and the photo under its title are held by the walk
+    // above, whose engine has the application's presets and fonts; this process has not started them.)
     const QString file =
         DocumentsStorage::storageRoot() + QLatin1Char('/') + lastCurrent + QStringLiteral("/document.json");
     DocumentSerializer serializer;
@@ -880,7 +880,6 @@ TEST_F(EditorWalkOnX11, TheEditorsOwnExecutableWalksTheRoadToAnExportAndAPackage
     const qint64 moments[] = {
         Time::fromMsecs(1000).ticks(),
         videos.at(1)->clipPos().ticks() + videos.at(1)->clipDuration().ticks() * 3 / 4,
-        videos.at(2)->clipPos().ticks() + videos.at(2)->clipDuration().ticks() / 2,
     };
     for (const qint64 moment : moments) {
         const int index = int(moment / kvtest::ExportFramePeriodTicks);
