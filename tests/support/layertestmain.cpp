@@ -13,6 +13,9 @@
 #define KV_LAYER_TITLES 7
 #define KV_LAYER_ENGINE 8
 #define KV_LAYER_WIDGETS 9
+// Siblings: neither reaches the other.
+#define KV_LAYER_PAGES 10
+#define KV_LAYER_PROPERTIES 10
 
 #ifndef KV_TEST_LAYER
 #error "KV_TEST_LAYER names the layer of the test program"
