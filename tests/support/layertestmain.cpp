@@ -16,6 +16,7 @@
 // Siblings: neither reaches the other.
 #define KV_LAYER_PAGES 10
 #define KV_LAYER_PROPERTIES 10
+#define KV_LAYER_TIMELINE 11
 
 #ifndef KV_TEST_LAYER
 #error "KV_TEST_LAYER names the layer of the test program"
