@@ -5,6 +5,7 @@
 #include "pages/player.h"
 #include "properties/clippropertieswidget.h"
 #include "tests/app/mainwindowtesting.h"
+#include "uilib/widgets/cbutton.h"
 #include "uilib/windows/cstack.h"
 #include "widgets/pagewithtoolbar.h"
 #include "widgets/titlebar.h"

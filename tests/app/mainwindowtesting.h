@@ -12,9 +12,9 @@
 #include "library/medialibrarymodel.h"
 #include "tests/app/apptesting.h"
 #include "tests/app/recordingtimeline.h"
-#include "tests/app/switchingdocumenthost.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
+#include "tests/support/switchingdocumenthost.h"
 #include "uilib/capplicaiton.h"
 #include "widgets/progressdialog.h"
 
@@ -93,7 +93,7 @@ protected:
         Application::instance()->setSettings(settings.get());
         ui = makeUi();
         RecordingTimeline::registerFactory();
-        host = std::make_unique<SwitchingDocumentHost>();
+        host = std::make_unique<kvtest::SwitchingDocumentHost>();
         doc = std::make_unique<Document>(DocType::Simple, 16.0 / 9.0);
         host->setCurrentDocument(doc.get());
     }
@@ -193,7 +193,7 @@ protected:
     QTemporaryDir settingsDir;
     std::unique_ptr<SettingsProvider> settings;
     std::unique_ptr<Ui> ui;
-    std::unique_ptr<SwitchingDocumentHost> host;
+    std::unique_ptr<kvtest::SwitchingDocumentHost> host;
     std::unique_ptr<Document> doc;
     QPointer<MainWindow> window;
 };

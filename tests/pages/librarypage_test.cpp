@@ -370,9 +370,9 @@ TEST_F(LibraryPage, TheAddFilesDialogTakesSupportedSuffixesInAnyLetterCase)
             text += QStringLiteral("*.") + suffix + QLatin1Char(' ');
         return text;
     };
-    const QString audio = patterns(Application::supportedAudioFormats());
-    const QString image = patterns(Application::supportedImageFormats());
-    const QString video = patterns(Application::supportedVideoFormats());
+    const QString audio = patterns(audioFormats());
+    const QString image = patterns(imageFormats());
+    const QString video = patterns(videoFormats());
     ASSERT_EQ(answers.dialogFilters.size(), 1);
     const QString expected = QStringLiteral("Media files (%1 %2 %3);;Audio files (%1);;Image files (%2);;"
                                             "Video files (%3);;All files(*.*)")

@@ -3,7 +3,6 @@
 // boxes and file dialogs the page opens.
 #pragma once
 
-#include "app/application.h"
 #include "library/librarydragdata.h"
 #include "library/medialibrarymodel.h"
 #include "pages/medialibrarywidget.h"
@@ -28,6 +27,21 @@
 #include <functional>
 
 namespace librarypagetest {
+
+// The suffixes the cases register for the page, as the shell registers the editor's: the kinds of
+// the files they add, the names of a kind in either case; a text file is none of them.
+inline QStringList audioFormats()
+{
+    return {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("flac")};
+}
+inline QStringList imageFormats()
+{
+    return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
+}
+inline QStringList videoFormats()
+{
+    return {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv")};
+}
 
 // The item of a library row marked as missing or found again, as the project reader marks a file
 // that went away (the row is replaced, so views lose their selection).
@@ -129,7 +143,7 @@ private:
     bool m_made = false;
 };
 
-// Under the editor's theme, with the application's formats registered for the page.
+// Under the editor's theme, with the cases' formats registered for the page.
 class LibraryPageTest : public librarytest::LibraryTest
 {
 protected:
@@ -138,9 +152,7 @@ protected:
         LibraryTest::SetUp();
         qRegisterMetaType<const QObject *>("const QObject*");
         ASSERT_TRUE(MediaSet::instance().made()) << "the ffmpeg program could not make the test files";
-        MediaLibraryWidget::setSupportedFormats({Application::supportedAudioFormats(),
-                                                 Application::supportedImageFormats(),
-                                                 Application::supportedVideoFormats()});
+        MediaLibraryWidget::setSupportedFormats({audioFormats(), imageFormats(), videoFormats()});
     }
     void TearDown() override
     {

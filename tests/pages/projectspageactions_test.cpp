@@ -3,13 +3,13 @@
 // (the package folder naming of an import, a damaged package).
 #include "tests/pages/projectspagetesting.h"
 
-#include "app/application.h"
 #include "document/settingsprovider.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
+#include "uilib/capplicaiton.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "widgets/doctitlelineedit.h"
 
@@ -280,7 +280,7 @@ protected:
     {
         ProjectsPageTest::SetUp();
         settings = std::make_unique<SettingsProvider>(work.filePath("settings.ini"), QSettings::IniFormat);
-        Application::instance()->setSettings(settings.get());
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(settings.get());
         picture = work.filePath(QStringLiteral("media/picture.png"));
         QDir().mkpath(work.filePath(QStringLiteral("media")));
         ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180", "-frames:v", "1", picture}));
@@ -288,7 +288,7 @@ protected:
     void TearDown() override
     {
         ProjectsPageTest::TearDown();
-        Application::instance()->setSettings(nullptr);
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(nullptr);
     }
 
     // A project with one photo in its library, written by the storage.

@@ -3,7 +3,6 @@
 // holds a photo, a sound and the built-in silence.
 #pragma once
 
-#include "app/application.h"
 #include "document/document.h"
 #include "document/settingsprovider.h"
 #include "foundation/propertykeys.h"
@@ -13,6 +12,7 @@
 #include "properties/iplayerpause.h"
 #include "tests/support/userclick.h"
 #include "tests/widgets/themetesting.h"
+#include "uilib/capplicaiton.h"
 #include "uilib/csystemtools.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "uilib/widgets/cbutton.h"
@@ -98,7 +98,7 @@ protected:
         ThemeTest::SetUp();
         ASSERT_TRUE(settingsDir.isValid());
         settings = std::make_unique<SettingsProvider>(settingsFile(), QSettings::IniFormat);
-        Application::instance()->setSettings(settings.get());
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(settings.get());
         mainWindow = std::make_unique<QWidget>();
         mainWindow->setGeometry(0, 0, 800, 600);
         mainWindow->show();
@@ -112,7 +112,7 @@ protected:
         CSystemTools::instance().setMainWindow(nullptr);
         mainWindow.reset();
         doc.reset();
-        Application::instance()->setSettings(nullptr);
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(nullptr);
         settings.reset();
         ThemeTest::TearDown();
     }

@@ -12,6 +12,11 @@
 #define KV_LAYER_RENDER 6
 #define KV_LAYER_TITLES 7
 #define KV_LAYER_ENGINE 8
+#define KV_LAYER_WIDGETS 9
+// Siblings: neither reaches the other.
+#define KV_LAYER_PAGES 10
+#define KV_LAYER_PROPERTIES 10
+#define KV_LAYER_TIMELINE 11
 
 #ifndef KV_TEST_LAYER
 #error "KV_TEST_LAYER names the layer of the test program"
@@ -35,6 +40,10 @@
 #include "engine/core.h"
 #include "engine/import/mediaimporter.h"
 #include "library/imediaimporter.h"
+#endif
+#if KV_TEST_LAYER >= KV_LAYER_WIDGETS
+#include "foundation/iprogresswindow.h"
+#include "widgets/progressdialog.h"
 #endif
 
 #include <QThreadPool>
@@ -72,7 +81,16 @@ int main(int argc, char *argv[])
     core::ignoreFileSizeSignal();
     IMediaImporter::setProvider([] { return core::instance().mediaImporter(); });
 #endif
+#if KV_TEST_LAYER >= KV_LAYER_WIDGETS
+    // Long jobs of the lower layers show their progress in the widgets' progress window.
+    IProgressWindow::setProvider([] { return ProgressDialog::instance(); });
+#endif
     const int result = RUN_ALL_TESTS();
+#if KV_TEST_LAYER >= KV_LAYER_WIDGETS
+    // The progress window is a widget: it goes while the application object still exists.
+    IProgressWindow::setProvider({});
+    ProgressDialog::releaseInstance();
+#endif
 #if KV_TEST_LAYER >= KV_LAYER_ENGINE
     // The engine's thumbnail jobs and importer end while the application object and Qt's image
     // plugins they read with still exist.

@@ -3,7 +3,6 @@
 // to the project's end at the latest, playback moves the selection without pulling the player back,
 // and clicks on the blurred page pick another scene. Positions are checked against the scenes' own
 // times and what the player reports, never against the page's arithmetic.
-#include "app/application.h"
 #include "document/settingsprovider.h"
 #include "engine/mediaprocessor.h"
 #include "engine/playercore.h"
@@ -15,6 +14,7 @@
 #include "timeline/itimelineshell.h"
 #include "timeline/simpletimelineanimationcontroller.h"
 #include "uilib/anim/canimateionprop.h"
+#include "uilib/capplicaiton.h"
 
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         settings =
             std::make_unique<SettingsProvider>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        Application::instance()->setSettings(settings.get());
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(settings.get());
         settings->setAudioRenderDevice(playertest::missingSink());
         ITimelineShell::setInstance(this);
     }
@@ -47,7 +47,7 @@ protected:
         ITimelineShell::setInstance(nullptr);
         preview.reset();
         TimelineWidgetFixture::TearDown();
-        Application::instance()->setSettings(nullptr);
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(nullptr);
         settings.reset();
     }
 

@@ -2,9 +2,9 @@
 // the selected scene, placing library items on the worker, closing and moving tiles. Expected values
 // come from the rules a user relies on (a scene's middle stays its middle, a new scene lands after
 // the selected one), written out here.
-#include "app/application.h"
 #include "document/settingsprovider.h"
 #include "tests/timeline/timelinewidgetfixture.h"
+#include "uilib/capplicaiton.h"
 #include "widgets/progressdialog.h"
 
 #include <QMimeData>
@@ -28,14 +28,14 @@ protected:
         ASSERT_TRUE(folder.isValid());
         settings =
             std::make_unique<SettingsProvider>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        Application::instance()->setSettings(settings.get());
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(settings.get());
     }
 
     void TearDown() override
     {
         SimpleTimelineWidget::setPlacementClock({});
         TimelineWidgetFixture::TearDown();
-        Application::instance()->setSettings(nullptr);
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(nullptr);
         settings.reset();
     }
 

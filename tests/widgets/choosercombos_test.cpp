@@ -5,11 +5,11 @@
 #include "widgets/aspectratiobutton.h"
 #include "widgets/audiodevicescombo.h"
 
-#include "app/application.h"
 #include "document/settingsprovider.h"
 #include "tests/support/privatepulseserver.h"
 #include "tests/support/userclick.h"
 #include "tests/widgets/themetesting.h"
+#include "uilib/capplicaiton.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "uilib/widgets/cbutton.h"
 
@@ -70,7 +70,7 @@ protected:
         ThemeTest::SetUp();
         ASSERT_TRUE(settingsDir.isValid());
         settings = std::make_unique<SettingsProvider>(settingsFile(), QSettings::IniFormat);
-        Application::instance()->setSettings(settings.get());
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(settings.get());
         host = std::make_unique<QWidget>();
         host->setGeometry(100, 100, 420, 200);
     }
@@ -78,7 +78,7 @@ protected:
     void TearDown() override
     {
         host.reset();
-        Application::instance()->setSettings(nullptr);
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(nullptr);
         settings.reset();
         ThemeTest::TearDown();
     }

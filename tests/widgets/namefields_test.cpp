@@ -7,13 +7,14 @@
 #include "widgets/filenamelineedit.h"
 #include "widgets/folderlineedit.h"
 
-#include "app/application.h"
 #include "document/doctype.h"
 #include "document/document.h"
 #include "document/settingsprovider.h"
 #include "storage/documentsstorage.h"
 #include "storage/istoragehost.h"
+#include "tests/support/storagehost.h"
 #include "tests/widgets/themetesting.h"
+#include "uilib/capplicaiton.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
 
@@ -129,7 +130,7 @@ TEST_F(NameFields, EscapeGivesBackTheTextFromBeforeTheEditWithoutATextChange)
     EXPECT_EQ(label->cursorPosition(), 0) << "the label shows the beginning of its text again";
 }
 
-// Each case writes projects into the test's own data folder through the application's storage.
+// Each case writes projects into the test's own data folder through the project store the field reaches.
 class TitleEditor : public NameFields
 {
 protected:
@@ -138,9 +139,8 @@ protected:
         NameFields::SetUp();
         ASSERT_TRUE(settingsDir.isValid());
         settings = std::make_unique<SettingsProvider>(settingsDir.filePath("settings.ini"), QSettings::IniFormat);
-        Application::instance()->setSettings(settings.get());
-        ASSERT_NE(IStorageHost::instance(), nullptr);
-        storage = IStorageHost::instance()->documentsStorage();
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(settings.get());
+        storage = storageHost.documentsStorage();
         ASSERT_TRUE(QDir().mkpath(DocumentsStorage::storageRoot()));
         document = std::make_unique<Document>(DocType::Simple, 16.0 / 9.0);
         document->setTitle(QStringLiteral("Проект №1"));
@@ -156,12 +156,13 @@ protected:
     {
         delete edit;
         document.reset();
-        Application::instance()->setSettings(nullptr);
+        qobject_cast<CApplicaiton *>(QCoreApplication::instance())->setSettings(nullptr);
         NameFields::TearDown();
     }
 
     QTemporaryDir settingsDir;
     std::unique_ptr<SettingsProvider> settings;
+    kvtest::StorageHost storageHost;
     DocumentsStorage *storage = nullptr;
     std::unique_ptr<Document> document;
     QString projectFile;

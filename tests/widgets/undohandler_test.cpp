@@ -3,11 +3,11 @@
 // shows a page and a clip. The coalescing timer is fired by hand, never waited for.
 #include "widgets/undohandler.h"
 
-#include "app/application.h"
 #include "document/document.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/support/switchingdocumenthost.h"
 #include "tests/support/userclick.h"
 #include "tests/widgets/fakemainwindow.h"
 #include "tests/widgets/themetesting.h"
@@ -470,12 +470,13 @@ TEST_F(UndoHandlerTest, WithoutADocumentBothButtonsAreOffAndSilent)
 // The handler follows the application's current document by its announcement.
 TEST_F(UndoHandlerTest, FollowsTheApplicationsCurrentDocument)
 {
+    kvtest::SwitchingDocumentHost host;
     UndoHandler follower(nullptr, &mainWindow);
     CButton undo(1010, nullptr);
     CButton redo(1010, nullptr);
     follower.bindWidgets(&undo, &redo, nullptr, nullptr, nullptr);
     follower.refreshTimer()->setInterval(kHeldMs);
-    Application::instance()->setCurrentDocument(document.get());
+    host.setCurrentDocument(document.get());
     QCoreApplication::processEvents();
     addClip(Time(0));
     QTimer *timer = follower.refreshTimer();

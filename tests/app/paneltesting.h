@@ -1,7 +1,8 @@
-// Shared by the properties panel's and the title page's tests: a project of real media made by the
-// ffmpeg program (a 60 s video with sound, a grey photo and a sound on the audio track), a real
-// preview player on it whose engine runs on the case's clock, the player registered for the pages,
-// a settings file of the case's own and the undo stack read back step by step.
+// Shared by the properties panel's and the title page's tests, which run in the shell's program: the
+// panel beside the real preview player, as the main window puts them. A project of real media made
+// by the ffmpeg program (a 60 s video with sound, a grey photo and a sound on the audio track), a
+// real preview player on it whose engine runs on the case's clock, the player registered for the
+// pages, a settings file of the case's own and the undo stack read back step by step.
 #pragma once
 
 #include "app/application.h"

@@ -4,7 +4,7 @@
 #include "properties/clearablecoloreditor.h"
 #include "properties/privatetextpage.h"
 
-#include "tests/properties/paneltesting.h"
+#include "tests/app/paneltesting.h"
 #include "widgets/slidebutton.h"
 
 #include <QAbstractItemView>

@@ -9,7 +9,7 @@
 #include "properties/framescalestrategyeditor.h"
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
-#include "tests/properties/paneltesting.h"
+#include "tests/app/paneltesting.h"
 #include "uilib/slider/cslider.h"
 #include "uilib/widgets/cbutton.h"
 

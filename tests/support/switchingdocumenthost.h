@@ -1,4 +1,4 @@
-// The current project as the main window's cases hand it in: a host that makes a document current,
+// The current project as a case hands it in: a host that makes a document current,
 // tells every follower as the application does, and serves media and colour clips from that
 // document's own library (the preset libraries from the host it stands in for). Header only.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-namespace apptest {
+namespace kvtest {
 
 class SwitchingDocumentHost : public QObject, public IDocumentHost
 {
@@ -57,4 +57,4 @@ private:
     IDocumentHost *m_previous = nullptr;
 };
 
-} // namespace apptest
+} // namespace kvtest
