@@ -353,7 +353,7 @@ QPixmap ThumbCache::Private::tilePixmap(const ThumbKey &key, QString *requestKey
     if (source.isNull()) {
         // The tile is made beside its picture when that is finished.
         if (generating && !requestKey->isEmpty() && !sourceKey.size.isEmpty())
-            tileOrders->order(*requestKey, key);
+            tileOrders->order(*requestKey, keyString, key);
         *state = generating ? ThumbGenerating : ThumbNone;
         return placeholder(generating ? kGeneratingPath : kNoThumbPath, key.kind, key.size, key.pixelRatio);
     }
@@ -452,8 +452,8 @@ void ThumbCache::Private::connectGenerator(ThumbGenerator *generator)
         [form = PixmapImageForm::current(), orders = tileOrders](const QString &uuid, QImage image) {
             image = form.convert(std::move(image));
             ThumbTileOrders::Tiles tiles;
-            for (const ThumbKey &tile : orders->takeOrders(uuid))
-                tiles.append({tile.toString(), ThumbTile::make(image, tile, form)});
+            for (const auto &tile : orders->takeOrders(uuid))
+                tiles.append({tile.first, ThumbTile::make(image, tile.second, form)});
             orders->deliver(uuid, std::move(tiles));
             return image;
         });

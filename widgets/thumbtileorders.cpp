@@ -4,18 +4,17 @@
 
 #include <algorithm>
 
-void ThumbTileOrders::order(const QString &requestKey, const ThumbKey &tile)
+void ThumbTileOrders::order(const QString &requestKey, const QString &tileKey, const ThumbKey &tile)
 {
-    const QString tileKey = tile.toString();
     std::lock_guard<std::mutex> lock(m_lock);
-    QVector<ThumbKey> &tiles = m_orders[requestKey];
-    const bool ordered =
-        std::any_of(tiles.cbegin(), tiles.cend(), [&](const ThumbKey &each) { return each.toString() == tileKey; });
+    QVector<QPair<QString, ThumbKey>> &tiles = m_orders[requestKey];
+    const bool ordered = std::any_of(tiles.cbegin(), tiles.cend(),
+                                     [&](const QPair<QString, ThumbKey> &each) { return each.first == tileKey; });
     if (!ordered)
-        tiles.append(tile);
+        tiles.append({tileKey, tile});
 }
 
-QVector<ThumbKey> ThumbTileOrders::takeOrders(const QString &requestKey)
+QVector<QPair<QString, ThumbKey>> ThumbTileOrders::takeOrders(const QString &requestKey)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_orders.take(requestKey);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/thumbkey.h"
+
 #include <QHash>
 #include <QImage>
 #include <QPair>
@@ -7,8 +9,6 @@
 #include <QVector>
 
 #include <mutex>
-
-struct ThumbKey;
 
 // Tiles waiting for the source picture of one request, shared by the thumbnail cache (GUI thread) and
 // the generator's workers: the cache orders the tiles a request's picture is wanted for, the worker
@@ -22,9 +22,10 @@ class ThumbTileOrders
 public:
     using Tiles = QVector<QPair<QString, QImage>>;
 
-    // Once per tile: a tile ordered again is not made twice.
-    void order(const QString &requestKey, const ThumbKey &tile);
-    QVector<ThumbKey> takeOrders(const QString &requestKey);
+    // Once per tile (`tileKey` is its key string): a tile ordered again is not made twice.
+    void order(const QString &requestKey, const QString &tileKey, const ThumbKey &tile);
+    // The tiles ordered for the request, each with its key string, taken out.
+    QVector<QPair<QString, ThumbKey>> takeOrders(const QString &requestKey);
     // The tiles made for the request, each with its key string.
     void deliver(const QString &requestKey, Tiles tiles);
     Tiles takeDelivered(const QString &requestKey);
@@ -33,6 +34,6 @@ public:
 
 private:
     std::mutex m_lock;
-    QHash<QString, QVector<ThumbKey>> m_orders;
+    QHash<QString, QVector<QPair<QString, ThumbKey>>> m_orders;
     QHash<QString, Tiles> m_delivered;
 };
