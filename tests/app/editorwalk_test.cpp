@@ -14,7 +14,7 @@
 // Alone in the xvfb job (it plays in real time); elsewhere it is not registered.
 
 // Only where the editor with its test hooks is built (not in the sanitizer builds).
-#ifdef KV_HOOKED_EDITOR_EXECUTABLE
+#ifdef KV_HAS_HOOKED_EDITOR
 
 #include "app/application.h"
 #include "app/dialogs/exportdocumentdialog.h"
@@ -789,4 +789,4 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
 
 } // namespace editorwalk
 
-#endif // KV_HOOKED_EDITOR_EXECUTABLE
+#endif // KV_HAS_HOOKED_EDITOR

@@ -10,7 +10,7 @@
 // The child plays and encodes in real time, so the case runs alone (app.EditorWalkKill).
 
 // Only where the editor with its test hooks is built (not in the sanitizer builds).
-#ifdef KV_HOOKED_EDITOR_EXECUTABLE
+#ifdef KV_HAS_HOOKED_EDITOR
 
 #include "app/application.h"
 #include "document/document.h"
@@ -198,4 +198,4 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
     }
 }
 
-#endif // KV_HOOKED_EDITOR_EXECUTABLE
+#endif // KV_HAS_HOOKED_EDITOR
