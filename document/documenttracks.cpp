@@ -7,6 +7,9 @@
 #include "document/document.h"
 #include "foundation/propertykeys.h"
 
+#include <algorithm>
+#include <array>
+
 namespace PK = PropertyKeys;
 
 namespace {
@@ -190,9 +193,52 @@ void Document::movePosCacheLocked(PosOrderCursor &cursor, const QString &trackUu
     cursor.order = nullptr;
 }
 
+namespace {
+
+// Where the last few clips of a run of moves were looked for, one order each: a ripple moves a track's
+// clips in their order (the last first, or the first first), so the next one's place is beside the
+// last one's, in the order of its own track and in the other orders tried for it alike. It is taken
+// without a binary search, whose lower steps each miss the cache on a long track, when the entries
+// on both sides of it show it is the place the search would give. The document's thread.
+struct LastPlace
+{
+    const void *order = nullptr;
+    int slot = -1;
+};
+thread_local std::array<LastPlace, 4> lastPlaces;
+
+// Whether the slot is the first one whose entry does not come before the key.
+bool isPlaceOf(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
+{
+    return slot >= 0 && slot <= positions.size() && (slot == 0 || entryBefore(positions, uuids, slot - 1, key)) &&
+           (slot == positions.size() || !entryBefore(positions, uuids, slot, key));
+}
+
+int posOrderSlotNearLast(const void *order, const QVector<Time> &positions, const QStringList &uuids, const PosKey &key)
+{
+    LastPlace *last =
+        std::find_if(lastPlaces.begin(), lastPlaces.end(), [&](const LastPlace &each) { return each.order == order; });
+    if (last != lastPlaces.end()) {
+        for (const int slot : {last->slot - 1, last->slot, last->slot + 1, last->slot + 2}) {
+            if (isPlaceOf(positions, uuids, slot, key)) {
+                last->slot = slot;
+                return slot;
+            }
+        }
+    } else {
+        std::rotate(lastPlaces.begin(), lastPlaces.end() - 1, lastPlaces.end());
+        last = lastPlaces.begin();
+        last->order = order;
+    }
+    last->slot = posOrderSlot(positions, uuids, key);
+    return last->slot;
+}
+
+} // namespace
+
 bool Document::moveInPosOrder(PosOrder &order, const QString &clipUuid, Time from, Time to)
 {
-    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(from, clipUuid));
+    const int slot = posOrderSlotNearLast(&order, order.positions, order.uuids, PosKey(from, clipUuid));
     const int count = order.uuids.size();
     if (slot >= count || order.uuids.at(slot) != clipUuid)
         return false;

@@ -3,6 +3,17 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
+
+namespace {
+
+// Uuids are copied from one string, so that most comparisons end at the shared characters.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() ? a.size() == b.size() : a == b;
+}
+
+} // namespace
 
 // The ends of one track's clips, each in a slot of its own, under a tree of maxima kept in one
 // array (node i holds the larger of nodes 2i and 2i+1, the leaves are the slots). A changed end
@@ -47,6 +58,11 @@ public:
     }
 
     Time endAt(int slot) const { return m_nodes[size_t(m_leaves + slot)]; }
+
+    bool holds(int slot, const QString &clipUuid) const
+    {
+        return slot >= 0 && size_t(slot) < m_clips.size() && sameText(m_clips[size_t(slot)], clipUuid);
+    }
 
     void change(int slot, Time end)
     {
@@ -112,22 +128,61 @@ TrackEnds::Track *TrackEnds::trackFor(const QString &trackUuid)
     return found->second.get();
 }
 
+namespace {
+
+// The slot the last end was recorded in, for the last few tracks: a ripple records the ends of a
+// track's clips in their order (the scenes of one track and the transitions of another in turn), and
+// clips added in their order sit in slots in that order, so a clip's slot is most often beside the
+// last one's on its track and is found there without a look-up by uuid (a cache miss in a table of
+// every clip). Only a hint: a slot is taken only when the track holds the clip there. The owner's
+// thread.
+struct LastSlot
+{
+    const void *owner = nullptr;
+    QString track;
+    int slot = -1;
+};
+thread_local std::array<LastSlot, 4> lastSlots;
+
+} // namespace
+
 void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
 {
+    LastSlot *last = std::find_if(lastSlots.begin(), lastSlots.end(), [&](const LastSlot &each) {
+        return each.owner == this && sameText(each.track, trackUuid);
+    });
+    if (last != lastSlots.end()) {
+        const auto found = m_tracks.find(trackUuid);
+        Track *track = found == m_tracks.end() ? nullptr : found->second.get();
+        for (const int slot : {last->slot - 1, last->slot + 1, last->slot}) {
+            if (track && track->holds(slot, clipUuid)) {
+                track->change(slot, end);
+                last->slot = slot;
+                return;
+            }
+        }
+    } else {
+        std::rotate(lastSlots.begin(), lastSlots.end() - 1, lastSlots.end());
+        last = lastSlots.begin();
+        last->owner = this;
+        last->track = trackUuid;
+    }
     const auto known = m_clips.find(clipUuid);
     if (known != m_clips.end()) {
         Placement &placement = known.value();
         if (placement.track->uuid() == trackUuid) {
             placement.track->change(placement.slot, end);
-            return;
+        } else {
+            takeOut(placement);
+            Track *track = trackFor(trackUuid);
+            placement = Placement{track, track->add(clipUuid, end)};
         }
-        takeOut(placement);
+        last->slot = placement.slot;
+    } else {
         Track *track = trackFor(trackUuid);
-        placement = Placement{track, track->add(clipUuid, end)};
-        return;
+        last->slot = track->add(clipUuid, end);
+        m_clips.insert(clipUuid, Placement{track, last->slot});
     }
-    Track *track = trackFor(trackUuid);
-    m_clips.insert(clipUuid, Placement{track, track->add(clipUuid, end)});
 }
 
 void TrackEnds::remove(const QString &clipUuid)

@@ -15,7 +15,10 @@
 #include "uilib/icons/cresourcecache.h"
 #include "uilib/paint/paintprimitives.h"
 #include "uilib/style/cpalette.h"
+#include "widgets/pixmapimageform.h"
 #include "widgets/thumbkey.h"
+#include "widgets/thumbtile.h"
+#include "widgets/thumbtileorders.h"
 
 #include <QBrush>
 #include <QCoreApplication>
@@ -30,8 +33,9 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
-#include <QTransform>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -114,6 +118,8 @@ public:
     QSet<QString> missingFiles;
     QHash<QString, QPersistentModelIndex> pendingItems;
     QHash<QString, QList<QPointer<QWidget>>> pendingWidgets;
+    // Shared with the generator's workers, which outlive no generator but may outlive this cache.
+    const std::shared_ptr<ThumbTileOrders> tileOrders = std::make_shared<ThumbTileOrders>();
 
     QSize generationSize;
     double positionRatio = 0.1;
@@ -345,6 +351,9 @@ QPixmap ThumbCache::Private::tilePixmap(const ThumbKey &key, QString *requestKey
     bool generating = true;
     const QPixmap source = sourcePixmap(sourceKey, &generating, requestKey);
     if (source.isNull()) {
+        // The tile is made beside its picture when that is finished.
+        if (generating && !requestKey->isEmpty() && !sourceKey.size.isEmpty())
+            tileOrders->order(*requestKey, keyString, key);
         *state = generating ? ThumbGenerating : ThumbNone;
         return placeholder(generating ? kGeneratingPath : kNoThumbPath, key.kind, key.size, key.pixelRatio);
     }
@@ -353,21 +362,8 @@ QPixmap ThumbCache::Private::tilePixmap(const ThumbKey &key, QString *requestKey
     if (sourceKey.size.isEmpty())
         return source;
 
-    QPixmap picture = source;
-    if (key.flipHorizontal || key.flipVertical || key.rotation != 0) {
-        // Each call applies before the earlier ones: the picture is turned, then mirrored.
-        QTransform transform;
-        if (key.flipHorizontal)
-            transform.scale(-1, 1);
-        if (key.flipVertical)
-            transform.scale(1, -1);
-        transform.rotate(key.rotation);
-        picture = picture.transformed(transform, Qt::FastTransformation);
-    }
-    const QSize target = devicePixels(key.size, key.pixelRatio);
-    const QPixmap scaled = picture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    tile = scaled.copy((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2, target.width(),
-                       target.height());
+    const PixmapImageForm form = PixmapImageForm::current();
+    tile = form.wrap(ThumbTile::make(source.toImage(), key, form));
     tile.setDevicePixelRatio(key.pixelRatio);
     tileCache.insert(keyString, tile);
     return tile;
@@ -449,6 +445,18 @@ void ThumbCache::Private::connectGenerator(ThumbGenerator *generator)
     connectedGenerator = generator;
     // The answers are emitted on the generator's workers and queued here: one may still be on its way
     // when the generator is destroyed, so each answer checks that it is still there.
+    // Its pictures reach this thread in the form a pixmap keeps them, made on its workers: taking one
+    // in is then a wrap, not a conversion of every pixel in the middle of a frame.
+    // The tiles ordered meanwhile are made there too.
+    generator->setImageFinisher(
+        [form = PixmapImageForm::current(), orders = tileOrders](const QString &uuid, QImage image) {
+            image = form.convert(std::move(image));
+            ThumbTileOrders::Tiles tiles;
+            for (const auto &tile : orders->takeOrders(uuid))
+                tiles.append({tile.first, ThumbTile::make(image, tile.second, form)});
+            orders->deliver(uuid, std::move(tiles));
+            return image;
+        });
     const QPointer<ThumbGenerator> guarded(generator);
     readyConnection = connect(generator, &ThumbGenerator::imageReady, this, [this, guarded](const QString &key) {
         if (guarded)
@@ -462,9 +470,11 @@ void ThumbCache::Private::connectGenerator(ThumbGenerator *generator)
 
 void ThumbCache::Private::onThumbnailFinished(ThumbGenerator *generator, const QString &requestKey)
 {
-    if (!pendingItems.contains(requestKey) && !pendingWidgets.contains(requestKey))
+    if (!pendingItems.contains(requestKey) && !pendingWidgets.contains(requestKey)) {
+        tileOrders->forget(requestKey);
         return;
-    const QImage image = generator->image(requestKey);
+    }
+    QImage image = generator->image(requestKey);
     const ThumbKey key = ThumbKey::fromString(requestKey);
     if (!image.isNull()) {
         if (key.kind == Enums::VideoClip) {
@@ -475,12 +485,22 @@ void ThumbCache::Private::onThumbnailFinished(ThumbGenerator *generator, const Q
                            "JPG");
             }
         }
-        QPixmap pixmap = QPixmap::fromImage(image);
+        // Forgotten by the generator first, so that this holds the picture's only reference.
+        generator->cancel(requestKey);
+        const PixmapImageForm form = PixmapImageForm::current();
+        QPixmap pixmap = form.wrap(std::move(image));
         pixmap.setDevicePixelRatio(key.pixelRatio);
         sourceCache.insert(requestKey, pixmap);
-        generator->cancel(requestKey);
-    } else if (!key.path.isEmpty()) {
-        missingFiles.insert(key.path);
+        for (auto &tile : tileOrders->takeDelivered(requestKey)) {
+            const double ratio = tile.second.devicePixelRatio();
+            QPixmap made = form.wrap(std::move(tile.second));
+            made.setDevicePixelRatio(ratio);
+            tileCache.insert(tile.first, made);
+        }
+    } else {
+        tileOrders->forget(requestKey);
+        if (!key.path.isEmpty())
+            missingFiles.insert(key.path);
     }
 
     const auto item = pendingItems.find(requestKey);

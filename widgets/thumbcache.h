@@ -24,7 +24,9 @@ class ThumbGenerator;
 // placeholder from then on.
 //
 // Threads: GUI thread only. The generator's signals come from its worker threads and reach the cache
-// queued; the cache holds no lock.
+// queued. The generator's workers put each picture in a pixmap's form and cut the tiles ordered for it
+// before they announce it (a step the cache registers); the orders are the one state they share, under
+// the lock of ThumbTileOrders.
 class ThumbCache : public QObject
 {
 public:

@@ -216,11 +216,25 @@ void ThumbGenerator::cancel(const QString &uuid)
     m_pendingRequests.remove(uuid);
 }
 
-void ThumbGenerator::storeImage(const QString &uuid, const QImage &image)
+void ThumbGenerator::setImageFinisher(ImageFinisher finisher)
 {
+    auto shared = finisher ? std::make_shared<const ImageFinisher>(std::move(finisher)) : nullptr;
+    std::lock_guard<std::mutex> lock(m_finisherLock);
+    m_finisher = std::move(shared);
+}
+
+void ThumbGenerator::storeImage(const QString &uuid, QImage image)
+{
+    std::shared_ptr<const ImageFinisher> finisher;
+    {
+        std::lock_guard<std::mutex> lock(m_finisherLock);
+        finisher = m_finisher;
+    }
+    if (finisher)
+        image = (*finisher)(uuid, std::move(image));
     {
         std::unique_lock<std::shared_mutex> lock(m_imageLock);
-        m_images.insert(uuid, image);
+        m_images.insert(uuid, std::move(image));
     }
     emit imageReady(uuid);
 }

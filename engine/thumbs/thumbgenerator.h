@@ -16,8 +16,8 @@
 // and waitUntilIdle. Locks, never two at once: m_requestLock (pending requests), m_imageLock
 // (finished images), m_bridgeLock (video bridge and hardware device), m_stripLock (strip fields and
 // maps), m_projectLock (project fields and frames), m_jobsLock (jobs waiting in a pool and the
-// count of live jobs). The timers belong to the generator's thread. The running counters,
-// decoder settings and the stopping flag are atomics.
+// count of live jobs), m_finisherLock (the image finisher). The timers belong to the generator's thread. The running
+// counters, decoder settings and the stopping flag are atomics.
 //
 // Lifetime: every job is counted from the moment it is queued until it has touched the generator
 // for the last time; the destructor takes queued jobs back out of their pools, tells running ones
@@ -101,6 +101,12 @@ public:
     bool requestPhotoThumbnail(const QString &path, const QString &uuid, const QSize &size, int aspectMode);
     bool isQueued(const QString &uuid) const;
     QImage image(const QString &uuid) const;
+    // A last step every finished per-item picture takes on its job's thread, with its request's uuid,
+    // before it is stored and announced: the user interface registers one that puts pictures in the
+    // form its screen keeps them in, so that taking one in costs the GUI thread no conversion. Empty:
+    // stored as made.
+    using ImageFinisher = std::function<QImage(const QString &uuid, QImage image)>;
+    void setImageFinisher(ImageFinisher finisher);
     // Forgets the finished image and the request. A queued or running job is not stopped: it still
     // stores its image and signals.
     void cancel(const QString &uuid);
@@ -167,7 +173,7 @@ private:
     void jobStoppedRunning();
     bool stopping() const { return m_stopping; }
 
-    void storeImage(const QString &uuid, const QImage &image);
+    void storeImage(const QString &uuid, QImage image);
     void reportFailure(const QString &uuid);
     AVBufferRef *deviceManager();
     std::unique_ptr<mfreadervideo> openReader(const QString &path, AVBufferRef *manager, int sizeLimit, bool &soft);
@@ -231,6 +237,8 @@ private:
     int m_liveJobs = 0;
 
     mutable std::shared_mutex m_imageLock;
+    std::mutex m_finisherLock;
+    std::shared_ptr<const ImageFinisher> m_finisher;
     std::mutex m_bridgeLock;
     mutable std::mutex m_requestLock;
     QHash<QString, QString> m_pendingRequests;

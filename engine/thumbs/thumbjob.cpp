@@ -81,7 +81,7 @@ void thumbjob::videoThumbnail()
     }
     if (rotation != 0)
         image = ThumbGenerator::rotateImage(image, int(rotation), Qt::FastTransformation);
-    generator->storeImage(m_uuid, image);
+    generator->storeImage(m_uuid, std::move(image));
 }
 
 void thumbjob::audioThumbnail()
@@ -93,14 +93,14 @@ void thumbjob::audioThumbnail()
     }
     if (m_size.width() > 0 && m_size.height() > 0)
         image = image.scaled(m_size, Qt::AspectRatioMode(m_aspectMode), Qt::SmoothTransformation);
-    m_generator->storeImage(m_uuid, image);
+    m_generator->storeImage(m_uuid, std::move(image));
 }
 
 void thumbjob::photoThumbnailJob()
 {
-    const QImage image = ThumbGenerator::photoThumbnail(m_path, m_size, Qt::AspectRatioMode(m_aspectMode));
+    QImage image = ThumbGenerator::photoThumbnail(m_path, m_size, Qt::AspectRatioMode(m_aspectMode));
     if (image.isNull())
         m_generator->reportFailure(m_uuid);
     else
-        m_generator->storeImage(m_uuid, image);
+        m_generator->storeImage(m_uuid, std::move(image));
 }

@@ -30,11 +30,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTransform>
 #include <QUuid>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 using namespace themetest;
@@ -229,6 +231,102 @@ TEST_F(ThumbCacheTest, ATileFollowsFfmpegsFlipsAndTurns)
         EXPECT_LT(kvtest::meanChannelDifference(imageOf(tile), reference), 8.0) << c.name;
     }
     EXPECT_EQ(m_ready->count(), 1) << "every orientation comes from the one generated picture";
+}
+
+// The tiles a picture was asked for while it was being made come with it, made on the generator's
+// worker; each must be the very picture the cache made before on the GUI thread with pixmaps: the
+// generator's picture as a pixmap, turned, mirrored, scaled to cover the tile and cut about the centre.
+TEST_F(ThumbCacheTest, TilesMadeBesideTheirPictureAreThePicturesThePixmapStepsGive)
+{
+    // A photo with transparent holes keeps its alpha through every step.
+    const QString photo = mediaFolder() + QStringLiteral("holes.png");
+    QImage holes(300, 200, QImage::Format_ARGB32);
+    for (int y = 0; y < holes.height(); ++y) {
+        for (int x = 0; x < holes.width(); ++x)
+            holes.setPixel(x, y, (x / 10 + y / 10) % 3 == 0 ? qRgba(0, 0, 0, 0) : qRgba(x % 256, y, 90, 255));
+    }
+    ASSERT_TRUE(holes.save(photo));
+    struct Case
+    {
+        const char *name;
+        int kind;
+        QSize size;
+        double ratio;
+        bool flipV;
+        bool flipH;
+        int rotation;
+    };
+    const Case cases[] = {
+        {"video, as it is", Enums::VideoClip, QSize(128, 128), 1.5, false, false, 0},
+        {"video, wide, at 1", Enums::VideoClip, QSize(100, 60), 1.0, false, false, 0},
+        {"video, odd sizes", Enums::VideoClip, QSize(61, 33), 1.5, false, false, 0},
+        {"video, turned 90 and mirrored", Enums::VideoClip, QSize(100, 60), 1.5, false, true, 90},
+        {"video, turned 270, mirrored top to bottom", Enums::VideoClip, QSize(80, 120), 1.0, true, false, 270},
+        {"photo with holes", Enums::PhotoClip, QSize(90, 60), 1.5, false, false, 0},
+        {"photo with holes, turned 180", Enums::PhotoClip, QSize(70, 70), 1.0, false, false, 180},
+    };
+    const QString owner = QUuid::createUuid().toString();
+    const auto path = [&](const Case &c) { return c.kind == Enums::VideoClip ? video() : photo; };
+    const auto ask = [&](const Case &c, int *state) {
+        return m_cache->thumbnailFor(owner, path(c), c.kind, c.size, c.ratio, 0, c.flipV, c.flipH, c.rotation, nullptr,
+                                     state);
+    };
+    holdJobs();
+    for (const Case &c : cases) {
+        int state = -1;
+        ask(c, &state);
+        ASSERT_EQ(state, ThumbCache::ThumbGenerating) << c.name;
+    }
+    ASSERT_TRUE(runJobs());
+
+    // The generator's own pictures, made by one that finishes nothing, at the generation size.
+    ThumbGenerator plain(nullptr, &m_pool);
+    for (const Case &c : cases) {
+        int state = -1;
+        const QPixmap tile = ask(c, &state);
+        ASSERT_EQ(state, ThumbCache::ThumbReady) << c.name;
+
+        const QSize generated(qRound(196 * c.ratio), qRound(220 * c.ratio));
+        const QString id = QString::fromLatin1(c.name);
+        if (c.kind == Enums::VideoClip)
+            plain.requestVideoThumbnail(path(c), 0, id, generated, Qt::KeepAspectRatioByExpanding);
+        else
+            plain.requestPhotoThumbnail(path(c), id, generated, Qt::KeepAspectRatioByExpanding);
+        ASSERT_TRUE(plain.waitUntilIdle(kWaitMs)) << c.name;
+        QPixmap picture = QPixmap::fromImage(plain.image(id));
+        ASSERT_FALSE(picture.isNull()) << c.name;
+        picture.setDevicePixelRatio(c.ratio);
+        if (c.flipH || c.flipV || c.rotation != 0) {
+            QTransform transform;
+            if (c.flipH)
+                transform.scale(-1, 1);
+            if (c.flipV)
+                transform.scale(1, -1);
+            transform.rotate(c.rotation);
+            picture = picture.transformed(transform, Qt::FastTransformation);
+        }
+        const QSize target(qRound(c.size.width() * c.ratio), qRound(c.size.height() * c.ratio));
+        const QPixmap scaled = picture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage reference = scaled
+                                     .copy((scaled.width() - target.width()) / 2,
+                                           (scaled.height() - target.height()) / 2, target.width(), target.height())
+                                     .toImage();
+        const QImage shown = tile.toImage();
+        EXPECT_EQ(tile.devicePixelRatio(), c.ratio) << c.name;
+        ASSERT_EQ(shown.format(), reference.format()) << c.name;
+        ASSERT_EQ(shown.size(), reference.size()) << c.name;
+        for (int y = 0; y < shown.height(); ++y) {
+            ASSERT_EQ(std::memcmp(shown.constScanLine(y), reference.constScanLine(y), size_t(shown.bytesPerLine())), 0)
+                << c.name << ", line " << y;
+        }
+    }
+    const QImage withHoles = imageOf(ask(cases[5], nullptr));
+    int clear = 0;
+    for (int y = 0; y < withHoles.height(); ++y) {
+        for (int x = 0; x < withHoles.width(); ++x)
+            clear += qAlpha(withHoles.pixel(x, y)) == 0 ? 1 : 0;
+    }
+    EXPECT_GT(clear, withHoles.width() * withHoles.height() / 10) << "the holes are still holes";
 }
 
 TEST_F(ThumbCacheTest, ARequestAtTheGenerationSizeOrLargerReturnsTheNaturalPictureUncached)
