@@ -137,7 +137,12 @@ MediaLibraryWidget::MediaLibraryWidget(MediaLibraryModel *model, QWidget *parent
     // the page.
     toolbar()->setSizePolicy(QSizePolicy::Preferred, toolbar()->sizePolicy().verticalPolicy());
     connect(toolbar(), &CWidgetBase::resized, d, [this] { d->fitAddButtons(); });
-    connect(toolbar()->buttonsContainer(), &CWidgetBase::visibilityChanged, d, [this] { d->fitAddButtons(); });
+    // Shown again (back from the colours), they fit the width the toolbar has now. A hide needs nothing,
+    // and comes while the page is taken apart too.
+    connect(toolbar()->buttonsContainer(), &CWidgetBase::visibilityChanged, d, [this](bool shown) {
+        if (shown)
+            d->fitAddButtons();
+    });
 
     d->proxyModel = new MediaLibraryProxyModel(this);
     d->proxyModel->setExcludedFolders({MediaItemsUuids::RemovedFolder, MediaItemsUuids::HiddenFolder});
