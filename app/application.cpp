@@ -220,8 +220,12 @@ void Application::setCurrentDocument(Document *document)
             onUpdateTempVideos(document);
         Q_EMIT currentDocumentChanged(document);
         Q_EMIT currentDocumentPathChanged(storage->documentFilePath(document));
-        if (SettingsProvider *provider = settingsProvider())
+        if (SettingsProvider *provider = settingsProvider()) {
             provider->setLastOpenedDocUuid(document->uuid());
+            // On disk now, not at the next turn of the event loop: the next start opens the project the
+            // user opened last even when this process dies right after.
+            provider->sync();
+        }
         if (previous) {
             // The writer reads the library and the undo stack, which belong to this thread.
             dialog->setCancelButtonEnabled(false);

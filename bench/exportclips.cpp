@@ -11,7 +11,9 @@
 // page faults per frame, and for ours the seconds until the first frame was written ("start") and
 // the ratios to the peer of the same size in this run, and the most video decoders open at once.
 // The steady-state faults per frame are the difference between the 300- and the 30-clip run
-// divided by the difference of their frames, which leaves the start-up out.
+// divided by the difference of their frames, which leaves the start-up out. Before each export it
+// also reports what the process holds then (what the exports before it left, from which its peak is
+// taken): anonymous and file-backed resident memory, and what malloc counts as in use.
 //
 // The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media (as bench_export).
 #include "bench/support/referenceedit.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -135,6 +138,19 @@ double peakResidentMegabytes()
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+// A line of /proc/self/status in megabytes ("VmRSS", "RssAnon", "RssFile").
+double statusMegabytes(const QByteArray &name)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0.0;
 }
@@ -297,6 +313,12 @@ void oursClips(benchmark::State &state)
         encoder.setFrameRate(float(FrameRate));
         encoder.setQuality(1);
         StageClock stages(timer);
+        // What the process holds before this export (what earlier exports left): the peak is taken
+        // from here, so it counts in the peak of every export after the first. Anonymous memory
+        // apart from the mapped files (the libraries' code), and what malloc counts as in use.
+        const double anonBefore = statusMegabytes("RssAnon");
+        const double filesBefore = statusMegabytes("RssFile");
+        const struct mallinfo2 heapBefore = mallinfo2();
         resetPeakResident();
         const Cost before = selfUsage();
         timer.start();
@@ -314,6 +336,9 @@ void oursClips(benchmark::State &state)
         cost.frames = double(encoder.lastTimings().frames);
         report(state, cost);
         state.counters["start_s"] = double(firstFrameNs.load()) / 1e9;
+        state.counters["anonBeforeMB"] = anonBefore;
+        state.counters["filesBeforeMB"] = filesBefore;
+        state.counters["heapUsedBeforeMB"] = double(heapBefore.uordblks + heapBefore.hblkhd) / 1048576.0;
         // The most video decoders open at a written frame: the edit needs three (two clips overlap
         // in a dissolve, the next one is opened ahead).
         state.counters["decoders"] = mostDecoders.load();

@@ -4,11 +4,16 @@
 # names). The editor built with test hooks runs every step of the walk (tests/app/hooked/walksteps.h:
 # the files added through the library's file dialog, each placed with a double click, the edits on
 # the walk's own scenes, an undo and a redo, a second of play, the export of the first minute at
-# 1024x576) and reports how long each action took; a second start opens the project again. Beside
+# 1024x576, then from the projects page the project sent out as a package, deleted and imported back)
+# and reports how long each action took; a second start opens the project again. Beside
 # them, the peers: ffprobe reading every file (one process per file, as a script would) beside the
 # adding, and the ffmpeg program encoding as many seconds of the same media at the same size beside
-# the export. Each size runs once, on the offscreen platform, pinned to processors 0-5 (the editor
-# and its peers alike); the load average is printed first.
+# the export. Each size runs once, on an X server of the run's own (Xvfb, a 1920x1080 screen), pinned
+# to processors 0-5 (the editor and its peers alike); the load average is printed first.
+#
+# Not on the offscreen platform: its screen (768x576 here) is smaller than the window, and once the
+# storyboard can scroll, its scroller hands a press on to the widget under the pointer on the screen,
+# where there is none: the clicks on the tiles of 30 and 300 files were lost.
 #
 #     bash bench/walk.sh [build folder]
 set -euo pipefail
@@ -20,7 +25,13 @@ editor="$build/tests/kelvaron-video-editor-hooked"
 work="${KV_WALK_WORK:-$(mktemp -d)}"
 mkdir -p "$work"
 pulse_pid=""
-trap '[ -n "$pulse_pid" ] && kill "$pulse_pid"; [ -n "${KV_WALK_WORK:-}" ] || rm -rf "$work"' EXIT
+xvfb_pid=""
+trap '[ -n "$pulse_pid" ] && kill "$pulse_pid"; [ -n "$xvfb_pid" ] && kill "$xvfb_pid"; [ -n "${KV_WALK_WORK:-}" ] || rm -rf "$work"' EXIT
+# The X server, started once so that no start of the editor waits for it.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 # The sound goes to a null sink of a PulseAudio daemon of the run's own.
 export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse-state"
 mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
@@ -71,7 +82,7 @@ summary() {
   /usr/bin/python3 - "$1" <<'PY'
 import sys
 steps = {"add": 0.0, "place": 0.0, "edit (speed)": 0.0, "undo": 0.0, "redo": 0.0, "play start": 0.0,
-         "export": 0.0}
+         "export": 0.0, "package out": 0.0, "delete": 0.0, "package in": 0.0}
 placed_save = float("nan")
 after_place = False
 for line in open(sys.argv[1]):
@@ -100,6 +111,12 @@ for line in open(sys.argv[1]):
         steps["play start"] += ms
     elif action in ("export options", "encode"):
         steps["export"] += ms
+    elif action == "export package":
+        steps["package out"] += ms
+    elif action == "delete project":
+        steps["delete"] += ms
+    elif action == "import package":
+        steps["package in"] += ms
 print("; ".join(f"{k} {v:.0f} ms" for k, v in steps.items()) +
       f"; autosave after the last scene placed {placed_save:.1f} ms")
 PY
@@ -124,11 +141,11 @@ for files in ${KV_WALK_SIZES:-5 30 300}; do
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   echo "== $files files"
   printf 'walk: '
-  QT_QPA_PLATFORM=offscreen timed idle "$work/walk-$files.log" taskset -c "$cpus" "$editor" \
+  timed idle "$work/walk-$files.log" taskset -c "$cpus" "$editor" \
     --kv-walk-step=all --kv-walk-every-file --kv-walk-media="$media"
   summary "$work/walk-$files.log"
   printf 'reopen: '
-  QT_QPA_PLATFORM=offscreen timed idle "$work/reopen-$files.log" taskset -c "$cpus" "$editor" --kv-quit-when-idle
+  timed idle "$work/reopen-$files.log" taskset -c "$cpus" "$editor" --kv-quit-when-idle
   # The peers.
   start=$(date +%s%N)
   for file in "${added[@]}"; do

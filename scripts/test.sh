@@ -63,6 +63,7 @@ thread_suites=(
   # The sound cases against a server of each case's own: libpulse's loop thread hands answers over to
   # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
   AudioCaptureWithServer AudioRenderWithServer AudioDevicesWithServer PlayerCoreTest PlayerCoreSoundTest
+  PulsePlaybackClockWithServer
 )
 thread_cases="^($(IFS='|'; echo "${thread_suites[*]}"))\\."
 thread_cases+='|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
@@ -84,9 +85,10 @@ configure() {
   local dir="$1"
   shift
   # Line tables only (-g1): reports keep their files and lines, and the builds compile faster. The
-  # test programs compile in batches of files (KV_UNITY_BUILD): their files share most headers.
+  # test programs compile in batches of files (KV_UNITY_BUILD), and so do the libraries, in batches
+  # of 8: their files share most headers.
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_BUILD_TESTS=ON -DKV_DEBUG_INFO=-g1 \
-    -DKV_UNITY_BUILD="${KV_UNITY_BUILD:-ON}" "$@" >/dev/null
+    -DKV_UNITY_BUILD="${KV_UNITY_BUILD:-ON}" -DKV_UNITY_LIBRARY_BATCH=8 "$@" >/dev/null
 }
 
 # The compiler cache stays where the caller keeps it: the sandbox below replaces HOME and

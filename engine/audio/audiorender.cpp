@@ -384,13 +384,14 @@ void audiorender::renderThread(const std::shared_ptr<WinEvent> &stopEvent)
             handleDisconnect();
             continue;
         }
+        bool wrote = false;
         {
+            // The check and the write under one hold of the session lock: a pause that came between
+            // them would let a buffer of the restarted mix go into the corked stream, where the
+            // start's flush drops it.
             std::shared_lock<std::shared_mutex> session(m_sessionLock);
             if (m_paused || !m_sampleSource)
                 continue;
-        }
-        bool wrote = false;
-        {
             std::lock_guard<std::mutex> writer(m_writerMutex);
             wrote = writeOneBuffer();
             refreshPresentationTime();
@@ -401,7 +402,7 @@ void audiorender::renderThread(const std::shared_ptr<WinEvent> &stopEvent)
     }
 }
 
-// Under the writer mutex.
+// Under the session lock (shared, not paused) and the writer mutex.
 bool audiorender::writeOneBuffer()
 {
     if (!m_stream || m_stream->writableBytes() == 0)

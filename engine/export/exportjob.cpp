@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <malloc.h>
+
 namespace {
 
 const QString CrumbKey = QStringLiteral("encoder");
@@ -182,6 +184,10 @@ void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
         finish();
     }
     m_source.reset();
+    // The export's frames, decoder pictures and encoder buffers were allocated on its own threads,
+    // in their own malloc arenas, which keep freed memory mapped: without this the editor held
+    // about 550 MB after a short export, and the next export grew on top of it.
+    malloc_trim(0);
     m_timings.totalNs = steadyNs() - startNs;
     m_shared->timings = m_timings;
     m_shared->finished->set();

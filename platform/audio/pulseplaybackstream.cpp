@@ -2,14 +2,29 @@
 
 #include <algorithm>
 
-PulsePlaybackStream::PulsePlaybackStream(PulseConnection &connection)
+namespace {
+
+qint64 wallClockUs()
+{
+    timeval now{};
+    return qint64(pa_timeval_load(pa_gettimeofday(&now)));
+}
+
+} // namespace
+
+PulsePlaybackStream::PulsePlaybackStream(PulseConnection &connection, WallClockUs nowUs)
     : m_connection(connection)
+    , m_nowUs(nowUs ? std::move(nowUs) : WallClockUs(&wallClockUs))
 {
 }
 
 PulsePlaybackStream::~PulsePlaybackStream()
 {
     PulseConnection::Lock lock(m_connection);
+    if (m_ask) {
+        pa_operation_unref(m_ask);
+        m_ask = nullptr;
+    }
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -98,9 +113,27 @@ bool PulsePlaybackStream::write(const void *data, size_t bytes)
     if (pa_stream_write(m_stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) != 0)
         return false;
     // Fresh timing with every write keeps the clock's extrapolation short.
-    if (pa_operation *operation = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
-        pa_operation_unref(operation);
+    askTiming();
     return true;
+}
+
+bool PulsePlaybackStream::askOutstanding() const
+{
+    if (m_ask && pa_operation_get_state(m_ask) != PA_OPERATION_RUNNING) {
+        pa_operation_unref(m_ask);
+        m_ask = nullptr;
+    }
+    return m_ask != nullptr;
+}
+
+void PulsePlaybackStream::askTiming() const
+{
+    // One ask at a time: the server answers in order, so a second one tells nothing sooner, and the
+    // first one's time is how long the server has kept us waiting.
+    if (askOutstanding())
+        return;
+    m_ask = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
+    m_askedUs = m_nowUs();
 }
 
 bool PulsePlaybackStream::setCorked(bool corked)
@@ -131,9 +164,25 @@ bool PulsePlaybackStream::flushAndMark()
     return true;
 }
 
-// The server's last timing, carried forward by the time since it was taken while the stream plays:
-// the read position less what still sits in the sink's own buffer. Never past what was written (a
-// starved stream stops), never backwards between two marks.
+qint64 PulsePlaybackStream::heardUs(const pa_timing_info &timing, const pa_sample_spec &spec, bool running,
+                                    qint64 timingUs, qint64 nowUs, qint64 askedUs)
+{
+    const auto usecOf = [&spec](int64_t bytes) {
+        return qint64(pa_bytes_to_usec(quint64(std::max<int64_t>(0, bytes)), &spec));
+    };
+    qint64 heard = usecOf(timing.read_index) - qint64(timing.sink_usec);
+    if (!timing.playing || !running)
+        return heard;
+    qint64 carriedTo = nowUs;
+    if (askedUs >= 0 && nowUs - askedUs > AnswerGraceUs)
+        carriedTo = std::max(timingUs, askedUs + AnswerGraceUs);
+    heard += qint64(timing.transport_usec) + std::max<qint64>(0, carriedTo - timingUs);
+    if (!timing.write_index_corrupt)
+        heard = std::min(heard, usecOf(timing.write_index));
+    return heard;
+}
+
+// The server's last timing carried forward (heardUs); never backwards between two marks.
 bool PulsePlaybackStream::playedUs(qint64 &us) const
 {
     PulseConnection::Lock lock(m_connection);
@@ -142,16 +191,13 @@ bool PulsePlaybackStream::playedUs(qint64 &us) const
     const pa_timing_info *timing = pa_stream_get_timing_info(m_stream);
     if (!timing || timing->read_index_corrupt)
         return false;
-    const auto usecOf = [this](int64_t bytes) {
-        return qint64(pa_bytes_to_usec(quint64(std::max<int64_t>(0, bytes)), &m_spec));
-    };
-    qint64 heard = usecOf(timing->read_index) - qint64(timing->sink_usec);
-    if (timing->playing && !pa_stream_is_corked(m_stream)) {
-        heard += qint64(timing->transport_usec) + qint64(pa_timeval_age(&timing->timestamp));
-        if (!timing->write_index_corrupt)
-            heard = std::min(heard, usecOf(timing->write_index));
-    }
-    m_lastPlayedUs = std::max(m_lastPlayedUs, heard - m_markUs);
+    const bool running = !pa_stream_is_corked(m_stream);
+    const qint64 nowUs = m_nowUs();
+    const qint64 timingUs = qint64(pa_timeval_load(&timing->timestamp));
+    if (running && timing->playing && nowUs - timingUs > AskAfterUs)
+        askTiming();
+    const qint64 askedUs = askOutstanding() ? m_askedUs : -1;
+    m_lastPlayedUs = std::max(m_lastPlayedUs, heardUs(*timing, m_spec, running, timingUs, nowUs, askedUs) - m_markUs);
     us = m_lastPlayedUs;
     return true;
 }

@@ -18,7 +18,11 @@ public:
     // lost audio session.
     enum LostReason : int { DeviceRemoval = 0, ServerShutdown = 1, FormatChanged = 2, SessionDisconnected = 4 };
 
-    explicit PulsePlaybackStream(PulseConnection &connection);
+    // The wall clock in microseconds, the one the server's timing is stamped on
+    // (gettimeofday's); a test's own lets it say how long the server has been silent.
+    using WallClockUs = std::function<qint64()>;
+
+    explicit PulsePlaybackStream(PulseConnection &connection, WallClockUs nowUs = WallClockUs());
     ~PulsePlaybackStream();
     PulsePlaybackStream(const PulsePlaybackStream &) = delete;
     PulsePlaybackStream &operator=(const PulsePlaybackStream &) = delete;
@@ -45,6 +49,20 @@ public:
     // Microseconds the sink has played since the mark; false when the server gives no timing.
     bool playedUs(qint64 &us) const;
 
+    // Whose silence an old timing means. The server's last timing is carried forward by its age
+    // while the stream plays: its sink plays on what we queued while we write nothing and ask
+    // nothing (our side held off). Once we have asked and the server has not answered within
+    // AnswerGraceUs, the server itself is held off and plays nothing more of the queue: the timing
+    // is carried no further than the ask plus that grace. A timing older than AskAfterUs with no
+    // ask outstanding asks for a fresh one.
+    static constexpr qint64 AnswerGraceUs = 20000;
+    static constexpr qint64 AskAfterUs = 10000;
+    // Microseconds the sink had played at nowUs (before the mark is taken off), from a timing taken
+    // at timingUs. askedUs is when the oldest ask not yet answered went out, or -1 when none is
+    // outstanding. Never past what was written.
+    static qint64 heardUs(const pa_timing_info &timing, const pa_sample_spec &spec, bool running, qint64 timingUs,
+                          qint64 nowUs, qint64 askedUs);
+
     // Called each time the server asks for more data.
     void setWriteRequestHandler(std::function<void()> handler);
     // Called once when the stream stops playing on its sink: moved elsewhere, killed, or the server
@@ -56,6 +74,10 @@ private:
     static void onWriteRequest(pa_stream *stream, size_t bytes, void *userdata);
     static void onMoved(pa_stream *stream, void *userdata);
     void reportLost(int reason);
+    // Under the loop lock: asks the server for fresh timing unless an ask is outstanding, and forgets
+    // an ask that was answered.
+    void askTiming() const;
+    bool askOutstanding() const;
 
     PulseConnection &m_connection;
     pa_stream *m_stream = nullptr; // under the loop lock
@@ -63,8 +85,11 @@ private:
     pa_sample_spec m_spec = {};
     int m_queueMs = 0;
     qint64 m_markUs = 0;
-    mutable qint64 m_lastPlayedUs = 0;    // under the loop lock
-    std::function<void()> m_writeRequest; // called on the loop thread
-    std::function<void(int)> m_lost;      // called on the loop thread
-    bool m_lostReported = false;          // loop thread
+    WallClockUs m_nowUs;
+    mutable qint64 m_lastPlayedUs = 0;     // under the loop lock
+    mutable pa_operation *m_ask = nullptr; // under the loop lock; the oldest timing ask not yet answered
+    mutable qint64 m_askedUs = 0;          // under the loop lock; when m_ask went out
+    std::function<void()> m_writeRequest;  // called on the loop thread
+    std::function<void(int)> m_lost;       // called on the loop thread
+    bool m_lostReported = false;           // loop thread
 };

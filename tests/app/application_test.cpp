@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -220,6 +221,19 @@ TEST_F(ApplicationProjects, TheStartUpOpensTheLastProjectElseTheNewest)
         app()->openLastDocument();
         EXPECT_EQ(app()->currentDocument(), c.expected) << c.lastOpened.toStdString();
         EXPECT_EQ(settings->lastOpenedDocUuid(), c.expected->uuid()) << "the switch remembers it";
+    }
+}
+
+TEST_F(ApplicationProjects, TheProjectOpenedLastIsInTheSettingsFileBeforeTheEventLoopTurns)
+{
+    DocumentsStorage *storage = app()->documentsStorage();
+    Document *first = storage->createDocument();
+    Document *second = storage->createDocument();
+    for (Document *document : {first, second, first}) {
+        app()->setCurrentDocument(document);
+        // What the next start reads when this process is killed now: the file, not this settings object.
+        const QSettings onDisk(settings->fileName(), QSettings::IniFormat);
+        EXPECT_EQ(onDisk.value(QStringLiteral("lastOpenedDocUuid")).toString(), document->uuid());
     }
 }
 

@@ -3,6 +3,7 @@
 // the report folder it left. The helper program is the one built beside the editor.
 #include "app/application.h"
 #include "app/crash/crashreporting.h"
+#include "tests/app/builtprograms.h"
 #include "tests/support/md5sum.h"
 #include "tests/support/testenvironment.h"
 
@@ -152,7 +153,7 @@ TEST(CrashChild, SetUpThenCrash)
         FAIL() << "runs only as the child of the crash report cases";
     CrashReporter::Setup setup;
     setup.reportRoot = qEnvironmentVariable("KV_CRASH_ROOT");
-    setup.helperProgram = QStringLiteral(KV_CRASH_HELPER_EXECUTABLE);
+    setup.helperProgram = kvtest::crashHelperExecutable();
     setup.salt = childSalt;
     Application *application = Application::instance();
     application->setVersion(QStringLiteral("1.1.3"));

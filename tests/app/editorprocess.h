@@ -1,6 +1,8 @@
 #pragma once
 // The editor built with its test hooks, run as a child process that inherits the test's private HOME,
 // XDG folders and platform. Its report lines (see tests/app/hooked/main.cpp) are read as they come.
+#include "tests/app/builtprograms.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
@@ -24,7 +26,7 @@ public:
 
     bool start(const QStringList &arguments = QStringList())
     {
-        m_process.start(QStringLiteral(KV_HOOKED_EDITOR_EXECUTABLE), arguments);
+        m_process.start(hookedEditorExecutable(), arguments);
         return m_process.waitForStarted(30000);
     }
 

@@ -14,7 +14,7 @@
 // Alone in the xvfb job (it plays in real time); elsewhere it is not registered.
 
 // Only where the editor with its test hooks is built (not in the sanitizer builds).
-#ifdef KV_HOOKED_EDITOR_EXECUTABLE
+#ifdef KV_HAS_HOOKED_EDITOR
 
 #include "app/application.h"
 #include "app/dialogs/exportdocumentdialog.h"
@@ -42,6 +42,7 @@
 #include "properties/privateeffectspage.h"
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
+#include "storage/documentserializer.h"
 #include "storage/documentsstorage.h"
 #include "tests/app/editorprocess.h"
 #include "tests/support/exportedframes.h"
@@ -787,6 +788,108 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
               << psnrTexts.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
 
+// The same road walked by the editor's own executable (built with its test hooks) on this X server,
+// as a child with its own event loop and start-up: its walk (tests/app/hooked/walksteps.h) adds the
+// files through the file dialog, places them, edits, plays, exports through the export dialog, sends
+// the film out as a package from the projects page, deletes it, imports it back and quits. What it
+// leaves is read from outside: the exported file by ffprobe and the ffmpeg program against the frames
+// the engine composes for the project on disk, and the project a second start reopens.
+TEST_F(EditorWalkOnX11, TheEditorsOwnExecutableWalksTheRoadToAnExportAndAPackageAndQuits)
+{
+    // The children share this process's data folder (the first storage of the process names its root).
+    Application::instance()->documentsStorage();
+    QStringList reported; // the walk's lines, for the failure messages
+    QString lastState;
+    QString lastCurrent;
+    {
+        kvtest::EditorProcess editor;
+        ASSERT_TRUE(
+            editor.start({QStringLiteral("--kv-walk-step=all"), QStringLiteral("--kv-walk-media=") + mediaFolder()}));
+        for (QString line = editor.waitForLine(QString(), 240000); !line.isEmpty();
+             line = editor.waitForLine(QString(), 240000)) {
+            reported << line;
+            if (line.startsWith(QLatin1String("box ")) || line.startsWith(QLatin1String("step failed")))
+                ADD_FAILURE() << line.toStdString();
+            else if (line == QLatin1String("state") || line.startsWith(QLatin1String("state ")))
+                lastState = line;
+            else if (line.startsWith(QLatin1String("current ")))
+                lastCurrent = line.mid(8);
+        }
+        // The editor quits as its walk ends, whatever the step took.
+        QProcess &child = editor.process();
+        if (child.state() != QProcess::NotRunning)
+            child.waitForFinished(120000);
+        EXPECT_EQ(child.state(), QProcess::NotRunning) << "the editor did not quit";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << editor.errors().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << editor.errors().toStdString();
+    }
+    ASSERT_TRUE(reported.contains(QStringLiteral("step done")))
+        << reported.mid(reported.size() - 5).join(QStringLiteral(" / ")).toStdString();
+    const QStringList outline = lastState.mid(QStringLiteral("state").size()).trimmed().split(QLatin1Char('|'));
+    ASSERT_EQ(outline.size(), 8) << "five scenes, the music, the transition and the title: " << lastState.toStdString();
+
+    // The next start reopens the film the walk imported last, as it was.
+    kvtest::EditorProcess again;
+    ASSERT_TRUE(again.start({QStringLiteral("--kv-report-project"), QStringLiteral("--kv-quit-when-idle")}));
+    const QStringList project = again.waitForLine(QStringLiteral("project "), 90000).split(QLatin1Char(' '));
+    ASSERT_GE(project.size(), 4) << again.errors().toStdString();
+    EXPECT_EQ(project.at(1), lastCurrent);
+    QStringList clips;
+    for (QString next = again.waitForLine(QString(), 30000); !next.isEmpty() && next != "project end";
+         next = again.waitForLine(QString(), 30000)) {
+        if (next.startsWith(QStringLiteral("clip ")))
+            clips << next.mid(5);
+    }
+    EXPECT_EQ(clips, outline);
+    EXPECT_EQ(again.waitForExit(60000), 0) << again.errors().toStdString();
+    const qint64 filmTicks = project.at(3).toLongLong();
+
+    // The file: H.264 and AAC at the size chosen, 30 frames a second, the film's length within a frame.
+    const QString exported = mediaFolder() + QStringLiteral("/exported/walk.mp4");
+    const QJsonObject probed = QJsonDocument::fromJson(kvtest::ffprobeJson(exported, {"-show_streams"})).object();
+    QStringList codecs;
+    for (const QJsonValue &value : probed.value("streams").toArray()) {
+        const QJsonObject stream = value.toObject();
+        codecs << stream.value("codec_name").toString();
+        if (stream.value("codec_type").toString() != "video")
+            continue;
+        EXPECT_EQ(QSize(stream.value("width").toInt(), stream.value("height").toInt()), ExportSize);
+        EXPECT_EQ(stream.value("r_frame_rate").toString(), QStringLiteral("30/1"));
+        EXPECT_NEAR(stream.value("duration").toString().toDouble(), filmTicks / 1e7, 1.0 / 30);
+    }
+    EXPECT_EQ(codecs, QStringList({QStringLiteral("h264"), QStringLiteral("aac")}));
+
+    // Two frames against the engine's for the project on disk: the flashing video and the cropped phone
+    // clip. (The filtered video, the transition and the photo under its title are held by the walk
+    // above, whose engine has the application's presets and fonts; this process has not started them.)
+    const QString file =
+        DocumentsStorage::storageRoot() + QLatin1Char('/') + lastCurrent + QStringLiteral("/document.json");
+    DocumentSerializer serializer;
+    std::unique_ptr<Document> film(serializer.loadMeta(file, nullptr));
+    ASSERT_TRUE(film && serializer.load(film.get(), file)) << serializer.errorText().toStdString();
+    kvtest::ComposedFrames composed(*film, ExportSize);
+    ASSERT_TRUE(composed.isValid());
+    QList<DocClipPtr> videos;
+    for (const DocClipPtr &clip : film->clips()) {
+        if (clip->type() == Enums::VideoClip)
+            videos << clip;
+    }
+    std::sort(videos.begin(), videos.end(),
+              [](const DocClipPtr &a, const DocClipPtr &b) { return a->clipPos() < b->clipPos(); });
+    ASSERT_EQ(videos.size(), 3);
+    const qint64 moments[] = {
+        Time::fromMsecs(1000).ticks(),
+        videos.at(1)->clipPos().ticks() + videos.at(1)->clipDuration().ticks() * 3 / 4,
+    };
+    for (const qint64 moment : moments) {
+        const int index = int(moment / kvtest::ExportFramePeriodTicks);
+        const QImage engine = composed.frame(index);
+        const QImage decoded = kvtest::decodedFrame(exported, index, work.filePath(QStringLiteral("frame.png")));
+        ASSERT_FALSE(engine.isNull() || decoded.isNull()) << index;
+        EXPECT_GT(psnr(engine, decoded), 35.0) << "frame " << index;
+    }
+}
+
 } // namespace editorwalk
 
-#endif // KV_HOOKED_EDITOR_EXECUTABLE
+#endif // KV_HAS_HOOKED_EDITOR

@@ -1,16 +1,19 @@
 // Nothing saved is lost when the editor is killed at any moment of a new user's walk: each step of the
 // walk (the start, adding the files, placing them, the edits with an undo and a redo, playing,
-// exporting) runs in the editor built with test hooks, which is killed (SIGKILL) as it begins an action
+// exporting, and from the projects page the film sent out as a package, deleted, imported back and
+// opened) runs in the editor built with test hooks, which is killed (SIGKILL) as it begins an action
 // drawn from a seeded generator, or once the step is done; the next start must open the project the
 // last save wrote, whole: the project file parses, and the project holds the clips of the last save
-// (or of a later state the editor reached), with no fewer library items. Between the steps the
+// (or of a later state the editor reached), with no fewer library items; the projects page lists every
+// project the editor had listed (but the film once its deletion began), and any other project it lists
+// is the imported film whole. Between the steps the
 // editor's own reports say what it did and when the autosave wrote the project; the parent waits only
 // on them.
 //
 // The child plays and encodes in real time, so the case runs alone (app.EditorWalkKill).
 
 // Only where the editor with its test hooks is built (not in the sanitizer builds).
-#ifdef KV_HOOKED_EDITOR_EXECUTABLE
+#ifdef KV_HAS_HOOKED_EDITOR
 
 #include "app/application.h"
 #include "document/document.h"
@@ -22,6 +25,7 @@
 #include "tests/support/walkmedia.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,7 +39,7 @@ namespace {
 
 // The walk's steps in order (tests/app/hooked/walksteps.cpp) and the start-up's reports that mark
 // the moments of the first one.
-const QStringList Steps{"start", "add", "place", "edits", "play", "export"};
+const QStringList Steps{"start", "add", "place", "edits", "play", "export", "package"};
 const QStringList StartMoments{"loop", "painted", "idle"};
 
 QStringList outlineOf(const QString &stateLine)
@@ -73,9 +77,70 @@ struct Saved
     }
 };
 
+// What the children said about the list of projects, and how far the package step went.
+struct Listed
+{
+    QStringList last;        // the projects listed after the last action reported
+    QSet<QString> ever;      // every project listed after any action
+    QString film;            // the project current when the package step began
+    QStringList filmOutline; // its clips then
+    bool deleteBegun = false;
+    bool importBegun = false;
+
+    void take(const QString &line, const QString &step, const QString &currentUuid)
+    {
+        if (line.startsWith(QLatin1String("projects"))) {
+            last = line.mid(QStringLiteral("projects").size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString &uuid : qAsConst(last))
+                ever.insert(uuid);
+        } else if (step == QLatin1String("package") && film.isEmpty() &&
+                   (line == QLatin1String("state") || line.startsWith(QLatin1String("state ")))) {
+            film = currentUuid;
+            filmOutline = outlineOf(line);
+        } else if (line.startsWith(QLatin1String("mark delete project"))) {
+            deleteBegun = true;
+        } else if (line.startsWith(QLatin1String("mark import package"))) {
+            importBegun = true;
+        }
+    }
+};
+
+// The project as the next start reads it from its folder; empty with a failure when it does not read.
+QStringList outlineOnDisk(const QString &uuid)
+{
+    const QString file = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid + QStringLiteral("/document.json");
+    DocumentSerializer serializer;
+    std::unique_ptr<Document> loaded(serializer.loadMeta(file, nullptr));
+    if (!loaded || !serializer.load(loaded.get(), file)) {
+        ADD_FAILURE() << "the listed project " << uuid.toStdString()
+                      << " does not read: " << serializer.errorText().toStdString();
+        return {};
+    }
+    return kvtest::projectOutline(*loaded);
+}
+
 std::string joined(const QStringList &lines)
 {
     return lines.join(QStringLiteral("\n    ")).toStdString();
+}
+
+// The projects page after the last start: every project listed before the kill is still there (the
+// film may be gone once its deletion began), every project reads, and one the walk never saw listed
+// can only be the imported film, whole.
+void checkListedAfterRestart(const Listed &before, const QStringList &after)
+{
+    for (const QString &uuid : before.last) {
+        if (uuid == before.film && before.deleteBegun)
+            continue;
+        EXPECT_TRUE(after.contains(uuid)) << "the project " << uuid.toStdString() << " was lost";
+    }
+    for (const QString &uuid : after) {
+        const QStringList outline = outlineOnDisk(uuid);
+        if (before.ever.contains(uuid))
+            continue;
+        EXPECT_TRUE(before.importBegun) << "a project nobody made: " << uuid.toStdString();
+        EXPECT_EQ(outline, before.filmOutline) << "the imported project " << uuid.toStdString() << " is not whole";
+    }
 }
 
 } // namespace
@@ -96,6 +161,7 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
     std::mt19937 random(seed);
 
     Saved saved;
+    Listed listed;
     for (int step = 0; step <= Steps.size(); ++step) {
         const bool last = step == Steps.size();
         const QString name = last ? QStringLiteral("reopen") : Steps.at(step);
@@ -109,8 +175,9 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
 
         QString currentUuid;
         bool reopenedChecked = false;
-        QStringList reopenedClips; // the "clip" lines of the report, for the last start
-        int killAt = -1;           // the moment drawn: the n-th mark, or marks + 1 for the step's end
+        QStringList reopenedClips;  // the "clip" lines of the report, for the last start
+        QStringList reopenedListed; // its "listed" lines
+        int killAt = -1;            // the moment drawn: the n-th mark, or marks + 1 for the step's end
         int moments = 0;
         bool killed = false;
         // Each report line in turn; true once the editor is to be killed.
@@ -123,6 +190,10 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
                 }
             } else if (line.startsWith(QLatin1String("clip "))) {
                 reopenedClips << line.mid(5);
+            } else if (line.startsWith(QLatin1String("listed "))) {
+                reopenedListed << line.mid(7);
+            } else if (line.startsWith(QLatin1String("current "))) {
+                currentUuid = line.mid(8);
             } else if (line.startsWith(QLatin1String("box "))) {
                 ADD_FAILURE() << name.toStdString() << ": a message box: " << line.toStdString();
             } else if (line.startsWith(QLatin1String("step failed"))) {
@@ -139,6 +210,7 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
                 EXPECT_GE(line.mid(8).toInt(), saved.library) << "library items lost before " << name.toStdString();
             }
             saved.take(line, currentUuid);
+            listed.take(line, name, currentUuid);
             if (line.startsWith(QLatin1String("step ")) && !line.startsWith(QLatin1String("step done")) &&
                 !line.startsWith(QLatin1String("step failed")) && step > 0) {
                 const int marks = line.section(QLatin1Char(' '), 2, 2).toInt();
@@ -167,6 +239,7 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
             EXPECT_TRUE(saved.holds(reopenedClips))
                 << "the last start opened\n    " << joined(reopenedClips) << "\nafter a save of\n    "
                 << joined(saved.states.empty() ? QStringList() : saved.states.front());
+            checkListedAfterRestart(listed, reopenedListed);
             EXPECT_EQ(editor.waitForExit(60000), 0) << editor.errors().toStdString();
             break;
         }
@@ -198,4 +271,4 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
     }
 }
 
-#endif // KV_HOOKED_EDITOR_EXECUTABLE
+#endif // KV_HAS_HOOKED_EDITOR

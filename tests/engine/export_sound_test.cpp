@@ -134,10 +134,8 @@ double rmsOfRange(const QVector<float> &mono, double fromSeconds, double toSecon
 }
 
 // The offsets of each beep from its flash, in seconds; empty when the counts differ.
-std::vector<double> beepAfterFlash(const QString &path)
+std::vector<double> beepAfterFlash(const std::vector<double> &f, const std::vector<double> &b)
 {
-    const std::vector<double> f = flashes(path);
-    const std::vector<double> b = beeps(path);
     if (f.size() != b.size() || f.empty())
         return {};
     std::vector<double> offsets;
@@ -233,9 +231,10 @@ TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeAndStayWithTheirFlashes)
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(heard[i], c.clipPos + sourceBeeps[i] - origin - c.leftTrim, QuarterFrame) << "beep " << i;
 
-    const std::vector<double> inSource = beepAfterFlash(m_source);
+    // Each file is decoded once for its beeps and once for its flashes.
+    const std::vector<double> inSource = beepAfterFlash(flashes(m_source), sourceBeeps);
     ASSERT_EQ(inSource.size(), 2u) << "the source's flashes and beeps";
-    const std::vector<double> inExport = beepAfterFlash(m_output);
+    const std::vector<double> inExport = beepAfterFlash(flashes(m_output), heard);
     ASSERT_EQ(inExport.size(), 2u) << "the exported file's flashes and beeps";
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(inExport[i], inSource[i], QuarterFrame) << "flash " << i;

@@ -122,6 +122,39 @@ private:
     MediaLibraryModel m_textPresets;
 };
 
+// The project's media files, made once a process by the ffmpeg program: the cases only read them.
+class PanelMedia
+{
+public:
+    static const PanelMedia &instance()
+    {
+        static const PanelMedia media;
+        return media;
+    }
+
+    QString video;
+    QString photo;
+    QString sound;
+    bool made = false;
+
+private:
+    PanelMedia()
+    {
+        video = m_folder.filePath(QStringLiteral("clip.mp4"));
+        photo = m_folder.filePath(QStringLiteral("grey.png"));
+        sound = m_folder.filePath(QStringLiteral("sound.m4a"));
+        made =
+            m_folder.isValid() &&
+            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=5:d=60", "-f", "lavfi", "-i",
+                               "sine=f=440:d=60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                               "-c:a", "aac", video}) &&
+            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "color=c=0x646464:s=320x180:d=1", "-frames:v", "1", photo}) &&
+            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "sine=f=660:d=10", "-c:a", "aac", sound});
+    }
+
+    QTemporaryDir m_folder;
+};
+
 // A 60 s video with a tone (5 frames a second), a flat grey photo and a 10 s sound, all 320x180.
 struct PanelProject
 {
@@ -129,18 +162,14 @@ struct PanelProject
     static constexpr int PhotoSeconds = 5;
     static QRgb photoGrey() { return qRgb(100, 100, 100); }
 
-    explicit PanelProject(const QString &folder)
+    PanelProject()
         : doc(DocType::Pro, 16.0 / 9.0)
     {
-        const QString video = folder + QStringLiteral("/clip.mp4");
-        const QString photo = folder + QStringLiteral("/grey.png");
-        const QString sound = folder + QStringLiteral("/sound.m4a");
-        valid =
-            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=5:d=60", "-f", "lavfi", "-i",
-                               "sine=f=440:d=60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                               "-c:a", "aac", video}) &&
-            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "color=c=0x646464:s=320x180:d=1", "-frames:v", "1", photo}) &&
-            kvtest::runFfmpeg({"-y", "-f", "lavfi", "-i", "sine=f=660:d=10", "-c:a", "aac", sound});
+        const PanelMedia &media = PanelMedia::instance();
+        const QString &video = media.video;
+        const QString &photo = media.photo;
+        const QString &sound = media.sound;
+        valid = media.made;
         const MediaLibraryItem videoItem = playertest::libraryItem(Enums::VideoClip, video, VideoSeconds, true);
         MediaLibraryItem photoItem;
         photoItem.clipType = Enums::PhotoClip;
@@ -181,7 +210,7 @@ protected:
         settings = std::make_unique<SettingsProvider>(settingsFile(), QSettings::IniFormat);
         Application::instance()->setSettings(settings.get());
         settings->setAudioRenderDevice(playertest::missingSink());
-        project = std::make_unique<PanelProject>(folder.path());
+        project = std::make_unique<PanelProject>();
         ASSERT_TRUE(project->valid);
         host = std::make_unique<ProjectHost>(&project->doc);
     }

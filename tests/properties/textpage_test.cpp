@@ -179,7 +179,7 @@ TEST_F(TextPageTest, NewTitlesTakeTheUsersColoursOfThePreset)
         SCOPED_TRACE(c.name);
         host.reset();
         window.reset();
-        project = std::make_unique<PanelProject>(folder.path());
+        project = std::make_unique<PanelProject>();
         host = std::make_unique<ProjectHost>(&project->doc);
         Application::instance()->setSettings(nullptr);
         settings.reset();

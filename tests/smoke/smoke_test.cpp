@@ -1,3 +1,5 @@
+#include "tests/smoke/editorprogram.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -35,12 +37,12 @@ bool waitForAProject(QProcess &editor, int timeoutMs)
 TEST(Smoke, TheEditorStartsAndASecondStartHandsOver)
 {
     QProcess first;
-    first.start(QStringLiteral(KV_EDITOR_EXECUTABLE), QStringList());
+    first.start(kvtest::editorExecutable(), QStringList());
     ASSERT_TRUE(first.waitForStarted(60000)) << first.errorString().toStdString();
     ASSERT_TRUE(waitForAProject(first, 60000)) << first.readAllStandardError().toStdString();
 
     QProcess second;
-    second.start(QStringLiteral(KV_EDITOR_EXECUTABLE), QStringList());
+    second.start(kvtest::editorExecutable(), QStringList());
     ASSERT_TRUE(second.waitForFinished(60000)) << second.errorString().toStdString();
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();

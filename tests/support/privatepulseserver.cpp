@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <signal.h>
 
 namespace kvtest {
 
@@ -89,8 +92,37 @@ bool PrivatePulseServer::start()
     return !pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).isNull();
 }
 
+bool PrivatePulseServer::holdOff()
+{
+    if (!m_daemon || ::kill(pid_t(m_daemon->processId()), SIGSTOP) != 0)
+        return false;
+    // The signal is delivered asynchronously; the process's state says when it took effect.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_daemon->processId()));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < SoundEventWaitMs) {
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        stat.close();
+        // "pid (name) S ...": the state follows the name's closing parenthesis.
+        const int close = line.lastIndexOf(')');
+        if (close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'T')
+            return true;
+        QThread::yieldCurrentThread();
+    }
+    return false;
+}
+
+void PrivatePulseServer::resume()
+{
+    if (m_daemon)
+        ::kill(pid_t(m_daemon->processId()), SIGCONT);
+}
+
 void PrivatePulseServer::kill()
 {
+    resume();
     if (!m_daemon)
         return;
     m_daemon->kill();

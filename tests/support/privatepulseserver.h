@@ -40,6 +40,11 @@ public:
     bool start();
     // Ends the daemon at once (SIGKILL), as a crashed server would.
     void kill();
+    // Stops the daemon where it is (SIGSTOP), as a server the system does not schedule, and returns
+    // once the system reports it stopped; resume() lets it go on. False when it did not stop within
+    // the sound cases' wait.
+    bool holdOff();
+    void resume();
     // Runs pactl against this server; the standard output, or a null array when it failed.
     QByteArray pactl(const QStringList &arguments);
     QString serverAddress() const;

@@ -10,17 +10,18 @@
 //                            became the active window or not within a second)
 //   --kv-report-project      once idle, reports the current project: "project <uuid> <clips> <length in
 //                            ticks> <title>", then "clip <type> <position> <length> <speed>" for each
-//                            clip in position order (type first), then "project end"
+//                            clip in position order (type first), "listed <uuid>" for each project
+//                            the projects page lists, then "project end"
 //   --kv-walk-step=<name>    once idle (and reported), runs that step of a new user's walk on the
 //                            files in --kv-walk-media=<folder> (tests/app/hooked/walksteps.h); the
 //                            autosave's period then ends only after each action of the walk;
 //                            "all" runs every step; --kv-walk-every-file adds and places every file
 //                            of the folder (the benchmark's projects of three sizes)
-// It reports on its standard output, one line each: "box <text>" for every message box (answered with
-// its first button), "splash shown" when the splash shows, "loop" right before the event loop,
-// "painted" at the main window's first paint, "idle" when the event loop waits for the first time
-// after both, "raised <0|1>" when a second
-// start handed over and the main window became active (1) or not within a second (0).
+// It reports on its standard output, one line each: "box <text>" for every message box a walk does not
+// expect (answered with its first button; see walksteps.h for those it does), "splash shown" when the splash shows,
+// "loop" right before the event loop, "painted" at the main window's first paint, "idle" when the event loop waits for
+// the first time after both, "raised <0|1>" when a second start handed over and the main window became active (1) or
+// not within a second (0).
 #include "app/application.h"
 #include "app/startup/editorstartup.h"
 #include "document/document.h"
@@ -37,6 +38,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -100,6 +102,13 @@ kvtest::ManualAutosaveTimer &autosaveTimer()
     return *timer;
 }
 
+// The walk running in this start, if any: it answers the message boxes it expects.
+QPointer<WalkSteps> &runningWalk()
+{
+    static QPointer<WalkSteps> walk;
+    return walk;
+}
+
 void report(const QString &line)
 {
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
@@ -122,6 +131,8 @@ void reportCurrentProject()
                .arg(document->title()));
     for (const QString &clip : clips)
         report(QStringLiteral("clip ") + clip);
+    for (Document *listed : Application::instance()->documentsStorage()->documents())
+        report(QStringLiteral("listed ") + listed->uuid());
     report(QStringLiteral("project end"));
 }
 
@@ -225,6 +236,7 @@ private:
     {
         auto *walk = new WalkSteps(
             m_options.walkMedia, m_options.walkEveryFile, [] { autosaveTimer().fire(); }, this);
+        runningWalk() = walk;
         if (!walk->start(m_options.walkStep))
             report(QStringLiteral("step failed unknown ") + m_options.walkStep);
     }
@@ -292,7 +304,14 @@ int main(int argc, char *argv[])
                 if (!box || !box->isVisible() || box->property("kvAnswered").toBool())
                     continue;
                 box->setProperty("kvAnswered", true);
-                report(QStringLiteral("box ") + box->textLabel()->text());
+                const QString text = box->textLabel()->text();
+                const int chosen = runningWalk() ? runningWalk()->boxAnswer(text) : 0;
+                if (chosen > 0 && box->button(chosen)) {
+                    report(QStringLiteral("answered ") + text);
+                    box->done(chosen);
+                    continue;
+                }
+                report(QStringLiteral("box ") + text);
                 int first = 0;
                 for (int index = 3; index >= 1; --index) {
                     if (box->button(index))

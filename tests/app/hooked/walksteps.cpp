@@ -1,8 +1,11 @@
 #include "tests/app/hooked/walksteps.h"
 
 #include "app/application.h"
+#include "app/dialogs/exportdocumentdialog.h"
+#include "app/dialogs/importdocumentdialog.h"
 #include "app/export/exportdialog.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/shrinkablebutton.h"
 #include "app/ui/ui.h"
 #include "document/document.h"
 #include "foundation/propertykeys.h"
@@ -10,12 +13,14 @@
 #include "library/medialibraryproxymodel.h"
 #include "pages/medialibraryview.h"
 #include "pages/medialibrarywidget.h"
+#include "pages/myvideoslibrary.h"
 #include "pages/player.h"
 #include "properties/clippropertieswidget.h"
 #include "properties/framescalestrategyeditor.h"
 #include "properties/privateeffectspage.h"
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
+#include "storage/documentsstorage.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/userclick.h"
 #include "timeline/simpletimelineclipwidget.h"
@@ -37,6 +42,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTest>
 #include <QUndoStack>
 
@@ -103,6 +109,27 @@ DocClipPtr clipOfFile(const QString &fileName)
     return DocClipPtr();
 }
 
+// The projects the projects page lists, by uuid.
+QStringList listedProjects()
+{
+    QStringList uuids;
+    if (DocumentsStorage *storage = Application::instance() ? Application::instance()->documentsStorage() : nullptr) {
+        for (Document *document : storage->documents())
+            uuids << document->uuid();
+    }
+    return uuids;
+}
+
+Document *listedProject(const QString &uuid)
+{
+    DocumentsStorage *storage = Application::instance() ? Application::instance()->documentsStorage() : nullptr;
+    for (Document *document : storage ? storage->documents() : DocumentsList()) {
+        if (document->uuid() == uuid)
+            return document;
+    }
+    return nullptr;
+}
+
 ClipsScrollArea *scrollAreaOf(QWidget *tile)
 {
     for (QWidget *parent = tile ? tile->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
@@ -124,6 +151,21 @@ bool inView(QWidget *tile)
     return area->viewport()->rect().contains(rect) && tile->window()->rect().contains(inWindow);
 }
 
+// Runs the action once on the first modal window of the kind that comes up (inside its own loop).
+template<typename Dialog> void whenModal(QObject *owner, std::function<void(Dialog *)> action)
+{
+    auto *poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, owner, [poll, action] {
+        auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(dialog);
+    });
+    poll->start(10);
+}
+
 // A click through the window, as the platform delivers it: the widget under the pointer takes it.
 void clickAt(QWidget *widget, const QPoint &at)
 {
@@ -137,8 +179,8 @@ void clickAt(QWidget *widget, const QPoint &at)
 
 QStringList WalkSteps::names()
 {
-    return {QStringLiteral("start"), QStringLiteral("add"),  QStringLiteral("place"),
-            QStringLiteral("edits"), QStringLiteral("play"), QStringLiteral("export")};
+    return {QStringLiteral("start"), QStringLiteral("add"),    QStringLiteral("place"),  QStringLiteral("edits"),
+            QStringLiteral("play"),  QStringLiteral("export"), QStringLiteral("package")};
 }
 
 QStringList WalkSteps::fileNames()
@@ -173,6 +215,20 @@ MainWindow *WalkSteps::window() const
 QString WalkSteps::mediaPath(const QString &name) const
 {
     return m_mediaFolder + QLatin1Char('/') + name;
+}
+
+QString WalkSteps::packagePath() const
+{
+    return m_mediaFolder + QStringLiteral("/packages/walk.") + Application::projectFileSuffix();
+}
+
+int WalkSteps::boxAnswer(const QString &text) const
+{
+    for (const QPair<QString, int> &expected : m_expectedBoxes) {
+        if (text.startsWith(expected.first))
+            return expected.second;
+    }
+    return 0;
 }
 
 bool WalkSteps::start(const QString &step)
@@ -266,6 +322,8 @@ void WalkSteps::finishAction()
     Document *document = project();
     if (!document)
         return;
+    report(QStringLiteral("current ") + document->uuid());
+    report(QStringLiteral("projects ") + listedProjects().join(QLatin1Char(' ')));
     const QStringList outline = kvtest::projectOutline(*document);
     report(outline.isEmpty() ? QStringLiteral("state") : QStringLiteral("state ") + outline.join(QLatin1Char('|')));
     report(QStringLiteral("library %1").arg(document->libraryModel()->rowCount()));
@@ -324,6 +382,8 @@ std::vector<WalkSteps::Action> WalkSteps::actionsOf(const QString &step, bool ow
         addPlay(actions);
     } else if (step == QLatin1String("export") && own) {
         addExport(actions);
+    } else if (step == QLatin1String("package") && own) {
+        addPackage(actions);
     }
     return actions;
 }
@@ -385,18 +445,17 @@ void WalkSteps::addScrollTo(std::vector<Action> &actions, const QString &file, c
 {
     actions.push_back({QStringLiteral("scroll to ") + file, needed,
                        [this, file] {
-                           m_lastScroll = -1;
                            SimpleTimelineClipWidget *tile = tileOf(clipOfFile(file));
                            if (ClipsScrollArea *area = scrollAreaOf(tile))
                                area->ensureWidgetVisible(tile);
                        },
                        [this, file] {
-                           // In view, and the scroll at rest: its position the same at two polls.
+                           // In view, and the scroll at rest: a press while the storyboard still
+                           // scrolls only stops the scroll.
                            SimpleTimelineClipWidget *tile = tileOf(clipOfFile(file));
                            ClipsScrollArea *area = scrollAreaOf(tile);
-                           const int position = area ? area->horizontalScrollBar()->value() : 0;
-                           const bool resting = position == m_lastScroll;
-                           m_lastScroll = position;
+                           const bool resting =
+                               !area || QScroller::scroller(area->viewport())->state() == QScroller::Inactive;
                            return inView(tile) && resting;
                        }});
 }
@@ -596,4 +655,69 @@ void WalkSteps::addExport(std::vector<Action> &actions)
                        [dialog] { return dialog() && dialog()->currentPage() == ExportDialog::ResultPage; }, 180000});
     actions.push_back({QStringLiteral("close export"), always, [dialog] { dialog()->close(); },
                        [] { return QApplication::activeModalWidget() == nullptr; }});
+}
+
+// From the projects page, as its tile menu's entries call the page: the film sent out as a package with
+// its whole library, deleted ("Да" to the question), the package imported into a folder of its own
+// and the project it made opened.
+void WalkSteps::addPackage(std::vector<Action> &actions)
+{
+    const auto always = [] { return true; };
+    MyVideosLibrary *projects = window()->myVideos();
+    actions.push_back({QStringLiteral("projects page"), always,
+                       [this] {
+                           m_filmUuid = project()->uuid();
+                           kvtest::userClick(window()->myVideosButton());
+                       },
+                       [this, projects] {
+                           return window()->currentPage() == UiEnums::MyVideos &&
+                                  projects->tileOf(listedProject(m_filmUuid)) != nullptr;
+                       }});
+    actions.push_back({QStringLiteral("export package"), always,
+                       [this, projects] {
+                           QFile::remove(packagePath());
+                           m_expectedBoxes = {{QStringLiteral("Ваш проект был успешно экспортирован"), 1}};
+                           const QString folder = QFileInfo(packagePath()).absolutePath();
+                           QDir().mkpath(folder);
+                           whenModal<ExportDocumentDialog>(this, [folder](ExportDocumentDialog *dialog) {
+                               dialog->fileNameEdit()->setText(QStringLiteral("walk"));
+                               dialog->folderEdit()->setPath(folder);
+                               kvtest::userClick(dialog->dialogButton(ExportDocumentDialog::ExportButton));
+                           });
+                           projects->exportProject(projects->tileOf(listedProject(m_filmUuid)));
+                           m_exported = true;
+                       },
+                       [this] { return m_exported && QFileInfo::exists(packagePath()); }, 120000});
+    actions.push_back({QStringLiteral("delete project"), always,
+                       [this, projects] {
+                           m_expectedBoxes = {{QStringLiteral("Вы уверены что хотите удалить проект"), 2}};
+                           projects->deleteProject(projects->tileOf(listedProject(m_filmUuid)));
+                       },
+                       [this] { return !listedProject(m_filmUuid); }});
+    actions.push_back({QStringLiteral("import package"), always,
+                       [this, projects] {
+                           m_expectedBoxes.clear();
+                           m_listedBeforeImport = listedProjects();
+                           const QString folder = m_mediaFolder + QStringLiteral("/imported");
+                           QDir().mkpath(folder);
+                           answerFileDialog(packagePath(), QFileInfo(packagePath()).fileName());
+                           whenModal<ImportDocumentDialog>(this, [folder](ImportDocumentDialog *dialog) {
+                               dialog->importFolderEdit()->setPath(folder);
+                               kvtest::userClick(dialog->dialogButton(ImportDocumentDialog::ImportButton));
+                           });
+                           kvtest::userClick(projects->importButton());
+                       },
+                       [this] { return !importedUuid().isEmpty() && !QApplication::activeModalWidget(); }, 120000});
+    actions.push_back({QStringLiteral("open imported"), always,
+                       [this, projects] { projects->openProject(projects->tileOf(listedProject(importedUuid()))); },
+                       [this] { return project() && project()->uuid() == importedUuid(); }});
+}
+
+QString WalkSteps::importedUuid() const
+{
+    for (const QString &uuid : listedProjects()) {
+        if (!m_listedBeforeImport.contains(uuid))
+            return uuid;
+    }
+    return QString();
 }

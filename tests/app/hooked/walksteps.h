@@ -5,10 +5,13 @@
 // short), then takes its own actions. The steps: "start" (none: the project the start-up opened),
 // "add" (each file through the library's file dialog), "place" (each with a double click in the
 // library), "edits" (a transition, an animated title, a filter, a crop, a speed, then an undo and a
-// redo), "play" (a second) and "export" (the film, through the export dialog). It reports on the
-// standard output, one line each:
+// redo), "play" (a second), "export" (the film, through the export dialog) and "package" (from the
+// projects page: the film sent out as a package, deleted, the package imported and opened; run only
+// as the run's own step, never caught up). It reports on the standard output, one line each:
 //   "step <name> <actions>"  the step begins (the first state and save follow); its own actions follow
 //   "mark <action> <n>"      its own action n (1-based) begins now
+//   "current <uuid>"         after every action, the current project
+//   "projects <uuid> ..."    after every action, the projects the projects page lists
 //   "state <outline line>|..." after every action, the project's clips as tests/support/projectoutline.h
 //                            writes them, joined by "|" ("state" alone for none)
 //   "done <action> <ms>"     an action ended, this long after it began
@@ -16,6 +19,8 @@
 //   "autosave <ms>"          after every action, how long the end of the autosave's period took
 //   "saved"                  the autosave's period ended after the action and the project file now
 //                            holds the state reported last (the undo stack is clean)
+//   "answered <text>"        a message box the walk expected, answered as the walk chooses (any
+//                            other box the editor's hooks report and answer themselves)
 //   "step done"              every action ended
 //   "step failed <why>"      an action did not end within its limit
 // GUI thread only.
@@ -51,6 +56,9 @@ public:
     // The walk's own files in the order of the film: three videos, the photo, then the music.
     static QStringList fileNames();
 
+    // The button (1-3) the walk presses in a message box it expects at this moment; 0 for any other.
+    int boxAnswer(const QString &text) const;
+
 private:
     struct Action
     {
@@ -70,6 +78,7 @@ private:
                      const std::function<bool()> &needed);
     void addPlay(std::vector<Action> &actions);
     void addExport(std::vector<Action> &actions);
+    void addPackage(std::vector<Action> &actions);
     bool begin(const QString &step);
     void answerFileDialog(const QString &path, const QString &typed);
     void clickAddFiles();
@@ -81,6 +90,9 @@ private:
 
     MainWindow *window() const;
     QString mediaPath(const QString &name) const;
+    QString packagePath() const;
+    // The project the import added: listed now, not before it.
+    QString importedUuid() const;
 
     QString m_mediaFolder;
     QStringList m_files;
@@ -90,9 +102,13 @@ private:
     int m_ownFrom = 0; // the step's own actions start here in the queue
     int m_index = -1;
     bool m_quitWhenDone = false;
-    int m_rowsBefore = 0;  // the library's rows before all files were added at once
-    int m_lastScroll = -1; // the storyboard's scroll position at the last poll of a scroll
-    bool m_acted = false;  // the current action has been taken (its end is looked for from then on)
+    int m_rowsBefore = 0; // the library's rows before all files were added at once
+    bool m_acted = false; // the current action has been taken (its end is looked for from then on)
+    QString m_filmUuid;   // the project the package step sends out and deletes
+    QStringList m_listedBeforeImport;
+    bool m_exported = false; // the page's export of the package returned
+    // The beginnings of the box texts the current action brings up, with the button it presses.
+    QList<QPair<QString, int>> m_expectedBoxes;
     qint64 m_deadline = 0;
     QTimer m_poll;
     QElapsedTimer m_actionTime;

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -165,6 +167,112 @@ TEST_F(AudioRenderWithServer, StartPauseStartContinuesAndRestampsFromZero)
     EXPECT_EQ(source.handedOut().at(takenWhilePlaying)->sampleTime(), 0);
     EXPECT_GE(render.time(), paused);
     render.shutdown();
+}
+
+// The mix as the player drives it around a hold: between the renderer's pause and its start the
+// mixer is restarted at the clock (its queue emptied, its position moved), so every buffer belongs to
+// one restart, and the renderer must play each restart's buffers from its start on.
+class RestartedMix : public IAudioBufferSource
+{
+public:
+    explicit RestartedMix(kvtest::ToneSource &tone)
+        : m_tone(tone)
+    {
+    }
+    bool takeBuffer(audiosamplePtr &sample) override
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        if (!m_tone.takeBuffer(sample))
+            return false;
+        m_taken.push_back({m_restart, sample});
+        return true;
+    }
+    void restart()
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        ++m_restart;
+    }
+    struct Taken
+    {
+        int restart;
+        audiosamplePtr sample;
+    };
+    std::vector<Taken> taken() const
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        return m_taken;
+    }
+
+private:
+    kvtest::ToneSource &m_tone;
+    mutable std::mutex m_mutex;
+    int m_restart = 0;
+    std::vector<Taken> m_taken;
+};
+
+// Pauses and starts in quick succession, some right after a start and some after a few buffers, the
+// mix restarted in between as the player does. A buffer the renderer takes after the pause and
+// writes into the corked stream is dropped by the start's flush: the sound then runs one buffer ahead
+// of the clock. So each restart's buffers must be stamped with the time of the buffers of that
+// restart before them, from 0 (a lost one shows as a first stamp past 0), and nothing may be taken
+// between the pause and the start.
+TEST_F(AudioRenderWithServer, PauseAndStartStormsLoseNoBufferOfTheRestartedMix)
+{
+    kvtest::ToneSource tone;
+    RestartedMix mix(tone);
+    audiorender render(&mix);
+    audiorender::DeviceInitState state = audiorender::Init;
+    ASSERT_EQ(render.openSession(AudioDevice(kvtest::PrivatePulseServer::sinkName()), state), S_OK);
+    const audioformat format = render.format();
+    tone.setFormat(format);
+    render.startThread();
+
+    constexpr unsigned Seed = 5661;
+    std::mt19937 random(Seed);
+    SCOPED_TRACE(testing::Message() << "seed " << Seed);
+    constexpr int Cycles = 300;
+    int takenWhilePaused = 0;
+    mix.restart();
+    render.start();
+    for (int cycle = 0; cycle < Cycles; ++cycle) {
+        const int waitFor = int(random() % 3); // buffers of this restart before the pause
+        const int target = tone.taken() + waitFor;
+        while (tone.taken() < target)
+            ASSERT_TRUE(tone.takenEvent()->wait(kvtest::SoundEventWaitMs));
+        render.pause();
+        mix.restart();
+        const int before = tone.taken();
+        if (random() % 2)
+            std::this_thread::yield();
+        takenWhilePaused += tone.taken() - before;
+        render.start();
+    }
+    while (tone.taken() < 2)
+        ASSERT_TRUE(tone.takenEvent()->wait(kvtest::SoundEventWaitMs));
+    render.pause();
+    render.shutdown();
+
+    EXPECT_EQ(takenWhilePaused, 0);
+    // Stamps in ticks from the frames of the same restart before each buffer, at the sink's rate; the
+    // renderer counts whole ticks per buffer, so a stamp may fall short by a tick a buffer.
+    const qint64 ticksPerBuffer = qint64(kvtest::ToneSource::FramesPerBuffer) * 10000000 / format.sampleRate;
+    int restart = -1;
+    qint64 index = 0;
+    int lost = 0;
+    for (const RestartedMix::Taken &taken : mix.taken()) {
+        index = taken.restart == restart ? index + 1 : 0;
+        restart = taken.restart;
+        const qint64 expected = index * qint64(kvtest::ToneSource::FramesPerBuffer) * 10000000 / format.sampleRate;
+        const qint64 stamp = taken.sample->sampleTime();
+        if (stamp < expected - index || stamp > expected) {
+            ++lost;
+            ADD_FAILURE() << "restart " << restart << ", buffer " << index << ": stamped " << stamp << ", " << expected
+                          << " expected (" << ticksPerBuffer << " a buffer)";
+            if (lost > 5)
+                break;
+        }
+    }
+    EXPECT_GE(mix.taken().size(), size_t(Cycles));
 }
 
 // parec listens to the sink's monitor while the renderer plays: what the server heard, frame by

@@ -1,0 +1,144 @@
+// What the playback stream tells as played, the preview's clock: the server's last timing carried
+// forward while the stream plays, through our own silence (the sink plays on what we queued) but not
+// through the server's (a server that does not run plays nothing of the queue).
+
+#include "engine/winevent.h"
+#include "platform/audio/pulseconnection.h"
+#include "platform/audio/pulseplaybackstream.h"
+#include "tests/support/privatepulseserver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+// Stereo float at 48000 Hz: 384,000 bytes a second.
+constexpr qint64 BytesPerSecond = 48000 * 2 * 4;
+constexpr qint64 Grace = PulsePlaybackStream::AnswerGraceUs;
+
+struct HeardCase
+{
+    const char *what;
+    bool playing;        // the server's timing says the stream plays
+    bool running;        // not corked
+    qint64 writtenAhead; // microseconds written past the read position
+    qint64 nowUs;        // since the timing was taken
+    qint64 askedUs;      // when the ask not yet answered went out, since the timing; -1: none
+    qint64 heardUs;      // one second read, 20 ms in the sink, 1 ms transport
+};
+
+} // namespace
+
+TEST(PulsePlaybackClock, AnOldTimingIsCarriedThroughOurSilenceButNotThroughTheServers)
+{
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = 48000;
+    spec.channels = 2;
+    constexpr qint64 Base = 1000000 - 20000 + 1000;
+    const HeardCase cases[] = {
+        {"a fresh timing", true, true, 85000, 5000, -1, Base + 5000},
+        // Our writer held off for 60 ms, nothing asked: the sink played on what was queued.
+        {"our side silent for 60 ms", true, true, 85000, 60000, -1, Base + 60000},
+        {"our side silent past the queue", true, true, 85000, 300000, -1, 1000000 + 85000},
+        {"an ask answered late, within the grace", true, true, 85000, 25000, 10000, Base + 25000},
+        // Asked 10 ms after the timing and no answer for 190 ms: the server has not run since.
+        {"a server held off for 190 ms", true, true, 85000, 200000, 10000, Base + 10000 + Grace},
+        {"a server held off after our late ask", true, true, 85000, 200000, 50000, Base + 50000 + Grace},
+        {"a corked stream", true, false, 85000, 200000, -1, 1000000 - 20000},
+        {"a starved stream", false, true, 85000, 200000, 10000, 1000000 - 20000},
+    };
+    for (const HeardCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        pa_timing_info timing{};
+        timing.read_index = BytesPerSecond;
+        timing.write_index = BytesPerSecond + c.writtenAhead * BytesPerSecond / 1000000;
+        timing.sink_usec = 20000;
+        timing.transport_usec = 1000;
+        timing.playing = c.playing ? 1 : 0;
+        constexpr qint64 TakenAt = 5000000000;
+        EXPECT_EQ(PulsePlaybackStream::heardUs(timing, spec, c.running, TakenAt, TakenAt + c.nowUs,
+                                               c.askedUs < 0 ? -1 : TakenAt + c.askedUs),
+                  c.heardUs);
+    }
+}
+
+namespace {
+
+qint64 realWallUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// A stream plays on the case's own server with its queue full; the server is then stopped (SIGSTOP),
+// and the stream's wall clock is moved on 300 ms in steps of 5 ms, the clock read at each, as the
+// preview reads it. A stopped server plays nothing, so what the clock tells as played may move on
+// by about the time it takes to see that the server does not answer, not through the 85 ms queued.
+TEST(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQueued)
+{
+    kvtest::PrivatePulseServer server;
+    if (!server.start()) {
+        if (kvtest::soundServerExpected())
+            FAIL() << "the test sound server did not start";
+        GTEST_SKIP() << "no PulseAudio daemon (scripts/test.sh provides one)";
+    }
+    PulseConnection connection;
+    PulseSinkInfo sink;
+    ASSERT_TRUE(connection.connect());
+    ASSERT_TRUE(connection.sinkByName(kvtest::PrivatePulseServer::sinkName(), sink));
+    std::atomic<qint64> movedOnUs{0};
+    PulsePlaybackStream stream(connection, [&movedOnUs] { return realWallUs() + movedOnUs.load(); });
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = sink.sampleSpec.rate;
+    spec.channels = 2;
+    pa_channel_map map{};
+    pa_channel_map_init_stereo(&map);
+    ASSERT_TRUE(stream.create(spec, map, 85));
+    ASSERT_TRUE(stream.connectToSink(sink.name, nullptr));
+    const std::shared_ptr<WinEvent> asked = WinEvent::create(WinEvent::Reset::Automatic);
+    stream.setWriteRequestHandler([asked] { asked->set(); });
+    ASSERT_TRUE(stream.flushAndMark());
+    ASSERT_TRUE(stream.setCorked(false));
+
+    // Plays 200 ms of a quiet square wave, refilling the queue at each of the server's requests.
+    std::vector<float> samples;
+    const auto fill = [&] {
+        const size_t bytes = stream.writableBytes();
+        samples.assign(bytes / sizeof(float), 0.0f);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = (i / 64) % 2 ? 0.1f : -0.1f;
+        return bytes == 0 || stream.write(samples.data(), samples.size() * sizeof(float));
+    };
+    qint64 played = 0;
+    while (played < 200000) {
+        ASSERT_TRUE(fill());
+        ASSERT_TRUE(asked->wait(kvtest::SoundEventWaitMs)) << "the server asked for nothing";
+        ASSERT_TRUE(stream.playedUs(played));
+    }
+    ASSERT_TRUE(fill());
+    const bool stopped = server.holdOff();
+    struct Resume
+    {
+        kvtest::PrivatePulseServer &server;
+        ~Resume() { server.resume(); }
+    } resume{server};
+    ASSERT_TRUE(stopped);
+
+    qint64 atStop = 0;
+    ASSERT_TRUE(stream.playedUs(atStop));
+    qint64 last = atStop;
+    for (qint64 step = 5000; step <= 300000; step += 5000) {
+        movedOnUs = step;
+        ASSERT_TRUE(stream.playedUs(last));
+    }
+    // Today's queue: 85 ms, of which at most one request's worth was played when the server stopped.
+    EXPECT_LT(last - atStop, 50000) << "the clock ran on through the queue of a server that did not run";
+    EXPECT_GE(last, atStop);
+}
