@@ -14,6 +14,7 @@
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cdelimiter.h"
+#include "widgets/shrinkablebutton.h"
 #include "widgets/thumbcache.h"
 
 #include <QBoxLayout>
@@ -75,6 +76,7 @@ public:
     void onRemoveAll();
     void removeItems(const QModelIndexList &indexes);
     void updateAddColorButton();
+    void fitAddButtons();
     bool inColorSamples() const { return proxyModel->folderUuid() == ColorSamplesFolder; }
 
     MediaLibraryWidget *q;
@@ -83,8 +85,8 @@ public:
     CButton *audioButton = nullptr;
     CButton *videoButton = nullptr;
     CButton *notUsedButton = nullptr;
-    CButton *addFilesButton = nullptr;
-    CButton *addColorButton = nullptr;
+    ShrinkableButton *addFilesButton = nullptr;
+    ShrinkableButton *addColorButton = nullptr;
     MediaLibraryView *view = nullptr;
     MediaLibraryModel *libraryModel = nullptr;
     MediaLibraryProxyModel *proxyModel = nullptr;
@@ -111,8 +113,8 @@ MediaLibraryWidget::MediaLibraryWidget(MediaLibraryModel *model, QWidget *parent
     QBoxLayout *buttons = toolbarButtonsLayout();
     buttons->setSpacing(0);
     const int m = Cpalette::current()->metric(1012);
-    d->addFilesButton = new CButton(AddFilesStyle, QStringLiteral(":/svg/add-media-10.svg"), this);
-    d->addColorButton = new CButton(AddColorStyle, QStringLiteral(":/svg/add-color.svg"), this);
+    d->addFilesButton = new ShrinkableButton(AddFilesStyle, QStringLiteral(":/svg/add-media-10.svg"), this);
+    d->addColorButton = new ShrinkableButton(AddColorStyle, QStringLiteral(":/svg/add-color.svg"), this);
     d->allButton = new CButton(FilterStyle, QStringLiteral(":/svg/modelfilter-all.svg"), this);
     d->videoButton = new CButton(FilterStyle, QStringLiteral(":/svg/modelfilter-video.svg"), this);
     d->photoButton = new CButton(FilterStyle, QStringLiteral(":/svg/modelfilter-photo.svg"), this);
@@ -131,8 +133,16 @@ MediaLibraryWidget::MediaLibraryWidget(MediaLibraryModel *model, QWidget *parent
     buttons->addWidget(new CDelimiter(DelimiterStyle, Qt::Horizontal, this));
     buttons->addWidget(d->notUsedButton);
     d->notUsedButton->setExclusive(false);
-    // On a narrow window the add buttons give up the end of their texts rather than widen the page.
+    // On a narrow window the add buttons give up their texts (then the ends of them) rather than widen
+    // the page.
     toolbar()->setSizePolicy(QSizePolicy::Preferred, toolbar()->sizePolicy().verticalPolicy());
+    connect(toolbar(), &CWidgetBase::resized, d, [this] { d->fitAddButtons(); });
+    // Shown again (back from the colours), they fit the width the toolbar has now. A hide needs nothing,
+    // and comes while the page is taken apart too.
+    connect(toolbar()->buttonsContainer(), &CWidgetBase::visibilityChanged, d, [this](bool shown) {
+        if (shown)
+            d->fitAddButtons();
+    });
 
     d->proxyModel = new MediaLibraryProxyModel(this);
     d->proxyModel->setExcludedFolders({MediaItemsUuids::RemovedFolder, MediaItemsUuids::HiddenFolder});
@@ -330,6 +340,13 @@ void MediaLibraryWidget::Private::updateFooter()
 void MediaLibraryWidget::Private::updateAddColorButton()
 {
     addColorButton->setVisible(!libraryModel || libraryModel->hasColorSamples());
+    fitAddButtons();
+}
+
+void MediaLibraryWidget::Private::fitAddButtons()
+{
+    // The colour button, the one used less, gives up its text first and takes it back last.
+    ShrinkableButton::fitIntoToolbar(q->toolbar(), {addColorButton, addFilesButton});
 }
 
 void MediaLibraryWidget::Private::onDoubleClicked(const QModelIndex &index)
@@ -522,8 +539,11 @@ void MediaLibraryWidget::retranslate()
     d->audioButton->setToolTip(QStringLiteral("Только аудио"));
     d->videoButton->setToolTip(QStringLiteral("Только видео"));
     d->notUsedButton->setToolTip(QStringLiteral("Скрыть уже использованные файлы"));
-    d->addFilesButton->setText(QStringLiteral("Добавить файлы"));
-    d->addColorButton->setText(QStringLiteral("Добавить цвет"));
+    d->addFilesButton->setFullText(QStringLiteral("Добавить файлы"));
+    d->addFilesButton->updateText();
+    d->addColorButton->setFullText(QStringLiteral("Добавить цвет"));
+    d->addColorButton->updateText();
+    d->fitAddButtons();
     footerButton(Cancel)->setText(QStringLiteral("Отмена"));
     footerButton(Apply)->setText(QStringLiteral("Добавить"));
     d->view->setEmptyText(QStringLiteral(

@@ -1,7 +1,6 @@
 #include "app/ui/mainwindow.h"
 
 #include "app/ui/mainwindowprivate.h"
-#include "app/ui/shrinkablebutton.h"
 #include "app/ui/ui.h"
 #include "document/document.h"
 #include "document/idocumenthost.h"
@@ -26,6 +25,7 @@
 #include "widgets/globalfamiliesmenu.h"
 #include "widgets/pagewithtoolbar.h"
 #include "widgets/popupoverlay.h"
+#include "widgets/shrinkablebutton.h"
 #include "widgets/stackpagesizing.h"
 #include "widgets/titlebar.h"
 #include "widgets/undohandler.h"
@@ -85,7 +85,10 @@ MainWindow::MainWindow(QWidget *parent)
     updateClipButtons();
     finishStage();
     retranslateUi();
-    d->stackSpacer->changeSize(0, d->stack->sizeHint().height(), QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+    // The row's height as the pages ask for it, but not as its minimum: on a low screen the pages
+    // shrink (the player's picture first, the property pages scroll) rather than push the window past
+    // the screen's bottom.
+    d->stackSpacer->changeSize(0, d->stack->sizeHint().height(), QSizePolicy::Fixed, QSizePolicy::Expanding);
     finishStage();
     restoreSavedGeometry();
     d->built = true;

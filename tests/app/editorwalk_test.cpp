@@ -22,7 +22,6 @@
 #include "app/export/exportdialog.h"
 #include "app/startup/productsettings.h"
 #include "app/ui/mainwindow.h"
-#include "app/ui/shrinkablebutton.h"
 #include "app/ui/ui.h"
 #include "document/document.h"
 #include "document/settingsprovider.h"
@@ -65,6 +64,7 @@
 #include "uilib/windows/cdialogmessage.h"
 #include "widgets/filenamelineedit.h"
 #include "widgets/folderlineedit.h"
+#include "widgets/shrinkablebutton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

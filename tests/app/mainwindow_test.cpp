@@ -2,7 +2,6 @@
 // the scene toolbar as each kind of scene allows it, the split and clear commands, the keys, files
 // dropped from the desktop, the default placement and the save on close.
 #include "app/dialogs/exportdocumentdialog.h"
-#include "app/ui/shrinkablebutton.h"
 #include "pages/iprojectsshell.h"
 #include "pages/medialibraryview.h"
 #include "pages/medialibrarywidget.h"
@@ -22,6 +21,7 @@
 #include "widgets/dndvisualizer.h"
 #include "widgets/pagewithtoolbar.h"
 #include "widgets/popupoverlay.h"
+#include "widgets/shrinkablebutton.h"
 #include "widgets/titlebar.h"
 #include "widgets/undohandler.h"
 

@@ -9,6 +9,7 @@
 #include "tests/support/mediafiles.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
+#include "widgets/shrinkablebutton.h"
 #include "widgets/thumbcache.h"
 
 #include <QElapsedTimer>
@@ -109,7 +110,10 @@ TEST_F(LibraryPage, TheToolbarAndTheEmptyPromptAsTheUserSeesThem)
     const QList<CButton *> buttons = toolbarButtons();
     ASSERT_EQ(buttons.size(), 7);
     EXPECT_EQ(addFilesButton()->text(), QStringLiteral("Добавить файлы"));
-    EXPECT_EQ(addColorButton()->text(), QStringLiteral("Добавить цвет"));
+    // Hidden while the project has no colour samples; its text for when it shows.
+    auto *addColor = qobject_cast<ShrinkableButton *>(addColorButton());
+    ASSERT_NE(addColor, nullptr);
+    EXPECT_EQ(addColor->fullText(), QStringLiteral("Добавить цвет"));
     const QStringList tips = {QStringLiteral("Показать всё"), QStringLiteral("Только видео"),
                               QStringLiteral("Только изображения"), QStringLiteral("Только аудио"),
                               QStringLiteral("Скрыть уже использованные файлы")};

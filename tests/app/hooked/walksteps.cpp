@@ -5,7 +5,6 @@
 #include "app/dialogs/importdocumentdialog.h"
 #include "app/export/exportdialog.h"
 #include "app/ui/mainwindow.h"
-#include "app/ui/shrinkablebutton.h"
 #include "app/ui/ui.h"
 #include "document/document.h"
 #include "foundation/propertykeys.h"
@@ -31,6 +30,7 @@
 #include "widgets/clipsscrollarea.h"
 #include "widgets/filenamelineedit.h"
 #include "widgets/folderlineedit.h"
+#include "widgets/shrinkablebutton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

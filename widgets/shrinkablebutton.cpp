@@ -1,4 +1,4 @@
-#include "app/ui/shrinkablebutton.h"
+#include "widgets/shrinkablebutton.h"
 
 #include "uilib/helpers/uihelpers.h"
 
