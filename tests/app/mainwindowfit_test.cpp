@@ -264,8 +264,9 @@ TEST_F(MainWindowFit, EveryPageFitsA1366By768ScreenAt150Percent)
             EXPECT_TRUE(tiles.isEmpty()) << "the storyboard's row of tiles: "
                                          << tiles.join(QLatin1String(", ")).toStdString();
         }
-        if (row.page == UiEnums::MediaLibrary || row.page == UiEnums::AddColor)
+        if (row.page == UiEnums::MediaLibrary || row.page == UiEnums::AddColor) {
             EXPECT_EQ(lastItemOutOfReach(w->library()->view()).toStdString(), std::string());
+        }
         if (row.page & UiEnums::Prop_Mask && row.page != UiEnums::Prop_Trim) {
             ClipPropertiesWidget *panel = w->clipProperties();
             EXPECT_EQ(lastControlOutOfReach(panel, panel->page(row.page)).toStdString(), std::string());
@@ -343,8 +344,9 @@ TEST_F(MainWindowFit, TheLibrarysAddButtonsShowTheirIconsWhenTheirTextsHaveNoRoo
         SCOPED_TRACE(width);
         w->resize(width, kSmallScreenHeight);
         QCoreApplication::processEvents();
-        if (width == kSmallScreenWidth)
+        if (width == kSmallScreenWidth) {
             EXPECT_TRUE(colour->text().isEmpty()) << "no room for every text at 911 pixels";
+        }
         for (ShrinkableButton *button : buttons) {
             SCOPED_TRACE(button->fullText().toStdString());
             ASSERT_TRUE(button->isVisible());
