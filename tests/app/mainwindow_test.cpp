@@ -36,6 +36,7 @@
 #include <QUrl>
 
 using apptest::MainWindowTest;
+using apptest::pixelsOffGround;
 using apptest::turnEventsUntil;
 using apptest::WindowMedia;
 
@@ -554,14 +555,7 @@ TEST_F(MainWindowTest, MyProjectsGivesUpItsTextWhenThePlayerToolbarIsTooNarrow)
     EXPECT_EQ(button->toolTip(), QStringLiteral("Мои проекты"));
     // Still there to click: its icon, drawn in a colour of its own over the toolbar.
     ASSERT_TRUE(turnEventsUntil([&] { return button->isVisible() && button->width() >= button->height() / 2; }));
-    const QImage face = button->grab().toImage();
-    const QRgb ground = face.pixel(0, 0);
-    int drawn = 0;
-    for (int y = 0; y < face.height(); ++y) {
-        for (int x = 0; x < face.width(); ++x)
-            drawn += face.pixel(x, y) != ground ? 1 : 0;
-    }
-    EXPECT_GT(drawn, 20) << "an icon-only button shows its icon";
+    EXPECT_GT(pixelsOffGround(button), 20) << "an icon-only button shows its icon";
     w->resize(1600, 768);
     ASSERT_TRUE(turnEventsUntil([&] { return !button->text().isEmpty(); }));
     EXPECT_EQ(button->text(), QStringLiteral("Мои проекты"));

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 
 using apptest::MainWindowTest;
+using apptest::pixelsOffGround;
 
 namespace {
 
@@ -358,14 +359,7 @@ TEST_F(MainWindowFit, TheLibrarysAddButtonsShowTheirIconsWhenTheirTextsHaveNoRoo
             }
             // As wide as its face asks: the text whole (never "Доба..."), the icon whole.
             EXPECT_GE(button->width(), button->sizeHint().width());
-            const QImage face = button->grab().toImage();
-            const QRgb ground = face.pixel(0, 0);
-            int drawn = 0;
-            for (int y = 0; y < face.height(); ++y) {
-                for (int x = 0; x < face.width(); ++x)
-                    drawn += face.pixel(x, y) != ground ? 1 : 0;
-            }
-            EXPECT_GT(drawn, 20) << "the button shows its icon";
+            EXPECT_GT(pixelsOffGround(button), 20) << "the button shows its icon";
         }
     }
 }

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -34,6 +35,20 @@
 #include <memory>
 
 namespace apptest {
+
+// How many pixels of a widget's picture differ from its top-left one, its ground: an icon-only
+// button that shows its icon has more than a handful.
+inline int pixelsOffGround(QWidget *widget)
+{
+    const QImage face = widget->grab().toImage();
+    const QRgb ground = face.pixel(0, 0);
+    int drawn = 0;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x)
+            drawn += face.pixel(x, y) != ground ? 1 : 0;
+    }
+    return drawn;
+}
 
 // Small real files of every kind a scene is made of, made once for the program.
 class WindowMedia
