@@ -1,6 +1,7 @@
 // The application object: the random preset draws, the library per clip type, the start-up's choice
 // of project and the emergency memory reserve.
 #include "tests/app/manualautosavetimer.h"
+#include "tests/app/progresswindowwatch.h"
 #include "tests/support/messageboxcatcher.h"
 #include "tests/support/poolgate.h"
 #include "tests/support/syntheticproject.h"
@@ -271,38 +272,6 @@ TEST_F(ApplicationProjects, AProjectThatCannotBeReadLeavesThePreviousOneCurrentA
     EXPECT_FALSE(app()->isAutosaveSuspended()) << "the switch resumed the autosave";
 }
 
-namespace {
-
-// Times, on its own clock, when the progress window appears and goes; the first appearance runs a
-// callback (the case lets the held load go on then).
-class ProgressWindowWatch : public QObject
-{
-public:
-    explicit ProgressWindowWatch(std::function<void()> onFirstShow)
-        : m_onFirstShow(std::move(onFirstShow))
-    {
-        m_clock.start();
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && shownAt < 0) {
-            shownAt = m_clock.elapsed();
-            m_onFirstShow();
-        }
-        if (event->type() == QEvent::Hide && shownAt >= 0 && hiddenAt < 0)
-            hiddenAt = m_clock.elapsed();
-        return false;
-    }
-    qint64 shownAt = -1;
-    qint64 hiddenAt = -1;
-
-private:
-    QElapsedTimer m_clock;
-    std::function<void()> m_onFirstShow;
-};
-
-} // namespace
-
 TEST_F(ApplicationProjects, ASlowLoadShowsTheProgressWindowAfterHalfASecondForAtLeastHalfASecond)
 {
     DocumentsStorage *storage = app()->documentsStorage();
@@ -315,7 +284,7 @@ TEST_F(ApplicationProjects, ASlowLoadShowsTheProgressWindowAfterHalfASecondForAt
     // The load waits in the pool's queue until the window is up: as slow as the window needs.
     auto gate = std::make_unique<kvtest::PoolGate>(QThreadPool::globalInstance());
     ASSERT_TRUE(gate->isHolding());
-    ProgressWindowWatch watch([&gate] { gate->release(); });
+    apptest::ProgressWindowWatch watch([&gate] { gate->release(); });
     ProgressDialog *window = ProgressDialog::instance();
     window->installEventFilter(&watch);
     app()->setCurrentDocument(first);

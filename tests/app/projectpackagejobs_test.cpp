@@ -8,6 +8,7 @@
 #include "foundation/fileutils.h"
 #include "foundation/iprogresswindow.h"
 #include "storage/projectpackage.h"
+#include "tests/app/progresswindowwatch.h"
 #include "tests/storage/projectfixture.h"
 #include "tests/support/heldimporter.h"
 #include "tests/support/mediafiles.h"
@@ -286,34 +287,6 @@ TEST_F(ProjectPackageJobs, ProjectThatIsNotCurrentIsLoadedForSizesAndExportAndCl
     EXPECT_FALSE(trip->libraryLoaded());
 }
 
-namespace {
-
-// Notes, on its own clock, when the progress window first shows, and runs a callback then.
-class ProgressShowWatch : public QObject
-{
-public:
-    explicit ProgressShowWatch(std::function<void()> onFirstShow)
-        : m_onFirstShow(std::move(onFirstShow))
-    {
-        m_clock.start();
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && shownAt < 0) {
-            shownAt = m_clock.elapsed();
-            m_onFirstShow();
-        }
-        return false;
-    }
-    qint64 shownAt = -1;
-
-private:
-    QElapsedTimer m_clock;
-    std::function<void()> m_onFirstShow;
-};
-
-} // namespace
-
 TEST_F(ProjectPackageJobs, AnExportHeldInThePoolsQueueShowsTheProgressWindowAndEndsWithTheJob)
 {
     Document *trip = makeTrip();
@@ -321,7 +294,7 @@ TEST_F(ProjectPackageJobs, AnExportHeldInThePoolsQueueShowsTheProgressWindowAndE
     // The package job waits in the pool's queue until the window is up: as slow as the window needs.
     auto gate = std::make_unique<kvtest::PoolGate>(QThreadPool::globalInstance());
     ASSERT_TRUE(gate->isHolding());
-    ProgressShowWatch watch([&gate] { gate->release(); });
+    apptest::ProgressWindowWatch watch([&gate] { gate->release(); });
     ProgressDialog *window = ProgressDialog::instance();
     window->installEventFilter(&watch);
     const QString path = work.filePath("held.zep");
