@@ -500,13 +500,15 @@ void ThumbCache::Private::onThumbnailFinished(ThumbGenerator *generator, const Q
     QImage image = generator->image(requestKey);
     const ThumbKey key = ThumbKey::fromString(requestKey);
     if (!image.isNull()) {
+        // Forgotten by the generator first, so that this holds the picture's only reference: its ratio is
+        // set without a copy, and the disk writer, which then shares it, only reads it.
+        generator->cancel(requestKey);
+        image.setDevicePixelRatio(key.pixelRatio);
         if (key.kind == Enums::VideoClip) {
             const QString folder = diskCacheFolder(key);
             if (!folder.isEmpty())
                 keepOnDisk(key, folder, image);
         }
-        // Forgotten by the generator first, so that this holds the picture's only reference.
-        generator->cancel(requestKey);
         const PixmapImageForm form = PixmapImageForm::current();
         QPixmap pixmap = form.wrap(std::move(image));
         pixmap.setDevicePixelRatio(key.pixelRatio);
