@@ -40,9 +40,12 @@ class QUndoStack;
 //                      main-track caches.
 // When more than one is held they are taken in exactly that order (clips, removed clips, tracks);
 // code that needs data under a later lock and then an earlier one collects what it needs, releases,
-// and takes the other. No signal is ever emitted while a lock is held. Everything else (metadata,
-// durations, the library model, the undo stack, the timer) belongs to the GUI thread; an edit made
-// from another thread only asks for the thumbnail timer's start, which the GUI thread carries out.
+// and takes the other. A kept order holds the clips of its track beside their uuids, the same objects
+// as m_clips holds, and loses a clip as m_clips does; each clip's in-document flag is set under
+// m_clipsLock as the clip enters m_clips or leaves it. No signal is ever emitted while a lock is
+// held. Everything else (metadata, durations, the library model, the undo stack, the timer) belongs
+// to the GUI thread; an edit made from another thread only asks for the thumbnail timer's start,
+// which the GUI thread carries out.
 class Document : public QObject
 {
     Q_OBJECT
