@@ -2,8 +2,8 @@
 
 #include <QPixmap>
 #include <QPoint>
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class ClipWidgetsSelectionPainter;
