@@ -250,11 +250,8 @@ void framecache::setCurrentPosition(qint64 position, bool quiet)
     if (!quiet) {
         if (position < 0 && !(m_composer->modeFlags() & IFrameComposer::TrimFlag))
             return;
-        if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
-            if (clock->isRunning())
-                clock->pause();
-            clock->setTime(position);
-        }
+        if (const std::shared_ptr<tavmedia::Clock> clock = this->clock())
+            pauseClockAt(clock, position);
         if (m_audio && !m_composer->isScrubbing())
             m_audio->startThread(position);
         forgetDeclinedReverse();
@@ -289,11 +286,8 @@ void framecache::play()
     const qint64 start = m_rangeStart.load();
     if (start < 0 && !(m_composer->modeFlags() & IFrameComposer::TrimFlag))
         return;
-    if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
-        if (clock->isRunning())
-            clock->pause();
-        clock->setTime(start);
-    }
+    if (const std::shared_ptr<tavmedia::Clock> clock = this->clock())
+        pauseClockAt(clock, start);
     if (m_audio && !m_composer->isScrubbing())
         m_audio->startThread(start);
     requestSeek(start);
@@ -311,6 +305,7 @@ void framecache::beginScrubbing()
 {
     m_composer->setScrubbing(true);
     if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
+        std::lock_guard<std::mutex> run(m_clockRunLock);
         if (clock->isRunning())
             clock->pause();
     }
@@ -539,8 +534,8 @@ int framecache::preRender()
     if (queued > (2 * m_queueLimit) / 3)
         m_quickStart.store(false);
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
-    if (clock && m_playing.load() && !clock->isRunning() && clockMayStart(queued, atEnd))
-        clock->start();
+    if (clock && m_playing.load())
+        startClockIfDue(clock, atEnd);
     if (atEnd || queued >= m_queueLimit || (m_holdPreRender.load() && !m_exporting))
         return WaitMs;
 
@@ -717,11 +712,31 @@ void framecache::holdClockAtPresented()
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
     if (!clock)
         return;
-    clock->pause();
-    const qint64 presented = m_presentedPosition.load();
-    if (presented != NoPosition)
-        clock->setTime(presented);
+    {
+        std::lock_guard<std::mutex> run(m_clockRunLock);
+        clock->pause();
+        const qint64 presented = m_presentedPosition.load();
+        if (presented != NoPosition)
+            clock->setTime(presented);
+    }
     restartAudioAtClock(clock);
+}
+
+void framecache::startClockIfDue(const std::shared_ptr<tavmedia::Clock> &clock, bool atEnd)
+{
+    // The length is read again under the lock: a present may have drained the queue and held the
+    // clock since this pass began.
+    std::lock_guard<std::mutex> run(m_clockRunLock);
+    if (m_playing.load() && !m_composer->isScrubbing() && !clock->isRunning() && clockMayStart(queuedFrames(), atEnd))
+        clock->start();
+}
+
+void framecache::pauseClockAt(const std::shared_ptr<tavmedia::Clock> &clock, qint64 time)
+{
+    std::lock_guard<std::mutex> run(m_clockRunLock);
+    if (clock->isRunning())
+        clock->pause();
+    clock->setTime(time);
 }
 
 void framecache::armQuickStart()

@@ -53,6 +53,9 @@ class Clock;
 //   document sets it (the thread takes the pending seek without it).
 // - m_listenerLock: m_listener (cleared by the owner before it lets the thread go).
 // - m_clockLock: m_clock (the clock itself guards its own state).
+// - m_clockRunLock (never taken inside m_queueLock): every pause and start of the clock, and the
+//   thread's decision to start it from the queue's length, so that a start decided on a length read
+//   before a stall is never made after the stall held the clock.
 // - atomics: the rest, read and written from any thread.
 // - set before the thread starts and then only read: m_composer, m_queueLimit, m_exporting, the
 //   events, m_now.
@@ -181,8 +184,11 @@ private:
     void releaseGpuResources();
     // Pauses the clock at the picture on screen and the sound with it, until the queue is refilled.
     void holdClockAtPresented();
+    // Starts the clock, stopped while playing, when the frames waiting now allow it.
+    void startClockIfDue(const std::shared_ptr<tavmedia::Clock> &clock, bool atEnd);
     // Whether the clock, stopped while playing, may run now that `queued` frames wait.
     bool clockMayStart(int queued, bool atEnd);
+    void pauseClockAt(const std::shared_ptr<tavmedia::Clock> &clock, qint64 time);
     // Counts a frame composed while the clock waits to start, for the measure of the composing rate.
     void countFrameBeforeStart();
     // From now on the clock may start after the first few frames (play, or a fresh fill while playing).
@@ -283,6 +289,7 @@ private:
 
     mutable std::mutex m_clockLock;
     std::shared_ptr<tavmedia::Clock> m_clock;
+    std::mutex m_clockRunLock;
 
     cropsourcestore m_cropSources;
 
