@@ -4,7 +4,11 @@
 // and its longest frame in milliseconds, by the wall clock (frame_ms_max, the figure a user feels: a
 // frame over 16 ms shows as a stutter) and by the GUI thread's processor time (frame_cpu_ms_max). Thumbnails are made
 // by a generator of one thread beside the GUI thread; the tiles waiting for theirs are painted with placeholders. No
-// peer program shows a library of tiles, so the figures stand alone, as costs at three sizes.
+// peer program shows a library of tiles, so the figures stand alone, as costs at three sizes. The second
+// argument 1 opens a project first (its folder under a temporary data folder), as the editor always has
+// one: each video thumbnail is then also kept as a JPEG in the project's "imagecache".
+#include "document/document.h"
+#include "document/idocumenthost.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
@@ -15,11 +19,14 @@
 #include "library/medialibraryproxymodel.h"
 #include "pages/medialibraryview.h"
 #include "pages/medialibrarywidget.h"
+#include "storage/documentsstorage.h"
 #include "widgets/themeinstaller.h"
 #include "widgets/thumbcache.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -59,11 +66,51 @@ Media &media()
     return instance;
 }
 
+// Projects are made under a data folder of the run's own, set before the first storage reads it.
+void useOwnDataFolder()
+{
+    static QTemporaryDir data;
+    static const bool set = qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    Q_UNUSED(set);
+}
+
+// An open project as the application holds one: the current document, announced to no one (it never
+// changes while a benchmark runs).
+class OpenProject : public IDocumentHost
+{
+public:
+    OpenProject()
+        : m_previous(IDocumentHost::instance())
+    {
+        IDocumentHost::setInstance(this);
+    }
+    ~OpenProject() override
+    {
+        IDocumentHost::setInstance(m_previous);
+        QDir(QFileInfo(DocumentsStorage().imageCacheDir(&m_document)).path()).removeRecursively();
+    }
+    Document *currentDocument() const override { return const_cast<Document *>(&m_document); }
+    void setCurrentDocument(Document *) override {}
+    QMetaObject::Connection connectCurrentDocumentChanged(QObject *, std::function<void(Document *)>) override
+    {
+        return QMetaObject::Connection();
+    }
+    MediaLibraryModel *modelByClipType(Enums::ClipType) const override { return nullptr; }
+    void setAutosaveSuspended(bool) override {}
+
+private:
+    Document m_document{DocType::Simple, 16.0 / 9.0};
+    IDocumentHost *m_previous = nullptr;
+};
+
 // The page with its library of n files of the three kinds, shown, under the editor's theme.
 struct Scene
 {
-    explicit Scene(int n)
+    explicit Scene(int n, bool withProject)
     {
+        useOwnDataFolder();
+        if (withProject)
+            project = std::make_unique<OpenProject>();
         ThemeInstaller::install(&themeOwner);
         pool.setMaxThreadCount(1);
         generator = std::make_unique<ThumbGenerator>(nullptr, &pool);
@@ -96,6 +143,7 @@ struct Scene
         generator.reset();
         pool.clear();
         pool.waitForDone();
+        ThumbCache::instance()->waitForDiskWrites(60000);
     }
     // One frame: the events queued by the change, then the list painted as the screen shows it.
     void frame()
@@ -104,6 +152,7 @@ struct Scene
         page->view()->viewport()->repaint();
     }
 
+    std::unique_ptr<OpenProject> project;
     QObject themeOwner;
     QThreadPool pool;
     std::unique_ptr<ThumbGenerator> generator;
@@ -140,6 +189,7 @@ template<typename Step> void runFrames(benchmark::State &state, Scene &scene, St
     state.counters["frame_cpu_ms_max"] = longestCpu;
     state.counters["frame_cpu_ms_mean"] = state.iterations() ? totalCpu / double(state.iterations()) : 0.0;
     state.counters["items"] = double(state.range(0));
+    state.counters["project"] = double(state.range(1));
 }
 
 void LibraryOpen(benchmark::State &state)
@@ -148,7 +198,7 @@ void LibraryOpen(benchmark::State &state)
         state.SkipWithError("the ffmpeg program could not make the media");
         return;
     }
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), state.range(1) != 0);
     runFrames(state, scene, [&] {
         scene.page->setLibraryModel(nullptr);
         scene.page->setLibraryModel(&scene.model);
@@ -161,7 +211,7 @@ void LibraryFilter(benchmark::State &state)
         state.SkipWithError("the ffmpeg program could not make the media");
         return;
     }
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), state.range(1) != 0);
     scene.page->setLibraryModel(&scene.model);
     scene.frame();
     bool videoOnly = false;
@@ -177,7 +227,7 @@ void LibraryScroll(benchmark::State &state)
         state.SkipWithError("the ffmpeg program could not make the media");
         return;
     }
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), state.range(1) != 0);
     scene.page->setLibraryModel(&scene.model);
     scene.frame();
     QScrollBar *bar = scene.page->view()->verticalScrollBar();
@@ -187,6 +237,6 @@ void LibraryScroll(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(LibraryOpen)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibraryFilter)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibraryScroll)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryOpen)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryFilter)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryScroll)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);

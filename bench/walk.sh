@@ -85,10 +85,17 @@ steps = {"add": 0.0, "place": 0.0, "edit (speed)": 0.0, "undo": 0.0, "redo": 0.0
          "export": 0.0, "package out": 0.0, "delete": 0.0, "package in": 0.0}
 placed_save = float("nan")
 after_place = False
+# Qt's file dialog taking the typed names of the files added, inside the adding's time.
+adding = False
+add_dialog = 0.0
 for line in open(sys.argv[1]):
     words = line.split()
     if not words:
         continue
+    if words[0] == "mark":
+        adding = words[1] == "add"
+    if words[:2] == ["file", "dialog"] and adding:
+        add_dialog += float(words[2])
     # The autosave after the last scene placed: the whole project written.
     if words[0] == "autosave" and after_place:
         placed_save = float(words[1])
@@ -118,6 +125,7 @@ for line in open(sys.argv[1]):
     elif action == "import package":
         steps["package in"] += ms
 print("; ".join(f"{k} {v:.0f} ms" for k, v in steps.items()) +
+      f"; of the adding, the file dialog taking the names {add_dialog:.0f} ms" +
       f"; autosave after the last scene placed {placed_save:.1f} ms")
 PY
 }

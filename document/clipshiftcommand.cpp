@@ -16,14 +16,21 @@ bool movesLater(const QVector<ClipShiftCommand::Move> &moves)
                        [](const ClipShiftCommand::Move &move) { return move.to > move.from; });
 }
 
+Enums::ClipType typeOfFirst(Document *document, const QVector<ClipShiftCommand::Move> &moves)
+{
+    if (!document || moves.isEmpty())
+        return Enums::UndefinedClip;
+    const ClipShiftCommand::Move &first = moves.first();
+    return first.clip ? first.clip->type() : document->clipType(first.clipUuid);
+}
+
 } // namespace
 
 ClipShiftCommand::ClipShiftCommand(Document *document, QVector<Move> moves)
-    : AbstractUndoCommand(
-          document, document && !moves.isEmpty() ? document->clipType(moves.first().clipUuid) : Enums::UndefinedClip,
-          Enums::ClipProperty)
+    : AbstractUndoCommand(document, typeOfFirst(document, moves), Enums::ClipProperty)
     , m_moves(std::move(moves))
 {
+    findClips(m_moves);
     sortMoves();
     setText(clipPropertyUndoText(PK::ClipPos));
 }
@@ -38,6 +45,16 @@ void ClipShiftCommand::sortMoves()
     m_slotsBuilt = false;
     m_later = movesLater(m_moves);
     m_sorted = true;
+}
+
+void ClipShiftCommand::findClips(QVector<Move> &moves) const
+{
+    if (!m_document)
+        return;
+    for (Move &move : moves) {
+        if (!move.clip)
+            move.clip = m_document->clip(move.clipUuid);
+    }
 }
 
 void ClipShiftCommand::redo()
@@ -62,23 +79,30 @@ void ClipShiftCommand::extend(const QVector<Move> &moves)
 {
     if (!m_document || moves.isEmpty())
         return;
+    QVector<Move> batch = moves;
+    findClips(batch);
     if (!m_slotsBuilt) {
-        m_slots.reserve(m_moves.size() + moves.size());
+        m_slots.reserve(m_moves.size() + batch.size());
         for (int i = 0; i < m_moves.size(); ++i)
-            m_slots.insert(m_moves.at(i).clipUuid, i);
+            m_slots.insert(m_moves.at(i).clip.data(), i);
         m_slotsBuilt = true;
     }
-    for (const Move &move : moves) {
-        const auto known = m_slots.constFind(move.clipUuid);
+    for (const Move &move : qAsConst(batch)) {
+        // A move whose clip is gone moves nothing, now or at a redo; it is kept as it was asked for.
+        if (!move.clip) {
+            m_moves.append(move);
+            m_sorted = false;
+            continue;
+        }
+        const auto known = m_slots.constFind(move.clip.data());
         if (known != m_slots.constEnd()) {
             m_moves[*known].to = move.to;
             continue;
         }
-        m_slots.insert(move.clipUuid, m_moves.size());
+        m_slots.insert(move.clip.data(), m_moves.size());
         m_moves.append(move);
         m_sorted = false;
     }
-    QVector<Move> batch = moves;
     std::stable_sort(batch.begin(), batch.end(), [](const Move &a, const Move &b) { return a.from < b.from; });
     const bool later = movesLater(batch);
     m_later = m_later || later;
@@ -103,7 +127,7 @@ void ClipShiftCommand::applyInOrder(const QVector<Move> &moves, bool forward, bo
     const int count = moves.size();
     for (int i = 0; i < count; ++i) {
         const Move &move = moves.at(lastFirst ? count - 1 - i : i);
-        positions.append({move.clipUuid, forward ? move.to : move.from});
+        positions.append({move.clip, forward ? move.to : move.from});
     }
     m_document->applyClipPositions(positions);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/abstractundocommand.h"
+#include "document/docclip.h"
 #include "foundation/time.h"
 
 #include <QHash>
@@ -22,11 +23,15 @@
 class ClipShiftCommand : public AbstractUndoCommand
 {
 public:
+    // A move names its clip by uuid and, from the editor, carries the clip itself, which the editor
+    // holds already: the command then never looks a clip up by uuid. A move without its clip has it
+    // looked up once, when the command is made or extended.
     struct Move
     {
         QString clipUuid;
         Time from;
         Time to;
+        DocClipPtr clip{};
     };
 
     ClipShiftCommand(Document *document, QVector<Move> moves);
@@ -43,13 +48,15 @@ public:
 private:
     void apply(bool forward);
     void sortMoves();
+    // Gives each move without its clip the clip its uuid names now (none when it is gone).
+    void findClips(QVector<Move> &moves) const;
     // Moves a batch in the order that keeps the clips of a track in order while they move.
     void applyInOrder(const QVector<Move> &moves, bool forward, bool lastFirst);
 
     // Sorted by the position they start from (again before an undo or redo once extended).
     QVector<Move> m_moves;
     // Where each clip's move is kept in m_moves; made by the first extend.
-    QHash<QString, int> m_slots;
+    QHash<const DocClip *, int> m_slots;
     bool m_slotsBuilt = false;
     bool m_sorted = true;
     bool m_later = true;

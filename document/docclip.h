@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
+
 struct MediaLibraryItem;
 
 // One clip of a project. The document owns clips through DocClipPtr and edits them on the GUI
@@ -23,7 +25,8 @@ struct MediaLibraryItem;
 // by the constructor and read without locking. m_properties and the five mirrors (m_clipPos,
 // m_leftTrim, m_rightTrim, m_speed, m_reverse) are guarded by m_lock: readers from any thread take
 // it for reading, setProperty (GUI thread) for writing. m_tempProperties is guarded by m_tempLock
-// alone, so setting a run-time property never waits for the read-write lock.
+// alone, so setting a run-time property never waits for the read-write lock. m_inDocument is atomic:
+// the document sets it on the GUI thread as it takes the clip into its table or out of it.
 class DocClip : public QObject
 {
     Q_OBJECT
@@ -96,6 +99,12 @@ public:
     // order, read under one lock.
     QStringList attachedClipUuids() const;
 
+    // Whether the clip is in its document's table of clips now (not deleted, or restored since): what
+    // holders of the clip itself, such as a shift command, ask instead of looking its uuid up.
+    bool isInDocument() const { return m_inDocument.load(std::memory_order_acquire); }
+    // The document's own operations only, as they add the clip to their table or take it out.
+    void setInDocument(bool inDocument) { m_inDocument.store(inDocument, std::memory_order_release); }
+
     QVariant tempProperty(const QString &key) const;
     void setTempProperty(const QString &key, const QVariant &value);
 
@@ -130,6 +139,7 @@ private:
     mutable QMutex m_tempLock;
     PropertyHash m_tempProperties;
     bool m_hasAudioSubtrack = false;
+    std::atomic<bool> m_inDocument{false};
 };
 
 using DocClipPtr = QSharedPointer<DocClip>;

@@ -236,13 +236,23 @@ QStringList Document::clipsOfTrack(const QString &trackUuid) const
 
 QStringList Document::clipsOfTrackByPos(const QString &trackUuid)
 {
+    return posOrderOf(trackUuid).uuids;
+}
+
+QVector<DocClipPtr> Document::trackClipsByPos(const QString &trackUuid)
+{
+    return posOrderOf(trackUuid).clips;
+}
+
+Document::PosOrder Document::posOrderOf(const QString &trackUuid)
+{
     QStringList uuids;
     quint64 epoch = 0;
     {
         AnnotatedLocker locker(m_tracksLock, Access::Read);
         const auto cached = m_clipsByPosCache.constFind(trackUuid);
         if (cached != m_clipsByPosCache.cend())
-            return cached->uuids;
+            return *cached;
         const auto placed = m_trackClips.constFind(trackUuid);
         if (placed != m_trackClips.cend())
             uuids = placed->values();
@@ -251,30 +261,39 @@ QStringList Document::clipsOfTrackByPos(const QString &trackUuid)
 
     // Positions are read under the clips lock, never with the tracks lock held: the lock order
     // is clips before tracks.
-    QVector<QPair<Time, QString>> byPos;
+    struct Entry
+    {
+        Time pos;
+        QString uuid;
+        DocClipPtr clip;
+    };
+    QVector<Entry> byPos;
     byPos.reserve(uuids.size());
     {
         AnnotatedLocker locker(m_clipsLock, Access::Read);
         for (const QString &uuid : qAsConst(uuids)) {
-            const DocClipPtr found = m_clips.value(uuid);
+            DocClipPtr found = m_clips.value(uuid);
             if (found)
-                byPos.append(qMakePair(found->clipPos(), uuid));
+                byPos.append({found->clipPos(), uuid, std::move(found)});
         }
     }
     // Equal positions (not made by the editor) fall back to the uuid, so the order is stable.
-    std::sort(byPos.begin(), byPos.end());
+    std::sort(byPos.begin(), byPos.end(),
+              [](const Entry &a, const Entry &b) { return a.pos < b.pos || (a.pos == b.pos && a.uuid < b.uuid); });
     PosOrder order;
     order.positions.reserve(byPos.size());
     order.uuids.reserve(byPos.size());
-    for (const auto &entry : qAsConst(byPos)) {
-        order.positions.append(entry.first);
-        order.uuids.append(entry.second);
+    order.clips.reserve(byPos.size());
+    for (const Entry &entry : qAsConst(byPos)) {
+        order.positions.append(entry.pos);
+        order.uuids.append(entry.uuid);
+        order.clips.append(entry.clip);
     }
 
     AnnotatedLocker locker(m_tracksLock, Access::Write);
     if (m_cacheEpoch == epoch)
         m_clipsByPosCache.insert(trackUuid, order);
-    return order.uuids;
+    return order;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -342,11 +361,12 @@ QString Document::insertClip(Enums::ClipType type, const QString &trackUuid, con
     {
         AnnotatedLocker locker(m_clipsLock, Access::Write);
         m_clips.insert(uuid, created);
+        created->setInDocument(true);
     }
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
         placeClipLocked(uuid, trackUuid);
-        addToPosCacheLocked(trackUuid, uuid, created->clipPos());
+        addToPosCacheLocked(trackUuid, created);
     }
     restartThumbnailTimer(created);
     Q_EMIT clipAdded(uuid, trackUuid);
@@ -370,6 +390,7 @@ void Document::removeClip(const QString &clipUuid)
         AnnotatedLocker tracksLocker(m_tracksLock, Access::Write);
         oldTrack = m_clipTracks.value(clipUuid);
         m_clips.remove(clipUuid);
+        removed->setInDocument(false);
         clipsLocker.unlock();
         unplaceClipLocked(clipUuid);
         removeFromPosCacheLocked(oldTrack, clipUuid, removed->clipPos());
@@ -393,11 +414,12 @@ void Document::restoreClip(const QString &clipUuid, const QString &trackUuid)
     {
         AnnotatedLocker locker(m_clipsLock, Access::Write);
         m_clips.insert(clipUuid, restored);
+        restored->setInDocument(true);
     }
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
         placeClipLocked(clipUuid, trackUuid);
-        addToPosCacheLocked(trackUuid, clipUuid, restored->clipPos());
+        addToPosCacheLocked(trackUuid, restored);
     }
     restartThumbnailTimer(restored);
     Q_EMIT clipAdded(clipUuid, trackUuid);
@@ -451,7 +473,7 @@ void Document::applyClipPositions(const ClipPositions &positions)
 {
     struct Moved
     {
-        DocClipPtr clip;
+        const DocClipPtr *clip = nullptr;
         const QString *uuid = nullptr;
         // The placement's value in m_clipTracks, which only this thread changes.
         const QString *track = nullptr;
@@ -472,24 +494,28 @@ void Document::applyClipPositions(const ClipPositions &positions)
         if (kept.capacity() < moved.capacity())
             kept.swap(moved);
     });
-    {
-        AnnotatedLocker locker(m_clipsLock, Access::Read);
-        for (const auto &entry : positions) {
-            DocClipPtr found = m_clips.value(entry.first);
-            if (found)
-                moved.push_back({std::move(found), &entry.first, nullptr, Time(), entry.second, Time()});
-        }
-    }
     bool thumbnailMoved = false;
-    auto end = std::remove_if(moved.begin(), moved.end(), [&thumbnailMoved](Moved &move) {
-        if (!move.clip->moveTo(move.to, move.from, move.end))
-            return true;
-        thumbnailMoved = thumbnailMoved || (move.to.isZero() && move.clip->isVisual());
-        return false;
-    });
-    moved.erase(end, moved.end());
+    for (const ClipPosition &entry : positions) {
+        // The caller's clip, not a look-up of its uuid (a miss in a table of every clip): whether it
+        // is still in the document is the clip's own flag, which only this thread changes.
+        DocClip *clip = entry.clip.data();
+        if (!clip || !clip->isInDocument())
+            continue;
+        Moved move{&entry.clip, nullptr, nullptr, Time(), entry.to, Time()};
+        if (!clip->moveTo(move.to, move.from, move.end))
+            continue;
+        thumbnailMoved = thumbnailMoved || (move.to.isZero() && clip->isVisual());
+        moved.push_back(move);
+    }
     if (moved.empty())
         return;
+    // The uuids, held by the clips, which keep them while this runs.
+    std::vector<QString> uuids;
+    uuids.reserve(moved.size());
+    for (Moved &move : moved) {
+        uuids.push_back((*move.clip)->uuid());
+        move.uuid = &uuids.back();
+    }
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
         // A track's kept order lists that track's clips only, so a clip found in the kept order of a

@@ -40,9 +40,12 @@ class QUndoStack;
 //                      main-track caches.
 // When more than one is held they are taken in exactly that order (clips, removed clips, tracks);
 // code that needs data under a later lock and then an earlier one collects what it needs, releases,
-// and takes the other. No signal is ever emitted while a lock is held. Everything else (metadata,
-// durations, the library model, the undo stack, the timer) belongs to the GUI thread; an edit made
-// from another thread only asks for the thumbnail timer's start, which the GUI thread carries out.
+// and takes the other. A kept order holds the clips of its track beside their uuids, the same objects
+// as m_clips holds, and loses a clip as m_clips does; each clip's in-document flag is set under
+// m_clipsLock as the clip enters m_clips or leaves it. No signal is ever emitted while a lock is
+// held. Everything else (metadata, durations, the library model, the undo stack, the timer) belongs
+// to the GUI thread; an edit made from another thread only asks for the thumbnail timer's start,
+// which the GUI thread carries out.
 class Document : public QObject
 {
     Q_OBJECT
@@ -98,6 +101,9 @@ public:
     QStringList clipsOfTrack(const QString &trackUuid) const;
     // Ordered by ClipPos; kept per track until a clip of the track is added, removed or moved.
     QStringList clipsOfTrackByPos(const QString &trackUuid);
+    // The clips themselves in that order, from the same kept order: a pass over a track's later clips
+    // then reads each clip without looking its uuid up.
+    QVector<DocClipPtr> trackClipsByPos(const QString &trackUuid);
     // The clip `offset` places after the clip (before it when negative) in that order of its track;
     // empty when there is none. Found by the clip's position in the kept order, not by a walk.
     QString clipBesideByPos(const QString &clipUuid, int offset);
@@ -153,8 +159,14 @@ public:
     void applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value);
     // Moves many clips, each to its own position, as applying "ClipPos" to each in turn would (one
     // announcement a clip that moves), with every lock taken once for all of them: the step of a
-    // ripple, which moves the rest of a track. Clips that are gone are left out.
-    using ClipPositions = QVector<QPair<QString, Time>>;
+    // ripple, which moves the rest of a track. The clips come as the caller holds them, not by uuid;
+    // clips that are gone (not in the document now) are left out.
+    struct ClipPosition
+    {
+        DocClipPtr clip;
+        Time to;
+    };
+    using ClipPositions = QVector<ClipPosition>;
     void applyClipPositions(const ClipPositions &positions);
     void applyAspectRatio(double aspectRatio);
 
@@ -288,7 +300,7 @@ private:
     void dropPosCacheLocked(const QString &trackUuid);
     // Keep a track's cached order by position in step with one clip added, removed or moved, at the
     // cost of a binary search and one shift of the list instead of a new sort.
-    void addToPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
+    void addToPosCacheLocked(const QString &trackUuid, const DocClipPtr &clip);
     void removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
     // The same for one clip moved, in place when it keeps its place in the order.
     void movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to);
@@ -341,12 +353,16 @@ private:
     QHash<QString, QSet<QString>> m_trackClips;
     QMap<int, QString> m_trackOrder;
     QMap<QString, RemovedTrack> m_removedTracks;
-    // A track's clips by position (ties by uuid), with the positions beside them for the searches.
+    // A track's clips by position (ties by uuid), with the positions beside them for the searches and
+    // the clips themselves for the passes that read them: three lists of the same length in step.
     struct PosOrder
     {
         QVector<Time> positions;
         QStringList uuids;
+        QVector<DocClipPtr> clips;
     };
+    // The kept order of the track, made and kept when there is none (a copy sharing its lists).
+    PosOrder posOrderOf(const QString &trackUuid);
     QHash<QString, PosOrder> m_clipsByPosCache;
     // Bumped whenever a cache entry is dropped, so that a list computed outside the lock is stored
     // only when nothing moved meanwhile.

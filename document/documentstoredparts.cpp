@@ -104,7 +104,11 @@ QString Document::placeLoadedClip(const QString &clipUuid, const QString &trackU
 void Document::adoptClip(const DocClipPtr &clip)
 {
     AnnotatedLocker locker(m_clipsLock, Access::Write);
-    m_clips.insert(clip->uuid(), clip);
+    DocClipPtr &held = m_clips[clip->uuid()];
+    if (held && held != clip)
+        held->setInDocument(false);
+    held = clip;
+    clip->setInDocument(true);
 }
 
 void Document::finishTimelineLoad()
@@ -148,6 +152,8 @@ void Document::unloadParts()
         for (const RemovedTrack &removed : qAsConst(m_removedTracks))
             tracks.append(removed.second);
         m_tracks.clear();
+        for (const DocClipPtr &clip : qAsConst(m_clips))
+            clip->setInDocument(false);
         m_clips.clear();
         m_removedClips.clear();
         m_clipTracks.clear();

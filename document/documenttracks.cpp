@@ -159,16 +159,19 @@ QString Document::clipBesideByPos(const QString &clipUuid, int offset)
     return beside(order, order.indexOf(clipUuid));
 }
 
-void Document::addToPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position)
+void Document::addToPosCacheLocked(const QString &trackUuid, const DocClipPtr &clip)
 {
     // The epoch moves even without a cached order: a list being sorted outside the lock is stale.
     ++m_cacheEpoch;
     const auto cached = m_clipsByPosCache.find(trackUuid);
     if (cached == m_clipsByPosCache.end())
         return;
+    const Time position = clip->clipPos();
+    const QString clipUuid = clip->uuid();
     const int slot = posOrderSlot(cached->positions, cached->uuids, PosKey(position, clipUuid));
     cached->positions.insert(slot, position);
     cached->uuids.insert(slot, clipUuid);
+    cached->clips.insert(slot, clip);
 }
 
 void Document::movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to)
@@ -251,11 +254,13 @@ bool Document::moveInPosOrder(PosOrder &order, const QString &clipUuid, Time fro
         order.positions[slot] = to;
         return true;
     }
+    DocClipPtr clip = order.clips.takeAt(slot);
     order.positions.remove(slot);
     order.uuids.removeAt(slot);
     const int target = posOrderSlot(order.positions, order.uuids, key);
     order.positions.insert(target, to);
     order.uuids.insert(target, clipUuid);
+    order.clips.insert(target, std::move(clip));
     return true;
 }
 
@@ -273,6 +278,7 @@ void Document::removeFromPosCacheLocked(const QString &trackUuid, const QString 
     }
     cached->positions.remove(slot);
     cached->uuids.removeAt(slot);
+    cached->clips.remove(slot);
 }
 
 void Document::placeClipLocked(const QString &clipUuid, const QString &trackUuid)

@@ -16,6 +16,7 @@
 #include <QMutexLocker>
 
 #include <csignal>
+#include <malloc.h>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -79,6 +80,11 @@ void core::ignoreFileSizeSignal()
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     sigaction(SIGXFSZ, &action, nullptr);
+}
+
+void core::limitMallocArenas()
+{
+    mallopt(M_ARENA_MAX, MallocArenas);
 }
 
 core::~core()

@@ -50,6 +50,14 @@ public:
     // the writer reports, instead of raising SIGXFSZ, whose default action ends the whole editor.
     // The engine root does it when it is made; the application before anything is written.
     static void ignoreFileSizeSignal();
+    // Process-wide, once, from main() before any other thread starts: caps malloc's arenas at
+    // MallocArenas. A thread that first allocates while the arenas are busy gets one of its own (up
+    // to 64 on 8 cores), and each arena keeps the top of its heap after an export's decoder,
+    // encoder and composing threads are gone: the peak grew with the clips an export passed. Two
+    // shared arenas held the least at 3 and at 300 clips, and cost no more processor time than
+    // the default within what a loaded machine lets one tell apart (bench/README.md).
+    static void limitMallocArenas();
+    static constexpr int MallocArenas = 2;
 
     // Once per process; true when the engine may run. Nothing needs starting (FFmpeg and EGL
     // initialise on first use), so it succeeds.

@@ -44,15 +44,24 @@ void BlurOverlay::grab()
     m_blurred = grabWidgetPixmap(m_scrollArea, m_blurRadius, flags);
     if (painterShown)
         m_selectionPainter->show();
-    if (m_selectionPainter) {
-        m_overlay = grabWidgetPixmap(m_selectionPainter, 0, flags);
-        m_overlayOffset = m_selectionPainter->mapToGlobal(QPoint()) - m_scrollArea->mapToGlobal(QPoint());
+    // The painter covers the whole strip, which grows with the project: only the part in view is taken.
+    const QRect inView = m_selectionPainter ? visiblePainterRect() : QRect();
+    if (!inView.isEmpty()) {
+        m_overlay = grabWidgetPixmap(m_selectionPainter, 0, flags, inView);
+        m_overlayOffset = m_selectionPainter->mapToGlobal(inView.topLeft()) - m_scrollArea->mapToGlobal(QPoint());
     } else {
         m_overlay = QPixmap(1, 1);
         m_overlay.fill(Qt::transparent);
+        m_overlayOffset = QPoint();
     }
     m_grabbing = false;
     ++m_grabCount;
+}
+
+QRect BlurOverlay::visiblePainterRect() const
+{
+    const QPoint areaOrigin = m_selectionPainter->mapFromGlobal(m_scrollArea->mapToGlobal(QPoint()));
+    return QRect(areaOrigin, m_scrollArea->size()) & m_selectionPainter->rect();
 }
 
 void BlurOverlay::paintEvent(QPaintEvent *)

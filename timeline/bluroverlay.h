@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class ClipWidgetsSelectionPainter;
@@ -31,6 +32,8 @@ protected:
 
 private:
     void grab();
+    // The selection painter's rectangle that lies within the scroll area, in the painter's coordinates.
+    QRect visiblePainterRect() const;
 
     double m_opacity = 0;
     int m_blurRadius = 20;

@@ -5,6 +5,7 @@
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
 #include "timeline/cliporderqueries.h"
+#include "timeline/clipsalongtrack.h"
 #include "timeline/motionrandomizer.h"
 #include "timeline/transitionrandomizer.h"
 
@@ -149,7 +150,7 @@ public:
         }
         const Time from = clip->clipPos();
         slot = m_moves.size();
-        m_moves.append({clip->uuid(), from, from + delta});
+        m_moves.append({clip->uuid(), from, from + delta, clip});
         m_clips.push_back(clip.data());
     }
 
@@ -269,14 +270,14 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
 {
     if (!isInside() || trackUuid.isEmpty() || delta.isZero())
         return;
-    const QStringList order = m_document->clipsOfTrackByPos(trackUuid);
+    // The clips themselves, in their order: no look-up of each by uuid.
+    const QVector<DocClipPtr> order = m_document->trackClipsByPos(trackUuid);
+    ClipsAlongTrack transitions(m_document);
     QSet<QString> movedTransitions;
     ShiftBatch batch;
     for (auto it = order.crbegin(); it != order.crend(); ++it) {
-        if (exclude.contains(*it))
-            continue;
-        const DocClipPtr clip = m_document->clip(*it);
-        if (!clip)
+        const DocClipPtr &clip = *it;
+        if (!exclude.isEmpty() && exclude.contains(clip->uuid()))
             continue;
         const Time pos = clip->clipPos();
         if (pos < from)
@@ -291,7 +292,7 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
             if (info.dur.isZero() || info.libUuid.isEmpty() || exclude.contains(info.libUuid) ||
                 movedTransitions.contains(info.libUuid))
                 continue;
-            const DocClipPtr transition = m_document->clip(info.libUuid);
+            const DocClipPtr transition = transitions.find(info.libUuid);
             if (!transition)
                 continue;
             batch.add(transition, delta);

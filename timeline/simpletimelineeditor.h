@@ -163,7 +163,7 @@ private:
     // before it in `order` ends, less the transition between them (one of `joins`, one that stays, or
     // none); every other clip moves with the clip before it, and clips before the first changed one
     // stay. Then the joins' transitions are made where their clips now meet.
-    void relayTrack(const QString &trackUuid, const QStringList &order, const QStringList &changed,
+    void relayTrack(const QString &trackUuid, const QVector<DocClipPtr> &order, const QVector<DocClipPtr> &changed,
                     const QVector<Join> &joins);
     QString createTransitionClip(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid, Time pos,
                                  Time size);

@@ -122,20 +122,20 @@ void SimpleTimelineEditor::moveScene(const QString &clipUuid, int fromIndex, int
     TransitionSnapshot after(*this, *m_queries, next);
     const DocClipPtr destination = m_queries->clipAt(track, right ? toIndex + 1 : toIndex);
     TransitionSnapshot atDestination(*this, *m_queries, destination);
-    QStringList order = m_document->clipsOfTrackByPos(track);
+    QVector<DocClipPtr> order = m_document->trackClipsByPos(track);
     takeOffRightTransition(before.leftClip());
     takeOffRightTransition(clip);
     takeOffRightTransition(atDestination.leftClip());
-    order.removeAll(clipUuid);
-    order.insert(qMin(toIndex, order.size()), clipUuid);
+    order.removeAll(clip);
+    order.insert(qMin(toIndex, order.size()), clip);
     // The clips whose left neighbour changes: the moved one, the one that now follows it, and the one
     // that followed it before. The old neighbours are joined by the kind that stood before the clip,
     // the scene before the destination gets the kind that stood before it, and the moved clip the kind
     // that stood after it.
-    QStringList changed{clipUuid};
+    QVector<DocClipPtr> changed{clip};
     for (const DocClipPtr &each : {destination, next}) {
         if (each)
-            changed.append(each->uuid());
+            changed.append(each);
     }
     relayTrack(track, order, changed,
                {{before.leftClip(), next, before.transitionClip(), true},
@@ -157,7 +157,7 @@ void SimpleTimelineEditor::duplicateScene(const QString &clipUuid)
     const DocClipPtr next = m_queries->nextClip(clip);
     TransitionSnapshot after(*this, *m_queries, next);
     const DocClipPtr transition = after.transitionClip();
-    QStringList order = m_document->clipsOfTrackByPos(track);
+    QVector<DocClipPtr> order = m_document->trackClipsByPos(track);
     // The transition after the scene comes off; the copy and the rest of the track are placed once
     // the copy is made, with both edges of the copy joined by that kind.
     takeOffRightTransition(clip);
@@ -166,13 +166,13 @@ void SimpleTimelineEditor::duplicateScene(const QString &clipUuid)
         // Without its copy the scene gets its transition back, so the track stays one run with the
         // same transitions.
         if (next && transition)
-            relayTrack(track, order, {next->uuid()}, {{clip, next, transition, true}});
+            relayTrack(track, order, {next}, {{clip, next, transition, true}});
         return;
     }
-    order.insert(order.indexOf(clipUuid) + 1, copy->uuid());
-    QStringList changed{copy->uuid()};
+    order.insert(order.indexOf(clip) + 1, copy);
+    QVector<DocClipPtr> changed{copy};
     if (next)
-        changed.append(next->uuid());
+        changed.append(next);
     relayTrack(track, order, changed, {{clip, copy, transition, false}, {copy, next, transition, false}});
 }
 

@@ -203,7 +203,7 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
     const DocClipPtr next = m_queries->nextClip(clip);
     TransitionSnapshot after(*this, *m_queries, next);
     const DocClipPtr transition = after.transitionClip();
-    QStringList order = m_document->clipsOfTrackByPos(track);
+    QVector<DocClipPtr> order = m_document->trackClipsByPos(track);
     if (transition)
         takeOffRightTransition(clip);
     const Time offset = cut - clip->clipPos();
@@ -215,7 +215,7 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
     if (!second) {
         // The scene stays whole; it gets back the transition this edit took off.
         if (transition && next)
-            relayTrack(track, order, {next->uuid()}, {{clip, next, transition, true}});
+            relayTrack(track, order, {next}, {{clip, next, transition, true}});
         return;
     }
     if (clip->durationFromTrims()) {
@@ -235,18 +235,18 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
     if (clip->type() == Enums::VideoClip) {
         // The transition before the first part is refitted to its new length and the second part gets
         // the old kind towards the next scene; then everything is placed once.
-        QStringList changed{second->uuid()};
+        QVector<DocClipPtr> changed{second};
         const DocClipPtr previous = m_queries->previousClip(clip);
         const DocClipPtr leftTransition = m_queries->rightTransitionClip(previous);
         if (leftTransition) {
             const Time size = transitionSize(leftTransition->libUuid(), previous->clipDuration(), clip->clipDuration());
             if (size != leftTransition->clipDuration() &&
                 !setTransitionSize(previous, clip, leftTransition, size).isZero())
-                changed.append(clipUuid);
+                changed.append(clip);
         }
         if (transition && next)
-            changed.append(next->uuid());
-        order.insert(order.indexOf(clipUuid) + 1, second->uuid());
+            changed.append(next);
+        order.insert(order.indexOf(clip) + 1, second);
         relayTrack(track, order, changed, {{second, next, transition, false}});
     }
     QStringList linkedCopies;

@@ -8,6 +8,7 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibrarymodel.h"
 #include "timeline/cliporderqueries.h"
+#include "timeline/clipsalongtrack.h"
 #include "uilib/style/cpalette.h"
 
 #include <QSet>
@@ -260,8 +261,8 @@ void SimpleTimelineEditor::takeOffRightTransition(const DocClipPtr &left)
         setTransitionSize(left, m_queries->nextClip(left), transition, Time(0));
 }
 
-void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QStringList &order, const QStringList &changed,
-                                      const QVector<Join> &joins)
+void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<DocClipPtr> &order,
+                                      const QVector<DocClipPtr> &changed, const QVector<Join> &joins)
 {
     if (!isInside() || trackUuid.isEmpty())
         return;
@@ -269,51 +270,55 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QStringLis
     // order whose facing edges are empty.
     QVector<Join> made;
     QVector<Time> sizes;
-    QHash<QString, int> joinOfRight;
+    QHash<const DocClip *, int> joinOfRight;
     for (const Join &join : joins) {
         if (!join.left || !join.right || !join.model || !join.left->isVisual() || !join.right->isVisual())
             continue;
         const QString kind = join.model->libUuid();
-        if (kind.isEmpty() || kind == NoTransitionUuid || joinOfRight.contains(join.right->uuid()) ||
+        if (kind.isEmpty() || kind == NoTransitionUuid || joinOfRight.contains(join.right.data()) ||
             !isEmptyEdge(transitionOf(join.left, PK::RightTransition)) ||
             !isEmptyEdge(transitionOf(join.right, PK::LeftTransition)))
             continue;
-        const int at = order.indexOf(join.left->uuid());
-        if (at < 0 || at + 1 >= order.size() || order.at(at + 1) != join.right->uuid())
+        const int at = order.indexOf(join.left);
+        if (at < 0 || at + 1 >= order.size() || order.at(at + 1) != join.right)
             continue;
-        joinOfRight.insert(join.right->uuid(), made.size());
+        joinOfRight.insert(join.right.data(), made.size());
         made.append(join);
         sizes.append(transitionSize(kind, join.left, join.right));
     }
     int first = order.size();
     int last = -1;
-    QSet<QString> placed;
-    for (const QString &uuid : changed) {
-        const int at = order.indexOf(uuid);
+    QSet<const DocClip *> placed;
+    for (const DocClipPtr &clip : changed) {
+        const int at = order.indexOf(clip);
         if (at < 0)
             continue;
-        placed.insert(uuid);
+        placed.insert(clip.data());
         first = qMin(first, at);
         last = qMax(last, at);
     }
-    // Every clip from the first changed one on, with the transition that stays on its left edge.
+    // Every clip from the first changed one on, with the transition that stays on its left edge. The
+    // clips are read as the order holds them, and the transitions along their own track: no look-up
+    // of either by uuid. A clip deleted since the order was taken is passed over.
     QVector<ClipShift> scenes;
     QVector<ClipShift> transitions;
-    DocClipPtr previous = first > 0 && first < order.size() ? m_document->clip(order.at(first - 1)) : DocClipPtr();
+    ClipsAlongTrack stayingTransitions(m_document);
+    const auto inDocument = [](const DocClipPtr &clip) { return clip && clip->isInDocument() ? clip : DocClipPtr(); };
+    DocClipPtr previous = first > 0 && first < order.size() ? inDocument(order.at(first - 1)) : DocClipPtr();
     Time previousEnd = previous ? previous->clipEnd() : Time(0);
     Time delta(0);
     for (int i = first; i < order.size(); ++i) {
         if (i > last && delta.isZero())
             break; // the rest of the track stays where it is
-        const DocClipPtr clip = m_document->clip(order.at(i));
-        if (!clip)
+        const DocClipPtr &clip = order.at(i);
+        if (!clip || !clip->isInDocument())
             continue;
         const Time pos = clip->clipPos();
-        const auto join = joinOfRight.constFind(clip->uuid());
+        const auto join = joinOfRight.constFind(clip.data());
         const TransitionInfo staying =
             previous && join == joinOfRight.constEnd() ? transitionOf(previous, PK::RightTransition) : TransitionInfo{};
         const bool stays = !staying.dur.isZero() && staying.overlappedClip == clip->uuid();
-        if (placed.contains(clip->uuid())) {
+        if (placed.contains(clip.data())) {
             const Time overlap = join != joinOfRight.constEnd() ? sizes.at(*join) : stays ? staying.dur : Time(0);
             delta = (previous ? previousEnd - overlap : Time(0)) - pos;
         }
@@ -321,7 +326,7 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QStringLis
         if (!delta.isZero())
             scenes.append({clip, delta});
         if (stays) {
-            const DocClipPtr transition = m_document->clip(staying.libUuid);
+            const DocClipPtr transition = stayingTransitions.find(staying.libUuid);
             if (transition && transition->clipPos() != newPos)
                 transitions.append({transition, newPos - transition->clipPos()});
         }

@@ -16,6 +16,7 @@
 #include "uilib/paint/paintprimitives.h"
 #include "uilib/style/cpalette.h"
 #include "widgets/pixmapimageform.h"
+#include "widgets/thumbdiskwriter.h"
 #include "widgets/thumbkey.h"
 #include "widgets/thumbtile.h"
 #include "widgets/thumbtileorders.h"
@@ -101,6 +102,12 @@ public:
     // The disk cache of video thumbnails: only for a video key with an owner id that may name a file,
     // while a project is open. Empty when there is none.
     QString diskCacheFolder(const ThumbKey &key);
+    // Hands the picture to the writer for the project's folder, which it becomes the open one.
+    void keepOnDisk(const ThumbKey &key, const QString &folder, const QImage &image);
+    ThumbDiskWriter *diskWriter();
+    // Follows the host's current project, so that the writer closes a project's folder as the project
+    // stops being current.
+    void followCurrentDocument(IDocumentHost *host);
     static QString diskFileName(const ThumbKey &key, const QString &ownerId, const QString &position);
 
     QPixmap placeholder(const QString &path, int kind, const QSize &size, double pixelRatio);
@@ -128,6 +135,11 @@ public:
     QString generatingText;
     // Knows where each project's "imagecache" folder is; it lists no projects of its own.
     DocumentsStorage projectFolders;
+    IDocumentHost *followedHost = nullptr;
+    QMetaObject::Connection hostConnection;
+    ThumbDiskWriter *chosenWriter = nullptr;
+    // Made on the first picture to keep; its end writes what still waits for the open folder.
+    std::unique_ptr<ThumbDiskWriter> ownWriter;
 };
 
 ThumbCache::ThumbCache(QObject *parent)
@@ -323,6 +335,17 @@ void ThumbCache::setGenerator(ThumbGenerator *generator)
     d->chosenGenerator = generator;
 }
 
+void ThumbCache::setDiskWriter(ThumbDiskWriter *writer)
+{
+    d->chosenWriter = writer;
+}
+
+bool ThumbCache::waitForDiskWrites(int msecs)
+{
+    ThumbDiskWriter *writer = d->chosenWriter ? d->chosenWriter : d->ownWriter.get();
+    return !writer || writer->waitUntilIdle(msecs);
+}
+
 QSize ThumbCache::generationSize() const
 {
     return d->generationSize;
@@ -477,16 +500,15 @@ void ThumbCache::Private::onThumbnailFinished(ThumbGenerator *generator, const Q
     QImage image = generator->image(requestKey);
     const ThumbKey key = ThumbKey::fromString(requestKey);
     if (!image.isNull()) {
+        // Forgotten by the generator first, so that this holds the picture's only reference: its ratio is
+        // set without a copy, and the disk writer, which then shares it, only reads it.
+        generator->cancel(requestKey);
+        image.setDevicePixelRatio(key.pixelRatio);
         if (key.kind == Enums::VideoClip) {
             const QString folder = diskCacheFolder(key);
-            if (!folder.isEmpty()) {
-                // A failed write only costs a decode next time.
-                image.save(folder + QLatin1Char('/') + diskFileName(key, key.ownerId, QString::number(key.position)),
-                           "JPG");
-            }
+            if (!folder.isEmpty())
+                keepOnDisk(key, folder, image);
         }
-        // Forgotten by the generator first, so that this holds the picture's only reference.
-        generator->cancel(requestKey);
         const PixmapImageForm form = PixmapImageForm::current();
         QPixmap pixmap = form.wrap(std::move(image));
         pixmap.setDevicePixelRatio(key.pixelRatio);
@@ -542,8 +564,44 @@ QString ThumbCache::Private::diskCacheFolder(const ThumbKey &key)
     if (key.kind != Enums::VideoClip || !ThumbKey::isFileSafeOwnerId(key.ownerId))
         return QString();
     IDocumentHost *host = IDocumentHost::instance();
+    followCurrentDocument(host);
     Document *document = host ? host->currentDocument() : nullptr;
     return document ? projectFolders.imageCacheDir(document) : QString();
+}
+
+void ThumbCache::Private::keepOnDisk(const ThumbKey &key, const QString &folder, const QImage &image)
+{
+    ThumbDiskWriter *writer = diskWriter();
+    writer->setOpenFolder(folder);
+    // At most one picture per owner and size, as a request for a new position keeps it: a picture of
+    // an older position still waiting to be written would otherwise come back beside this one.
+    writer->write(folder, diskFileName(key, key.ownerId, QString::number(key.position)), image,
+                  diskFileName(key, key.ownerId, QStringLiteral("*")));
+}
+
+ThumbDiskWriter *ThumbCache::Private::diskWriter()
+{
+    if (chosenWriter)
+        return chosenWriter;
+    if (!ownWriter)
+        ownWriter = std::make_unique<ThumbDiskWriter>();
+    return ownWriter.get();
+}
+
+void ThumbCache::Private::followCurrentDocument(IDocumentHost *host)
+{
+    if (host == followedHost)
+        return;
+    disconnect(hostConnection);
+    followedHost = host;
+    if (!host)
+        return;
+    // Nothing is written for a project once another one is current: its folder may go next (a
+    // deleted project), and a late picture would bring it back. The next picture names the new one.
+    hostConnection = host->connectCurrentDocumentChanged(this, [this](Document *) {
+        if (ThumbDiskWriter *writer = chosenWriter ? chosenWriter : ownWriter.get())
+            writer->setOpenFolder(QString());
+    });
 }
 
 QString ThumbCache::Private::diskFileName(const ThumbKey &key, const QString &ownerId, const QString &position)

@@ -9,6 +9,7 @@
 class QBrush;
 class QModelIndex;
 class QWidget;
+class ThumbDiskWriter;
 class ThumbGenerator;
 
 // The one place every tile takes its picture from: library tiles, project tiles, the player's cover
@@ -26,7 +27,8 @@ class ThumbGenerator;
 // Threads: GUI thread only. The generator's signals come from its worker threads and reach the cache
 // queued. The generator's workers put each picture in a pixmap's form and cut the tiles ordered for it
 // before they announce it (a step the cache registers); the orders are the one state they share, under
-// the lock of ThumbTileOrders.
+// the lock of ThumbTileOrders. The JPEGs of the project's folder are encoded and written by a
+// ThumbDiskWriter on its own thread, which is told when another project becomes current.
 class ThumbCache : public QObject
 {
 public:
@@ -73,6 +75,12 @@ public:
     void setGenerator(ThumbGenerator *generator);
     // The generator asked now: the one set, else the engine's.
     ThumbGenerator *generator() const;
+    // The writer of the project's JPEGs used instead of the cache's own (tests that watch it); null
+    // returns to the cache's own. Set while no picture waits to be written.
+    void setDiskWriter(ThumbDiskWriter *writer);
+    // Waits until the pictures handed to the writer are written (or dropped with their project);
+    // false when the time ran out.
+    bool waitForDiskWrites(int msecs);
     // The size thumbnails are generated at, in device-independent pixels.
     QSize generationSize() const;
 

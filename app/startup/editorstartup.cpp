@@ -50,6 +50,7 @@ int EditorStartup::run(int &argc, char **argv, const Hooks &hooks)
 {
     // Before anything is written: a file-size limit must fail the write, not end the editor.
     core::ignoreFileSizeSignal();
+    core::limitMallocArenas();
     MemoryReserve::reserve();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);

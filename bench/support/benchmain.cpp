@@ -1,3 +1,5 @@
+#include "engine/core.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <clocale>
@@ -6,6 +8,8 @@
 // offscreen platform unless told otherwise, with the editor's application name and C numbers.
 int main(int argc, char *argv[])
 {
+    // As the editor starts: what the benchmarks measure is what the editor runs with.
+    core::limitMallocArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -2,20 +2,33 @@
 
 #include "engine/audio/createaudioreader.h"
 #include "engine/audio/iaudioreader.h"
-#include "engine/compose/mfreadervideo.h"
+#include "engine/import/mediainputfile.h"
+#include "engine/import/videotestdecode.h"
 #include "foundation/mediafilecheck.h"
 
 #include <QImageReader>
 #include <QSet>
 
-namespace {
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
-// The decode check reads one small frame: only whether the file decodes matters here.
-constexpr int CheckFrameSizeLimit = 64;
+namespace {
 
 bool isMediaClip(Enums::ClipType type)
 {
     return type == Enums::VideoClip || type == Enums::PhotoClip || type == Enums::AudioClip;
+}
+
+// The stream the export's reader shows: the first real video, never a cover picture.
+int shownVideoStream(const AVFormatContext *format)
+{
+    for (unsigned int i = 0; i < format->nb_streams; ++i) {
+        const AVStream *stream = format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return int(i);
+    }
+    return -1;
 }
 
 } // namespace
@@ -51,9 +64,15 @@ bool exportmediacheck::decodes(const ExportMediaFile &file)
 {
     switch (file.type) {
     case Enums::VideoClip: {
-        // Opening reads and decodes the first frame.
-        mfreadervideo reader(file.path, nullptr, CheckFrameSizeLimit, true);
-        return SUCCEEDED(reader.open()) && reader.canDecode();
+        // One picture decoded on this thread: a reader's threaded decoder would start all its
+        // threads and fill as many pictures before giving the first, only to be closed again.
+        const MediaInputFile input(file.path);
+        AVFormatContext *format = input.context();
+        const int stream = format ? shownVideoStream(format) : -1;
+        if (stream < 0 || format->streams[stream]->codecpar->width <= 0 ||
+            format->streams[stream]->codecpar->height <= 0)
+            return false;
+        return testDecodeVideo(format, stream).outcome == VideoTestDecodeResult::Decoded;
     }
     case Enums::PhotoClip: {
         QImageReader reader(file.path);

@@ -156,4 +156,53 @@ TEST_F(ClipShiftCommandTest, ClipsOfTracksInTurnKeepEachTracksOrderAndTheProject
     }
 }
 
+// A move that carries its clip (as the editor's do) moves that clip only while it is in the document:
+// deleted after the command was made it stays where the deletion left it, restored it moves again, as
+// a move that names the clip by uuid would. The kept order's clips are the document's own throughout.
+TEST_F(ClipShiftCommandTest, AMoveCarryingItsClipSkipsItWhileItIsDeleted)
+{
+    QStringList photos;
+    for (int i = 0; i < 4; ++i)
+        photos.append(addPhoto(secs(2 * i), secs(2)));
+    ASSERT_EQ(doc->clipsOfTrackByPos(videoTrack), photos);
+    const auto clipsInOrder = [&] {
+        QVector<DocClipPtr> clips;
+        for (const QString &uuid : doc->clipsOfTrackByPos(videoTrack))
+            clips.append(doc->clip(uuid));
+        return clips;
+    };
+    const DocClipPtr last = doc->clip(photos[3]);
+    QVector<ClipShiftCommand::Move> moves;
+    for (int i = 2; i < 4; ++i) {
+        const DocClipPtr clip = doc->clip(photos[i]);
+        moves.append({photos[i], clip->clipPos(), clip->clipPos() + secs(1), clip});
+    }
+    doc->undoStack()->push(new ClipShiftCommand(doc.get(), moves));
+    EXPECT_EQ(pos(photos[3]), secs(7));
+    doc->deleteClip(photos[3]);
+    EXPECT_EQ(doc->trackClipsByPos(videoTrack), clipsInOrder());
+
+    // Undoing the deletion restores the clip at 7 s; then the shift's own undo puts it back at 6 s.
+    doc->undoStack()->undo();
+    EXPECT_TRUE(last->isInDocument());
+    EXPECT_EQ(pos(photos[3]), secs(7));
+    doc->undoStack()->undo();
+    EXPECT_EQ(pos(photos[2]), secs(4));
+    EXPECT_EQ(pos(photos[3]), secs(6));
+    EXPECT_EQ(doc->trackClipsByPos(videoTrack), clipsInOrder());
+
+    // The shift and the deletion redone: a new shift carrying the deleted clip moves only the other one.
+    doc->undoStack()->redo();
+    doc->undoStack()->redo();
+    EXPECT_FALSE(last->isInDocument());
+    const Time deletedAt = last->clipPos();
+    auto *again = new ClipShiftCommand(doc.get(), {{photos[2], secs(5), secs(9), doc->clip(photos[2])},
+                                                   {photos[3], deletedAt, deletedAt + secs(5), last}});
+    doc->undoStack()->push(again);
+    EXPECT_EQ(pos(photos[2]), secs(9));
+    EXPECT_EQ(last->clipPos(), deletedAt);
+    EXPECT_EQ(doc->trackClipsByPos(videoTrack), clipsInOrder());
+    EXPECT_EQ(doc->clipsOfTrackByPos(videoTrack), sortedOrder());
+}
+
 } // namespace

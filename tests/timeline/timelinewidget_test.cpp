@@ -7,11 +7,14 @@
 #include "timeline/simpletimelinetransitionbutton.h"
 #include "uilib/anim/canimateionprop.h"
 #include "uilib/csystemtools.h"
+#include "uilib/scroll/cscrollbar.h"
 #include "widgets/clipwidgetsselectionpainter.h"
 #include "widgets/dndvisualizer.h"
 #include "widgets/slidebutton.h"
 
 #include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace timelinetest;
 
@@ -170,6 +173,76 @@ TEST_F(TimelineWidget, ThePropertyPagesBlurThePageAndTakeItsPictureOnce)
     EXPECT_FALSE(page->isBlurred());
     EXPECT_FALSE(page->blurOverlay()->isVisible());
     EXPECT_TRUE(page->scrollArea()->isEnabled());
+}
+
+// Behind an open property page the user may still scroll the strip (its bar stays live): the blurred
+// picture must show the part scrolled to, the same picture a page opened afresh there would take.
+TEST_F(TimelineWidget, AScrollBehindAnOpenPropertyPageShowsInItsBlurredPicture)
+{
+    // Scenes of different lengths, so that no two parts of the strip look alike.
+    for (int index = 0, at = 0; index < 14; ++index) {
+        const int length = 1000 + 700 * (index % 5);
+        scene(at, length);
+        at += length;
+    }
+    page->rebind(doc.get());
+    settle();
+    // Every picture in place first: a thumbnail that arrives between two grabs is not the fault sought.
+    for (SimpleTimelineClipWidget *tile : page->videoTiles())
+        ASSERT_TRUE(waitForThumbnail(tile));
+    // A page change starts fades on the page (the blur, the tiles' buttons); each is taken to its end
+    // before the page paints again, so that every picture is of a page at rest.
+    const auto openPage = [this](UiEnums::Page which) {
+        page->onCurrentPageChanged(which);
+        for (QAbstractAnimation *fade : page->findChildren<QAbstractAnimation *>()) {
+            if (fade->state() == QAbstractAnimation::Running)
+                fade->setCurrentTime(fade->direction() == QAbstractAnimation::Forward ? fade->totalDuration() : 0);
+        }
+        settle();
+    };
+    QScrollBar *strip = page->scrollArea()->horizontalScrollBar();
+    ASSERT_GT(strip->maximum(), 0) << "the strip must be longer than the page";
+    ASSERT_EQ(strip->value(), 0);
+
+    openPage(UiEnums::Prop_General);
+    ASSERT_TRUE(page->blurOverlay()->isVisible());
+    const QImage before = page->grab().toImage();
+
+    // A turn of the wheel over the page's scroll bar, the bar a user sees under the blurred strip.
+    auto *bar = page->findChild<CScrollBar *>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
+    const QPoint centre = bar->rect().center();
+    QWheelEvent wheel(centre, bar->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &wheel);
+    settle();
+    ASSERT_GT(strip->value(), 0) << "the wheel scrolled the strip";
+    const QImage scrolled = page->grab().toImage();
+    EXPECT_NE(scrolled, before) << "the blurred picture still shows the strip as it lay before the scroll";
+
+    // Closed and opened again where the strip now lies: the picture taken afresh.
+    const int value = strip->value();
+    openPage(UiEnums::Page(0));
+    openPage(UiEnums::Prop_General);
+    ASSERT_EQ(strip->value(), value);
+    EXPECT_EQ(scrolled, page->grab().toImage()) << "the blurred picture is not of the strip as it now lies";
+
+    // The selected scene's frame, laid sharp over the blur, stands where the open page's frame stood:
+    // down the upper part of its right edge (the open page adds a handle at the middle) the two
+    // pictures agree.
+    openPage(UiEnums::Page(0));
+    ASSERT_EQ(strip->value(), value);
+    const QImage sharp = page->grab().toImage();
+    const SimpleTimelineClipWidget *selected = page->selectedClipWidget();
+    ASSERT_NE(selected, nullptr);
+    const int frameWidth = page->scrollArea()->selectionPainter()->frameWidth();
+    ASSERT_GT(frameWidth, 0);
+    const QRect tileRect(selected->mapTo(page, QPoint()), selected->size());
+    const int edge = tileRect.right() + 1 + frameWidth / 2;
+    ASSERT_TRUE(sharp.rect().contains(edge, tileRect.center().y())) << "the frame's edge scrolled out of view";
+    for (int y = tileRect.top() + frameWidth * 4; y < tileRect.top() + tileRect.height() / 4; ++y)
+        ASSERT_EQ(scrolled.pixel(edge, y), sharp.pixel(edge, y)) << "at " << edge << "," << y;
 }
 
 // A drag from the library over the page frames the empty row that would take it, in the main

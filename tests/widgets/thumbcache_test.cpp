@@ -15,9 +15,11 @@
 #include "tests/support/currentdocument.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/poolgate.h"
+#include "tests/support/switchingdocumenthost.h"
 #include "tests/support/thumbmedia.h"
 #include "tests/widgets/themetesting.h"
 #include "widgets/thumbcache.h"
+#include "widgets/thumbdiskwriter.h"
 #include "widgets/thumbkey.h"
 
 #include <QCoreApplication>
@@ -27,8 +29,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTransform>
 #include <QUuid>
@@ -36,8 +41,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 using namespace themetest;
 
@@ -121,7 +128,8 @@ protected:
         if (!m_generator->waitUntilIdle(kWaitMs))
             return false;
         QCoreApplication::processEvents();
-        return true;
+        // The project's JPEGs are written on the writer's thread after the picture is taken in.
+        return m_cache->waitForDiskWrites(kWaitMs);
     }
 
     // A tile's picture at 1.5, the ratio of a scaled screen, where rounding shows.
@@ -461,6 +469,124 @@ TEST_F(ThumbCacheDiskTest, AVideoThumbnailIsKeptAsJpegAndReadBackWithoutARequest
     EXPECT_LT(kvtest::meanChannelDifference(imageOf(tile), reference), 8.0) << "within the JPEG's loss";
     ASSERT_TRUE(runJobs());
     EXPECT_EQ(m_ready->count(), 1);
+}
+
+// An encoder that notes the thread of every picture it encodes, and can be held before it starts one
+// (the writer then holds what is queued behind it), as a case needs to switch projects meanwhile.
+class WatchedEncoder
+{
+public:
+    QByteArray encode(const QImage &image)
+    {
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_threads.append(QThread::currentThread());
+        }
+        m_started.release();
+        if (m_held)
+            m_gate.acquire();
+        return ThumbDiskWriter::encodeJpeg(image);
+    }
+    ThumbDiskWriter::Encoder function()
+    {
+        return [this](const QImage &image) { return encode(image); };
+    }
+    QVector<QThread *> threads()
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_threads;
+    }
+    // Set before the writer starts its first picture.
+    void hold() { m_held = true; }
+    bool waitUntilStarted() { return m_started.tryAcquire(1, kWaitMs); }
+    void release() { m_gate.release(1000); }
+
+private:
+    std::mutex m_lock;
+    QVector<QThread *> m_threads;
+    std::atomic<bool> m_held{false};
+    QSemaphore m_started;
+    QSemaphore m_gate;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(ThumbCacheDiskTest, TheJpegIsEncodedOffTheGuiThreadIntoTheBytesOfADirectSave)
+{
+    WatchedEncoder encoder;
+    ThumbDiskWriter writer(encoder.function());
+    m_cache->setDiskWriter(&writer);
+    const QString owner = QUuid::createUuid().toString();
+    int state = -1;
+    videoTile(owner, QSize(128, 128), kTicksPerSecond / 5, &state);
+    ASSERT_TRUE(runJobs());
+    const QString name = QStringLiteral("L%1_W294_H330_P2000000.jpg").arg(owner);
+    ASSERT_EQ(files(), QStringList{name});
+
+    // The same picture made again by the generator (its frame decoded anew, put in the pixmap's form
+    // the cache keeps) and saved as the cache saved it before: QImage's own JPEG file.
+    const QString probe = QStringLiteral("probe");
+    m_generator->requestVideoThumbnail(video(), kTicksPerSecond / 5, probe, QSize(294, 330),
+                                       Qt::KeepAspectRatioByExpanding);
+    ASSERT_TRUE(m_generator->waitUntilIdle(kWaitMs));
+    const QImage picture = m_generator->image(probe);
+    m_generator->cancel(probe);
+    ASSERT_FALSE(picture.isNull());
+    QTemporaryDir direct;
+    const QString reference = direct.filePath(QStringLiteral("direct.jpg"));
+    ASSERT_TRUE(picture.save(reference, "JPG"));
+    const QByteArray written = fileBytes(m_folder + QLatin1Char('/') + name);
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_TRUE(written == fileBytes(reference)) << written.size() << " bytes against " << fileBytes(reference).size();
+
+    const QVector<QThread *> threads = encoder.threads();
+    ASSERT_EQ(threads.size(), 1);
+    EXPECT_NE(threads.first(), QCoreApplication::instance()->thread());
+    m_cache->setDiskWriter(nullptr);
+}
+
+// Pictures of a project still waiting to be written when another project becomes current are not
+// written into the first one's folder (it may be deleted next); the new project's pictures are.
+TEST_F(ThumbCacheDiskTest, PicturesWaitingForAProjectSwitchedAwayStayOutOfItsFolder)
+{
+    kvtest::SwitchingDocumentHost host;
+    host.setCurrentDocument(m_document.get());
+    Document second(DocType::Simple, 16.0 / 9.0);
+    DocumentsStorage storage;
+    const QString secondFolder = storage.imageCacheDir(&second);
+    ASSERT_FALSE(secondFolder.isEmpty());
+    const auto removeSecond = qScopeGuard([&] { QDir(QFileInfo(secondFolder).path()).removeRecursively(); });
+
+    WatchedEncoder encoder;
+    encoder.hold();
+    ThumbDiskWriter writer(encoder.function());
+    m_cache->setDiskWriter(&writer);
+    const QString first = QUuid::createUuid().toString();
+    const QString firstToo = QUuid::createUuid().toString();
+    int state = -1;
+    videoTile(first, QSize(128, 128), 0, &state);
+    videoTile(firstToo, QSize(128, 128), 0, &state);
+    ASSERT_TRUE(m_generator->waitUntilIdle(kWaitMs));
+    QCoreApplication::processEvents();
+    // The first picture is being encoded, the other waits behind it.
+    ASSERT_TRUE(encoder.waitUntilStarted());
+
+    host.setCurrentDocument(&second);
+    const QString later = QUuid::createUuid().toString();
+    videoTile(later, QSize(128, 128), 0, &state);
+    ASSERT_TRUE(m_generator->waitUntilIdle(kWaitMs));
+    QCoreApplication::processEvents();
+    encoder.release();
+    ASSERT_TRUE(m_cache->waitForDiskWrites(kWaitMs));
+
+    EXPECT_TRUE(files().isEmpty()) << qPrintable(files().join(QLatin1Char(' ')));
+    EXPECT_EQ(QDir(secondFolder).entryList(QDir::Files),
+              QStringList{QStringLiteral("L%1_W294_H330_P0.jpg").arg(later)});
+    m_cache->setDiskWriter(nullptr);
 }
 
 TEST_F(ThumbCacheDiskTest, ANewPositionDeletesThePictureOfTheOldOneBeforeItsRequest)

@@ -399,9 +399,14 @@ void WalkSteps::answerFileDialog(const QString &path, const QString &typed)
             return;
         poll->stop();
         poll->deleteLater();
+        // The dialog's own handling of the typed names (Qt's file dialog selects each in its list) is
+        // told apart from the editor's work after the answer.
+        QElapsedTimer answering;
+        answering.start();
         dialog->setDirectory(QFileInfo(path).absolutePath());
         edit->setText(typed);
         static_cast<QDialog *>(dialog)->accept();
+        report(QStringLiteral("file dialog %1").arg(answering.nsecsElapsed() / 1e6, 0, 'f', 1));
     });
     poll->start(10);
 }

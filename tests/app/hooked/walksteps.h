@@ -19,6 +19,7 @@
 //   "autosave <ms>"          after every action, how long the end of the autosave's period took
 //   "saved"                  the autosave's period ended after the action and the project file now
 //                            holds the state reported last (the undo stack is clean)
+//   "file dialog <ms>"       the file dialog took the typed answer and closed, this long after it was given
 //   "answered <text>"        a message box the walk expected, answered as the walk chooses (any
 //                            other box the editor's hooks report and answer themselves)
 //   "step done"              every action ended

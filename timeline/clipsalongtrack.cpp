@@ -1,0 +1,54 @@
+#include "timeline/clipsalongtrack.h"
+
+#include "document/document.h"
+
+#include <algorithm>
+
+ClipsAlongTrack::ClipsAlongTrack(Document *document)
+    : m_document(document)
+{
+}
+
+DocClipPtr ClipsAlongTrack::find(const QString &clipUuid)
+{
+    if (!m_document || clipUuid.isEmpty())
+        return {};
+    // A pass walks its track forwards or backwards, so the next clip is a step either way.
+    if (m_last >= 0) {
+        for (const int step : {1, -1, 0, 2, -2}) {
+            const int index = m_last + step;
+            if (index >= 0 && index < m_order.size() && m_order.at(index)->uuid() == clipUuid)
+                return takeAt(index);
+        }
+    }
+    const DocClipPtr found = m_document->clip(clipUuid);
+    if (!found)
+        return {};
+    const QString track = m_document->trackOfClip(clipUuid);
+    if (track != m_track) {
+        m_track = track;
+        m_order = track.isEmpty() ? QVector<DocClipPtr>() : m_document->trackClipsByPos(track);
+    }
+    m_last = placeOf(found);
+    return found;
+}
+
+int ClipsAlongTrack::placeOf(const DocClipPtr &clip) const
+{
+    // The order is by position, ties by uuid: a search, not a walk, so that a pass whose clips are
+    // not neighbours stays linear.
+    const Time pos = clip->clipPos();
+    const QString uuid = clip->uuid();
+    const auto at =
+        std::lower_bound(m_order.cbegin(), m_order.cend(), clip, [&](const DocClipPtr &each, const DocClipPtr &) {
+            const Time eachPos = each->clipPos();
+            return eachPos < pos || (eachPos == pos && each->uuid() < uuid);
+        });
+    return at != m_order.cend() && *at == clip ? int(at - m_order.cbegin()) : -1;
+}
+
+DocClipPtr ClipsAlongTrack::takeAt(int index)
+{
+    m_last = index;
+    return m_order.at(index);
+}

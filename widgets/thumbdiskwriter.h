@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Writes the JPEG the thumbnail cache keeps of a video thumbnail in the open project's "imagecache"
+// folder, on a thread of its own: encoding a picture takes milliseconds, more than a frame of the GUI
+// thread can spare while thumbnails pour in.
+//
+// A project may be closed or switched while its pictures wait here. Only the open folder is written
+// to: once setOpenFolder has named another one (or none) and returned, no file is written into the old
+// one, and what waited for it is dropped (it costs a decode the next time that project is open). What
+// waits for the open folder is written, also when the writer is destroyed. A file appears whole or not
+// at all (written beside and renamed), so a reader on the GUI thread never loads half a picture.
+//
+// Threads: setOpenFolder and write are called from one thread (the GUI thread); the writer's own
+// thread encodes and writes. The queue is under m_queueLock; the open folder under m_folderLock,
+// which the writer's thread also holds while it writes a file.
+class ThumbDiskWriter
+{
+public:
+    using Encoder = std::function<QByteArray(const QImage &)>;
+
+    // The encoder turns a picture into the bytes of its file; the JPEG of encodeJpeg unless a test
+    // needs to see where and when encoding happens.
+    explicit ThumbDiskWriter(Encoder encoder = &ThumbDiskWriter::encodeJpeg);
+    ~ThumbDiskWriter();
+    ThumbDiskWriter(const ThumbDiskWriter &) = delete;
+    ThumbDiskWriter &operator=(const ThumbDiskWriter &) = delete;
+
+    // The bytes QImage::save(path, "JPG") writes for the picture.
+    static QByteArray encodeJpeg(const QImage &image);
+
+    // The folder files may be written to from now on; empty: none. Waits for a file being written.
+    void setOpenFolder(const QString &folder);
+    // Queues the picture for folder/fileName; dropped at once when the folder is not the open one.
+    // Files of the folder that match `replaces` (a wildcard pattern) go when it is written. The
+    // picture is shared, not copied: nothing changes its pixels once it is finished.
+    void write(const QString &folder, const QString &fileName, const QImage &image,
+               const QString &replaces = QString());
+    // Waits until every queued picture is written or dropped; false when the time ran out.
+    bool waitUntilIdle(int msecs);
+
+private:
+    struct Job
+    {
+        QString folder;
+        QString fileName;
+        QString replaces;
+        QImage image;
+    };
+
+    void run();
+    bool isOpen(const QString &folder);
+    void writeFile(const Job &job, const QByteArray &bytes);
+
+    const Encoder m_encoder;
+    // The open folder as the calling thread last set it, so that an unchanged one costs no lock.
+    QString m_callerFolder;
+
+    std::mutex m_folderLock;
+    QString m_openFolder;
+
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<Job> m_queue;
+    bool m_busy = false;
+    bool m_stopping = false;
+
+    std::thread m_thread;
+};
