@@ -76,6 +76,9 @@ endfunction()
 function(kv_unity_build target batch)
   if(KV_UNITY_BUILD AND batch GREATER 0)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL kv_write_unity_batches [[${target}]] [[${batch}]])")
+    # A class in an anonymous namespace is fine in its own file; included into a batch, GCC takes the
+    # file for a header and warns of each class that holds or derives from one.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

@@ -9,6 +9,8 @@
 # names ("Suite.Case", "Prefix/Suite.Case/0") to run, or empty for all of them. A suite with some of
 # its cases selected runs those in one process (a --gtest_filter listing them); one with none is left
 # out. KV_SUITE_RUN_ELSEWHERE: suites that other tests start (a child process, the xvfb job).
+# KV_SUITE_COSTS: "Suite=seconds" of the slow suites, CTest's COST of their tests (the costliest start
+# first).
 if(NOT EXISTS "${KV_SUITE_PROGRAM}")
   add_test("${KV_SUITE_LABELS}_NOT_BUILT" "${KV_SUITE_PROGRAM}")
   return()
@@ -85,4 +87,9 @@ foreach(suite IN LISTS suites)
   endif()
   add_test("${name}" "${KV_SUITE_PROGRAM}" "--gtest_filter=${filter}")
   kv_suite_test_properties("${name}" "${timeout}")
+  foreach(cost IN LISTS KV_SUITE_COSTS)
+    if(cost MATCHES "^([^=]+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+      set_tests_properties("${name}" PROPERTIES COST "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
 endforeach()

@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,11 +49,35 @@ class AudioReader : public ::testing::TestWithParam<Codec>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath(GetParam().file);
-        ASSERT_TRUE(kvtest::runFfmpeg(Source + GetParam().encode + QStringList{m_path}));
-        m_reference = kvtest::ffmpegFloatSamples({"-i", m_path});
-        ASSERT_FALSE(m_reference.isEmpty());
+        const MadeFile &made = madeFile(GetParam());
+        ASSERT_FALSE(made.path.isEmpty()) << "the ffmpeg program did not make or decode " << GetParam().file;
+        m_path = made.path;
+        m_reference = made.reference;
+    }
+
+    struct MadeFile
+    {
+        QString path; // empty when the ffmpeg program could not make the file or decode it
+        QVector<float> reference;
+    };
+
+    // The codec's file and the ffmpeg program's decode of it, made once a process: the cases only
+    // read them.
+    static const MadeFile &madeFile(const Codec &codec)
+    {
+        static QTemporaryDir dir;
+        static std::map<std::string, MadeFile> made;
+        const auto found = made.find(codec.name);
+        if (found != made.end())
+            return found->second;
+        MadeFile file;
+        const QString path = dir.filePath(codec.file);
+        if (dir.isValid() && kvtest::runFfmpeg(Source + codec.encode + QStringList{path})) {
+            file.reference = kvtest::ffmpegFloatSamples({"-i", path});
+            if (!file.reference.isEmpty())
+                file.path = path;
+        }
+        return made.emplace(codec.name, file).first->second;
     }
 
     // Reads until the end in blocks of blockFrames frames.
@@ -70,7 +96,6 @@ protected:
         return samples;
     }
 
-    QTemporaryDir m_dir;
     QString m_path;
     QVector<float> m_reference;
 };

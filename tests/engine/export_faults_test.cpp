@@ -123,15 +123,29 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        // An earlier export of each format, which every faulty run must leave as it is.
-        for (const QString &format : Formats) {
-            const QString earlier = m_dir.filePath("earlier." + format);
-            QStringList arguments{"-f", "lavfi", "-i", "sine=frequency=220:duration=0.3"};
-            if (format != "mp3")
-                arguments = QStringList{"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.3"} + arguments;
-            ASSERT_TRUE(kvtest::runFfmpeg(arguments + QStringList{earlier}));
-            m_earlier.insert(format, exporttest::readFile(earlier));
-        }
+        m_earlier = earlierExports();
+        ASSERT_EQ(m_earlier.size(), Formats.size()) << "the earlier exports could not be made";
+    }
+
+    // An earlier export of each format, which every faulty run must leave as it is. The cases only
+    // read them: they are made once a process.
+    static QHash<QString, QByteArray> earlierExports()
+    {
+        static const QHash<QString, QByteArray> made = [] {
+            QHash<QString, QByteArray> files;
+            QTemporaryDir dir;
+            for (const QString &format : Formats) {
+                const QString earlier = dir.filePath("earlier." + format);
+                QStringList arguments{"-f", "lavfi", "-i", "sine=frequency=220:duration=0.3"};
+                if (format != "mp3")
+                    arguments = QStringList{"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.3"} + arguments;
+                if (!dir.isValid() || !kvtest::runFfmpeg(arguments + QStringList{earlier}))
+                    return QHash<QString, QByteArray>();
+                files.insert(format, exporttest::readFile(earlier));
+            }
+            return files;
+        }();
+        return made;
     }
 
     // The output path of a run, holding the earlier file of its format.

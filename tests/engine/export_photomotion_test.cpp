@@ -21,11 +21,13 @@
 
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QVector>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
+#include <iterator>
 
 namespace {
 
@@ -66,25 +68,44 @@ QRectF shownPart(const MotionCase &c)
     return QRectF(toPhoto(left), toPhoto(top), side / 1.005, side / 1.005);
 }
 
-// The ffmpeg program's cut of the photo at the part, scaled to the output size. The photo is first
-// enlarged fourfold so that the cut lies within an eighth of a photo pixel of the part.
-QImage referenceFrame(const QString &photo, const QRectF &part, const QString &png)
+// The ffmpeg program's cuts of the photo at the parts, each scaled to the output size, in one run.
+// The photo is first enlarged fourfold, once for all the cuts, so that each cut lies within an eighth
+// of a photo pixel of its part.
+QVector<QImage> referenceFrames(const QString &photo, const QVector<QRectF> &parts, const QString &folder)
 {
     constexpr int Enlarge = 4;
     const int width = PhotoWidth * Enlarge;
     const int height = PhotoHeight * Enlarge;
-    const QString filter = QStringLiteral("scale=%1:%2:flags=bicubic,crop=%3:%4:%5:%6,scale=%7:%8:flags=area")
-                               .arg(width)
-                               .arg(height)
-                               .arg(qRound(part.width() * width))
-                               .arg(qRound(part.height() * height))
-                               .arg(qRound(part.x() * width))
-                               .arg(qRound(part.y() * height))
-                               .arg(OutputSize.width())
-                               .arg(OutputSize.height());
-    if (!kvtest::runFfmpeg({"-y", "-v", "error", "-i", photo, "-vf", filter, "-pix_fmt", "rgb24", png}))
-        return QImage();
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
+    QString graph = QStringLiteral("[0:v]scale=%1:%2:flags=bicubic,split=%3").arg(width).arg(height).arg(parts.size());
+    for (int i = 0; i < parts.size(); ++i)
+        graph += QStringLiteral("[enlarged%1]").arg(i);
+    QStringList outputs;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QRectF &part = parts[i];
+        graph += QStringLiteral(";[enlarged%1]crop=%2:%3:%4:%5,scale=%6:%7:flags=area[cut%1]")
+                     .arg(i)
+                     .arg(qRound(part.width() * width))
+                     .arg(qRound(part.height() * height))
+                     .arg(qRound(part.x() * width))
+                     .arg(qRound(part.y() * height))
+                     .arg(OutputSize.width())
+                     .arg(OutputSize.height());
+        outputs << QStringLiteral("-map") << QStringLiteral("[cut%1]").arg(i) << QStringLiteral("-pix_fmt")
+                << QStringLiteral("rgb24") << QStringLiteral("%1/reference%2.png").arg(folder).arg(i);
+    }
+    QVector<QImage> frames;
+    if (!kvtest::runFfmpeg(QStringList{"-y", "-v", "error", "-i", photo, "-filter_complex", graph} + outputs))
+        return frames;
+    for (int i = 0; i < parts.size(); ++i)
+        frames << QImage(QStringLiteral("%1/reference%2.png").arg(folder).arg(i)).convertToFormat(QImage::Format_RGB32);
+    return frames;
+}
+
+// The same part a twentieth of its width towards the photo's middle: the comparison must tell it apart.
+QRectF partBeside(const QRectF &part)
+{
+    const double step = (part.center().x() > 0.5 ? -1.0 : 1.0) * part.width() / 20;
+    return part.translated(step, 0);
 }
 
 // One photo clip of 1 s on the main track with the preset's motion clip above it.
@@ -137,7 +158,14 @@ TEST(ExportedPhotoMotion, FileAndPreviewShowThePartOfThePhotoTheMotionGives)
                                 {"zoom out centre", 64, 4, 6},
                                 {"pan left", 128, 2, 24},
                                 {"pan right", 128, 8, 3}};
-    for (const MotionCase &c : cases) {
+    // Each case's part and the part beside it, cut from the photo in one run.
+    QVector<QRectF> parts;
+    for (const MotionCase &c : cases)
+        parts << shownPart(c) << partBeside(shownPart(c));
+    const QVector<QImage> references = referenceFrames(photo, parts, dir.path());
+    ASSERT_EQ(references.size(), parts.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const MotionCase &c = cases[i];
         SCOPED_TRACE(c.preset);
         MotionDocument project(photo, c);
         ASSERT_TRUE(project.valid);
@@ -149,7 +177,7 @@ TEST(ExportedPhotoMotion, FileAndPreviewShowThePartOfThePhotoTheMotionGives)
         kvtest::ComposedFrames composed(project.document, OutputSize);
         ASSERT_TRUE(composed.isValid());
         const QImage fromEngine = composed.frame(c.frame);
-        const QImage reference = referenceFrame(photo, shownPart(c), dir.filePath("reference.png"));
+        const QImage &reference = references[int(2 * i)];
         ASSERT_FALSE(fromFile.isNull());
         ASSERT_FALSE(fromEngine.isNull());
         ASSERT_FALSE(reference.isNull());
@@ -161,10 +189,7 @@ TEST(ExportedPhotoMotion, FileAndPreviewShowThePartOfThePhotoTheMotionGives)
         EXPECT_GT(engineToReference, 35.0) << "the preview's composition against the photo's part";
         EXPECT_GT(fileToReference, 35.0) << "the file against the photo's part";
         // The comparison tells parts apart: the same part a twentieth of it towards the middle is far.
-        const QRectF part = shownPart(c);
-        const double step = (part.center().x() > 0.5 ? -1.0 : 1.0) * part.width() / 20;
-        const QImage beside = referenceFrame(photo, part.translated(step, 0), dir.filePath("beside.png"));
-        const double fileToBeside = kvtest::lumaPsnr(fromFile, beside);
+        const double fileToBeside = kvtest::lumaPsnr(fromFile, references[int(2 * i + 1)]);
         EXPECT_LT(fileToBeside + 5.0, fileToReference) << "a shifted part";
         std::cout << "[ figures  ] " << c.preset << ": file to preview " << fileToEngine << " dB, preview to photo "
                   << engineToReference << " dB, file to photo " << fileToReference << " dB, file to a shifted part "

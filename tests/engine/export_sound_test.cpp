@@ -19,18 +19,19 @@
 #include "tests/support/rawaudio.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 namespace PK = PropertyKeys;
@@ -41,42 +42,76 @@ namespace {
 constexpr double QuarterFrame = 1.0 / kvtest::ExportFramesPerSecond / 4.0;
 constexpr int MeasureRate = 48000;
 
-QJsonObject firstStream(const QString &path, const char *selector)
+// What the checks read of one file, from one run of ffprobe and one of the ffmpeg program: the
+// container's start, the first sound stream's start, the presentation times of the first video
+// stream's frames, each of those frames as a 4 x 4 grey picture, and the first sound stream as mono
+// samples at the measuring rate.
+struct FileMarks
 {
-    return QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-show_streams", "-select_streams", selector}))
-        .object()
-        .value("streams")
-        .toArray()
-        .at(0)
-        .toObject();
-}
+    double containerStart = 0;
+    double soundStart = 0;
+    std::vector<double> frameTimes;
+    QByteArray greyFrames;
+    QVector<float> sound;
+};
 
-double startSeconds(const QString &path, const char *selector)
+FileMarks readMarks(const QString &path)
 {
-    return firstStream(path, selector).value("start_time").toString().toDouble();
+    FileMarks marks;
+    const QJsonObject probe =
+        QJsonDocument::fromJson(
+            kvtest::ffprobeJson(path, {"-show_entries", "format=start_time:stream=index,codec_type,start_time:"
+                                                        "frame=stream_index,best_effort_timestamp_time"}))
+            .object();
+    marks.containerStart = probe.value("format").toObject().value("start_time").toString().toDouble();
+    int videoIndex = -1;
+    bool soundFound = false;
+    for (const QJsonValue &value : probe.value("streams").toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (videoIndex < 0 && stream.value("codec_type").toString() == "video")
+            videoIndex = stream.value("index").toInt();
+        if (!soundFound && stream.value("codec_type").toString() == "audio") {
+            marks.soundStart = stream.value("start_time").toString().toDouble();
+            soundFound = true;
+        }
+    }
+    for (const QJsonValue &value : probe.value("frames").toArray()) {
+        const QJsonObject frame = value.toObject();
+        if (frame.value("stream_index").toInt() == videoIndex)
+            marks.frameTimes.push_back(frame.value("best_effort_timestamp_time").toString().toDouble());
+    }
+    const QString grey = path + ".grey", sound = path + ".f32";
+    // The grey pictures of the first video stream and the mono sound of the first sound stream.
+    QStringList arguments{"-i", path, "-map", "0:v:0", "-vf", "scale=4:4,format=gray", "-vsync", "passthrough"};
+    arguments += QStringList{"-f", "rawvideo", grey, "-map", "0:a:0", "-ac", "1", "-ar", QString::number(MeasureRate)};
+    arguments += QStringList{"-f", "f32le", sound};
+    if (!kvtest::runFfmpeg(arguments))
+        return marks;
+    QFile greyFile(grey);
+    if (greyFile.open(QIODevice::ReadOnly))
+        marks.greyFrames = greyFile.readAll();
+    QFile soundFile(sound);
+    if (soundFile.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = soundFile.readAll();
+        marks.sound.resize(bytes.size() / int(sizeof(float)));
+        std::memcpy(marks.sound.data(), bytes.constData(), marks.sound.size() * sizeof(float));
+    }
+    return marks;
 }
 
 // Presentation times of the frames of the first video stream whose picture is bright, in seconds.
-std::vector<double> flashes(const QString &path)
+std::vector<double> flashes(const FileMarks &marks)
 {
-    const QByteArray json = kvtest::ffprobeJson(
-        path, {"-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time", "-show_frames"});
-    const QJsonArray frames = QJsonDocument::fromJson(json).object().value("frames").toArray();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:v:0", "-vf", "scale=4:4,format=gray",
-                            "-vsync", "passthrough", "-f", "rawvideo", "-"});
-    if (!ffmpeg.waitForFinished(60000))
-        return {};
-    const QByteArray pixels = ffmpeg.readAllStandardOutput();
+    const QByteArray &pixels = marks.greyFrames;
     std::vector<double> bright;
     bool wasBright = false;
-    for (int i = 0; i < frames.size() && (i + 1) * 16 <= pixels.size(); ++i) {
+    for (std::size_t i = 0; i < marks.frameTimes.size() && int(i + 1) * 16 <= pixels.size(); ++i) {
         int sum = 0;
         for (int p = 0; p < 16; ++p)
-            sum += uchar(pixels[i * 16 + p]);
+            sum += uchar(pixels[int(i) * 16 + p]);
         const bool isBright = sum / 16 > 128;
         if (isBright && !wasBright)
-            bright.push_back(frames[i].toObject().value("best_effort_timestamp_time").toString().toDouble());
+            bright.push_back(marks.frameTimes[i]);
         wasBright = isBright;
     }
     return bright;
@@ -84,10 +119,10 @@ std::vector<double> flashes(const QString &path)
 
 // Presentation times at which a beep starts in the first audio stream: the first 1 ms whose level
 // passes half the beep's after at least 0.3 s of quiet, placed from the stream's start.
-std::vector<double> beeps(const QString &path)
+std::vector<double> beeps(const FileMarks &marks)
 {
-    const QVector<float> samples = kvtest::ffmpegFloatSamples({"-i", path, "-map", "0:a:0"}, QString(), 1, MeasureRate);
-    const double start = startSeconds(path, "a:0");
+    const QVector<float> &samples = marks.sound;
+    const double start = marks.soundStart;
     constexpr int Window = MeasureRate / 1000;
     std::vector<double> found;
     int quietSince = -MeasureRate;
@@ -217,24 +252,20 @@ TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeAndStayWithTheirFlashes)
     exportClip();
     if (HasFatalFailure())
         return;
-    const double origin = QJsonDocument::fromJson(kvtest::ffprobeJson(m_source, {"-show_format"}))
-                              .object()
-                              .value("format")
-                              .toObject()
-                              .value("start_time")
-                              .toString()
-                              .toDouble();
-    const std::vector<double> sourceBeeps = beeps(m_source);
+    // Each file is probed once and decoded once, for its beeps and its flashes.
+    const FileMarks source = readMarks(m_source);
+    const FileMarks exported = readMarks(m_output);
+    const double origin = source.containerStart;
+    const std::vector<double> sourceBeeps = beeps(source);
     ASSERT_EQ(sourceBeeps.size(), 2u) << "the source's beeps";
-    const std::vector<double> heard = beeps(m_output);
+    const std::vector<double> heard = beeps(exported);
     ASSERT_EQ(heard.size(), 2u) << "the exported file's beeps";
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(heard[i], c.clipPos + sourceBeeps[i] - origin - c.leftTrim, QuarterFrame) << "beep " << i;
 
-    // Each file is decoded once for its beeps and once for its flashes.
-    const std::vector<double> inSource = beepAfterFlash(flashes(m_source), sourceBeeps);
+    const std::vector<double> inSource = beepAfterFlash(flashes(source), sourceBeeps);
     ASSERT_EQ(inSource.size(), 2u) << "the source's flashes and beeps";
-    const std::vector<double> inExport = beepAfterFlash(flashes(m_output), heard);
+    const std::vector<double> inExport = beepAfterFlash(flashes(exported), heard);
     ASSERT_EQ(inExport.size(), 2u) << "the exported file's flashes and beeps";
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(inExport[i], inSource[i], QuarterFrame) << "flash " << i;

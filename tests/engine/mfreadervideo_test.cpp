@@ -16,6 +16,8 @@
 #include "tests/support/videoframes.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,13 +57,21 @@ QString folder()
     return dir.path() + QLatin1Char('/');
 }
 
-// 2 s of the moving test pattern, 25 frames per second, a key frame every 12 frames.
+// 2 s of the moving test pattern, 25 frames per second, a key frame every 12 frames. A clip is made
+// once a process: cases that ask for the same source, encoding and container share it (they only read
+// it; the one case that cuts its clip short asks for a clip no other case asks for).
 QString makeClip(const QString &name, const QStringList &encoding,
                  const QString &source = QStringLiteral("testsrc2=size=320x180:rate=25:duration=2"))
 {
+    static QHash<QString, QString> made;
+    const QStringList arguments = QStringList{"-f", "lavfi", "-i", source} + encoding;
+    const QString key = arguments.join(QLatin1Char('\n')) + QLatin1Char('\n') + QFileInfo(name).suffix();
+    if (made.contains(key))
+        return made.value(key);
     const QString path = folder() + name;
-    if (!QFile::exists(path) && !runFfmpeg(QStringList{"-f", "lavfi", "-i", source} + encoding + QStringList{path}))
+    if (!runFfmpeg(arguments + QStringList{path}))
         return QString();
+    made.insert(key, path);
     return path;
 }
 
