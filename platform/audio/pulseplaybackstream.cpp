@@ -25,11 +25,6 @@ PulsePlaybackStream::~PulsePlaybackStream()
         pa_operation_unref(m_ask);
         m_ask = nullptr;
     }
-    if (m_ping) {
-        pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_connection.loop());
-        api->time_free(m_ping);
-        m_ping = nullptr;
-    }
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -141,26 +136,6 @@ void PulsePlaybackStream::askTiming() const
     m_askedUs = m_nowUs();
 }
 
-void PulsePlaybackStream::pingLoop() const
-{
-    if (m_ping)
-        return;
-    // Already due: the loop runs it on its next turn, before the answers that turn reads.
-    timeval due{};
-    pa_gettimeofday(&due);
-    pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_connection.loop());
-    m_ping = api->time_new(api, &due, &PulsePlaybackStream::onLoopPing, const_cast<PulsePlaybackStream *>(this));
-}
-
-void PulsePlaybackStream::onLoopPing(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *userdata)
-{
-    auto *self = static_cast<PulsePlaybackStream *>(userdata);
-    PulseLoopHandOver::InHandler handler(self->m_connection.context());
-    api->time_free(event);
-    self->m_ping = nullptr;
-    self->m_loopRanUs = self->m_nowUs();
-}
-
 bool PulsePlaybackStream::setCorked(bool corked)
 {
     PulseConnection::Lock lock(m_connection);
@@ -190,7 +165,7 @@ bool PulsePlaybackStream::flushAndMark()
 }
 
 qint64 PulsePlaybackStream::heardUs(const pa_timing_info &timing, const pa_sample_spec &spec, bool running,
-                                    qint64 timingUs, qint64 nowUs, qint64 askedUs, qint64 loopRanUs)
+                                    qint64 timingUs, qint64 nowUs, qint64 askedUs)
 {
     const auto usecOf = [&spec](int64_t bytes) {
         return qint64(pa_bytes_to_usec(quint64(std::max<int64_t>(0, bytes)), &spec));
@@ -199,7 +174,7 @@ qint64 PulsePlaybackStream::heardUs(const pa_timing_info &timing, const pa_sampl
     if (!timing.playing || !running)
         return heard;
     qint64 carriedTo = nowUs;
-    if (askedUs >= 0 && loopRanUs - askedUs > AnswerGraceUs)
+    if (askedUs >= 0 && nowUs - askedUs > AnswerGraceUs)
         carriedTo = std::max(timingUs, askedUs + AnswerGraceUs);
     heard += qint64(timing.transport_usec) + std::max<qint64>(0, carriedTo - timingUs);
     if (!timing.write_index_corrupt)
@@ -222,11 +197,7 @@ bool PulsePlaybackStream::playedUs(qint64 &us) const
     if (running && timing->playing && nowUs - timingUs > AskAfterUs)
         askTiming();
     const qint64 askedUs = askOutstanding() ? m_askedUs : -1;
-    const qint64 loopRanUs = askedUs >= 0 && m_loopRanUs > askedUs ? m_loopRanUs : -1;
-    if (askedUs >= 0 && nowUs - askedUs > AnswerGraceUs && loopRanUs - askedUs <= AnswerGraceUs)
-        pingLoop();
-    m_lastPlayedUs =
-        std::max(m_lastPlayedUs, heardUs(*timing, m_spec, running, timingUs, nowUs, askedUs, loopRanUs) - m_markUs);
+    m_lastPlayedUs = std::max(m_lastPlayedUs, heardUs(*timing, m_spec, running, timingUs, nowUs, askedUs) - m_markUs);
     us = m_lastPlayedUs;
     return true;
 }

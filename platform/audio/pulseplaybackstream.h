@@ -52,20 +52,16 @@ public:
     // Whose silence an old timing means. The server's last timing is carried forward by its age
     // while the stream plays: its sink plays on what we queued while we write nothing and ask
     // nothing (our side held off). Once we have asked and the server has not answered within
-    // AnswerGraceUs, the server itself may be held off and play nothing more of the queue; but an
-    // answer also goes unseen while our own loop thread does not run (it reads the answers), and
-    // then the server plays on. So the server is taken for held off only when our loop has run
-    // after the grace was over and still found no answer: the timing is then carried no further
-    // than the ask plus that grace. Until the loop has run, the timing is carried on as through
-    // our silence. A timing older than AskAfterUs with no ask outstanding asks for a fresh one.
+    // AnswerGraceUs, the server itself is held off and plays nothing more of the queue: the timing
+    // is carried no further than the ask plus that grace. A timing older than AskAfterUs with no
+    // ask outstanding asks for a fresh one.
     static constexpr qint64 AnswerGraceUs = 20000;
     static constexpr qint64 AskAfterUs = 10000;
     // Microseconds the sink had played at nowUs (before the mark is taken off), from a timing taken
     // at timingUs. askedUs is when the oldest ask not yet answered went out, or -1 when none is
-    // outstanding; loopRanUs when our loop thread last ran with that ask still unanswered, or -1
-    // when it has not run since the ask. Never past what was written.
+    // outstanding. Never past what was written.
     static qint64 heardUs(const pa_timing_info &timing, const pa_sample_spec &spec, bool running, qint64 timingUs,
-                          qint64 nowUs, qint64 askedUs, qint64 loopRanUs);
+                          qint64 nowUs, qint64 askedUs);
 
     // Called each time the server asks for more data.
     void setWriteRequestHandler(std::function<void()> handler);
@@ -82,10 +78,6 @@ private:
     // an ask that was answered.
     void askTiming() const;
     bool askOutstanding() const;
-    // Under the loop lock: has the loop thread note the time of its next run (once at a time), so
-    // that an ask left unanswered tells a held-off server from a loop that did not run.
-    void pingLoop() const;
-    static void onLoopPing(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *userdata);
 
     PulseConnection &m_connection;
     pa_stream *m_stream = nullptr; // under the loop lock
@@ -94,12 +86,10 @@ private:
     int m_queueMs = 0;
     qint64 m_markUs = 0;
     WallClockUs m_nowUs;
-    mutable qint64 m_lastPlayedUs = 0;       // under the loop lock
-    mutable pa_operation *m_ask = nullptr;   // under the loop lock; the oldest timing ask not yet answered
-    mutable qint64 m_askedUs = 0;            // under the loop lock; when m_ask went out
-    mutable pa_time_event *m_ping = nullptr; // under the loop lock; the loop's next run, asked for
-    mutable qint64 m_loopRanUs = -1;         // under the loop lock; when a ping last ran
-    std::function<void()> m_writeRequest;    // called on the loop thread
-    std::function<void(int)> m_lost;         // called on the loop thread
-    bool m_lostReported = false;             // loop thread
+    mutable qint64 m_lastPlayedUs = 0;     // under the loop lock
+    mutable pa_operation *m_ask = nullptr; // under the loop lock; the oldest timing ask not yet answered
+    mutable qint64 m_askedUs = 0;          // under the loop lock; when m_ask went out
+    std::function<void()> m_writeRequest;  // called on the loop thread
+    std::function<void(int)> m_lost;       // called on the loop thread
+    bool m_lostReported = false;           // loop thread
 };

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -28,7 +27,6 @@ struct HeardCase
     qint64 writtenAhead; // microseconds written past the read position
     qint64 nowUs;        // since the timing was taken
     qint64 askedUs;      // when the ask not yet answered went out, since the timing; -1: none
-    qint64 loopRanUs;    // when our loop thread last ran with that ask unanswered; -1: not since
     qint64 heardUs;      // one second read, 20 ms in the sink, 1 ms transport
 };
 
@@ -42,21 +40,16 @@ TEST(PulsePlaybackClock, AnOldTimingIsCarriedThroughOurSilenceButNotThroughTheSe
     spec.channels = 2;
     constexpr qint64 Base = 1000000 - 20000 + 1000;
     const HeardCase cases[] = {
-        {"a fresh timing", true, true, 85000, 5000, -1, -1, Base + 5000},
+        {"a fresh timing", true, true, 85000, 5000, -1, Base + 5000},
         // Our writer held off for 60 ms, nothing asked: the sink played on what was queued.
-        {"our side silent for 60 ms", true, true, 85000, 60000, -1, -1, Base + 60000},
-        {"our side silent past the queue", true, true, 85000, 300000, -1, -1, 1000000 + 85000},
-        {"an ask answered late, within the grace", true, true, 85000, 25000, 10000, -1, Base + 25000},
-        // Asked 10 ms after the timing and no answer for 190 ms though our loop ran: the server has
-        // not run since.
-        {"a server held off for 190 ms", true, true, 85000, 200000, 10000, 195000, Base + 10000 + Grace},
-        {"a server held off after our late ask", true, true, 85000, 200000, 50000, 190000, Base + 50000 + Grace},
-        // Our loop has not run since the ask: the answer may be waiting unread while the sink plays.
-        {"our loop not run for 50 ms", true, true, 85000, 60000, 10000, -1, Base + 60000},
-        {"our loop run only within the grace", true, true, 85000, 60000, 10000, 25000, Base + 60000},
-        {"our loop not run past the queue", true, true, 85000, 300000, 10000, -1, 1000000 + 85000},
-        {"a corked stream", true, false, 85000, 200000, -1, -1, 1000000 - 20000},
-        {"a starved stream", false, true, 85000, 200000, 10000, 195000, 1000000 - 20000},
+        {"our side silent for 60 ms", true, true, 85000, 60000, -1, Base + 60000},
+        {"our side silent past the queue", true, true, 85000, 300000, -1, 1000000 + 85000},
+        {"an ask answered late, within the grace", true, true, 85000, 25000, 10000, Base + 25000},
+        // Asked 10 ms after the timing and no answer for 190 ms: the server has not run since.
+        {"a server held off for 190 ms", true, true, 85000, 200000, 10000, Base + 10000 + Grace},
+        {"a server held off after our late ask", true, true, 85000, 200000, 50000, Base + 50000 + Grace},
+        {"a corked stream", true, false, 85000, 200000, -1, 1000000 - 20000},
+        {"a starved stream", false, true, 85000, 200000, 10000, 1000000 - 20000},
     };
     for (const HeardCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,8 +61,7 @@ TEST(PulsePlaybackClock, AnOldTimingIsCarriedThroughOurSilenceButNotThroughTheSe
         timing.playing = c.playing ? 1 : 0;
         constexpr qint64 TakenAt = 5000000000;
         EXPECT_EQ(PulsePlaybackStream::heardUs(timing, spec, c.running, TakenAt, TakenAt + c.nowUs,
-                                               c.askedUs < 0 ? -1 : TakenAt + c.askedUs,
-                                               c.loopRanUs < 0 ? -1 : TakenAt + c.loopRanUs),
+                                               c.askedUs < 0 ? -1 : TakenAt + c.askedUs),
                   c.heardUs);
     }
 }
@@ -82,100 +74,55 @@ qint64 realWallUs()
         .count();
 }
 
-// A stream on the case's own server, its wall clock the real one moved on by what the case sets,
-// played for 200 ms of a quiet square wave and left with its queue full.
-class PulsePlaybackClockWithServer : public ::testing::Test
+} // namespace
+
+// A stream plays on the case's own server with its queue full; the server is then stopped (SIGSTOP),
+// and the stream's wall clock is moved on 300 ms in steps of 5 ms, the clock read at each, as the
+// preview reads it. A stopped server plays nothing, so what the clock tells as played may move on
+// by about the time it takes to see that the server does not answer, not through the 85 ms queued.
+TEST(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQueued)
 {
-protected:
-    void SetUp() override
-    {
-        if (!server.start()) {
-            if (kvtest::soundServerExpected())
-                FAIL() << "the test sound server did not start";
-            GTEST_SKIP() << "no PulseAudio daemon (scripts/test.sh provides one)";
-        }
-        // Made once the server is up: a connection takes the server's address when it is made.
-        connectionOwner = std::make_unique<PulseConnection>();
-        PulseSinkInfo sink;
-        ASSERT_TRUE(connection().connect());
-        ASSERT_TRUE(connection().sinkByName(kvtest::PrivatePulseServer::sinkName(), sink));
-        stream =
-            std::make_unique<PulsePlaybackStream>(connection(), [this] { return realWallUs() + movedOnUs.load(); });
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_FLOAT32LE;
-        spec.rate = sink.sampleSpec.rate;
-        spec.channels = 2;
-        pa_channel_map map{};
-        pa_channel_map_init_stereo(&map);
-        ASSERT_TRUE(stream->create(spec, map, 85));
-        ASSERT_TRUE(stream->connectToSink(sink.name, nullptr));
-        const std::shared_ptr<WinEvent> asked = WinEvent::create(WinEvent::Reset::Automatic);
-        stream->setWriteRequestHandler([asked] { asked->set(); });
-        ASSERT_TRUE(stream->flushAndMark());
-        ASSERT_TRUE(stream->setCorked(false));
-        qint64 played = 0;
-        while (played < 200000) {
-            ASSERT_TRUE(fill());
-            ASSERT_TRUE(asked->wait(kvtest::SoundEventWaitMs)) << "the server asked for nothing";
-            ASSERT_TRUE(stream->playedUs(played));
-        }
-        ASSERT_TRUE(fill());
+    kvtest::PrivatePulseServer server;
+    if (!server.start()) {
+        if (kvtest::soundServerExpected())
+            FAIL() << "the test sound server did not start";
+        GTEST_SKIP() << "no PulseAudio daemon (scripts/test.sh provides one)";
     }
+    PulseConnection connection;
+    PulseSinkInfo sink;
+    ASSERT_TRUE(connection.connect());
+    ASSERT_TRUE(connection.sinkByName(kvtest::PrivatePulseServer::sinkName(), sink));
+    std::atomic<qint64> movedOnUs{0};
+    PulsePlaybackStream stream(connection, [&movedOnUs] { return realWallUs() + movedOnUs.load(); });
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = sink.sampleSpec.rate;
+    spec.channels = 2;
+    pa_channel_map map{};
+    pa_channel_map_init_stereo(&map);
+    ASSERT_TRUE(stream.create(spec, map, 85));
+    ASSERT_TRUE(stream.connectToSink(sink.name, nullptr));
+    const std::shared_ptr<WinEvent> asked = WinEvent::create(WinEvent::Reset::Automatic);
+    stream.setWriteRequestHandler([asked] { asked->set(); });
+    ASSERT_TRUE(stream.flushAndMark());
+    ASSERT_TRUE(stream.setCorked(false));
 
-    void TearDown() override { stream.reset(); }
-
-    // Refills the queue with what the server asks for.
-    bool fill()
-    {
-        const size_t bytes = stream->writableBytes();
+    // Plays 200 ms of a quiet square wave, refilling the queue at each of the server's requests.
+    std::vector<float> samples;
+    const auto fill = [&] {
+        const size_t bytes = stream.writableBytes();
         samples.assign(bytes / sizeof(float), 0.0f);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = (i / 64) % 2 ? 0.1f : -0.1f;
-        return bytes == 0 || stream->write(samples.data(), samples.size() * sizeof(float));
+        return bytes == 0 || stream.write(samples.data(), samples.size() * sizeof(float));
+    };
+    qint64 played = 0;
+    while (played < 200000) {
+        ASSERT_TRUE(fill());
+        ASSERT_TRUE(asked->wait(kvtest::SoundEventWaitMs)) << "the server asked for nothing";
+        ASSERT_TRUE(stream.playedUs(played));
     }
-
-    // Waits until our connection's loop thread has run once more: a due timer of the case's own.
-    bool waitForLoopTurn()
-    {
-        struct Turn
-        {
-            PulseConnection *connection;
-            bool ran = false;
-        } turn{&connection()};
-        PulseConnection::Lock lock(connection());
-        pa_mainloop_api *api = pa_threaded_mainloop_get_api(connection().loop());
-        timeval due{};
-        pa_gettimeofday(&due);
-        api->time_new(
-            api, &due,
-            [](pa_mainloop_api *loopApi, pa_time_event *event, const timeval *, void *userdata) {
-                auto *t = static_cast<Turn *>(userdata);
-                PulseLoopHandOver::InHandler handler(t->connection->context());
-                loopApi->time_free(event);
-                t->ran = true;
-                t->connection->signalWaiters();
-            },
-            &turn);
-        return connection().waitUntil([&turn] { return turn.ran; }, kvtest::SoundEventWaitMs);
-    }
-
-    PulseConnection &connection() { return *connectionOwner; }
-
-    kvtest::PrivatePulseServer server;
-    std::unique_ptr<PulseConnection> connectionOwner;
-    std::atomic<qint64> movedOnUs{0};
-    std::unique_ptr<PulsePlaybackStream> stream;
-    std::vector<float> samples;
-};
-
-} // namespace
-
-// The server is stopped (SIGSTOP) and the stream's wall clock moved on 300 ms in steps of 5 ms, the
-// clock read at each as the preview reads it, our loop left to run between the reads. A stopped
-// server plays nothing, so what the clock tells as played may move on by about the time it takes to
-// see that the server does not answer, not through the 85 ms queued.
-TEST_F(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQueued)
-{
+    ASSERT_TRUE(fill());
     const bool stopped = server.holdOff();
     struct Resume
     {
@@ -185,31 +132,13 @@ TEST_F(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQu
     ASSERT_TRUE(stopped);
 
     qint64 atStop = 0;
-    ASSERT_TRUE(stream->playedUs(atStop));
+    ASSERT_TRUE(stream.playedUs(atStop));
     qint64 last = atStop;
     for (qint64 step = 5000; step <= 300000; step += 5000) {
         movedOnUs = step;
-        ASSERT_TRUE(stream->playedUs(last));
-        ASSERT_TRUE(waitForLoopTurn());
+        ASSERT_TRUE(stream.playedUs(last));
     }
     // Today's queue: 85 ms, of which at most one request's worth was played when the server stopped.
     EXPECT_LT(last - atStop, 50000) << "the clock ran on through the queue of a server that did not run";
     EXPECT_GE(last, atStop);
-}
-
-// The server plays on, but our loop thread, which reads its answers, does not run (the case holds
-// the loop's lock, as a thread of ours that is not given a core would leave it). The timing asked
-// for goes unread, which is not the server holding off: the clock follows the wall clock over the
-// 50 ms it is moved on, within the 85 ms queued, instead of stopping 20 ms after the ask.
-TEST_F(PulsePlaybackClockWithServer, AnAnswerOurLoopHasNotReadDoesNotHoldTheClock)
-{
-    PulseConnection::Lock starved(connection());
-    qint64 atStart = 0;
-    ASSERT_TRUE(stream->playedUs(atStart));
-    qint64 last = atStart;
-    for (qint64 step = 5000; step <= 50000; step += 5000) {
-        movedOnUs = step;
-        ASSERT_TRUE(stream->playedUs(last));
-    }
-    EXPECT_NEAR(double(last - atStart), 50000.0, 2000.0) << "the clock did not follow the wall clock";
 }
