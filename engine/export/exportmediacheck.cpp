@@ -2,6 +2,7 @@
 
 #include "engine/audio/createaudioreader.h"
 #include "engine/audio/iaudioreader.h"
+#include "engine/import/firstshownstream.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/import/videotestdecode.h"
 #include "foundation/mediafilecheck.h"
@@ -18,17 +19,6 @@ namespace {
 bool isMediaClip(Enums::ClipType type)
 {
     return type == Enums::VideoClip || type == Enums::PhotoClip || type == Enums::AudioClip;
-}
-
-// The stream the export's reader shows: the first real video, never a cover picture.
-int shownVideoStream(const AVFormatContext *format)
-{
-    for (unsigned int i = 0; i < format->nb_streams; ++i) {
-        const AVStream *stream = format->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            return int(i);
-    }
-    return -1;
 }
 
 } // namespace
@@ -68,7 +58,7 @@ bool exportmediacheck::decodes(const ExportMediaFile &file)
         // threads and fill as many pictures before giving the first, only to be closed again.
         const MediaInputFile input(file.path);
         AVFormatContext *format = input.context();
-        const int stream = format ? shownVideoStream(format) : -1;
+        const int stream = format ? firstShownStream(format, AVMEDIA_TYPE_VIDEO) : -1;
         if (stream < 0 || format->streams[stream]->codecpar->width <= 0 ||
             format->streams[stream]->codecpar->height <= 0)
             return false;

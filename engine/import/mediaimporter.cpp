@@ -1,6 +1,7 @@
 #include "engine/import/mediaimporter.h"
 
 #include "engine/import/ffmpegremuxer.h"
+#include "engine/import/firstshownstream.h"
 #include "engine/import/heapsettings.h"
 #include "engine/import/mediainputfile.h"
 #include "engine/import/mediaplayspan.h"
@@ -43,11 +44,6 @@ namespace {
 constexpr int TestImageSide = 128;
 constexpr int PoolWaitMs = 20000;
 
-bool isAttachedPicture(const AVStream *stream)
-{
-    return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-}
-
 // FFmpeg opens more than media: a text file as ANSI art ("tty"), a picture of any suffix as a
 // one-frame video, playlists and concatenation lists that point at other files. None of them is a
 // video or a sound the user meant to add.
@@ -55,16 +51,6 @@ bool isMediaDemuxer(const AVInputFormat *format)
 {
     const QByteArray name(format->name);
     return name != "tty" && name != "image2" && !name.endsWith("_pipe") && name != "concat" && name != "hls";
-}
-
-int firstStream(const AVFormatContext *context, AVMediaType type)
-{
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream *stream = context->streams[i];
-        if (stream->codecpar->codec_type == type && !isAttachedPicture(stream))
-            return static_cast<int>(i);
-    }
-    return -1;
 }
 
 // Whether a decoder for the stream exists and accepts its parameters.
@@ -258,8 +244,8 @@ int mediaimporter::importFile(const QString &path, MediaLibraryItem &item)
     AVFormatContext *context = file.context();
     if (!context || !isMediaDemuxer(context->iformat))
         return UnsupportedMedia;
-    const int video = firstStream(context, AVMEDIA_TYPE_VIDEO);
-    const int audio = firstStream(context, AVMEDIA_TYPE_AUDIO);
+    const int video = firstShownStream(context, AVMEDIA_TYPE_VIDEO);
+    const int audio = firstShownStream(context, AVMEDIA_TYPE_AUDIO);
     // The test decode reads from the start of the file, before the span's measure moves the demuxer
     // to its end.
     const bool pictureDecodes = video >= 0 && testDecodeVideo(context, video).outcome == VideoTestDecodeResult::Decoded;
@@ -326,7 +312,7 @@ QHash<QString, QString> mediaimporter::streamMetadata(const QString &path, bool 
     const AVFormatContext *context = file.context();
     if (!context)
         return tags;
-    const int video = firstStream(context, AVMEDIA_TYPE_VIDEO);
+    const int video = firstShownStream(context, AVMEDIA_TYPE_VIDEO);
     if (video < 0)
         return tags;
     if (found)
