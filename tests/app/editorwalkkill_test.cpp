@@ -156,14 +156,18 @@ void checkListedAfterRestart(const Listed &before, const QStringList &after)
     for (const QString &uuid : after) {
         const QStringList outline = outlineOnDisk(uuid);
         if (uuid == before.film && before.deleteBegun) {
-            EXPECT_EQ(joined(outline), joined(before.filmOutline)) << "the deleted project is listed again, not as it was";
-            EXPECT_EQ(missingFromFolder(uuid, before.filmHeld), QStringList())
-                << "the deleted project is listed again with its folder partly gone";
+            EXPECT_EQ(joined(outline), joined(before.filmOutline))
+                << "the deleted project is listed again, not as it was";
+            const QStringList missing = missingFromFolder(uuid, before.filmHeld);
+            EXPECT_TRUE(missing.isEmpty())
+                << "the deleted project is listed again with its folder partly gone, without "
+                << missing.join(QStringLiteral(", ")).toStdString();
         }
         if (before.ever.contains(uuid))
             continue;
         EXPECT_TRUE(before.importBegun) << "a project nobody made: " << uuid.toStdString();
-        EXPECT_EQ(joined(outline), joined(before.filmOutline)) << "the imported project " << uuid.toStdString() << " is not whole";
+        EXPECT_EQ(joined(outline), joined(before.filmOutline))
+            << "the imported project " << uuid.toStdString() << " is not whole";
     }
 }
 
