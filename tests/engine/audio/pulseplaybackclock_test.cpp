@@ -188,20 +188,32 @@ TEST_F(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQu
 // The server plays on, but our loop thread does not run (the case holds the loop's lock, as a thread
 // of ours that is not given a core would leave it): the ask for fresh timing never leaves, and an
 // ask the server never got says nothing of the server. The clock follows the wall clock over the
-// 50 ms it is moved on instead of stopping 20 ms after the ask was made. The queue is deep enough
-// (500 ms) that a loaded machine does not let the server run it dry before the case looks.
+// 50 ms it is moved on (and the real time the reads take) instead of stopping 20 ms after the ask
+// was made. Two seconds are queued beyond what the server asked for, so that what was written does
+// not bound the clock however long a loaded machine keeps the case from running.
 TEST_F(PulsePlaybackClockWithServer, AnAskOurLoopHasNotSentDoesNotHoldTheClock)
 {
-    ASSERT_NO_FATAL_FAILURE(startPlaying(500));
+    ASSERT_NO_FATAL_FAILURE(startPlaying(85));
+    samples.assign(size_t(2 * BytesPerSecond) / sizeof(float), 0.0f);
+    ASSERT_TRUE(stream->write(samples.data(), samples.size() * sizeof(float)));
     // Every earlier ask answered: what follows asks afresh.
     ASSERT_TRUE(stream->updateTiming());
     PulseConnection::Lock starved(connection());
+    // Measured from half a second on: the clock never goes back, and a server that a loaded machine
+    // kept from running while the stream started leaves the clock read then ahead of the fresh
+    // timing until the wall clock has carried the timing past it.
+    constexpr qint64 LeadInUs = 500000;
+    movedOnUs = LeadInUs;
+    const qint64 realBefore = realWallUs();
     qint64 atStart = 0;
     ASSERT_TRUE(stream->playedUs(atStart));
     qint64 last = atStart;
     for (qint64 step = 5000; step <= 50000; step += 5000) {
-        movedOnUs = step;
+        movedOnUs = LeadInUs + step;
         ASSERT_TRUE(stream->playedUs(last));
     }
-    EXPECT_NEAR(double(last - atStart), 50000.0, 2000.0) << "the clock did not follow the wall clock";
+    const qint64 realSpan = realWallUs() - realBefore;
+    // A microsecond either way: the conversions between bytes and time.
+    EXPECT_GE(last - atStart, 50000 - 1) << "the clock did not follow the wall clock";
+    EXPECT_LE(last - atStart, 50000 + realSpan + 1) << "the clock ran ahead of the wall clock";
 }
