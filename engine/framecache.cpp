@@ -4,6 +4,7 @@
 #include "engine/audio/audioprocessor.h"
 #include "engine/audio/clock.h"
 #include "engine/iframecomposer.h"
+#include "engine/playstartlog.h"
 #include "engine/winevent.h"
 #include "foundation/propertykeys.h"
 
@@ -278,6 +279,7 @@ void framecache::play()
     m_holdPreRender.store(false);
     armQuickStart();
     forgetDeclinedReverse();
+    PlayStartLog::step("frame cache playing; frames queued", queuedFrames());
     if (m_pendingSeek.load() < m_rangeEnd.load()) {
         m_applyEvent->set();
         return;
@@ -520,6 +522,8 @@ int framecache::preRender()
     const qint64 since = m_sinceRenderNowMs.load();
     if (since != NoPosition) {
         const qint64 elapsedMs = m_now() - since;
+        if (elapsedMs <= RenderNowHoldMs && PlayStartLog::active())
+            PlayStartLog::step("pre-render held after a render-now; ms left", RenderNowHoldMs + 1 - elapsedMs);
         if (elapsedMs <= RenderNowHoldMs)
             return int(std::max<qint64>(MinimumWaitMs, RenderNowHoldMs + 1 - elapsedMs));
     }
@@ -545,8 +549,10 @@ int framecache::preRender()
         composer.prepareEntering(upcomingEntries());
         m_lookAheadAt = m_scene.position().ticks();
     }
-    if (!composer.framesReady(m_scene, false))
+    if (!composer.framesReady(m_scene, false)) {
+        PlayStartLog::step("frame not decoded yet; position ms", m_scene.position().ticks() / 10000);
         return WaitMs;
+    }
     // An export takes every frame in order: the next frames decode while this one composes, so
     // the next pass seldom waits for a decoder.
     if (m_exporting)
@@ -565,6 +571,7 @@ int framecache::preRender()
                              composer.focusClipUuid());
     const Time next = nextPosition();
     appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load());
+    PlayStartLog::step("frame queued; position ms", m_scene.position().ticks() / 10000);
     if (clock && m_playing.load() && !clock->isRunning())
         countFrameBeforeStart();
     updateCacheState();
@@ -727,8 +734,11 @@ void framecache::startClockIfDue(const std::shared_ptr<tavmedia::Clock> &clock, 
     // The length is read again under the lock: a present may have drained the queue and held the
     // clock since this pass began.
     std::lock_guard<std::mutex> run(m_clockRunLock);
-    if (m_playing.load() && !m_composer->isScrubbing() && !clock->isRunning() && clockMayStart(queuedFrames(), atEnd))
+    if (m_playing.load() && !m_composer->isScrubbing() && !clock->isRunning() && clockMayStart(queuedFrames(), atEnd)) {
+        PlayStartLog::step("clock starting; frames queued", queuedFrames());
         clock->start();
+        PlayStartLog::step("clock started");
+    }
 }
 
 void framecache::pauseClockAt(const std::shared_ptr<tavmedia::Clock> &clock, qint64 time)
@@ -840,6 +850,7 @@ void framecache::presentAt(qint64 time)
             return;
         }
         if (m_presentedPosition.exchange(first.position) != first.position) {
+            PlayStartLog::end("first frame presented; position ms", first.position / 10000);
             m_presentedImage = std::make_shared<QImage>(first.wrap());
             if (!m_current.isNull())
                 m_freePool.push_back(m_current);

@@ -12,6 +12,7 @@
 #include "engine/import/mediaimporter.h"
 #include "engine/mediaprocessor.h"
 #include "engine/playercorenotices.h"
+#include "engine/playstartlog.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "foundation/time.h"
 #include "platform/audio/audioendpoints.h"
@@ -403,6 +404,7 @@ void playercore::endScrubbing(qlonglong position)
 
 void playercore::onPlay()
 {
+    PlayStartLog::begin("play asked");
     if (m_mediaProcessor)
         m_mediaProcessor->play();
 }

@@ -22,6 +22,9 @@
 // after the document's end, as the player page stops at the end (a little later, so that frames
 // presented past the end would show). The screenshot is the window half-way through the run. Needs
 // a display (xvfb-run works) and a sound server for sound; without one the clock runs silent.
+// With KV_PLAY_START_LOG set in the environment the engine writes its steps from the play request
+// to the first frame presented on stderr, each with its milliseconds since the request
+// (engine/playstartlog.h).
 
 #include "app/application.h"
 #include "document/document.h"

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 struct PulseConnection::Shared
 {
@@ -11,6 +14,9 @@ struct PulseConnection::Shared
     bool wasReady = false; // loop thread
     bool closing = false;  // under the lock
     bool lostReported = false;
+    // Under the lock: the handlers waiting for the loop's next turn, and the timer that runs them.
+    std::vector<std::pair<const void *, std::function<void()>>> turns;
+    pa_time_event *turnTimer = nullptr;
 };
 
 namespace {
@@ -62,6 +68,10 @@ PulseConnection::~PulseConnection()
         {
             Lock lock(*this);
             m_shared->closing = true;
+            if (m_shared->turnTimer)
+                pa_threaded_mainloop_get_api(m_loop)->time_free(m_shared->turnTimer);
+            m_shared->turnTimer = nullptr;
+            m_shared->turns.clear();
             if (m_context) {
                 pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
                 pa_context_disconnect(m_context);
@@ -158,6 +168,44 @@ void PulseConnection::signalWaiters() const
 {
     if (m_loop)
         pa_threaded_mainloop_signal(m_loop, 0);
+}
+
+void PulseConnection::afterRequestsSent(const void *owner, std::function<void()> handler)
+{
+    if (!m_started)
+        return;
+    m_shared->turns.emplace_back(owner, std::move(handler));
+    if (m_shared->turnTimer)
+        return;
+    // Already due. libpulse's loop runs no timer in a turn that has queued requests to send: those
+    // go first, so the timer runs after every request made before it.
+    timeval due{};
+    pa_gettimeofday(&due);
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+    m_shared->turnTimer = api->time_new(api, &due, &PulseConnection::onTurn, this);
+}
+
+void PulseConnection::forgetTurns(const void *owner)
+{
+    auto &turns = m_shared->turns;
+    turns.erase(std::remove_if(turns.begin(), turns.end(), [owner](const auto &turn) { return turn.first == owner; }),
+                turns.end());
+}
+
+// m_context is set before the loop thread starts, so the token is reached without reading what a
+// caller wrote since: the handler's own data is read only once the hand-over is told.
+void PulseConnection::onTurn(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *userdata)
+{
+    auto *self = static_cast<PulseConnection *>(userdata);
+    PulseLoopHandOver::InHandler handler(self->m_context);
+    api->time_free(event);
+    Shared &shared = *self->m_shared;
+    shared.turnTimer = nullptr;
+    // Taken out first: a handler may ask for the next turn.
+    const auto turns = std::move(shared.turns);
+    shared.turns.clear();
+    for (const auto &turn : turns)
+        turn.second();
 }
 
 void PulseConnection::setLostHandler(std::function<void()> handler)

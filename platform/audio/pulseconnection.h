@@ -73,6 +73,14 @@ public:
     // Wakes every thread in waitFor/waitUntil; for handlers that complete what a waiter awaits.
     void signalWaiters() const;
 
+    // With the lock held: calls handler on the loop thread at the loop's first turn after the
+    // requests made so far have gone to the server (the loop sends what is queued before it runs its
+    // timers). It tells when a request really left: a loop thread kept from running sends nothing.
+    // owner names the handler for forgetTurns.
+    void afterRequestsSent(const void *owner, std::function<void()> handler);
+    // With the lock held: drops owner's handlers not yet called (an owner that goes away).
+    void forgetTurns(const void *owner);
+
     // Called once, on the loop thread, when a connected context fails (the server went away).
     void setLostHandler(std::function<void()> handler);
     // Called on the loop thread for each change event of the facilities in mask.
@@ -98,6 +106,7 @@ private:
     struct Shared;
     static void onContextState(pa_context *context, void *userdata);
     static void onSubscription(pa_context *context, pa_subscription_event_type_t type, quint32 index, void *userdata);
+    static void onTurn(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *userdata);
 
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;

@@ -21,6 +21,7 @@ PulsePlaybackStream::PulsePlaybackStream(PulseConnection &connection, WallClockU
 PulsePlaybackStream::~PulsePlaybackStream()
 {
     PulseConnection::Lock lock(m_connection);
+    m_connection.forgetTurns(this);
     if (m_ask) {
         pa_operation_unref(m_ask);
         m_ask = nullptr;
@@ -133,7 +134,14 @@ void PulsePlaybackStream::askTiming() const
     if (askOutstanding())
         return;
     m_ask = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
-    m_askedUs = m_nowUs();
+    m_askSentUs = -1;
+    if (!m_ask)
+        return;
+    const quint64 ask = ++m_askCount;
+    m_connection.afterRequestsSent(this, [this, ask] {
+        if (ask == m_askCount)
+            m_askSentUs = m_nowUs();
+    });
 }
 
 bool PulsePlaybackStream::setCorked(bool corked)
@@ -165,7 +173,7 @@ bool PulsePlaybackStream::flushAndMark()
 }
 
 qint64 PulsePlaybackStream::heardUs(const pa_timing_info &timing, const pa_sample_spec &spec, bool running,
-                                    qint64 timingUs, qint64 nowUs, qint64 askedUs)
+                                    qint64 timingUs, qint64 nowUs, qint64 sentUs)
 {
     const auto usecOf = [&spec](int64_t bytes) {
         return qint64(pa_bytes_to_usec(quint64(std::max<int64_t>(0, bytes)), &spec));
@@ -174,8 +182,8 @@ qint64 PulsePlaybackStream::heardUs(const pa_timing_info &timing, const pa_sampl
     if (!timing.playing || !running)
         return heard;
     qint64 carriedTo = nowUs;
-    if (askedUs >= 0 && nowUs - askedUs > AnswerGraceUs)
-        carriedTo = std::max(timingUs, askedUs + AnswerGraceUs);
+    if (sentUs >= 0 && nowUs - sentUs > AnswerGraceUs)
+        carriedTo = std::max(timingUs, sentUs + AnswerGraceUs);
     heard += qint64(timing.transport_usec) + std::max<qint64>(0, carriedTo - timingUs);
     if (!timing.write_index_corrupt)
         heard = std::min(heard, usecOf(timing.write_index));
@@ -196,8 +204,8 @@ bool PulsePlaybackStream::playedUs(qint64 &us) const
     const qint64 timingUs = qint64(pa_timeval_load(&timing->timestamp));
     if (running && timing->playing && nowUs - timingUs > AskAfterUs)
         askTiming();
-    const qint64 askedUs = askOutstanding() ? m_askedUs : -1;
-    m_lastPlayedUs = std::max(m_lastPlayedUs, heardUs(*timing, m_spec, running, timingUs, nowUs, askedUs) - m_markUs);
+    const qint64 sentUs = askOutstanding() ? m_askSentUs : -1;
+    m_lastPlayedUs = std::max(m_lastPlayedUs, heardUs(*timing, m_spec, running, timingUs, nowUs, sentUs) - m_markUs);
     us = m_lastPlayedUs;
     return true;
 }

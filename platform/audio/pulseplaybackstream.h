@@ -51,17 +51,20 @@ public:
 
     // Whose silence an old timing means. The server's last timing is carried forward by its age
     // while the stream plays: its sink plays on what we queued while we write nothing and ask
-    // nothing (our side held off). Once we have asked and the server has not answered within
-    // AnswerGraceUs, the server itself is held off and plays nothing more of the queue: the timing
-    // is carried no further than the ask plus that grace. A timing older than AskAfterUs with no
-    // ask outstanding asks for a fresh one.
+    // nothing (our side held off). Once an ask for fresh timing has reached the server and no answer
+    // has come within AnswerGraceUs, the server itself is held off and plays nothing more of the
+    // queue: the timing is carried no further than the ask's sending plus that grace, however late
+    // the reader looks. The grace runs from when our loop thread sent the ask, not from when it was
+    // made: a loop thread kept from running sends nothing and reads nothing, which says nothing of
+    // the server, so until then the timing is carried on as through our silence. A timing older
+    // than AskAfterUs with no ask outstanding asks for a fresh one.
     static constexpr qint64 AnswerGraceUs = 20000;
     static constexpr qint64 AskAfterUs = 10000;
     // Microseconds the sink had played at nowUs (before the mark is taken off), from a timing taken
-    // at timingUs. askedUs is when the oldest ask not yet answered went out, or -1 when none is
-    // outstanding. Never past what was written.
+    // at timingUs. sentUs is when our loop sent the oldest ask not yet answered, or -1 when none is
+    // outstanding or it has not been sent yet. Never past what was written.
     static qint64 heardUs(const pa_timing_info &timing, const pa_sample_spec &spec, bool running, qint64 timingUs,
-                          qint64 nowUs, qint64 askedUs);
+                          qint64 nowUs, qint64 sentUs);
 
     // Called each time the server asks for more data.
     void setWriteRequestHandler(std::function<void()> handler);
@@ -75,7 +78,7 @@ private:
     static void onMoved(pa_stream *stream, void *userdata);
     void reportLost(int reason);
     // Under the loop lock: asks the server for fresh timing unless an ask is outstanding, and forgets
-    // an ask that was answered.
+    // an ask that was answered. The loop thread notes when it has sent the ask.
     void askTiming() const;
     bool askOutstanding() const;
 
@@ -88,7 +91,8 @@ private:
     WallClockUs m_nowUs;
     mutable qint64 m_lastPlayedUs = 0;     // under the loop lock
     mutable pa_operation *m_ask = nullptr; // under the loop lock; the oldest timing ask not yet answered
-    mutable qint64 m_askedUs = 0;          // under the loop lock; when m_ask went out
+    mutable quint64 m_askCount = 0;        // under the loop lock; asks made
+    mutable qint64 m_askSentUs = -1;       // under the loop lock; when our loop sent m_ask, -1 until then
     std::function<void()> m_writeRequest;  // called on the loop thread
     std::function<void(int)> m_lost;       // called on the loop thread
     bool m_lostReported = false;           // loop thread

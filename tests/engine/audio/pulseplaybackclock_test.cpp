@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,7 +27,7 @@ struct HeardCase
     bool running;        // not corked
     qint64 writtenAhead; // microseconds written past the read position
     qint64 nowUs;        // since the timing was taken
-    qint64 askedUs;      // when the ask not yet answered went out, since the timing; -1: none
+    qint64 sentUs;       // when our loop sent the ask not yet answered, since the timing; -1: none
     qint64 heardUs;      // one second read, 20 ms in the sink, 1 ms transport
 };
 
@@ -45,7 +46,7 @@ TEST(PulsePlaybackClock, AnOldTimingIsCarriedThroughOurSilenceButNotThroughTheSe
         {"our side silent for 60 ms", true, true, 85000, 60000, -1, Base + 60000},
         {"our side silent past the queue", true, true, 85000, 300000, -1, 1000000 + 85000},
         {"an ask answered late, within the grace", true, true, 85000, 25000, 10000, Base + 25000},
-        // Asked 10 ms after the timing and no answer for 190 ms: the server has not run since.
+        // Sent 10 ms after the timing and no answer for 190 ms: the server has not run since.
         {"a server held off for 190 ms", true, true, 85000, 200000, 10000, Base + 10000 + Grace},
         {"a server held off after our late ask", true, true, 85000, 200000, 50000, Base + 50000 + Grace},
         {"a corked stream", true, false, 85000, 200000, -1, 1000000 - 20000},
@@ -61,7 +62,7 @@ TEST(PulsePlaybackClock, AnOldTimingIsCarriedThroughOurSilenceButNotThroughTheSe
         timing.playing = c.playing ? 1 : 0;
         constexpr qint64 TakenAt = 5000000000;
         EXPECT_EQ(PulsePlaybackStream::heardUs(timing, spec, c.running, TakenAt, TakenAt + c.nowUs,
-                                               c.askedUs < 0 ? -1 : TakenAt + c.askedUs),
+                                               c.sentUs < 0 ? -1 : TakenAt + c.sentUs),
                   c.heardUs);
     }
 }
@@ -74,55 +75,95 @@ qint64 realWallUs()
         .count();
 }
 
-} // namespace
-
-// A stream plays on the case's own server with its queue full; the server is then stopped (SIGSTOP),
-// and the stream's wall clock is moved on 300 ms in steps of 5 ms, the clock read at each, as the
-// preview reads it. A stopped server plays nothing, so what the clock tells as played may move on
-// by about the time it takes to see that the server does not answer, not through the 85 ms queued.
-TEST(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQueued)
+// A stream on the case's own server, its wall clock the real one moved on by what the case sets.
+class PulsePlaybackClockWithServer : public ::testing::Test
 {
-    kvtest::PrivatePulseServer server;
-    if (!server.start()) {
-        if (kvtest::soundServerExpected())
-            FAIL() << "the test sound server did not start";
-        GTEST_SKIP() << "no PulseAudio daemon (scripts/test.sh provides one)";
+protected:
+    void SetUp() override
+    {
+        if (!server.start()) {
+            if (kvtest::soundServerExpected())
+                FAIL() << "the test sound server did not start";
+            GTEST_SKIP() << "no PulseAudio daemon (scripts/test.sh provides one)";
+        }
+        // Made once the server is up: a connection takes the server's address when it is made.
+        connectionOwner = std::make_unique<PulseConnection>();
+        ASSERT_TRUE(connection().connect());
     }
-    PulseConnection connection;
-    PulseSinkInfo sink;
-    ASSERT_TRUE(connection.connect());
-    ASSERT_TRUE(connection.sinkByName(kvtest::PrivatePulseServer::sinkName(), sink));
-    std::atomic<qint64> movedOnUs{0};
-    PulsePlaybackStream stream(connection, [&movedOnUs] { return realWallUs() + movedOnUs.load(); });
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = sink.sampleSpec.rate;
-    spec.channels = 2;
-    pa_channel_map map{};
-    pa_channel_map_init_stereo(&map);
-    ASSERT_TRUE(stream.create(spec, map, 85));
-    ASSERT_TRUE(stream.connectToSink(sink.name, nullptr));
-    const std::shared_ptr<WinEvent> asked = WinEvent::create(WinEvent::Reset::Automatic);
-    stream.setWriteRequestHandler([asked] { asked->set(); });
-    ASSERT_TRUE(stream.flushAndMark());
-    ASSERT_TRUE(stream.setCorked(false));
 
-    // Plays 200 ms of a quiet square wave, refilling the queue at each of the server's requests.
-    std::vector<float> samples;
-    const auto fill = [&] {
-        const size_t bytes = stream.writableBytes();
+    // Plays 200 ms of a quiet square wave on a queue of queueMs and leaves the queue full.
+    void startPlaying(int queueMs)
+    {
+        PulseSinkInfo sink;
+        ASSERT_TRUE(connection().sinkByName(kvtest::PrivatePulseServer::sinkName(), sink));
+        stream =
+            std::make_unique<PulsePlaybackStream>(connection(), [this] { return realWallUs() + movedOnUs.load(); });
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_FLOAT32LE;
+        spec.rate = sink.sampleSpec.rate;
+        spec.channels = 2;
+        pa_channel_map map{};
+        pa_channel_map_init_stereo(&map);
+        ASSERT_TRUE(stream->create(spec, map, queueMs));
+        ASSERT_TRUE(stream->connectToSink(sink.name, nullptr));
+        const std::shared_ptr<WinEvent> asked = WinEvent::create(WinEvent::Reset::Automatic);
+        stream->setWriteRequestHandler([asked] { asked->set(); });
+        ASSERT_TRUE(stream->flushAndMark());
+        ASSERT_TRUE(stream->setCorked(false));
+        qint64 played = 0;
+        while (played < 200000) {
+            ASSERT_TRUE(fill());
+            ASSERT_TRUE(asked->wait(kvtest::SoundEventWaitMs)) << "the server asked for nothing";
+            ASSERT_TRUE(stream->playedUs(played));
+        }
+        ASSERT_TRUE(fill());
+    }
+
+    void TearDown() override { stream.reset(); }
+
+    // Refills the queue with what the server asks for.
+    bool fill()
+    {
+        const size_t bytes = stream->writableBytes();
         samples.assign(bytes / sizeof(float), 0.0f);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = (i / 64) % 2 ? 0.1f : -0.1f;
-        return bytes == 0 || stream.write(samples.data(), samples.size() * sizeof(float));
-    };
-    qint64 played = 0;
-    while (played < 200000) {
-        ASSERT_TRUE(fill());
-        ASSERT_TRUE(asked->wait(kvtest::SoundEventWaitMs)) << "the server asked for nothing";
-        ASSERT_TRUE(stream.playedUs(played));
+        return bytes == 0 || stream->write(samples.data(), samples.size() * sizeof(float));
     }
-    ASSERT_TRUE(fill());
+
+    // Waits until our connection's loop thread has sent what was asked and run once more.
+    bool waitForLoopTurn()
+    {
+        bool ran = false;
+        PulseConnection::Lock lock(connection());
+        connection().afterRequestsSent(&ran, [this, &ran] {
+            ran = true;
+            connection().signalWaiters();
+        });
+        const bool turned = connection().waitUntil([&ran] { return ran; }, kvtest::SoundEventWaitMs);
+        connection().forgetTurns(&ran);
+        return turned;
+    }
+
+    PulseConnection &connection() { return *connectionOwner; }
+
+    kvtest::PrivatePulseServer server;
+    std::unique_ptr<PulseConnection> connectionOwner;
+    std::atomic<qint64> movedOnUs{0};
+    std::unique_ptr<PulsePlaybackStream> stream;
+    std::vector<float> samples;
+};
+
+} // namespace
+
+// The server is stopped (SIGSTOP) and the stream's wall clock moved on 300 ms in steps of 5 ms, the
+// clock read at each as the preview reads it, our loop left to run between the reads. A stopped
+// server plays nothing, so what the clock tells as played may move on by about the time it takes to
+// see that the server does not answer, not through the 85 ms queued.
+TEST_F(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQueued)
+{
+    // The audio renderer's queue.
+    ASSERT_NO_FATAL_FAILURE(startPlaying(85));
     const bool stopped = server.holdOff();
     struct Resume
     {
@@ -132,13 +173,47 @@ TEST(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQueu
     ASSERT_TRUE(stopped);
 
     qint64 atStop = 0;
-    ASSERT_TRUE(stream.playedUs(atStop));
+    ASSERT_TRUE(stream->playedUs(atStop));
     qint64 last = atStop;
     for (qint64 step = 5000; step <= 300000; step += 5000) {
         movedOnUs = step;
-        ASSERT_TRUE(stream.playedUs(last));
+        ASSERT_TRUE(stream->playedUs(last));
+        ASSERT_TRUE(waitForLoopTurn());
     }
     // Today's queue: 85 ms, of which at most one request's worth was played when the server stopped.
     EXPECT_LT(last - atStop, 50000) << "the clock ran on through the queue of a server that did not run";
     EXPECT_GE(last, atStop);
+}
+
+// The server plays on, but our loop thread does not run (the case holds the loop's lock, as a thread
+// of ours that is not given a core would leave it): the ask for fresh timing never leaves, and an
+// ask the server never got says nothing of the server. The clock follows the wall clock over the
+// 50 ms it is moved on (and the real time the reads take) instead of stopping 20 ms after the ask
+// was made. Two seconds are queued beyond what the server asked for, so that what was written does
+// not bound the clock however long a loaded machine keeps the case from running.
+TEST_F(PulsePlaybackClockWithServer, AnAskOurLoopHasNotSentDoesNotHoldTheClock)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying(85));
+    samples.assign(size_t(2 * BytesPerSecond) / sizeof(float), 0.0f);
+    ASSERT_TRUE(stream->write(samples.data(), samples.size() * sizeof(float)));
+    // Every earlier ask answered: what follows asks afresh.
+    ASSERT_TRUE(stream->updateTiming());
+    PulseConnection::Lock starved(connection());
+    // Measured from half a second on: the clock never goes back, and a server that a loaded machine
+    // kept from running while the stream started leaves the clock read then ahead of the fresh
+    // timing until the wall clock has carried the timing past it.
+    constexpr qint64 LeadInUs = 500000;
+    movedOnUs = LeadInUs;
+    const qint64 realBefore = realWallUs();
+    qint64 atStart = 0;
+    ASSERT_TRUE(stream->playedUs(atStart));
+    qint64 last = atStart;
+    for (qint64 step = 5000; step <= 50000; step += 5000) {
+        movedOnUs = LeadInUs + step;
+        ASSERT_TRUE(stream->playedUs(last));
+    }
+    const qint64 realSpan = realWallUs() - realBefore;
+    // A microsecond either way: the conversions between bytes and time.
+    EXPECT_GE(last - atStart, 50000 - 1) << "the clock did not follow the wall clock";
+    EXPECT_LE(last - atStart, 50000 + realSpan + 1) << "the clock ran ahead of the wall clock";
 }
