@@ -55,7 +55,9 @@ MediaInputFile::MediaInputFile(const QString &path, Facts facts)
     av_dict_free(&options);
     if (m_error < 0)
         return;
-    if (facts == Facts::Read)
+    // A stream without an index of its own (raw AAC, MP3) is timed by the reading of its facts, and
+    // its seeks depend on what that reading found: such files are read every time.
+    if (facts == Facts::Read || (m_context->iformat->flags & AVFMT_GENERIC_INDEX))
         readStreamFacts();
     else if (!StreamFactsCache::apply(path, identity, m_context) && readStreamFacts())
         StreamFactsCache::keep(path, identity, m_context);

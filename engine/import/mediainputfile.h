@@ -16,7 +16,8 @@ class MediaInputFile
 public:
     enum class Facts {
         Read,  // read from the file
-        Shared // as read by an earlier opening of this version of the file, else read and kept
+        Shared // as read by an earlier opening of this version of the file, else read and kept;
+               // read every time for a file without an index (raw AAC, MP3)
     };
     explicit MediaInputFile(const QString &path, Facts facts = Facts::Read);
     ~MediaInputFile();

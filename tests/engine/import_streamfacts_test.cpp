@@ -184,7 +184,14 @@ bool StreamFactsSharing::s_made = false;
 
 TEST_F(StreamFactsSharing, LaterOpeningsOfAFileTakeWhatItsFirstReadFound)
 {
-    for (const QString name : {"clip.mp4", "clip.webm", "music.mp3"}) {
+    struct Case
+    {
+        const char *name;
+        int readings; // of three openings
+    };
+    // MP3 has no index: its seeks depend on what the reading of its facts found.
+    for (const Case &file : {Case{"clip.mp4", 1}, Case{"clip.webm", 1}, Case{"music.mp3", 3}}) {
+        const QString name = file.name;
         SCOPED_TRACE(name.toStdString());
         const QVector<StreamFacts> expected = probed(path(name));
         ASSERT_FALSE(expected.isEmpty());
@@ -193,13 +200,13 @@ TEST_F(StreamFactsSharing, LaterOpeningsOfAFileTakeWhatItsFirstReadFound)
         const MediaInputFile second(path(name), MediaInputFile::Facts::Shared);
         const MediaInputFile third(path(name), MediaInputFile::Facts::Shared);
         ASSERT_TRUE(first.context() && second.context() && third.context());
-        EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, 1);
+        EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, file.readings);
         expectSameFacts(factsOf(first.context()), expected, "first");
         expectSameFacts(factsOf(third.context()), expected, "third");
 
         const MediaInputFile own(path(name));
         ASSERT_TRUE(own.context());
-        EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, 2);
+        EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, file.readings + 1);
         expectSameParameters(third.context(), own.context());
     }
 }
