@@ -161,7 +161,7 @@ int ffreaderaudio::open(const QString &path)
 
 int ffreaderaudio::openFile()
 {
-    m_file = std::make_unique<MediaInputFile>(m_path);
+    m_file = std::make_unique<MediaInputFile>(m_path, MediaInputFile::Facts::Shared);
     AVFormatContext *context = m_file->context();
     if (!context)
         return E_FAIL;
@@ -532,7 +532,7 @@ int ffreaderaudio::landAtStart()
     // MP4 file), and the decoder would then start cold. Reading again from a freshly opened file gives
     // exactly what a first read gives.
     if (m_packetsRead) {
-        m_file = std::make_unique<MediaInputFile>(m_path);
+        m_file = std::make_unique<MediaInputFile>(m_path, MediaInputFile::Facts::Shared);
         if (!m_file->context() || static_cast<int>(m_file->context()->nb_streams) <= m_streamIndex)
             return E_FAIL;
         m_packetsRead = false;

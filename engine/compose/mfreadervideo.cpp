@@ -299,7 +299,7 @@ HRESULT mfreadervideo::ReaderCore::createReader(std::unique_ptr<MediaInputFile> 
         std::lock_guard<std::mutex> guard(stateLock);
         filePath = path;
     }
-    file = std::make_unique<MediaInputFile>(filePath);
+    file = std::make_unique<MediaInputFile>(filePath, MediaInputFile::Facts::Shared);
     if (file->context())
         return S_OK;
     const int error = file->error() < 0 ? file->error() : AVERROR(ENOENT);
@@ -617,7 +617,7 @@ bool mfreadervideo::ReaderCore::isSteadyRate(const AVStream *videoStream)
         std::lock_guard<std::mutex> guard(stateLock);
         filePath = path;
     }
-    MediaInputFile file(filePath);
+    MediaInputFile file(filePath, MediaInputFile::Facts::Shared);
     AVPacket *probe = av_packet_alloc();
     if (!file.context() || !probe || decodedStream >= int(file.context()->nb_streams)) {
         av_packet_free(&probe);

@@ -56,7 +56,7 @@ bool exportmediacheck::decodes(const ExportMediaFile &file)
     case Enums::VideoClip: {
         // One picture decoded on this thread: a reader's threaded decoder would start all its
         // threads and fill as many pictures before giving the first, only to be closed again.
-        const MediaInputFile input(file.path);
+        const MediaInputFile input(file.path, MediaInputFile::Facts::Shared);
         AVFormatContext *format = input.context();
         const int stream = format ? firstShownStream(format, AVMEDIA_TYPE_VIDEO) : -1;
         if (stream < 0 || format->streams[stream]->codecpar->width <= 0 ||

@@ -79,7 +79,7 @@ if [ -z "$only" ] || [ "$only" = audioreader ]; then
          -I"$root" $(pkg-config --cflags Qt5Core libavformat libavcodec libavutil libswresample))
   clang++ "${flags[@]}" -o "$out/audioreader_fuzz" "$here/audioreader_fuzz.cpp" \
     "$root/engine/audio/ffreaderaudio.cpp" "$root/engine/audio/iaudioreader.cpp" \
-    "$root/engine/import/mediainputfile.cpp" \
+    "$root/engine/import/mediainputfile.cpp" "$root/engine/import/streamfactscache.cpp" \
     $(pkg-config --libs Qt5Core libavformat libavcodec libavutil libswresample)
   echo "built $out/audioreader_fuzz"
   # FFmpeg keeps process-wide tables made on first use, which the leak check would report. A decoded
