@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <chrono>
@@ -166,9 +167,11 @@ void ThumbDiskWriter::removeListed(const QString &folder, const QString &pattern
     if (!m_listed || pattern.isEmpty())
         return;
     QDir dir(folder);
+    // As the folder's own name filter matches: wildcards, case ignored.
+    const QRegularExpression matching(QRegularExpression::wildcardToRegularExpression(pattern),
+                                      QRegularExpression::CaseInsensitiveOption);
     for (auto name = m_listing.begin(); name != m_listing.end();) {
-        // As the folder's own name filter matches: wildcards, case ignored.
-        if (*name != keep && QDir::match(pattern, *name)) {
+        if (*name != keep && matching.match(*name).hasMatch()) {
             dir.remove(*name);
             name = m_listing.erase(name);
         } else {
