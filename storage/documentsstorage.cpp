@@ -24,6 +24,8 @@ namespace {
 
 const QLatin1String ProjectFileName("document.json");
 const QLatin1String ImageCacheName("imagecache");
+// A removed project's folders are first renamed to a hidden name with this prefix, then deleted.
+const QLatin1String RemovingPrefix(".removing-");
 
 // Shared by every storage of the process; set by the first one made.
 QString &sharedStorageRoot()
@@ -109,6 +111,11 @@ void DocumentsStorage::reload()
         for (const QString &name : names) {
             if (name == QLatin1String("bad"))
                 continue;
+            // What a removal cut short (the editor killed, the power gone) left behind goes now.
+            if (name.startsWith(RemovingPrefix)) {
+                removeRootChild(root, name);
+                continue;
+            }
             const QString file = root + QLatin1Char('/') + name + QLatin1Char('/') + ProjectFileName;
             if (!QFileInfo(file).isFile())
                 continue;
@@ -340,14 +347,51 @@ Document *DocumentsStorage::duplicateDocument(Document *document)
     return copy;
 }
 
+bool DocumentsStorage::isRootChild(const QString &root, const QString &name)
+{
+    return !root.isEmpty() && !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
 void DocumentsStorage::removeRootChild(const QString &root, const QString &name)
 {
-    if (root.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (!isRootChild(root, name))
         return;
     const QString path = root + QLatin1Char('/') + name;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         removeDirectory(path);
+}
+
+QString DocumentsStorage::hideRootChild(const QString &root, const QString &name)
+{
+    if (!isRootChild(root, name))
+        return QString();
+    const QString path = root + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return QString();
+    const QString hidden = RemovingPrefix + name;
+    removeRootChild(root, hidden);
+    if (QDir(root).rename(name, hidden))
+        return hidden;
+    // Where it cannot be renamed it goes as it is.
+    removeRootChild(root, name);
+    return QString();
+}
+
+void DocumentsStorage::removeRootChildren(const QList<RootChild> &folders)
+{
+    // A folder deleted file by file and cut short in the middle would list as a project with part
+    // of it gone. Each leaves the scans at once instead, with one rename, before any file of it goes
+    // (the one the project was listed from last, so that until then it is listed whole); a scan
+    // deletes whatever such a folder still holds.
+    QList<RootChild> hidden;
+    for (const RootChild &folder : folders) {
+        const QString name = hideRootChild(folder.root, folder.name);
+        if (!name.isEmpty())
+            hidden.append({folder.root, name});
+    }
+    for (const RootChild &folder : qAsConst(hidden))
+        removeRootChild(folder.root, folder.name);
 }
 
 void DocumentsStorage::removeDocument(Document *document)
@@ -381,18 +425,20 @@ void DocumentsStorage::removeDocument(Document *document)
         }
     }
 
+    QList<RootChild> folders;
     const QString uuid = document->uuid();
     if (isProjectUuid(uuid)) {
         removeRootChild(previewCacheRoot(), uuid);
         const QStringList all = roots();
         for (int i = 1; i < all.size(); ++i)
-            removeRootChild(all.at(i), uuid);
-        removeRootChild(storageRoot(), uuid);
+            folders.append({all.at(i), uuid});
+        folders.append({storageRoot(), uuid});
     }
     const auto readFrom = m_readFrom.constFind(document);
     if (readFrom != m_readFrom.constEnd())
-        removeRootChild(readFrom->root, readFrom->name);
+        folders.append(*readFrom);
     m_readFrom.remove(document);
+    removeRootChildren(folders);
 }
 
 DocumentsList DocumentsStorage::sortedDocuments(int order) const

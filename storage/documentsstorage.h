@@ -22,7 +22,9 @@ using DocumentsList = QList<Document *>;
 // The one place that decides where projects live on disk. Each project is a folder named by its
 // braced uuid that holds "document.json" (and the thumbnail folder "imagecache"). New work is always
 // written into the current root "documents_v4"; the older roots "documents_v3", "documents_v2" and
-// "documents" are only read, and a project's folders in them go when the project is removed.
+// "documents" are only read, and a project's folders in them go when the project is removed. A removal
+// first renames each folder to a hidden ".removing-" name, which scans never list, then deletes it: cut
+// short, it leaves the project listed whole or not at all, and the next scan deletes what is left.
 //
 // Folder names come from project files, which come from outside (copied folders, imported
 // packages): a uuid names a folder only when it is a braced UUID, and nothing is ever deleted but a
@@ -117,8 +119,13 @@ private:
     QStringList titles() const;
     Document *createListedDocument();
     bool isCurrent(Document *document) const;
-    // Deletes root + "/" + name when name is a plain folder name (no separators, not "." or "..").
+    // Whether name is a plain folder name (no separators, not "." or "..") under a root.
+    static bool isRootChild(const QString &root, const QString &name);
+    // Deletes root + "/" + name when it is a root child.
     static void removeRootChild(const QString &root, const QString &name);
+    // Renames root + "/" + name to its hidden name of a removal, which the scans pass by; the hidden
+    // name, or empty when there was nothing to rename (a folder that cannot be renamed is deleted).
+    static QString hideRootChild(const QString &root, const QString &name);
     // Runs while a package job works on the pool: keeps the interface alive, shows the progress
     // window after half a second and forwards a cancel to the package.
     JobWait waitForJob(const QFuture<bool> &job, ProjectPackage &package, const QString &title,
@@ -135,6 +142,9 @@ private:
         QString root;
         QString name;
     };
+
+    // Deletes the folders, each out of the scans before any file of it goes.
+    static void removeRootChildren(const QList<RootChild> &folders);
 
     DocumentsList m_documents;
     // The folder each listed project was read from, for removal (its name need not be the uuid).

@@ -357,6 +357,38 @@ TEST_F(DocumentsStorageTest, RemovalNeverReachesOutsideTheRoots)
     EXPECT_TRUE(QFileInfo(dataFolder("previewcache")).isDir());
 }
 
+// A removal cut short (the editor killed) leaves its folders under the hidden name it renames them to
+// before any file goes: whatever they still hold, no scan lists them, and the next one deletes them. A
+// removal that ran to its end leaves nothing behind in any root.
+TEST_F(DocumentsStorageTest, WhatAnInterruptedRemovalLeftIsNeverListedAndGoesAtTheNextScan)
+{
+    const QString whole =
+        writeProjectFolder("documents_v4", ".removing-" + uuidOf(1), metaProject(uuidOf(1), "cut short at once"));
+    const QString partly =
+        writeProjectFolder("documents_v3", ".removing-" + uuidOf(2), metaProject(uuidOf(2), "cut short later"));
+    ASSERT_TRUE(ensureDir(partly + "/imagecache"));
+    ASSERT_TRUE(writeBytes(partly + "/imagecache/2.jpg", "a thumbnail"));
+    const QString kept = writeProjectFolder("documents_v4", uuidOf(3), metaProject(uuidOf(3), "kept"));
+    ASSERT_TRUE(ensureDir(kept + "/imagecache"));
+    ASSERT_TRUE(writeBytes(kept + "/imagecache/3.jpg", "a thumbnail"));
+    writeProjectFolder("documents_v2", uuidOf(3), metaProject(uuidOf(3), "older copy"));
+
+    storage->reload();
+
+    EXPECT_EQ(titlesOf(storage->documents()), QStringList{"kept"});
+    EXPECT_FALSE(QFileInfo::exists(whole));
+    EXPECT_FALSE(QFileInfo::exists(partly));
+
+    storage->removeDocument(storage->documents().first());
+
+    EXPECT_TRUE(storage->documents().isEmpty());
+    for (const QString &root : DocumentsStorage::roots()) {
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList())
+            << root.toStdString();
+    }
+}
+
 TEST_F(DocumentsStorageTest, FailedSaveLeavesTheProjectDirty)
 {
     Document *document = storage->createDocument();

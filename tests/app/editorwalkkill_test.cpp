@@ -2,11 +2,13 @@
 // walk (the start, adding the files, placing them, the edits with an undo and a redo, playing,
 // exporting, and from the projects page the film sent out as a package, deleted, imported back and
 // opened) runs in the editor built with test hooks, which is killed (SIGKILL) as it begins an action
-// drawn from a seeded generator, or once the step is done; the next start must open the project the
-// last save wrote, whole: the project file parses, and the project holds the clips of the last save
-// (or of a later state the editor reached), with no fewer library items; the projects page lists every
-// project the editor had listed (but the film once its deletion began), and any other project it lists
-// is the imported film whole. Between the steps the
+// drawn from a seeded generator, right after the first file of the film's folder went in its deletion
+// (the editor holds there, tests/app/hooked/removalhold.h), or once the step is done; the next start
+// must open the project the last save wrote, whole: the project file parses, and the project holds the
+// clips of the last save (or of a later state the editor reached), with no fewer library items; the
+// projects page lists every project the editor had listed (but the film once its deletion began: it is
+// then either gone from the list or listed whole, its folder holding every entry it held), and any
+// other project it lists is the imported film whole. Between the steps the
 // editor's own reports say what it did and when the autosave wrote the project; the parent waits only
 // on them.
 //
@@ -20,11 +22,13 @@
 #include "storage/documentserializer.h"
 #include "storage/documentsstorage.h"
 #include "tests/app/editorprocess.h"
+#include "tests/storage/projectfixture.h"
 #include "tests/support/privatepulseserver.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/walkmedia.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -84,6 +88,7 @@ struct Listed
     QSet<QString> ever;      // every project listed after any action
     QString film;            // the project current when the package step began
     QStringList filmOutline; // its clips then
+    QStringList filmHeld;    // its folder's entries when the first of them went (none before that)
     bool deleteBegun = false;
     bool importBegun = false;
 
@@ -97,6 +102,8 @@ struct Listed
                    (line == QLatin1String("state") || line.startsWith(QLatin1String("state ")))) {
             film = currentUuid;
             filmOutline = outlineOf(line);
+        } else if (line.startsWith(QLatin1String("holding "))) {
+            filmHeld = line.mid(8).split(QLatin1Char('|'), Qt::SkipEmptyParts);
         } else if (line.startsWith(QLatin1String("mark delete project"))) {
             deleteBegun = true;
         } else if (line.startsWith(QLatin1String("mark import package"))) {
@@ -124,9 +131,21 @@ std::string joined(const QStringList &lines)
     return lines.join(QStringLiteral("\n    ")).toStdString();
 }
 
+// The entries of the project's folder that are not there.
+QStringList missingFromFolder(const QString &uuid, const QStringList &entries)
+{
+    const QDir folder(DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid);
+    QStringList missing;
+    for (const QString &entry : entries) {
+        if (!QFileInfo::exists(folder.filePath(entry)))
+            missing << entry;
+    }
+    return missing;
+}
+
 // The projects page after the last start: every project listed before the kill is still there (the
-// film may be gone once its deletion began), every project reads, and one the walk never saw listed
-// can only be the imported film, whole.
+// film may be gone once its deletion began, or listed as it was), every project reads, and one the
+// walk never saw listed can only be the imported film, whole.
 void checkListedAfterRestart(const Listed &before, const QStringList &after)
 {
     for (const QString &uuid : before.last) {
@@ -136,10 +155,19 @@ void checkListedAfterRestart(const Listed &before, const QStringList &after)
     }
     for (const QString &uuid : after) {
         const QStringList outline = outlineOnDisk(uuid);
+        if (uuid == before.film && before.deleteBegun) {
+            EXPECT_EQ(joined(outline), joined(before.filmOutline))
+                << "the deleted project is listed again, not as it was";
+            const QStringList missing = missingFromFolder(uuid, before.filmHeld);
+            EXPECT_TRUE(missing.isEmpty())
+                << "the deleted project is listed again with its folder partly gone, without "
+                << missing.join(QStringLiteral(", ")).toStdString();
+        }
         if (before.ever.contains(uuid))
             continue;
         EXPECT_TRUE(before.importBegun) << "a project nobody made: " << uuid.toStdString();
-        EXPECT_EQ(outline, before.filmOutline) << "the imported project " << uuid.toStdString() << " is not whole";
+        EXPECT_EQ(joined(outline), joined(before.filmOutline))
+            << "the imported project " << uuid.toStdString() << " is not whole";
     }
 }
 
@@ -154,9 +182,13 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
     ASSERT_TRUE(walkmedia::write(media.path())) << "the ffmpeg program could not make the media";
     // The children share this process's data folder (the first storage of the process names its root).
     Application::instance()->documentsStorage();
+    // The project files read here hold titles, filters and transitions, whose presets the editor's
+    // start-up knows: without them the reader would leave those scenes out.
+    kvtest::fillPresetLibraries();
 
+    // The default seed draws, among others, the kill at the hold inside the film's deletion.
     const unsigned seed =
-        qEnvironmentVariableIsSet("KV_WALK_KILL_SEED") ? qEnvironmentVariable("KV_WALK_KILL_SEED").toUInt() : 20261216u;
+        qEnvironmentVariableIsSet("KV_WALK_KILL_SEED") ? qEnvironmentVariable("KV_WALK_KILL_SEED").toUInt() : 20261223u;
     std::cout << "[ seed     ] " << seed << " (KV_WALK_KILL_SEED)" << std::endl;
     std::mt19937 random(seed);
 
@@ -169,7 +201,8 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
         if (last)
             arguments << QStringLiteral("--kv-quit-when-idle");
         else
-            arguments << QStringLiteral("--kv-walk-step=") + name << QStringLiteral("--kv-walk-media=") + media.path();
+            arguments << QStringLiteral("--kv-walk-step=") + name << QStringLiteral("--kv-walk-media=") + media.path()
+                      << QStringLiteral("--kv-walk-hold-at-removal");
         kvtest::EditorProcess editor;
         ASSERT_TRUE(editor.start(arguments)) << name.toStdString();
 
@@ -177,7 +210,7 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
         bool reopenedChecked = false;
         QStringList reopenedClips;  // the "clip" lines of the report, for the last start
         QStringList reopenedListed; // its "listed" lines
-        int killAt = -1;            // the moment drawn: the n-th mark, or marks + 1 for the step's end
+        int killAt = -1; // the moment drawn: the n-th mark or hold in their order, or the last for the step's end
         int moments = 0;
         bool killed = false;
         // Each report line in turn; true once the editor is to be killed.
@@ -214,13 +247,15 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
             if (line.startsWith(QLatin1String("step ")) && !line.startsWith(QLatin1String("step done")) &&
                 !line.startsWith(QLatin1String("step failed")) && step > 0) {
                 const int marks = line.section(QLatin1Char(' '), 2, 2).toInt();
-                killAt = 1 + int(random() % unsigned(marks + 1));
-                std::cout << "[ kill     ] " << name.toStdString() << " at moment " << killAt << " of " << marks + 1
-                          << std::endl;
+                const int holds = line.section(QLatin1Char(' '), 3, 3).toInt();
+                killAt = 1 + int(random() % unsigned(marks + holds + 1));
+                std::cout << "[ kill     ] " << name.toStdString() << " at moment " << killAt << " of "
+                          << marks + holds + 1 << std::endl;
             }
-            const bool moment = step == 0
-                                    ? StartMoments.contains(line) || line == QLatin1String("step done")
-                                    : line.startsWith(QLatin1String("mark ")) || line == QLatin1String("step done");
+            const bool moment = step == 0 ? StartMoments.contains(line) || line == QLatin1String("step done")
+                                          : line.startsWith(QLatin1String("mark ")) ||
+                                                line.startsWith(QLatin1String("removed ")) ||
+                                                line == QLatin1String("step done");
             if (moment)
                 ++moments;
             return killAt > 0 && moments == killAt;
@@ -250,6 +285,11 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
                                          << "\n"
                                          << editor.errors().toStdString();
             killed = take(line);
+            // A hold the draw passed by: the editor goes on with the deletion.
+            if (!killed && line.startsWith(QLatin1String("removed "))) {
+                editor.process().write("go\n");
+                ASSERT_TRUE(editor.process().waitForBytesWritten(10000));
+            }
         }
         editor.signal(SIGKILL);
         ASSERT_TRUE(editor.process().waitForFinished(30000));

@@ -20,6 +20,7 @@
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
 #include "storage/documentsstorage.h"
+#include "tests/app/hooked/removalhold.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/userclick.h"
 #include "timeline/simpletimelineclipwidget.h"
@@ -262,7 +263,8 @@ bool WalkSteps::begin(const QString &step)
     // than the window's layout, whose storyboard would reach past the window's edge.
     if (MainWindow *main = window())
         main->resize(main->size().expandedTo(QSize(1280, 800)));
-    report(QStringLiteral("step %1 %2").arg(step).arg(int(m_queue.size()) - m_ownFrom));
+    const QString holds = m_holds > 0 ? QStringLiteral(" %1").arg(m_holds) : QString();
+    report(QStringLiteral("step %1 %2").arg(step).arg(int(m_queue.size()) - m_ownFrom) + holds);
     // What the start-up opened, saved as the autosave would.
     finishAction();
     m_index = -1;
@@ -317,16 +319,21 @@ void WalkSteps::poll()
     }
 }
 
-void WalkSteps::finishAction()
+void WalkSteps::reportProject(Document *document)
 {
-    Document *document = project();
-    if (!document)
-        return;
     report(QStringLiteral("current ") + document->uuid());
     report(QStringLiteral("projects ") + listedProjects().join(QLatin1Char(' ')));
     const QStringList outline = kvtest::projectOutline(*document);
     report(outline.isEmpty() ? QStringLiteral("state") : QStringLiteral("state ") + outline.join(QLatin1Char('|')));
     report(QStringLiteral("library %1").arg(document->libraryModel()->rowCount()));
+}
+
+void WalkSteps::finishAction()
+{
+    Document *document = project();
+    if (!document)
+        return;
+    reportProject(document);
     QElapsedTimer saving;
     saving.start();
     m_fireAutosave();
@@ -668,6 +675,8 @@ void WalkSteps::addExport(std::vector<Action> &actions)
 void WalkSteps::addPackage(std::vector<Action> &actions)
 {
     const auto always = [] { return true; };
+    if (m_holdAtRemoval)
+        ++m_holds;
     MyVideosLibrary *projects = window()->myVideos();
     actions.push_back({QStringLiteral("projects page"), always,
                        [this] {
@@ -696,9 +705,14 @@ void WalkSteps::addPackage(std::vector<Action> &actions)
     actions.push_back({QStringLiteral("delete project"), always,
                        [this, projects] {
                            m_expectedBoxes = {{QStringLiteral("Вы уверены что хотите удалить проект"), 2}};
+                           if (m_holdAtRemoval)
+                               holdAtFirstRemoval();
+                           // The switch away from the film runs an event loop of its own, in which
+                           // the film is no longer listed but its folder not yet deleted.
                            projects->deleteProject(projects->tileOf(listedProject(m_filmUuid)));
+                           m_deleted = true;
                        },
-                       [this] { return !listedProject(m_filmUuid); }});
+                       [this] { return m_deleted && !listedProject(m_filmUuid); }});
     actions.push_back({QStringLiteral("import package"), always,
                        [this, projects] {
                            m_expectedBoxes.clear();
@@ -716,6 +730,22 @@ void WalkSteps::addPackage(std::vector<Action> &actions)
     actions.push_back({QStringLiteral("open imported"), always,
                        [this, projects] { projects->openProject(projects->tileOf(listedProject(importedUuid()))); },
                        [this] { return project() && project()->uuid() == importedUuid(); }});
+}
+
+// The project the editor holds at the first removal in the film's folder is the one it switched to
+// before the folder went: reported as after an action, saved when the storage's own save wrote it.
+void WalkSteps::holdAtFirstRemoval()
+{
+    RemovalHold::arm(DocumentsStorage::storageRoot(), m_filmUuid,
+                     [this](const QString &removed, const QStringList &held) {
+                         report(QStringLiteral("holding ") + held.join(QLatin1Char('|')));
+                         if (Document *document = project()) {
+                             reportProject(document);
+                             if (document->undoStack()->isClean())
+                                 report(QStringLiteral("saved"));
+                         }
+                         report(QStringLiteral("removed ") + removed);
+                     });
 }
 
 QString WalkSteps::importedUuid() const

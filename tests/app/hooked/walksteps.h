@@ -7,8 +7,11 @@
 // library), "edits" (a transition, an animated title, a filter, a crop, a speed, then an undo and a
 // redo), "play" (a second), "export" (the film, through the export dialog) and "package" (from the
 // projects page: the film sent out as a package, deleted, the package imported and opened; run only
-// as the run's own step, never caught up). It reports on the standard output, one line each:
-//   "step <name> <actions>"  the step begins (the first state and save follow); its own actions follow
+// as the run's own step, never caught up). With holdAtRemoval the package step's delete holds the
+// editor right after the first file removal in the film's folder (tests/app/hooked/removalhold.h)
+// until a line comes on the standard input. It reports on the standard output, one line each:
+//   "step <name> <actions> [<holds>]"  the step begins (the first state and save follow); its own
+//                            actions follow, and the holds among them when there are any
 //   "mark <action> <n>"      its own action n (1-based) begins now
 //   "current <uuid>"         after every action, the current project
 //   "projects <uuid> ..."    after every action, the projects the projects page lists
@@ -19,6 +22,10 @@
 //   "autosave <ms>"          after every action, how long the end of the autosave's period took
 //   "saved"                  the autosave's period ended after the action and the project file now
 //                            holds the state reported last (the undo stack is clean)
+//   "holding <entry>|..."   at the hold: the film's folder as it was before the removal, its entries
+//                            relative to it; then "current", "projects", "state", "library" and
+//                            "saved" as after an action, of the project the editor switched to
+//   "removed <entry>"        the entry the hold's removal took; the editor now waits for a line
 //   "file dialog <ms>"       the file dialog took the typed answer and closed, this long after it was given
 //   "answered <text>"        a message box the walk expected, answered as the walk chooses (any
 //                            other box the editor's hooks report and answer themselves)
@@ -37,6 +44,7 @@
 #include <functional>
 #include <vector>
 
+class Document;
 class MainWindow;
 class SimpleTimelineClipWidget;
 
@@ -49,6 +57,9 @@ public:
     // `mediaFolder` holds the user's files (with `everyFile`, every file in it is added and placed,
     // the walk's own first); `fireAutosave` ends the autosave's period.
     WalkSteps(const QString &mediaFolder, bool everyFile, std::function<void()> fireAutosave, QObject *parent);
+
+    // Holds the editor at the first file removal of the package step's delete (before start()).
+    void setHoldAtRemoval(bool hold) { m_holdAtRemoval = hold; }
 
     // Runs the step (and what the steps before it left undone) on the event loop; "all" runs every
     // step as its own, then quits. False for an unknown name.
@@ -88,6 +99,8 @@ private:
     void next();
     void poll();
     void finishAction();
+    void reportProject(Document *document);
+    void holdAtFirstRemoval();
 
     MainWindow *window() const;
     QString mediaPath(const QString &name) const;
@@ -103,11 +116,14 @@ private:
     int m_ownFrom = 0; // the step's own actions start here in the queue
     int m_index = -1;
     bool m_quitWhenDone = false;
+    bool m_holdAtRemoval = false;
+    int m_holds = 0;      // the holds among the queued actions
     int m_rowsBefore = 0; // the library's rows before all files were added at once
     bool m_acted = false; // the current action has been taken (its end is looked for from then on)
     QString m_filmUuid;   // the project the package step sends out and deletes
     QStringList m_listedBeforeImport;
     bool m_exported = false; // the page's export of the package returned
+    bool m_deleted = false;  // the page's deletion of the film returned
     // The beginnings of the box texts the current action brings up, with the button it presses.
     QList<QPair<QString, int>> m_expectedBoxes;
     qint64 m_deadline = 0;
