@@ -42,6 +42,8 @@ public:
 
     Enums::ClipType type() const { return m_type; }
     QString uuid() const { return m_uuid; }
+    // The uuid itself, for a holder of the clip (it lasts as long as the clip): no copy.
+    const QString &heldUuid() const { return m_uuid; }
     QString libUuid() const { return m_libUuid; }
     QString trackUuid() const { return m_trackUuid; }
     QString filePath() const { return m_filePath; }

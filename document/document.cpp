@@ -509,13 +509,9 @@ void Document::applyClipPositions(const ClipPositions &positions)
     }
     if (moved.empty())
         return;
-    // The uuids, held by the clips, which keep them while this runs.
-    std::vector<QString> uuids;
-    uuids.reserve(moved.size());
-    for (Moved &move : moved) {
-        uuids.push_back((*move.clip)->uuid());
-        move.uuid = &uuids.back();
-    }
+    // The uuids, held by the clips, which the caller keeps while this runs: not copied.
+    for (Moved &move : moved)
+        move.uuid = &(*move.clip)->heldUuid();
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
         // A track's kept order lists that track's clips only, so a clip found in the kept order of a

@@ -95,7 +95,19 @@ void Document::dropPosCacheLocked(const QString &trackUuid)
 
 namespace {
 
-using PosKey = QPair<Time, QString>;
+// A clip's place in a track's order: its time, then its uuid. The uuid is the caller's, not a copy:
+// a ripple makes two keys for every clip it moves, and a copy would write to the count of the
+// uuid's own block each time.
+struct PosKey
+{
+    PosKey(Time time, const QString &uuid)
+        : first(time)
+        , second(uuid)
+    {
+    }
+    Time first;
+    const QString &second;
+};
 
 // Whether the entry at `slot` comes before the key: by time, then by uuid (without copying either).
 bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -111,15 +112,6 @@ private:
     std::vector<QString> m_clips;
 };
 
-TrackEnds::TrackEnds() = default;
-TrackEnds::~TrackEnds() = default;
-
-void TrackEnds::clear()
-{
-    m_clips.clear();
-    m_tracks.clear();
-}
-
 TrackEnds::Track *TrackEnds::trackFor(const QString &trackUuid)
 {
     auto found = m_tracks.find(trackUuid);
@@ -141,10 +133,36 @@ struct LastSlot
     const void *owner = nullptr;
     QString track;
     int slot = -1;
+    // The track's record as found last, valid while the owner's generation is the one noted: the
+    // owner takes a new one whenever a track's record goes.
+    void *record = nullptr;
+    quint64 generation = 0;
 };
 thread_local std::array<LastSlot, 4> lastSlots;
 
+// Generations are never reused, also by another owner made where an old one was.
+std::atomic<quint64> generations{0};
+
+quint64 newGeneration()
+{
+    return generations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
+
+TrackEnds::TrackEnds()
+    : m_generation(newGeneration())
+{
+}
+
+TrackEnds::~TrackEnds() = default;
+
+void TrackEnds::clear()
+{
+    m_clips.clear();
+    m_tracks.clear();
+    m_generation = newGeneration();
+}
 
 void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
 {
@@ -152,8 +170,14 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
         return each.owner == this && sameText(each.track, trackUuid);
     });
     if (last != lastSlots.end()) {
-        const auto found = m_tracks.find(trackUuid);
-        Track *track = found == m_tracks.end() ? nullptr : found->second.get();
+        // A ripple records thousands of ends on one track in a row: its record is not looked up by
+        // uuid for each of them.
+        if (last->generation != m_generation) {
+            const auto found = m_tracks.find(trackUuid);
+            last->record = found == m_tracks.end() ? nullptr : found->second.get();
+            last->generation = m_generation;
+        }
+        Track *track = static_cast<Track *>(last->record);
         for (const int slot : {last->slot - 1, last->slot + 1, last->slot}) {
             if (track && track->holds(slot, clipUuid)) {
                 track->change(slot, end);
@@ -166,7 +190,10 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
         last = lastSlots.begin();
         last->owner = this;
         last->track = trackUuid;
+        last->record = nullptr;
+        last->generation = 0;
     }
+    Track *track = nullptr;
     const auto known = m_clips.find(clipUuid);
     if (known != m_clips.end()) {
         Placement &placement = known.value();
@@ -174,15 +201,18 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
             placement.track->change(placement.slot, end);
         } else {
             takeOut(placement);
-            Track *track = trackFor(trackUuid);
-            placement = Placement{track, track->add(clipUuid, end)};
+            Track *target = trackFor(trackUuid);
+            placement = Placement{target, target->add(clipUuid, end)};
         }
+        track = placement.track;
         last->slot = placement.slot;
     } else {
-        Track *track = trackFor(trackUuid);
+        track = trackFor(trackUuid);
         last->slot = track->add(clipUuid, end);
         m_clips.insert(clipUuid, Placement{track, last->slot});
     }
+    last->record = track;
+    last->generation = m_generation;
 }
 
 void TrackEnds::remove(const QString &clipUuid)
@@ -205,6 +235,7 @@ void TrackEnds::takeOut(const Placement &placement)
         // A copy: the key must outlive the track it names while the entry goes.
         const QString trackUuid = track->uuid();
         m_tracks.erase(trackUuid);
+        m_generation = newGeneration();
     }
 }
 

@@ -24,7 +24,6 @@
 #include <QBrush>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -102,6 +101,10 @@ public:
     // The disk cache of video thumbnails: only for a video key with an owner id that may name a file,
     // while a project is open. Empty when there is none.
     QString diskCacheFolder(const ThumbKey &key);
+    // The picture kept in the project's folder for the key, found through the writer's listing of
+    // the folder (a look at the file itself only while the listing is being read). When it is not
+    // there, the pictures of the owner's earlier positions are removed.
+    bool loadFromDisk(const ThumbKey &key, const QString &folder, QPixmap *source);
     // Hands the picture to the writer for the project's folder, which it becomes the open one.
     void keepOnDisk(const ThumbKey &key, const QString &folder, const QImage &image);
     ThumbDiskWriter *diskWriter();
@@ -422,23 +425,10 @@ QPixmap ThumbCache::Private::sourcePixmap(const ThumbKey &key, bool *generating,
 
     if (key.kind == Enums::VideoClip) {
         const QString folder = diskCacheFolder(key);
-        if (!folder.isEmpty()) {
-            const QString file =
-                folder + QLatin1Char('/') + diskFileName(key, key.ownerId, QString::number(key.position));
-            if (QFileInfo::exists(file)) {
-                if (source.load(file)) {
-                    source.setDevicePixelRatio(key.pixelRatio);
-                    sourceCache.insert(keyString, source);
-                    return source;
-                }
-            } else {
-                // At most one picture per owner and size: one taken at an earlier position goes.
-                QDir dir(folder);
-                const QStringList stale =
-                    dir.entryList({diskFileName(key, key.ownerId, QStringLiteral("*"))}, QDir::Files);
-                for (const QString &name : stale)
-                    dir.remove(name);
-            }
+        if (!folder.isEmpty() && loadFromDisk(key, folder, &source)) {
+            source.setDevicePixelRatio(key.pixelRatio);
+            sourceCache.insert(keyString, source);
+            return source;
         }
     }
 
@@ -567,6 +557,22 @@ QString ThumbCache::Private::diskCacheFolder(const ThumbKey &key)
     followCurrentDocument(host);
     Document *document = host ? host->currentDocument() : nullptr;
     return document ? projectFolders.imageCacheDir(document) : QString();
+}
+
+bool ThumbCache::Private::loadFromDisk(const ThumbKey &key, const QString &folder, QPixmap *source)
+{
+    ThumbDiskWriter *writer = diskWriter();
+    writer->setOpenFolder(folder);
+    const QString name = diskFileName(key, key.ownerId, QString::number(key.position));
+    const QString file = folder + QLatin1Char('/') + name;
+    const ThumbDiskWriter::Presence presence = writer->presence(folder, name);
+    const bool there =
+        presence == ThumbDiskWriter::Present || (presence == ThumbDiskWriter::Unknown && QFileInfo::exists(file));
+    if (there)
+        return source->load(file);
+    // At most one picture per owner and size: one taken at an earlier position goes.
+    writer->removeMatching(folder, diskFileName(key, key.ownerId, QStringLiteral("*")), name);
+    return false;
 }
 
 void ThumbCache::Private::keepOnDisk(const ThumbKey &key, const QString &folder, const QImage &image)

@@ -28,7 +28,8 @@ class ThumbGenerator;
 // queued. The generator's workers put each picture in a pixmap's form and cut the tiles ordered for it
 // before they announce it (a step the cache registers); the orders are the one state they share, under
 // the lock of ThumbTileOrders. The JPEGs of the project's folder are encoded and written by a
-// ThumbDiskWriter on its own thread, which is told when another project becomes current.
+// ThumbDiskWriter on its own thread, which is told when another project becomes current; whether a
+// picture is there is asked of the writer's listing of the folder, never of the folder itself.
 class ThumbCache : public QObject
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <chrono>
@@ -36,8 +37,38 @@ void ThumbDiskWriter::setOpenFolder(const QString &folder)
     if (folder == m_callerFolder)
         return;
     m_callerFolder = folder;
+    {
+        std::lock_guard<std::mutex> locker(m_folderLock);
+        m_openFolder = folder;
+        m_listed = false;
+        m_listing.clear();
+    }
+    if (!folder.isEmpty()) {
+        Job job;
+        job.kind = Job::List;
+        job.folder = folder;
+        enqueue(std::move(job));
+    }
+}
+
+ThumbDiskWriter::Presence ThumbDiskWriter::presence(const QString &folder, const QString &fileName)
+{
     std::lock_guard<std::mutex> locker(m_folderLock);
-    m_openFolder = folder;
+    if (folder.isEmpty() || folder != m_openFolder || !m_listed)
+        return Unknown;
+    return m_listing.contains(fileName) ? Present : Absent;
+}
+
+void ThumbDiskWriter::removeMatching(const QString &folder, const QString &pattern, const QString &keep)
+{
+    if (folder.isEmpty() || folder != m_callerFolder || pattern.isEmpty())
+        return;
+    Job job;
+    job.kind = Job::Remove;
+    job.folder = folder;
+    job.replaces = pattern;
+    job.fileName = keep;
+    enqueue(std::move(job));
 }
 
 void ThumbDiskWriter::write(const QString &folder, const QString &fileName, const QImage &image,
@@ -45,9 +76,19 @@ void ThumbDiskWriter::write(const QString &folder, const QString &fileName, cons
 {
     if (folder.isEmpty() || folder != m_callerFolder || image.isNull())
         return;
+    Job job;
+    job.folder = folder;
+    job.fileName = fileName;
+    job.replaces = replaces;
+    job.image = image;
+    enqueue(std::move(job));
+}
+
+void ThumbDiskWriter::enqueue(Job job)
+{
     {
         std::lock_guard<std::mutex> locker(m_queueLock);
-        m_queue.push_back({folder, fileName, replaces, image});
+        m_queue.push_back(std::move(job));
     }
     m_queueChanged.notify_all();
 }
@@ -70,17 +111,36 @@ void ThumbDiskWriter::run()
         m_queue.pop_front();
         m_busy = true;
         locker.unlock();
-        if (isOpen(job.folder)) {
-            const QByteArray bytes = m_encoder(job.image);
-            // Checked again with the file written under the same lock: a switch made meanwhile
-            // either comes first, and the picture is dropped, or waits for the file.
-            std::lock_guard<std::mutex> folderLocker(m_folderLock);
-            if (job.folder == m_openFolder)
-                writeFile(job, bytes);
-        }
+        runJob(job);
         locker.lock();
         m_busy = false;
         m_queueChanged.notify_all();
+    }
+}
+
+void ThumbDiskWriter::runJob(const Job &job)
+{
+    if (!isOpen(job.folder))
+        return;
+    switch (job.kind) {
+    case Job::List:
+        readListing(job.folder);
+        break;
+    case Job::Remove: {
+        std::lock_guard<std::mutex> folderLocker(m_folderLock);
+        if (job.folder == m_openFolder)
+            removeListed(job.folder, job.replaces, job.fileName);
+        break;
+    }
+    case Job::Write: {
+        const QByteArray bytes = m_encoder(job.image);
+        // Checked again with the file written under the same lock: a switch made meanwhile
+        // either comes first, and the picture is dropped, or waits for the file.
+        std::lock_guard<std::mutex> folderLocker(m_folderLock);
+        if (job.folder == m_openFolder)
+            writeFile(job, bytes);
+        break;
+    }
     }
 }
 
@@ -90,19 +150,43 @@ bool ThumbDiskWriter::isOpen(const QString &folder)
     return folder == m_openFolder;
 }
 
+void ThumbDiskWriter::readListing(const QString &folder)
+{
+    // Read without the lock: the GUI thread may switch folders meanwhile, and then this listing is
+    // not taken (the new folder's own listing job follows).
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    std::lock_guard<std::mutex> locker(m_folderLock);
+    if (folder != m_openFolder)
+        return;
+    m_listing = QSet<QString>(names.begin(), names.end());
+    m_listed = true;
+}
+
+void ThumbDiskWriter::removeListed(const QString &folder, const QString &pattern, const QString &keep)
+{
+    if (!m_listed || pattern.isEmpty())
+        return;
+    QDir dir(folder);
+    // As the folder's own name filter matches: wildcards, case ignored.
+    const QRegularExpression matching(QRegularExpression::wildcardToRegularExpression(pattern),
+                                      QRegularExpression::CaseInsensitiveOption);
+    for (auto name = m_listing.begin(); name != m_listing.end();) {
+        if (*name != keep && matching.match(*name).hasMatch()) {
+            dir.remove(*name);
+            name = m_listing.erase(name);
+        } else {
+            ++name;
+        }
+    }
+}
+
 void ThumbDiskWriter::writeFile(const Job &job, const QByteArray &bytes)
 {
     // A failed write only costs a decode next time.
     if (bytes.isEmpty())
         return;
-    if (!job.replaces.isEmpty()) {
-        QDir dir(job.folder);
-        for (const QString &name : dir.entryList({job.replaces}, QDir::Files)) {
-            if (name != job.fileName)
-                dir.remove(name);
-        }
-    }
+    removeListed(job.folder, job.replaces, job.fileName);
     QSaveFile file(job.folder + QLatin1Char('/') + job.fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        m_listing.insert(job.fileName);
 }

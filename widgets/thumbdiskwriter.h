@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSet>
 #include <QString>
 
 #include <condition_variable>
@@ -20,9 +21,15 @@
 // waits for the open folder is written, also when the writer is destroyed. A file appears whole or not
 // at all (written beside and renamed), so a reader on the GUI thread never loads half a picture.
 //
-// Threads: setOpenFolder and write are called from one thread (the GUI thread); the writer's own
-// thread encodes and writes. The queue is under m_queueLock; the open folder under m_folderLock,
-// which the writer's thread also holds while it writes a file.
+// The writer keeps a listing of the open folder: read on its own thread when a folder is opened, and
+// kept up to date as it writes and removes files. The GUI thread asks it whether a file is there and
+// has files removed through it, so that it never lists the folder itself (a folder of thousands of
+// pictures, listed on every request whose picture is not there yet).
+//
+// Threads: setOpenFolder, write, presence and removeMatching are called from one thread (the GUI
+// thread); the writer's own thread lists, encodes, writes and removes. The queue is under
+// m_queueLock; the open folder and its listing under m_folderLock, which the writer's thread also
+// holds while it writes or removes a file.
 class ThumbDiskWriter
 {
 public:
@@ -40,6 +47,15 @@ public:
 
     // The folder files may be written to from now on; empty: none. Waits for a file being written.
     void setOpenFolder(const QString &folder);
+    enum Presence {
+        Unknown, // not the open folder, or its listing is not read yet
+        Absent,
+        Present
+    };
+    // Whether the open folder holds the file, as the listing says.
+    Presence presence(const QString &folder, const QString &fileName);
+    // Queues the removal of the folder's files that match the wildcard pattern, but `keep`.
+    void removeMatching(const QString &folder, const QString &pattern, const QString &keep);
     // Queues the picture for folder/fileName; dropped at once when the folder is not the open one.
     // Files of the folder that match `replaces` (a wildcard pattern) go when it is written. The
     // picture is shared, not copied: nothing changes its pixels once it is finished.
@@ -51,6 +67,8 @@ public:
 private:
     struct Job
     {
+        enum Kind { List, Remove, Write };
+        Kind kind = Write;
         QString folder;
         QString fileName;
         QString replaces;
@@ -58,7 +76,12 @@ private:
     };
 
     void run();
+    void runJob(const Job &job);
+    void enqueue(Job job);
     bool isOpen(const QString &folder);
+    void readListing(const QString &folder);
+    // Under m_folderLock, the folder open and listed.
+    void removeListed(const QString &folder, const QString &pattern, const QString &keep);
     void writeFile(const Job &job, const QByteArray &bytes);
 
     const Encoder m_encoder;
@@ -67,6 +90,8 @@ private:
 
     std::mutex m_folderLock;
     QString m_openFolder;
+    bool m_listed = false;
+    QSet<QString> m_listing;
 
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;

@@ -125,7 +125,17 @@ INSTANTIATE_TEST_SUITE_P(Steps, TrackEndsCases,
                                                  {S, "c", "audio", 4},
                                                  {S, "b", "main", 6}}},
                                            Case{"AnEmptiedTrackIsUsedAgain",
-                                                {{S, "a", "audio", 5}, {R, "a", "", 0}, {S, "b", "audio", 2}}}),
+                                                {{S, "a", "audio", 5}, {R, "a", "", 0}, {S, "b", "audio", 2}}},
+                                           // A run of ends on a track that goes and comes back between
+                                           // two of them: the second run's track is the new one.
+                                           Case{"ARunOnATrackMadeAgain",
+                                                {{S, "a", "audio", 5},
+                                                 {S, "b", "audio", 7},
+                                                 {R, "a", "", 0},
+                                                 {R, "b", "", 0},
+                                                 {S, "a", "audio", 3},
+                                                 {S, "b", "audio", 4},
+                                                 {S, "a", "audio", 6}}}),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 // Ripples as the editor makes them (every clip after a point moves later, the last first, or earlier,

@@ -41,6 +41,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -604,6 +607,8 @@ TEST_F(ThumbCacheDiskTest, ANewPositionDeletesThePictureOfTheOldOneBeforeItsRequ
     holdJobs();
     videoTile(owner, QSize(128, 128), kTicksPerSecond, &state);
     EXPECT_EQ(state, ThumbCache::ThumbGenerating);
+    // Removed by the writer's thread, ahead of the new picture.
+    ASSERT_TRUE(m_cache->waitForDiskWrites(kWaitMs));
     // The natural-size picture's -1 x -1 at 1.5 rounds half up to -1.
     QStringList left{QStringLiteral("L%1_W-1_H-1_P2000000.jpg").arg(owner),
                      QStringLiteral("L%1_W294_H330_P2000000.jpg").arg(other)};
@@ -611,6 +616,92 @@ TEST_F(ThumbCacheDiskTest, ANewPositionDeletesThePictureOfTheOldOneBeforeItsRequ
     EXPECT_EQ(files(), left);
     ASSERT_TRUE(runJobs());
     EXPECT_TRUE(files().contains(QStringLiteral("L%1_W294_H330_P10000000.jpg").arg(owner)));
+}
+
+// Counts the openings of a folder itself (a listing opens it; a file inside does not), by the
+// kernel's own notices, whichever thread opened it.
+class FolderOpenWatch
+{
+public:
+    explicit FolderOpenWatch(const QString &folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~FolderOpenWatch()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FolderOpenWatch(const FolderOpenWatch &) = delete;
+    FolderOpenWatch &operator=(const FolderOpenWatch &) = delete;
+
+    bool isWatching() const { return m_fd >= 0 && m_watch >= 0; }
+    // The openings of the folder since the last call; the notices are queued as the opening happens.
+    int takeFolderOpens()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = read(m_fd, buffer, sizeof buffer);
+            if (length <= 0)
+                return opens;
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0)
+                    ++opens;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+// The project's folder is listed once, off the GUI thread, as its first picture is asked for; from
+// then on a request finds its picture, or learns it is not there and has the older ones removed,
+// without anyone opening the folder again.
+TEST_F(ThumbCacheDiskTest, TheFolderIsListedOnceAndNotAgainForRequestsWhosePictureIsNotThere)
+{
+    // Kept by an earlier run: a red picture of one item (a tile made from it is red), and one of
+    // another item at a position it no longer has.
+    const QString kept = QUuid::createUuid().toString();
+    const QString moved = QUuid::createUuid().toString();
+    QImage red(294, 330, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = QStringLiteral("L%1_W294_H330_P0.jpg");
+    ASSERT_TRUE(red.save(m_folder + QLatin1Char('/') + picture.arg(kept)));
+    ASSERT_TRUE(red.save(m_folder + QLatin1Char('/') + picture.arg(moved)));
+    FolderOpenWatch watch(m_folder);
+    ASSERT_TRUE(watch.isWatching());
+
+    const QString first = QUuid::createUuid().toString();
+    int state = -1;
+    videoTile(first, QSize(128, 128), 0, &state);
+    ASSERT_TRUE(runJobs());
+    EXPECT_EQ(watch.takeFolderOpens(), 1) << "the project's pictures listed once";
+
+    holdJobs();
+    const QPixmap tile = videoTile(kept, QSize(128, 128), 0, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbReady);
+    QImage redTile(imageOf(tile).size(), QImage::Format_RGB32);
+    redTile.fill(Qt::red);
+    EXPECT_LT(kvtest::meanChannelDifference(imageOf(tile), redTile), 8.0) << "the kept file's picture";
+    videoTile(moved, QSize(128, 128), kTicksPerSecond, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbGenerating);
+    const QString later = QUuid::createUuid().toString();
+    videoTile(later, QSize(128, 128), 0, &state);
+    EXPECT_EQ(state, ThumbCache::ThumbGenerating);
+    ASSERT_TRUE(runJobs());
+    EXPECT_EQ(watch.takeFolderOpens(), 0) << "a request whose picture is not there lists nothing";
+
+    QStringList expected{picture.arg(kept), picture.arg(first), picture.arg(later),
+                         QStringLiteral("L%1_W294_H330_P10000000.jpg").arg(moved)};
+    expected.sort();
+    EXPECT_EQ(files(), expected);
 }
 
 TEST_F(ThumbCacheDiskTest, OnlyBracedUuidsNameFilesOrWidenTheDeletion)
