@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -94,7 +95,19 @@ private:
     playercore *m_preview;
 };
 
-// Measures how late the GUI thread's event loop turns a repeating timer.
+// The time the calling thread has waited for a processor so far (the kernel's run-queue clock), ms.
+qint64 runQueueWaitMs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() / 1000000 : 0;
+}
+
+// Measures how late the GUI thread's event loop turns a repeating timer. The time the thread stood
+// ready while other processes of a loaded machine had the processors is not the dialog's and is
+// taken off; a GUI thread that waits (sleeps, blocks) is late by all of it.
 class TickWatch : public QObject
 {
 public:
@@ -102,16 +115,19 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 gap = m_clock.restart();
-            m_latestMs = std::max(m_latestMs, gap - TickMs);
+            const qint64 queued = runQueueWaitMs();
+            m_latestMs = std::max(m_latestMs, gap - TickMs - (queued - m_queuedMs));
+            m_queuedMs = queued;
             ++m_ticks;
         });
-        m_clock.start();
+        restart();
         m_timer.start(TickMs);
     }
     // Forgets what came before: the case's own waits on the GUI thread are not the dialog's.
     void restart()
     {
-        m_clock.restart();
+        m_clock.start();
+        m_queuedMs = runQueueWaitMs();
         m_latestMs = 0;
     }
     int ticks() const { return m_ticks; }
@@ -122,6 +138,7 @@ private:
     QElapsedTimer m_clock;
     int m_ticks = 0;
     qint64 m_latestMs = 0;
+    qint64 m_queuedMs = 0;
 };
 
 } // namespace
@@ -175,10 +192,7 @@ protected:
     }
 
     // The thread has seen what it was asked and composes.
-    bool previewThaws()
-    {
-        return gate.waitPasses(3) && !preview->isFrozen();
-    }
+    bool previewThaws() { return gate.waitPasses(3) && !preview->isFrozen(); }
 
     PassGate gate;
     std::unique_ptr<playercore> preview;
