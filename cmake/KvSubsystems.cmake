@@ -11,15 +11,16 @@ add_library(kv_common INTERFACE)
 target_compile_definitions(kv_common INTERFACE
   QT_NO_KEYWORDS_DISABLED QT_DEPRECATED_WARNINGS QT_USE_QSTRINGBUILDER
   KV_APP_VERSION="${PROJECT_VERSION}")
-# Qt is every layer's; each other library is linked by the one layer that uses it (CMakeLists.txt,
-# after the layers), and check-format.sh refuses its headers anywhere else.
-target_link_libraries(kv_common INTERFACE
-  Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Concurrent Qt5::DBus Threads::Threads)
+# Qt's core and GUI value types are every layer's. The other Qt modules are linked by the layers that
+# use them (the widgets from uilib up), as each other library is linked by the one layer that uses it
+# (CMakeLists.txt, after the layers; check-format.sh refuses its headers anywhere else).
+target_link_libraries(kv_common INTERFACE Qt5::Core Qt5::Gui Threads::Threads)
 # What the executables may call directly besides the layers: tests, benchmarks and tools decode,
-# probe and draw with these to check the layers against them.
+# probe and draw with these to check the layers against them, and see every Qt module the editor has.
 add_library(kv_executable_extras INTERFACE)
 target_link_libraries(kv_executable_extras INTERFACE
-  PkgConfig::FFMPEG PkgConfig::EPOXY PkgConfig::EGL PkgConfig::PULSE PkgConfig::FONTCONFIG)
+  PkgConfig::FFMPEG PkgConfig::EPOXY PkgConfig::EGL PkgConfig::PULSE PkgConfig::FONTCONFIG
+  Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Concurrent Qt5::DBus)
 
 # The executables (the editor, tests, benchmarks, tools) stand above every layer and see the whole tree.
 add_library(kv_whole_tree INTERFACE)
@@ -30,7 +31,7 @@ target_include_directories(kv_whole_tree INTERFACE ${CMAKE_SOURCE_DIR})
 # absolute path there would make each clone miss the compiler cache.
 target_include_directories(kv_common INTERFACE ${CMAKE_SOURCE_DIR}/cmake/pch)
 add_library(kv_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-target_link_libraries(kv_pch PUBLIC kv_common)
+target_link_libraries(kv_pch PUBLIC kv_common Qt5::Widgets)
 target_precompile_headers(kv_pch PRIVATE <pch.h>)
 set_target_properties(kv_pch PROPERTIES AUTOMOC OFF)
 
@@ -46,6 +47,9 @@ if(KV_ASAN AND KV_ASAN_FOLDERS)
   foreach(kind pch pch_core)
     add_library(kv_${kind}_asan STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
     target_link_libraries(kv_${kind}_asan PUBLIC kv_common)
+    if(kind STREQUAL "pch")
+      target_link_libraries(kv_${kind}_asan PUBLIC Qt5::Widgets)
+    endif()
     target_compile_options(kv_${kind}_asan PRIVATE ${KV_ASAN_COMPILE_OPTIONS})
     set_target_properties(kv_${kind}_asan PROPERTIES AUTOMOC OFF)
   endforeach()

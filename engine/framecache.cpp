@@ -129,6 +129,13 @@ void framecache::notifyPassDone()
         m_listener.passDone();
 }
 
+void framecache::notifyFrozen()
+{
+    std::lock_guard<std::mutex> lock(m_listenerLock);
+    if (m_listener.frozen)
+        m_listener.frozen();
+}
+
 // --- settings ---------------------------------------------------------------------------------
 
 void framecache::setFrameSize(const QSize &size)
@@ -335,12 +342,15 @@ void framecache::wake()
 
 void framecache::freeze()
 {
+    // Due before requested: a pass that sees the request finds the answer due.
+    m_freezeAnswerDue.store(true);
     m_freezeRequested.store(true);
     m_workEvent->set();
 }
 
 void framecache::unfreeze()
 {
+    m_freezeAnswerDue.store(false);
     m_freezeRequested.store(false);
     m_workEvent->set();
 }
@@ -359,19 +369,12 @@ bool framecache::isAtEnd() const
 int framecache::runPass()
 {
     IFrameComposer &composer = *m_composer;
-    if (!composer.document() || composer.frameSize().isEmpty())
-        return WaitMs;
-    applyFramePeriod();
-
-    // The GPU is handed back before the frozen state is announced, so whoever waits for it (an
-    // export) finds it free.
-    const bool freezeRequested = m_freezeRequested.load();
-    if (freezeRequested != m_frozen.load()) {
-        if (freezeRequested)
-            releaseGpuResources();
-        m_frozen.store(freezeRequested);
-    }
-    if (m_frozen.load())
+    const bool composable = composer.document() && !composer.frameSize().isEmpty();
+    if (composable)
+        applyFramePeriod();
+    // A freeze is answered with nothing to compose too: whoever waits for it (an export) would
+    // otherwise wait for a document that may never come.
+    if (applyFreezeRequest() || !composable)
         return WaitMs;
 
     computeRange();
@@ -396,6 +399,23 @@ int framecache::runPass()
     if (now && !renderNow(invalidated, seek != NoPosition))
         return WaitMs;
     return preRender();
+}
+
+bool framecache::applyFreezeRequest()
+{
+    // The GPU is handed back before the frozen state is announced, so whoever waits for it (an
+    // export) finds it free.
+    const bool freezeRequested = m_freezeRequested.load();
+    if (freezeRequested != m_frozen.load()) {
+        if (freezeRequested)
+            releaseGpuResources();
+        m_frozen.store(freezeRequested);
+    }
+    if (!m_frozen.load())
+        return false;
+    if (m_freezeAnswerDue.exchange(false))
+        notifyFrozen();
+    return true;
 }
 
 void framecache::applyFramePeriod()

@@ -71,6 +71,9 @@ public:
         std::function<void(ZEPCore::CacheState)> cacheStateChanged;
         // After every pass of the loop, on the thread: lets a watcher wait for a state without polling.
         std::function<void()> passDone;
+        // Once for each freeze() the thread has served: it composes nothing more and has handed the
+        // GPU back. Also when it was frozen already or has no document to compose.
+        std::function<void()> frozen;
     };
 
     static constexpr qint64 NoPosition = std::numeric_limits<qint64>::min();
@@ -162,6 +165,8 @@ public:
 
 private:
     int runPass();
+    // Takes a freeze or thaw asked for and answers a freeze; true while frozen.
+    bool applyFreezeRequest();
     void applySettings();
     void applyFramePeriod();
     void restartGridAt(qint64 position);
@@ -208,6 +213,7 @@ private:
     void notifyLongterm(ZEPCore::LongtermOperationType type, int argument);
     void notifyCacheState(ZEPCore::CacheState state);
     void notifyPassDone();
+    void notifyFrozen();
 
     // Set before the thread starts.
     const std::shared_ptr<IFrameComposer> m_composer;
@@ -245,6 +251,8 @@ private:
     std::atomic<qint64> m_presentedPosition{NoPosition};
     std::atomic<int> m_playing{0};
     std::atomic<bool> m_freezeRequested{false};
+    // A freeze() not answered yet; a thaw withdraws it.
+    std::atomic<bool> m_freezeAnswerDue{false};
     std::atomic<bool> m_frozen{false};
     std::atomic<int> m_cacheDepth{0};
     std::atomic<int> m_invalidated{0};

@@ -50,6 +50,7 @@ void mediaprocessor::initialize(const std::shared_ptr<IFrameComposer> &composer,
     };
     listener.cacheStateChanged = [this](ZEPCore::CacheState state) { emit cacheStateChanged(state); };
     listener.passDone = m_passObserver;
+    listener.frozen = [this] { emit frozen(); };
     cache->setListener(listener);
     cache->setClock(m_clock);
     cache->setFramePeriod(m_framePeriod);

@@ -113,6 +113,9 @@ signals:
     void hasNewFrame();
     void longtermOperationEvent(ZEPCore::LongtermOperationType type, int arg);
     void cacheStateChanged(ZEPCore::CacheState newstate);
+    // The thread served a freeze(): it composes nothing more and has handed the GPU back. Once for
+    // each freeze() that was not thawed first.
+    void frozen();
 
 public slots:
     void setCurrentPosition(qlonglong timestamp);

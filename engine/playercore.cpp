@@ -162,6 +162,7 @@ void playercore::init()
     connect(m_mediaProcessor.get(), &mediaprocessor::hasNewFrame, this, &playercore::hasNewFrame, Qt::QueuedConnection);
     connect(m_mediaProcessor.get(), &mediaprocessor::longtermOperationEvent, this, &playercore::longtermOperationEvent,
             Qt::QueuedConnection);
+    connect(m_mediaProcessor.get(), &mediaprocessor::frozen, this, &playercore::frozen, Qt::QueuedConnection);
 }
 
 void playercore::openChosenDevice()
@@ -431,6 +432,8 @@ void playercore::freeze()
 {
     if (m_mediaProcessor)
         m_mediaProcessor->freeze();
+    else // Nothing composes: frozen as asked, answered as the thread answers, from the event loop.
+        QMetaObject::invokeMethod(this, &playercore::frozen, Qt::QueuedConnection);
 }
 
 void playercore::unfreeze()

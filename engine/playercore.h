@@ -87,6 +87,9 @@ public:
 signals:
     void hasNewFrame();
     void longtermOperationEvent(ZEPCore::LongtermOperationType type, int arg);
+    // The answer to freeze(), from the event loop: nothing is composed any more and the GPU is free.
+    // Not sent when the frame-cache thread saw unfreeze() first.
+    void frozen();
 
 public slots:
     void onStartAudioDeviceSession(QString deviceId);

@@ -28,7 +28,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QThread>
+#include <QTimer>
 
 #include <cmath>
 
@@ -44,8 +44,9 @@ constexpr int ButtonPairSpacing = 10;
 constexpr int ButtonBlockSpacing = 19;
 constexpr int AnimationDurationMetric = 17;
 constexpr qint64 TicksPerMinute = 600000000LL;
-constexpr int FreezePolls = 400;
-constexpr int FreezePollMs = 10;
+// The preview answers a freeze between two of its frames; one that has not answered by then is stuck,
+// and the export does not start over a GPU it may still be using.
+constexpr int PreviewAnswerMs = 10000;
 // An error is reported just before the export thread ends; the dialog closes once it has.
 constexpr int ThreadEndWaitMs = 2000;
 
@@ -62,7 +63,11 @@ ExportDialog::Private::Private(ExportDialog *dialog, IExportDialogHost *shellHos
     , host(shellHost)
     , encoder(exportEncoder)
     , settings(settingsProvider())
+    , previewAnswerTimer(new QTimer(this))
 {
+    previewAnswerTimer->setSingleShot(true);
+    previewAnswerTimer->setInterval(PreviewAnswerMs);
+    connect(previewAnswerTimer, &QTimer::timeout, this, [this] { onPreviewSilent(); });
 }
 
 ExportDialog::ExportDialog(const QString &name, QWidget *parent, IExportDialogHost *host, mediaencoder *encoder)
@@ -88,6 +93,7 @@ ExportDialog::ExportDialog(const QString &name, QWidget *parent, IExportDialogHo
 
 ExportDialog::~ExportDialog()
 {
+    d->abandonWaitForPreview();
     delete d;
 }
 
@@ -233,7 +239,7 @@ void ExportDialog::Private::updateControls()
         action->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Приостановить"));
         setPaused(paused);
         const bool running = encoder->isRunning();
-        cancel->setEnabled(running);
+        cancel->setEnabled(running || isWaitingForPreview());
         action->setEnabled(running);
         break;
     }
@@ -270,6 +276,14 @@ void ExportDialog::done(int index)
             CDialog::done(index);
         break;
     case ProgressPage:
+        if (d->isWaitingForPreview()) {
+            // Nothing has started yet: the dialog goes without a question.
+            if (index == CancelButton) {
+                d->abandonWaitForPreview();
+                CDialog::done(index);
+            }
+            return;
+        }
         if (!d->encoder->isRunning())
             return;
         if (index == ActionButton) {
@@ -331,15 +345,66 @@ void ExportDialog::Private::configureEncoder()
     encoder->setRenderEngine(direct3d11 ? 11 : 9);
 }
 
-void ExportDialog::Private::freezePreview()
+void ExportDialog::Private::startWhenPreviewFrozen()
 {
     playercore *preview = host ? host->previewCore() : nullptr;
-    if (!preview)
+    if (!preview) {
+        encoder->start();
+        updateControls();
         return;
+    }
+    // The export shares the GPU with the preview: it starts on the preview's answer, and the dialog
+    // turns its events meanwhile.
+    previewFrozenConnection = connect(preview, &playercore::frozen, this, [this] { onPreviewFrozen(); });
+    previewAnswerTimer->start();
     preview->freeze();
-    // The preview stops between two of its frames; an export that waited this long goes on anyway.
-    for (int poll = 0; poll < FreezePolls && !preview->isFrozen(); ++poll)
-        QThread::msleep(FreezePollMs);
+    updateControls();
+}
+
+bool ExportDialog::Private::isWaitingForPreview() const
+{
+    return previewAnswerTimer->isActive();
+}
+
+bool ExportDialog::Private::stopWaitingForPreview()
+{
+    const bool waiting = isWaitingForPreview();
+    previewAnswerTimer->stop();
+    disconnect(previewFrozenConnection);
+    return waiting;
+}
+
+void ExportDialog::Private::abandonWaitForPreview()
+{
+    if (stopWaitingForPreview())
+        unfreezePreview();
+}
+
+void ExportDialog::Private::onPreviewFrozen()
+{
+    if (!stopWaitingForPreview())
+        return;
+    encoder->start();
+    updateControls();
+}
+
+void ExportDialog::Private::onPreviewSilent()
+{
+    stopWaitingForPreview();
+    unfreezePreview();
+    showOptionsPage();
+    CSystemTools::instance().messageBox(
+        QStringLiteral("Не удалось остановить предпросмотр, поэтому экспорт не начат. Попробуйте ещё раз."),
+        QStringLiteral("Предупреждение!"), CSystemTools::DefaultIcon, QString(), QString(), QString(), QString(),
+        nullptr, q);
+}
+
+void ExportDialog::Private::showOptionsPage()
+{
+    buttons[ActionButton]->setStyleType(AccentedButtonStyle);
+    stack->setCurrentWidget(optionsPage);
+    q->setMinimizeButtonVisible(false);
+    q->retranslateUi();
 }
 
 void ExportDialog::Private::unfreezePreview()
@@ -376,9 +441,6 @@ void ExportDialog::Private::startExport()
                        << connect(encoder, &mediaencoder::canceled, this, [this] { unfreezePreview(); });
 
     configureEncoder();
-    freezePreview();
-    encoder->start();
-
     setCanceling(false);
     IDocumentHost *documents = IDocumentHost::instance();
     Document *document = documents ? documents->currentDocument() : nullptr;
@@ -394,6 +456,7 @@ void ExportDialog::Private::startExport()
     updateControls();
     q->setMinimizeButtonVisible(true);
     setDialogTitle(QString());
+    startWhenPreviewFrozen();
 }
 
 void ExportDialog::Private::onProgress(qlonglong time)
@@ -512,6 +575,7 @@ void ExportDialog::Private::askToCancel()
 void ExportDialog::closeEvent(QCloseEvent *event)
 {
     if (currentPage() != ProgressPage || !d->encoder->isRunning()) {
+        d->abandonWaitForPreview();
         CDialog::closeEvent(event);
         return;
     }

@@ -11,6 +11,7 @@ class IExportDialogHost;
 class LabeledCombo;
 class LabeledFileNameSelector;
 class LabeledFolderSelector;
+class QTimer;
 class SettingsProvider;
 class ShutdownCountdown;
 class WatermarkSelector;
@@ -49,7 +50,17 @@ public:
     void startExport();
     void storeChoices();
     void configureEncoder();
-    void freezePreview();
+    // Freezes the host's preview and starts the encoder on its answer (at once without a preview).
+    void startWhenPreviewFrozen();
+    bool isWaitingForPreview() const;
+    // False when it was not waiting.
+    bool stopWaitingForPreview();
+    // A cancel or close while waiting: nothing starts and the preview thaws.
+    void abandonWaitForPreview();
+    void onPreviewFrozen();
+    // The preview never answered: back to the options with a message.
+    void onPreviewSilent();
+    void showOptionsPage();
     void onProgress(qlonglong time);
     void onExportError(const QString &message);
     void onExportCompleted();
@@ -88,4 +99,7 @@ public:
     CButton *buttons[4] = {nullptr, nullptr, nullptr, nullptr};
     ShutdownCountdown *countdown = nullptr;
     QList<QMetaObject::Connection> encoderConnections;
+    // Running while the export waits for the preview's frozen notice.
+    QTimer *previewAnswerTimer = nullptr;
+    QMetaObject::Connection previewFrozenConnection;
 };

@@ -15,12 +15,14 @@
 #include "tests/support/currentdocument.h"
 #include "tests/support/mediafiles.h"
 #include "tests/widgets/themetesting.h"
+#include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
 #include "widgets/filenamelineedit.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +122,23 @@ private:
     QTimer m_poll;
     int m_answer = 0;
 };
+
+// The export's length at 30 frames a second.
+constexpr int ProjectFrames = int(kvtest::ComposeDocument::DurationMs * 30 / 1000);
+
+// A click as the button delivers it (its own click() hands the signal to the next event-loop turn).
+inline void pressButton(ExportDialog &dialog, int index)
+{
+    CButton *button = dialog.dialogButton(index);
+    if (button->isEnabled())
+        Q_EMIT button->clicked();
+}
+
+// The files of a folder, hidden ones (a temporary) too.
+inline QStringList filesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
 
 // What ffprobe reads of an exported file: the video frames it counts and the container's length.
 struct Probed

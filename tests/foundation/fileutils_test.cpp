@@ -1,11 +1,8 @@
 #include "foundation/fileutils.h"
-#include "uilib/capplicaiton.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -195,18 +192,6 @@ TEST_F(FileUtils, RemoveDirectoryReportsWhatItCouldNotDelete)
     EXPECT_TRUE(QFileInfo(path("project")).isDir());
     EXPECT_FALSE(QFileInfo::exists(path("project/document.json")));
     EXPECT_TRUE(removeDeepChain(path("project"), depth));
-}
-
-TEST(CApplicaiton, AppDataPathIsTheDataFolderOfTheApplication)
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/' +
-                         QCoreApplication::applicationName();
-    QDir(base).removeRecursively();
-    EXPECT_EQ(CApplicaiton::appDataPath(), base);
-    EXPECT_TRUE(QFileInfo(base).isDir());
-    EXPECT_EQ(CApplicaiton::appDataPath(QStringLiteral("/favorites")), base + "/favorites");
-    EXPECT_TRUE(QFileInfo(base + "/favorites").isDir());
-    EXPECT_TRUE(base.endsWith(QLatin1String("/Kelvaron Video Editor")));
 }
 
 TEST(FileUtilsSize, SizeTexts)

@@ -4,8 +4,8 @@
 // KV_TEST_LAYER, set by tests/CMakeLists.txt, names the program's layer.
 
 #define KV_LAYER_PLATFORM 0
-#define KV_LAYER_UILIB 1
-#define KV_LAYER_FOUNDATION 2
+#define KV_LAYER_FOUNDATION 1
+#define KV_LAYER_UILIB 2
 #define KV_LAYER_LIBRARY 3
 #define KV_LAYER_DOCUMENT 4
 #define KV_LAYER_STORAGE 5

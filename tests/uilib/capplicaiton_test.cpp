@@ -66,6 +66,17 @@ TEST(CApplicaiton, DataPathsLiveInTheGenericDataFolder)
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + "/documents_v4"));
 }
 
+TEST(CApplicaiton, AppDataPathIsTheDataFolderOfTheApplication)
+{
+    const QString base = dataFolder();
+    QDir(base).removeRecursively();
+    EXPECT_EQ(CApplicaiton::appDataPath(), base);
+    EXPECT_TRUE(QFileInfo(base).isDir());
+    EXPECT_EQ(CApplicaiton::appDataPath(QStringLiteral("/favorites")), base + "/favorites");
+    EXPECT_TRUE(QFileInfo(base + "/favorites").isDir());
+    EXPECT_TRUE(base.endsWith(QLatin1String("/Kelvaron Video Editor")));
+}
+
 TEST(CApplicaiton, SettingsAreGuarded)
 {
     CApplicaiton *app = application();
