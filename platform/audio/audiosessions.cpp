@@ -91,3 +91,12 @@ void AudioSessions::setProgramMute(const QString &sinkName, bool muted)
     session.volumeSet = true;
     session.muted = muted;
 }
+
+void AudioSessions::setMixerLevel(const QString &sinkName, float volume, bool muted)
+{
+    std::lock_guard<std::mutex> locker(sessionsMutex());
+    Session &session = sessions()[sinkName];
+    session.volumeSet = true;
+    session.volume = volume;
+    session.muted = muted;
+}

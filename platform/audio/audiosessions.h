@@ -1,7 +1,8 @@
 #pragma once
 // The program's audio session on each sink: the playback streams it has there, and the volume and
-// mute that the program itself set for them. A session outlives its streams, so a stream opened
-// later on the same sink starts at the session's volume, as the user left it.
+// mute that the program set for them, or that a mixer changed them to since. A session outlives its
+// streams, so a stream opened later on the same sink starts at the session's volume, as the user left
+// it in either place.
 //
 // Process-wide; every member may be called from any thread (one mutex inside).
 
@@ -26,4 +27,6 @@ public:
     static bool programVolume(const QString &sinkName, float &volume, bool &muted);
     static void setProgramVolume(const QString &sinkName, float volume);
     static void setProgramMute(const QString &sinkName, bool muted);
+    // A mixer changed one of the session's streams: the session is at that level now.
+    static void setMixerLevel(const QString &sinkName, float volume, bool muted);
 };

@@ -56,6 +56,9 @@ void onStreamInfo(pa_context *context, const pa_sink_input_info *info, int eol, 
         return;
     state->known = level;
     state->knownMuted = muted;
+    // The user's change in a mixer is the session's level from now on: a stream opened later (a
+    // reopened device, a new format) starts there, not at what the program had set before it.
+    AudioSessions::setMixerLevel(state->sinkName, PulseConnection::fromServerVolume(level), muted);
     if (state->changed)
         state->changed(PulseConnection::fromServerVolume(level), muted);
 }

@@ -1,5 +1,7 @@
 #include "tests/support/privatepulseserver.h"
 
+#include "platform/audio/audiosessions.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,6 +62,11 @@ bool PrivatePulseServer::start()
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (program.isEmpty() || !m_folder.isValid())
         return false;
+    // Every case's server is new and its sink named as the last one was, but the program's sessions
+    // are the process's: the case starts at a level a user would hear (full, unmuted), whatever an
+    // earlier case in this process set or a mixer changed.
+    AudioSessions::setProgramVolume(sinkName(), 1.0f);
+    AudioSessions::setProgramMute(sinkName(), false);
     const QString root = m_folder.path();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), root + QStringLiteral("/run"));

@@ -125,13 +125,15 @@ TEST_F(AudioDevicesWithServer, SessionVolumeFollowsTheMixerAndNotItself)
     EXPECT_EQ(volumeChanged.count(), 1);
     EXPECT_EQ(muteChanged.count(), 1);
 
-    // A stream opened later in the same session starts at the level the program set.
+    // A stream opened later in the same session starts at the level the program set, and unmuted:
+    // the mixer's unmute above is the session's, though the program had muted it before.
     volume.setVolume(0.25f);
     ASSERT_EQ(render.openSession(device, state), S_OK);
     const QString reopened = ourStreamIndex();
     ASSERT_FALSE(reopened.isEmpty());
     ASSERT_TRUE(check.sinkInputVolume(reopened.toUInt(), level));
     EXPECT_NEAR(level.volume, 0.25f, 1e-4);
+    EXPECT_FALSE(level.muted);
 }
 
 TEST_F(AudioDevicesWithServer, SinkGoneDisconnectsTheVolume)
