@@ -40,7 +40,8 @@ void ThumbDiskWriter::setOpenFolder(const QString &folder)
     {
         std::lock_guard<std::mutex> locker(m_folderLock);
         m_openFolder = folder;
-        m_listed = false;
+        std::lock_guard<std::mutex> listingLocker(m_listingLock);
+        m_listedFolder.clear();
         m_listing.clear();
     }
     if (!folder.isEmpty()) {
@@ -53,8 +54,8 @@ void ThumbDiskWriter::setOpenFolder(const QString &folder)
 
 ThumbDiskWriter::Presence ThumbDiskWriter::presence(const QString &folder, const QString &fileName)
 {
-    std::lock_guard<std::mutex> locker(m_folderLock);
-    if (folder.isEmpty() || folder != m_openFolder || !m_listed)
+    std::lock_guard<std::mutex> locker(m_listingLock);
+    if (folder.isEmpty() || folder != m_listedFolder)
         return Unknown;
     return m_listing.contains(fileName) ? Present : Absent;
 }
@@ -158,26 +159,36 @@ void ThumbDiskWriter::readListing(const QString &folder)
     std::lock_guard<std::mutex> locker(m_folderLock);
     if (folder != m_openFolder)
         return;
+    std::lock_guard<std::mutex> listingLocker(m_listingLock);
     m_listing = QSet<QString>(names.begin(), names.end());
-    m_listed = true;
+    m_listedFolder = folder;
 }
 
 void ThumbDiskWriter::removeListed(const QString &folder, const QString &pattern, const QString &keep)
 {
-    if (!m_listed || pattern.isEmpty())
+    if (pattern.isEmpty())
         return;
-    QDir dir(folder);
     // As the folder's own name filter matches: wildcards, case ignored.
     const QRegularExpression matching(QRegularExpression::wildcardToRegularExpression(pattern),
                                       QRegularExpression::CaseInsensitiveOption);
-    for (auto name = m_listing.begin(); name != m_listing.end();) {
-        if (*name != keep && matching.match(*name).hasMatch()) {
-            dir.remove(*name);
-            name = m_listing.erase(name);
-        } else {
-            ++name;
+    QStringList matched;
+    {
+        std::lock_guard<std::mutex> locker(m_listingLock);
+        if (folder != m_listedFolder)
+            return;
+        for (const QString &name : qAsConst(m_listing)) {
+            if (name != keep && matching.match(name).hasMatch())
+                matched.append(name);
         }
     }
+    QDir dir(folder);
+    for (const QString &name : qAsConst(matched))
+        dir.remove(name);
+    std::lock_guard<std::mutex> locker(m_listingLock);
+    if (folder != m_listedFolder)
+        return;
+    for (const QString &name : qAsConst(matched))
+        m_listing.remove(name);
 }
 
 void ThumbDiskWriter::writeFile(const Job &job, const QByteArray &bytes)
@@ -187,6 +198,9 @@ void ThumbDiskWriter::writeFile(const Job &job, const QByteArray &bytes)
         return;
     removeListed(job.folder, job.replaces, job.fileName);
     QSaveFile file(job.folder + QLatin1Char('/') + job.fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return;
+    std::lock_guard<std::mutex> locker(m_listingLock);
+    if (job.folder == m_listedFolder)
         m_listing.insert(job.fileName);
 }

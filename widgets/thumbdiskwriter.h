@@ -28,8 +28,11 @@
 //
 // Threads: setOpenFolder, write, presence and removeMatching are called from one thread (the GUI
 // thread); the writer's own thread lists, encodes, writes and removes. The queue is under
-// m_queueLock; the open folder and its listing under m_folderLock, which the writer's thread also
-// holds while it writes or removes a file.
+// m_queueLock; the open folder under m_folderLock, which the writer's thread also holds while it
+// writes or removes a file (a switch of folders waits for that file); the listing under
+// m_listingLock alone, taken only for a look-up or a change of the set, never across the disk's work,
+// so that the GUI thread's question never waits for a file being written (a commit may wait for the
+// disk). Order: m_folderLock before m_listingLock.
 class ThumbDiskWriter
 {
 public:
@@ -80,7 +83,7 @@ private:
     void enqueue(Job job);
     bool isOpen(const QString &folder);
     void readListing(const QString &folder);
-    // Under m_folderLock, the folder open and listed.
+    // Under m_folderLock, the folder open.
     void removeListed(const QString &folder, const QString &pattern, const QString &keep);
     void writeFile(const Job &job, const QByteArray &bytes);
 
@@ -90,7 +93,10 @@ private:
 
     std::mutex m_folderLock;
     QString m_openFolder;
-    bool m_listed = false;
+
+    std::mutex m_listingLock;
+    // The folder whose listing m_listing is; empty until the open folder's listing has been read.
+    QString m_listedFolder;
     QSet<QString> m_listing;
 
     std::mutex m_queueLock;
