@@ -5,16 +5,12 @@
 #include "foundation/propertykeys.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace PK = PropertyKeys;
 
 namespace {
-
-bool movesLater(const QVector<ClipShiftCommand::Move> &moves)
-{
-    return std::any_of(moves.cbegin(), moves.cend(),
-                       [](const ClipShiftCommand::Move &move) { return move.to > move.from; });
-}
 
 Enums::ClipType typeOfFirst(Document *document, const QVector<ClipShiftCommand::Move> &moves)
 {
@@ -24,6 +20,43 @@ Enums::ClipType typeOfFirst(Document *document, const QVector<ClipShiftCommand::
     return first.clip ? first.clip->type() : document->clipType(first.clipUuid);
 }
 
+// The moves' indexes by where their clips stand before they move (`from`, or `to` when undoing); moves
+// that start together come in any order. An edit's moves come in a few runs, each in order (a
+// ripple's clips the last first, then the transitions between them, each clip's attached clips beside
+// it): the runs are found and merged in a pass each, so that an edit's moves are put in order in
+// linear time. Moves in no such order are sorted.
+std::vector<int> orderByStart(const QVector<ClipShiftCommand::Move> &moves, bool forward)
+{
+    const auto before = [&](int a, int b) {
+        return forward ? moves.at(a).from < moves.at(b).from : moves.at(a).to < moves.at(b).to;
+    };
+    constexpr size_t MostRuns = 8;
+    std::vector<int> order(static_cast<size_t>(moves.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<size_t> runEnds;
+    for (size_t start = 0; start < order.size() && runEnds.size() <= MostRuns;) {
+        size_t end = start + 1;
+        if (end < order.size() && before(order[end], order[start])) {
+            while (end < order.size() && !before(order[end - 1], order[end]))
+                ++end;
+            std::reverse(order.begin() + long(start), order.begin() + long(end));
+        } else {
+            while (end < order.size() && !before(order[end], order[end - 1]))
+                ++end;
+        }
+        runEnds.push_back(end);
+        start = end;
+    }
+    if (runEnds.size() > MostRuns) {
+        std::sort(order.begin(), order.end(), before);
+        return order;
+    }
+    for (size_t run = 1; run < runEnds.size(); ++run)
+        std::inplace_merge(order.begin(), order.begin() + long(runEnds[run - 1]), order.begin() + long(runEnds[run]),
+                           before);
+    return order;
+}
+
 } // namespace
 
 ClipShiftCommand::ClipShiftCommand(Document *document, QVector<Move> moves)
@@ -31,20 +64,7 @@ ClipShiftCommand::ClipShiftCommand(Document *document, QVector<Move> moves)
     , m_moves(std::move(moves))
 {
     findClips(m_moves);
-    sortMoves();
     setText(clipPropertyUndoText(PK::ClipPos));
-}
-
-void ClipShiftCommand::sortMoves()
-{
-    std::stable_sort(m_moves.begin(), m_moves.end(), [](const Move &a, const Move &b) {
-        return a.from < b.from || (a.from == b.from && a.clipUuid < b.clipUuid);
-    });
-    // The slots are found again only when the command is extended: made then, not for every command.
-    m_slots.clear();
-    m_slotsBuilt = false;
-    m_later = movesLater(m_moves);
-    m_sorted = true;
 }
 
 void ClipShiftCommand::findClips(QVector<Move> &moves) const
@@ -91,7 +111,6 @@ void ClipShiftCommand::extend(const QVector<Move> &moves)
         // A move whose clip is gone moves nothing, now or at a redo; it is kept as it was asked for.
         if (!move.clip) {
             m_moves.append(move);
-            m_sorted = false;
             continue;
         }
         const auto known = m_slots.constFind(move.clip.data());
@@ -101,33 +120,39 @@ void ClipShiftCommand::extend(const QVector<Move> &moves)
         }
         m_slots.insert(move.clip.data(), m_moves.size());
         m_moves.append(move);
-        m_sorted = false;
     }
-    std::stable_sort(batch.begin(), batch.end(), [](const Move &a, const Move &b) { return a.from < b.from; });
-    const bool later = movesLater(batch);
-    m_later = m_later || later;
-    applyInOrder(batch, true, later);
+    applyInOrder(batch, true);
 }
 
 void ClipShiftCommand::apply(bool forward)
 {
-    if (!m_sorted)
-        sortMoves();
-    // Moving later, the last clip goes first so that none passes a clip that has not moved yet; moving
-    // earlier, the first goes first. Undo moves the other way.
-    applyInOrder(m_moves, forward, forward == m_later);
+    applyInOrder(m_moves, forward);
 }
 
-void ClipShiftCommand::applyInOrder(const QVector<Move> &moves, bool forward, bool lastFirst)
+// Each clip goes to a place the clips on its way have left already: first those that move earlier,
+// the first of them first, then those that move later, the last of them first. A clip that lands where
+// one that has not moved yet stands comes out of the document's order by position and goes back in
+// (the rest of the list shifted), so a run of clips stepping onto their neighbours' places in the
+// other order would cost the square of its length. Only the cost depends on the order: the clips end
+// where they are sent whatever it is.
+void ClipShiftCommand::applyInOrder(const QVector<Move> &moves, bool forward)
 {
     if (!m_document)
         return;
+    const auto startOf = [forward](const Move &move) { return forward ? move.from : move.to; };
+    const auto targetOf = [forward](const Move &move) { return forward ? move.to : move.from; };
+    const std::vector<int> byStart = orderByStart(moves, forward);
     Document::ClipPositions positions;
     positions.reserve(moves.size());
-    const int count = moves.size();
-    for (int i = 0; i < count; ++i) {
-        const Move &move = moves.at(lastFirst ? count - 1 - i : i);
-        positions.append({move.clip, forward ? move.to : move.from});
+    for (const int index : byStart) {
+        const Move &move = moves.at(index);
+        if (targetOf(move) < startOf(move))
+            positions.append({move.clip.data(), targetOf(move)});
+    }
+    for (auto it = byStart.crbegin(); it != byStart.crend(); ++it) {
+        const Move &move = moves.at(*it);
+        if (targetOf(move) > startOf(move))
+            positions.append({move.clip.data(), targetOf(move)});
     }
     m_document->applyClipPositions(positions);
 }

@@ -11,9 +11,9 @@
 // Many clips moved at once, each from its position to another: one undo command for the ripples of
 // one edit, where one position command per clip would make an edit cost more with every scene of the
 // project. Undo puts every clip back at the position it had before its first move. The clips are moved
-// in the order that keeps a track's clips in their order while they move (the last first when they
-// move later, the first first when they move earlier), so that the document's order by position is
-// updated in place. Each move is announced as a change of "ClipPos", as a position command does.
+// in the order that keeps a track's clips in their order while they move (those moving earlier first,
+// the first of them first, then those moving later, the last of them first), so that the document's
+// order by position is updated in place. Each move is announced as a change of "ClipPos", as a position command does.
 //
 // An edit that ripples more than once extends the command it pushed first instead of pushing another:
 // every later move is made at once and kept in the same command. That is exact as long as no other
@@ -47,17 +47,19 @@ public:
 
 private:
     void apply(bool forward);
-    void sortMoves();
     // Gives each move without its clip the clip its uuid names now (none when it is gone).
     void findClips(QVector<Move> &moves) const;
-    // Moves a batch in the order that keeps the clips of a track in order while they move.
-    void applyInOrder(const QVector<Move> &moves, bool forward, bool lastFirst);
+    // Moves a batch forward or back, in the order that keeps the clips of a track in order while they
+    // move.
+    void applyInOrder(const QVector<Move> &moves, bool forward);
 
-    // Sorted by the position they start from (again before an undo or redo once extended).
+    // In the order they were asked for.
     QVector<Move> m_moves;
     // Where each clip's move is kept in m_moves; made by the first extend.
     QHash<const DocClip *, int> m_slots;
     bool m_slotsBuilt = false;
-    bool m_sorted = true;
-    bool m_later = true;
 };
+
+// A move is its uuid, two times and a shared pointer, each of which may be moved in memory as it is:
+// a ripple's list of thousands grows by copying its bytes, not by constructing each move again.
+Q_DECLARE_TYPEINFO(ClipShiftCommand::Move, Q_MOVABLE_TYPE);

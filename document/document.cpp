@@ -473,7 +473,7 @@ void Document::applyClipPositions(const ClipPositions &positions)
 {
     struct Moved
     {
-        const DocClipPtr *clip = nullptr;
+        DocClip *clip = nullptr;
         const QString *uuid = nullptr;
         // The placement's value in m_clipTracks, which only this thread changes.
         const QString *track = nullptr;
@@ -498,10 +498,10 @@ void Document::applyClipPositions(const ClipPositions &positions)
     for (const ClipPosition &entry : positions) {
         // The caller's clip, not a look-up of its uuid (a miss in a table of every clip): whether it
         // is still in the document is the clip's own flag, which only this thread changes.
-        DocClip *clip = entry.clip.data();
+        DocClip *clip = entry.clip;
         if (!clip || !clip->isInDocument())
             continue;
-        Moved move{&entry.clip, nullptr, nullptr, Time(), entry.to, Time()};
+        Moved move{clip, nullptr, nullptr, Time(), entry.to, Time()};
         if (!clip->moveTo(move.to, move.from, move.end))
             continue;
         thumbnailMoved = thumbnailMoved || (move.to.isZero() && clip->isVisual());
@@ -511,7 +511,7 @@ void Document::applyClipPositions(const ClipPositions &positions)
         return;
     // The uuids, held by the clips, which the caller keeps while this runs: not copied.
     for (Moved &move : moved)
-        move.uuid = &(*move.clip)->heldUuid();
+        move.uuid = &move.clip->heldUuid();
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
         // A track's kept order lists that track's clips only, so a clip found in the kept order of a

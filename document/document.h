@@ -159,11 +159,13 @@ public:
     void applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value);
     // Moves many clips, each to its own position, as applying "ClipPos" to each in turn would (one
     // announcement a clip that moves), with every lock taken once for all of them: the step of a
-    // ripple, which moves the rest of a track. The clips come as the caller holds them, not by uuid;
-    // clips that are gone (not in the document now) are left out.
+    // ripple, which moves the rest of a track. The clips come as the caller holds them, not by uuid,
+    // and the caller keeps them for the length of the call: a list of shared pointers would write to
+    // every clip's reference count, a cache miss each on a long track. Clips that are gone (not in the
+    // document now) are left out.
     struct ClipPosition
     {
-        DocClipPtr clip;
+        DocClip *clip = nullptr;
         Time to;
     };
     using ClipPositions = QVector<ClipPosition>;

@@ -154,10 +154,16 @@ public:
         m_clips.push_back(clip.data());
     }
 
+    // Room for `count` clips without a table grown step by step (each step a fresh block filled).
     void reserve(int count)
     {
         m_moves.reserve(count);
         m_clips.reserve(size_t(count));
+        size_t size = qMax<size_t>(64, m_table.size());
+        while ((size_t(count) + 1) * 2 > size)
+            size *= 2;
+        if (size > m_table.size())
+            growTo(size);
     }
 
     // The moves that change a position, taken out of the batch.
@@ -175,7 +181,7 @@ private:
     int &slotOf(const DocClip *clip)
     {
         if ((m_clips.size() + 1) * 2 > m_table.size())
-            grow();
+            growTo(qMax<size_t>(64, m_table.size() * 2));
         const size_t mask = m_table.size() - 1;
         for (size_t at = hashOf(clip) & mask;; at = (at + 1) & mask) {
             int &entry = m_table[at];
@@ -190,9 +196,9 @@ private:
         return size_t((quintptr(clip) >> 4) * quintptr(0x9E3779B97F4A7C15ull) >> 20);
     }
 
-    void grow()
+    void growTo(size_t size)
     {
-        std::vector<int> table(qMax<size_t>(64, m_table.size() * 2), -1);
+        std::vector<int> table(size, -1);
         const size_t mask = table.size() - 1;
         for (size_t index = 0; index < m_clips.size(); ++index) {
             size_t at = hashOf(m_clips[index]) & mask;
@@ -270,33 +276,41 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
 {
     if (!isInside() || trackUuid.isEmpty() || delta.isZero())
         return;
-    // The clips themselves, in their order: no look-up of each by uuid.
-    const QVector<DocClipPtr> order = m_document->trackClipsByPos(trackUuid);
-    ClipsAlongTrack transitions(m_document);
-    QSet<QString> movedTransitions;
     ShiftBatch batch;
-    for (auto it = order.crbegin(); it != order.crend(); ++it) {
-        const DocClipPtr &clip = *it;
-        if (!exclude.isEmpty() && exclude.contains(clip->uuid()))
-            continue;
-        const Time pos = clip->clipPos();
-        if (pos < from)
-            break; // the order is by position: every clip before this one starts earlier still
-        if (pos >= to)
-            continue;
-        gatherShift(batch, clip, delta);
-        if (!clip->isVisual())
-            continue;
-        for (const auto edge : {PK::LeftTransition, PK::RightTransition}) {
-            const TransitionInfo info = clip->property(edge).value<TransitionInfo>();
-            if (info.dur.isZero() || info.libUuid.isEmpty() || exclude.contains(info.libUuid) ||
-                movedTransitions.contains(info.libUuid))
+    // The clips themselves, in their order: no look-up of each by uuid. The track's order and the
+    // transitions' are let go before the moves: the document copies an order it still shares before
+    // changing it.
+    {
+        const QVector<DocClipPtr> order = m_document->trackClipsByPos(trackUuid);
+        // Room for the clips from `from` on and a transition each, found by position: the order is by it.
+        const auto first = std::lower_bound(order.cbegin(), order.cend(), from,
+                                            [](const DocClipPtr &clip, Time at) { return clip->clipPos() < at; });
+        batch.reserve(int(order.cend() - first) * 2);
+        ClipsAlongTrack transitions(m_document);
+        QSet<QString> movedTransitions;
+        for (auto it = order.crbegin(); it != order.crend(); ++it) {
+            const DocClipPtr &clip = *it;
+            if (!exclude.isEmpty() && exclude.contains(clip->uuid()))
                 continue;
-            const DocClipPtr transition = transitions.find(info.libUuid);
-            if (!transition)
+            const Time pos = clip->clipPos();
+            if (pos < from)
+                break; // the order is by position: every clip before this one starts earlier still
+            if (pos >= to)
                 continue;
-            batch.add(transition, delta);
-            movedTransitions.insert(info.libUuid);
+            gatherShift(batch, clip, delta);
+            if (!clip->isVisual())
+                continue;
+            for (const auto edge : {PK::LeftTransition, PK::RightTransition}) {
+                const TransitionInfo info = clip->property(edge).value<TransitionInfo>();
+                if (info.dur.isZero() || info.libUuid.isEmpty() || exclude.contains(info.libUuid) ||
+                    movedTransitions.contains(info.libUuid))
+                    continue;
+                const DocClipPtr transition = transitions.find(info.libUuid);
+                if (!transition)
+                    continue;
+                batch.add(transition, delta);
+                movedTransitions.insert(info.libUuid);
+            }
         }
     }
     pushShift(batch);

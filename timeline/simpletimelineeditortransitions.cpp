@@ -297,41 +297,48 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
         first = qMin(first, at);
         last = qMax(last, at);
     }
-    // Every clip from the first changed one on, with the transition that stays on its left edge. The
-    // clips are read as the order holds them, and the transitions along their own track: no look-up
-    // of either by uuid. A clip deleted since the order was taken is passed over.
     QVector<ClipShift> scenes;
     QVector<ClipShift> transitions;
-    ClipsAlongTrack stayingTransitions(m_document);
-    const auto inDocument = [](const DocClipPtr &clip) { return clip && clip->isInDocument() ? clip : DocClipPtr(); };
-    DocClipPtr previous = first > 0 && first < order.size() ? inDocument(order.at(first - 1)) : DocClipPtr();
-    Time previousEnd = previous ? previous->clipEnd() : Time(0);
-    Time delta(0);
-    for (int i = first; i < order.size(); ++i) {
-        if (i > last && delta.isZero())
-            break; // the rest of the track stays where it is
-        const DocClipPtr &clip = order.at(i);
-        if (!clip || !clip->isInDocument())
-            continue;
-        const Time pos = clip->clipPos();
-        const auto join = joinOfRight.constFind(clip.data());
-        const TransitionInfo staying =
-            previous && join == joinOfRight.constEnd() ? transitionOf(previous, PK::RightTransition) : TransitionInfo{};
-        const bool stays = !staying.dur.isZero() && staying.overlappedClip == clip->uuid();
-        if (placed.contains(clip.data())) {
-            const Time overlap = join != joinOfRight.constEnd() ? sizes.at(*join) : stays ? staying.dur : Time(0);
-            delta = (previous ? previousEnd - overlap : Time(0)) - pos;
+    // Every clip from the first changed one on, with the transition that stays on its left edge. The
+    // clips are read as the order holds them, and the transitions along their own track: no look-up
+    // of either by uuid. A clip deleted since the order was taken is passed over. The transitions'
+    // order is let go before anything moves: the document copies an order it still shares before
+    // changing it.
+    {
+        ClipsAlongTrack stayingTransitions(m_document);
+        const auto inDocument = [](const DocClipPtr &clip) {
+            return clip && clip->isInDocument() ? clip : DocClipPtr();
+        };
+        DocClipPtr previous = first > 0 && first < order.size() ? inDocument(order.at(first - 1)) : DocClipPtr();
+        Time previousEnd = previous ? previous->clipEnd() : Time(0);
+        Time delta(0);
+        for (int i = first; i < order.size(); ++i) {
+            if (i > last && delta.isZero())
+                break; // the rest of the track stays where it is
+            const DocClipPtr &clip = order.at(i);
+            if (!clip || !clip->isInDocument())
+                continue;
+            const Time pos = clip->clipPos();
+            const auto join = joinOfRight.constFind(clip.data());
+            const TransitionInfo staying = previous && join == joinOfRight.constEnd()
+                                               ? transitionOf(previous, PK::RightTransition)
+                                               : TransitionInfo{};
+            const bool stays = !staying.dur.isZero() && staying.overlappedClip == clip->uuid();
+            if (placed.contains(clip.data())) {
+                const Time overlap = join != joinOfRight.constEnd() ? sizes.at(*join) : stays ? staying.dur : Time(0);
+                delta = (previous ? previousEnd - overlap : Time(0)) - pos;
+            }
+            const Time newPos = pos + delta;
+            if (!delta.isZero())
+                scenes.append({clip, delta});
+            if (stays) {
+                const DocClipPtr transition = stayingTransitions.find(staying.libUuid);
+                if (transition && transition->clipPos() != newPos)
+                    transitions.append({transition, newPos - transition->clipPos()});
+            }
+            previousEnd = newPos + clip->clipDuration();
+            previous = clip;
         }
-        const Time newPos = pos + delta;
-        if (!delta.isZero())
-            scenes.append({clip, delta});
-        if (stays) {
-            const DocClipPtr transition = stayingTransitions.find(staying.libUuid);
-            if (transition && transition->clipPos() != newPos)
-                transitions.append({transition, newPos - transition->clipPos()});
-        }
-        previousEnd = newPos + clip->clipDuration();
-        previous = clip;
     }
     shiftAll(scenes, transitions);
     for (int i = 0; i < made.size(); ++i) {

@@ -44,11 +44,17 @@ TEST_F(ClipShiftCommandTest, MovesEveryClipOnceAndUndoPutsThemBack)
     {
         const char *name;
         QVector<double> deltas; // seconds, per photo
+        bool askedLastFirst;    // the moves listed from the last photo to the first, as a ripple lists them
     } cases[] = {
-        {"the tail later", {0, 0, 0, 1.5, 1.5, 1.5, 1.5, 1.5}},
-        {"the tail earlier", {0, 0, 0, 0, -1, -1, -1, -1}},
-        {"a middle run past the clip after it", {0, 0, 3, 3, 0, 0, 0, 0}},
-        {"each its own way", {5, -0.5, 0.25, 0, -3, 2, 0, 7}},
+        {"the tail later", {0, 0, 0, 1.5, 1.5, 1.5, 1.5, 1.5}, false},
+        {"the tail later, asked last first", {0, 0, 0, 1.5, 1.5, 1.5, 1.5, 1.5}, true},
+        {"the tail earlier", {0, 0, 0, 0, -1, -1, -1, -1}, false},
+        {"the tail earlier, asked last first", {0, 0, 0, 0, -1, -1, -1, -1}, true},
+        {"a middle run past the clip after it", {0, 0, 3, 3, 0, 0, 0, 0}, false},
+        // A scene moved later over the scenes after it, which each step onto the place of the one before.
+        {"one clip later, a run onto its neighbours' places", {0, 0, 6, -2, -2, -2, 0, 0}, false},
+        {"each its own way", {5, -0.5, 0.25, 0, -3, 2, 0, 7}, false},
+        {"each its own way, asked last first", {5, -0.5, 0.25, 0, -3, 2, 0, 7}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,6 +65,8 @@ TEST_F(ClipShiftCommandTest, MovesEveryClipOnceAndUndoPutsThemBack)
             if (c.deltas[i] != 0)
                 moves.append({photos[i], pos(photos[i]), expected.last()});
         }
+        if (c.askedLastFirst)
+            std::reverse(moves.begin(), moves.end());
         const QVector<Time> before = [&] {
             QVector<Time> all;
             for (const QString &photo : photos)
