@@ -249,9 +249,9 @@ int main(int argc, char **argv)
     const QCommandLineOption seekOption(QStringLiteral("seek"),
                                         QStringLiteral("Seek, paused, to this position before playing from it."),
                                         QStringLiteral("seconds"));
-    const QCommandLineOption playAfterOption(
-        QStringLiteral("play-after-ms"), QStringLiteral("How long after the first picture play is pressed."),
-        QStringLiteral("ms"), QStringLiteral("500"));
+    const QCommandLineOption playAfterOption(QStringLiteral("play-after-ms"),
+                                             QStringLiteral("How long after the first picture play is pressed."),
+                                             QStringLiteral("ms"), QStringLiteral("500"));
     parser.addOptions({projectOption, mediaOption, timecodeOption, fpsOption, secondsOption, csvOption, shotOption,
                        qualityOption, repaintOption, seekOption, playAfterOption});
     parser.process(app);
