@@ -484,6 +484,7 @@ bool framecache::renderNow(bool invalidated, bool seekTaken)
     m_firstAheadMs = NoPosition;
     if (!composer.isScrubbing())
         emptyQueue();
+    m_measuringAhead.store(m_decodingAhead.load());
     if (invalidated || seekTaken) {
         // An edit may have moved the clips about to enter, and a seek them all.
         m_lookAheadAt = NoPosition;
@@ -546,8 +547,13 @@ int framecache::preRender()
 
     if (composer.isScrubbing())
         return WaitMs; // every seek sets the work event
+    const bool decodingAhead = m_decodingAhead.load() && !m_exporting;
+    const int queued = queuedFrames();
+    // The pause after a render-now is for pre-rendering into an empty queue while playing. Paused,
+    // the frames that follow are composed at once, and a play that finds some of them queued goes on
+    // from them without a pause.
     const qint64 since = m_sinceRenderNowMs.load();
-    if (since != NoPosition) {
+    if (since != NoPosition && !decodingAhead && queued == 0) {
         const qint64 elapsedMs = m_now() - since;
         if (elapsedMs <= RenderNowHoldMs && PlayStartLog::active())
             PlayStartLog::step("pre-render held after a render-now; ms left", RenderNowHoldMs + 1 - elapsedMs);
@@ -557,7 +563,6 @@ int framecache::preRender()
     if (!composer.isValid())
         return WaitMs;
 
-    const int queued = queuedFrames();
     // Nothing is composed at or after the end of the playable range: the preview's picture stops at
     // the last frame of the document, and the clock, once started, runs on to the end.
     const bool atEnd = !m_exporting && m_scene.position().ticks() >= m_rangeEnd.load();
@@ -567,7 +572,6 @@ int framecache::preRender()
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
     if (clock && m_playing.load())
         startClockIfDue(clock, atEnd);
-    const bool decodingAhead = m_decodingAhead.load() && !m_exporting;
     if (atEnd || queued >= (decodingAhead ? decodeAheadFrames() : m_queueLimit))
         return WaitMs;
 
@@ -602,7 +606,7 @@ int framecache::preRender()
     PlayStartLog::step("frame queued; position ms", m_scene.position().ticks() / 10000);
     if (clock && m_playing.load() && !clock->isRunning())
         countFrameBeforeStart();
-    if (decodingAhead)
+    if (m_measuringAhead.load())
         countFrameDecodedAhead(queuedFrames());
     updateCacheState();
     m_scene.setPosition(next);
@@ -746,6 +750,7 @@ void framecache::holdClockAtPresented()
     // After a stall the queue refills to two-thirds before the clock runs again, so that one stall
     // is not followed by another.
     m_quickStart.store(false);
+    m_measuringAhead.store(false);
     m_aheadReady.store(false);
     m_startMeasureStale.store(true);
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
@@ -772,6 +777,7 @@ void framecache::startClockIfDue(const std::shared_ptr<tavmedia::Clock> &clock, 
         return;
     if (m_playing.load() && !m_composer->isScrubbing() && !clock->isRunning() && clockMayStart(queuedFrames(), atEnd)) {
         PlayStartLog::step("clock starting; frames queued", queuedFrames());
+        m_measuringAhead.store(false);
         clock->start();
         PlayStartLog::step("clock started");
     }
@@ -832,6 +838,7 @@ void framecache::countFrameDecodedAhead(int queued)
     const double composedMs = double(m_now() - m_firstAheadMs);
     const double shownMs = double(queued - 1) * m_frameStep / 1e4;
     m_aheadReady.store(composedMs * DecodeAheadStartRate <= shownMs);
+    m_measuringAhead.store(false);
 }
 
 void framecache::restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock)

@@ -101,9 +101,10 @@ public:
     // second: 15 frames at 30 frames per second, 31 MB at the "Normal" preview size (960x540), in
     // buffers that playing takes anyway.
     static constexpr qint64 DecodeAheadTicks = 5000000;
-    // Play starts the clock at once on frames decoded ahead while paused when they were composed at
-    // least this fast against the rate they are shown at: the queue then keeps its half second
-    // while playing. Slower ones start as any other play.
+    // Play starts the clock on frames decoded ahead while paused, at once or as soon as the half
+    // second is there when play came first, when they were composed at least this fast against the
+    // rate they are shown at: the queue then keeps its half second while playing. Slower ones start
+    // as any other play.
     static constexpr double DecodeAheadStartRate = 1.0;
 
     framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio, const QSize &frameSize,
@@ -209,7 +210,8 @@ private:
     void countFrameBeforeStart();
     // How many frames are composed ahead while paused after a render-now.
     int decodeAheadFrames() const;
-    // Measures the pace of the frames decoded ahead once `queued` reached decodeAheadFrames().
+    // Measures the pace of the frames decoded ahead once `queued` reached decodeAheadFrames(); a
+    // play that came before they were all there does not stop the count.
     void countFrameDecodedAhead(int queued);
     // From now on the clock may start after the first few frames (play, or a fresh fill while playing).
     void armQuickStart();
@@ -288,8 +290,12 @@ private:
     // (decodeAheadFrames), and a seek composes its picture anew instead of taking it from them, so
     // that playing from there shows the frames of the position sought. Cleared by play.
     std::atomic<bool> m_decodingAhead{false};
-    // The queue holds the frames decoded ahead while paused, composed fast enough for the clock to
-    // start on them (DecodeAheadStartRate). Cleared with the queue and by every hold of the clock.
+    // The frames since a render-now made while paused are being counted up to decodeAheadFrames(),
+    // before play and after it, until the clock starts or is held.
+    std::atomic<bool> m_measuringAhead{false};
+    // The queue holds the frames decoded ahead since a render-now made while paused (the last few
+    // maybe after play), composed fast enough for the clock to start on them
+    // (DecodeAheadStartRate). Cleared with the queue and by every hold of the clock.
     std::atomic<bool> m_aheadReady{false};
     // A reset from another thread asks the thread to forget the fill history it owns.
     std::atomic<bool> m_historyStale{false};

@@ -283,7 +283,8 @@ TEST_F(MediaProcessorTest, DocumentOfZeroDurationTurnsTheFrontImageBlackWithoutC
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
     processor.setCurrentPosition(3 * Period);
-    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); }));
+    // Paused, the frames that follow are composed ahead; the queue holds them all when it is full.
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3) && processor.queuedFrames() == Limit; }));
     const int composed = composer->composeCalls.load();
 
     ClipsProject &empty = nextProject; // no clips
@@ -450,9 +451,10 @@ TEST_F(MediaProcessorStartTest, PlayStartsTheClockAfterSixFramesOnlyWhenTheyCome
 
 // Paused after a seek, half a second of frames is composed ahead (15 at 30 frames a second, of a
 // queue of 30 as the preview's). Play starts the clock on them at once when they came at least as
-// fast as they are shown (one every 33.3 ms); slower ones, or fewer (play pressed before they were
-// all there), start as any play does: after six more fast frames, or at two-thirds of the queue
-// (the 21st frame). Never later than a play from an empty queue.
+// fast as they are shown (the 15 within 14 x 33.3 ms of the first). A play pressed before they
+// were all there goes on counting them up to 15 by the same measure, and meanwhile starts as any
+// play does, after six more fast frames; slower ones wait for two-thirds of the queue (the 21st
+// frame). Never later than a play from an empty queue.
 TEST_F(MediaProcessorStartTest, PlayStartsAtOnceOnHalfASecondDecodedAheadFastEnough)
 {
     constexpr int QueueLimit = 30;
@@ -462,8 +464,8 @@ TEST_F(MediaProcessorStartTest, PlayStartsAtOnceOnHalfASecondDecodedAheadFastEno
         qint64 aheadGapMs;
         qint64 gapMs;
         int framesAtStart;
-    } cases[] = {{15, 0, 0, 15}, {15, 33, 40, 15}, {15, 34, 0, 21}, {15, 34, 40, 21},
-                 {8, 0, 0, 14},  {8, 0, 40, 21},   {0, 0, 0, 6}};
+    } cases[] = {{15, 0, 0, 15}, {15, 33, 40, 15}, {15, 34, 0, 21}, {15, 34, 40, 21}, {8, 0, 0, 14},
+                 {8, 0, 40, 15}, {8, 34, 40, 21},  {0, 0, 0, 6},    {0, 0, 30, 15},   {0, 0, 40, 21}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.ahead << " frames ahead, one every " << c.aheadGapMs
                                         << " ms, then one every " << c.gapMs << " ms");
