@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +34,19 @@ bool copyLink(const QString &link, const QString &target)
         return false;
     destination.truncate(static_cast<int>(length));
     return ::symlink(destination.constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+// fsync of one file or folder, opened without following a link and without waiting on a pipe that
+// took its place. EINVAL: the file system keeps nothing that such a call could write.
+bool syncEntry(const QString &path, int kind)
+{
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | kind);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    return synced;
 }
 
 } // namespace
@@ -83,6 +98,29 @@ bool removeDirectory(const QString &path)
             QFile::remove(entry.filePath());
     }
     return QDir().rmdir(path);
+}
+
+bool flushFolder(const QString &path)
+{
+    return syncEntry(path, O_DIRECTORY);
+}
+
+bool flushTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    bool flushed = true;
+    const QFileInfoList entries = QDir(path).entryInfoList(EveryEntry, QDir::DirsFirst);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            flushed = flushTree(entry.filePath()) && flushed;
+        else if (entry.isFile())
+            flushed = syncEntry(entry.filePath(), 0) && flushed;
+    }
+    return flushFolder(path) && flushed;
 }
 
 QString sizeText(quint64 bytes)

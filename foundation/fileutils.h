@@ -19,6 +19,15 @@ bool copyDirectory(const QString &source, const QString &target);
 // when the path does not exist or the folder is gone afterwards.
 bool removeDirectory(const QString &path);
 
+// Writes a folder's own entries through to the disk (fsync of the folder): a rename or a new
+// name in it survives a power cut. True when done, or when the file system has no such write.
+bool flushFolder(const QString &path);
+
+// Writes every regular file and folder of a tree through to the disk, the folder itself last.
+// Links are never followed and other special files never opened, so a pipe cannot block it. True
+// when each of them was written through.
+bool flushTree(const QString &path);
+
 // A byte count with one decimal and its unit, without a space: "1.5КБ". The decimal separator is a
 // point whatever the user's locale.
 QString sizeText(quint64 bytes);

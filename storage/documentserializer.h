@@ -69,6 +69,9 @@ public:
     // Gives a copied project file its own identity: uuid, title, no exported path, modified now.
     bool rewriteCopyMeta(const QString &path, const QString &newUuid, const QString &newTitle);
     bool writeJsonFile(const QString &path, QJsonObject object);
+    // The document's file was moved to path with its folder (renamed, not rewritten): later saves
+    // and reads go there, and it is still the file the document last wrote or read.
+    static void followMovedFile(Document *document, const QString &path);
 
 private:
     struct Content;

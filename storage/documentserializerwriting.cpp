@@ -471,6 +471,17 @@ bool DocumentSerializer::saveMeta(Document *document, const QString &path)
     return true;
 }
 
+void DocumentSerializer::followMovedFile(Document *document, const QString &path)
+{
+    if (!document)
+        return;
+    Document::StoredFile stored = document->storedFile();
+    if (!stored.path.isEmpty())
+        stored.path = path;
+    document->setStoredFile(stored);
+    document->setStoragePath(path);
+}
+
 bool DocumentSerializer::rewriteCopyMeta(const QString &path, const QString &newUuid, const QString &newTitle)
 {
     m_errorText.clear();

@@ -26,6 +26,8 @@ const QLatin1String ProjectFileName("document.json");
 const QLatin1String ImageCacheName("imagecache");
 // A removed project's folders are first renamed to a hidden name with this prefix, then deleted.
 const QLatin1String RemovingPrefix(".removing-");
+// A copied or imported project's folder is written under a hidden name with this prefix, then renamed.
+const QLatin1String WritingPrefix(".writing-");
 
 // Shared by every storage of the process; set by the first one made.
 QString &sharedStorageRoot()
@@ -111,8 +113,9 @@ void DocumentsStorage::reload()
         for (const QString &name : names) {
             if (name == QLatin1String("bad"))
                 continue;
-            // What a removal cut short (the editor killed, the power gone) left behind goes now.
-            if (name.startsWith(RemovingPrefix)) {
+            // What a removal, a copy or an import cut short (the editor killed, the power gone) left
+            // behind goes now.
+            if (name.startsWith(RemovingPrefix) || name.startsWith(WritingPrefix)) {
                 removeRootChild(root, name);
                 continue;
             }
@@ -327,15 +330,21 @@ Document *DocumentsStorage::duplicateDocument(Document *document)
     const QString source = documentFolder(document);
     const QString uuid = QUuid::createUuid().toString();
     const QString title = duplicateTitle(document->title());
-    const QString target = storageRoot() + QLatin1Char('/') + uuid;
-    const QString targetFile = target + QLatin1Char('/') + ProjectFileName;
+    const QString root = storageRoot();
+    const QString writing = root + QLatin1Char('/') + writingName(uuid);
+    const QString writingFile = writing + QLatin1Char('/') + ProjectFileName;
 
+    // A copy cut short in the middle would list as a project with part of it missing, or under the
+    // original's identity: it is listed only once it is whole and renamed to its own name.
     DocumentSerializer serializer;
     Document *copy = nullptr;
-    if (!source.isEmpty() && copyDirectory(source, target) && serializer.rewriteCopyMeta(targetFile, uuid, title))
-        copy = serializer.loadMeta(targetFile, this);
+    removeRootChild(root, writingName(uuid));
+    if (!source.isEmpty() && copyDirectory(source, writing) && serializer.rewriteCopyMeta(writingFile, uuid, title) &&
+        publishWrittenFolder(uuid))
+        copy = serializer.loadMeta(root + QLatin1Char('/') + uuid + QLatin1Char('/') + ProjectFileName, this);
     if (!copy) {
-        removeRootChild(storageRoot(), uuid);
+        removeRootChild(root, writingName(uuid));
+        removeRootChildren({{root, uuid}});
         const QString reason =
             serializer.errorCode() != 0 ? QStringLiteral(": ") + SystemError::text(serializer.errorCode()) : QString();
         CSystemTools::instance().messageBox(
@@ -376,6 +385,22 @@ QString DocumentsStorage::hideRootChild(const QString &root, const QString &name
     // Where it cannot be renamed it goes as it is.
     removeRootChild(root, name);
     return QString();
+}
+
+QString DocumentsStorage::writingName(const QString &uuid)
+{
+    return WritingPrefix + uuid;
+}
+
+bool DocumentsStorage::publishWrittenFolder(const QString &uuid)
+{
+    const QString root = storageRoot();
+    const QString hidden = writingName(uuid);
+    if (!isProjectUuid(uuid) || !flushTree(root + QLatin1Char('/') + hidden) || !QDir(root).rename(hidden, uuid))
+        return false;
+    // The new name is already listed; written through, it stays so after a power cut.
+    flushFolder(root);
+    return true;
 }
 
 void DocumentsStorage::removeRootChildren(const QList<RootChild> &folders)

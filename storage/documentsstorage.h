@@ -24,7 +24,10 @@ using DocumentsList = QList<Document *>;
 // written into the current root "documents_v4"; the older roots "documents_v3", "documents_v2" and
 // "documents" are only read, and a project's folders in them go when the project is removed. A removal
 // first renames each folder to a hidden ".removing-" name, which scans never list, then deletes it: cut
-// short, it leaves the project listed whole or not at all, and the next scan deletes what is left.
+// short, it leaves the project listed whole or not at all, and the next scan deletes what is left. A
+// folder made whole elsewhere (a copy, an import) is written under a hidden ".writing-" name beside
+// the others and renamed to its own only once every file of it is on the disk, so that the same holds
+// for it.
 //
 // Folder names come from project files, which come from outside (copied folders, imported
 // packages): a uuid names a folder only when it is a braced UUID, and nothing is ever deleted but a
@@ -126,6 +129,11 @@ private:
     // Renames root + "/" + name to its hidden name of a removal, which the scans pass by; the hidden
     // name, or empty when there was nothing to rename (a folder that cannot be renamed is deleted).
     static QString hideRootChild(const QString &root, const QString &name);
+    // The hidden name under which the project folder of this uuid is written before it is listed.
+    static QString writingName(const QString &uuid);
+    // Gives the folder written under writingName(uuid) in the current root its own name, once every
+    // file and folder of it is written through to the disk; false, the folder left hidden, when not.
+    static bool publishWrittenFolder(const QString &uuid);
     // Runs while a package job works on the pool: keeps the interface alive, shows the progress
     // window after half a second and forwards a cancel to the package.
     JobWait waitForJob(const QFuture<bool> &job, ProjectPackage &package, const QString &title,

@@ -8,6 +8,7 @@
 #include "document/idocumenthost.h"
 #include "foundation/fileutils.h"
 #include "foundation/iprogresswindow.h"
+#include "foundation/systemerror.h"
 #include "storage/documentserializer.h"
 #include "storage/projectexportjob.h"
 #include "storage/projectimportjob.h"
@@ -16,6 +17,7 @@
 #include "uilib/csystemtools.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -41,6 +43,20 @@ QString exportFailedText()
 QString importFailedText()
 {
     return QStringLiteral("Не удалось загрузить проект: неверный формат файла или он повреждён.");
+}
+
+// The package reads, but a media file of it could not be written into the folder the user chose.
+QString mediaNotCopiedText(const QString &folder, int error)
+{
+    return QStringLiteral("Не удалось загрузить проект: не удалось скопировать его файлы в папку «%1» (%2).")
+        .arg(QDir::toNativeSeparators(folder), SystemError::text(error));
+}
+
+// The package was read, but the project could not be written into the projects folder.
+QString importNotWrittenText(int error)
+{
+    const QString reason = error != 0 ? SystemError::text(error) : QStringLiteral("ошибка записи на диск");
+    return QStringLiteral("Не удалось загрузить проект: его не удалось записать в папку проектов (%1).").arg(reason);
 }
 
 void removeFileIfExists(const QString &path)
@@ -171,8 +187,12 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
 
     Document *document = job->document();
     if (!document || !future.result()) {
-        if (!(wait.shown && wait.canceled))
-            CSystemTools::instance().messageBox(importFailedText(), QString(), 7);
+        if (!(wait.shown && wait.canceled)) {
+            // A package read whole whose files did not fit is no damaged package.
+            const QString text =
+                job->writeError() != 0 ? mediaNotCopiedText(targetFolder, job->writeError()) : importFailedText();
+            CSystemTools::instance().messageBox(text, QString(), 7);
+        }
         ProjectTransfer::removeCreatedFiles(job->createdFiles(), targetFolder);
         delete document;
         return nullptr;
@@ -187,16 +207,21 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     document->setSize(QSize());
 
     // An imported project that cannot be written would vanish at the next start while its media
-    // copies stayed behind: that counts as a failed import.
-    const QString folder = storageRoot() + QLatin1Char('/') + document->uuid();
+    // copies stayed behind: that counts as a failed import. Its folder is written under a hidden name
+    // and listed only once whole, so that an import cut short never lists a project half written.
+    const QString uuid = document->uuid();
+    const QString writing = storageRoot() + QLatin1Char('/') + writingName(uuid);
+    const QString fileName = QStringLiteral("/document.json");
     DocumentSerializer writer;
-    if (!ensureDir(folder) || !writer.save(document, folder + QLatin1String("/document.json"))) {
-        CSystemTools::instance().messageBox(importFailedText(), QString(), 7);
-        removeRootChild(storageRoot(), document->uuid());
+    removeRootChild(storageRoot(), writingName(uuid));
+    if (!ensureDir(writing) || !writer.save(document, writing + fileName) || !publishWrittenFolder(uuid)) {
+        CSystemTools::instance().messageBox(importNotWrittenText(writer.errorCode()), QString(), 7);
+        removeRootChild(storageRoot(), writingName(uuid));
         ProjectTransfer::removeCreatedFiles(job->createdFiles(), targetFolder);
         delete document;
         return nullptr;
     }
+    DocumentSerializer::followMovedFile(document, storageRoot() + QLatin1Char('/') + uuid + fileName);
     document->undoStack()->setClean();
     m_documents.append(document);
     writer.unload(document);

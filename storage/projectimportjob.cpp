@@ -83,8 +83,10 @@ bool ProjectImportJob::copyMedia()
             ProjectTransfer::createNumberedTarget(m_targetFolder, item.file.filePath(), &number);
         if (target.created) {
             m_createdFiles.append(target.path);
-            if (!m_package->extractEntry(target.path))
+            if (!m_package->extractEntry(target.path)) {
+                m_writeError = m_package->targetWriteError();
                 return false;
+            }
         }
         // A target that could not be made is not copied; the probe of the missing file marks the item.
         MediaLibraryItem probed = newLibraryItem();

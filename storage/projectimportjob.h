@@ -39,6 +39,9 @@ public:
     QStringList warnings() const { return m_warnings; }
     // After run(): clips of the project left out because their library item is missing.
     int skippedClipCount() const { return m_skippedClipCount; }
+    // After run(): the system's reason (errno) when a media file could not be written into the
+    // target folder (a full disk); 0 when the import did not fail there.
+    int writeError() const { return m_writeError; }
 
 private:
     bool copyMedia();
@@ -60,6 +63,7 @@ private:
     QStringList m_errors;
     QStringList m_warnings;
     int m_skippedClipCount = 0;
+    int m_writeError = 0;
     // Entry names met in the package, and item uuid -> the path the import gave the item.
     QSet<QString> m_seenEntries;
     QHash<QString, QString> m_importedPaths;

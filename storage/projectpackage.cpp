@@ -1,5 +1,7 @@
 #include "storage/projectpackage.h"
 
+#include "foundation/systemerror.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -198,13 +200,16 @@ QByteArray ProjectPackage::readEntryData(qint32 count)
 
 bool ProjectPackage::extractEntry(const QString &targetPath)
 {
+    m_targetWriteError = 0;
     if (!m_device || m_mode != ReadMode || m_dataStart < 0)
         return false;
     if (!m_device->seek(m_dataStart))
         return false;
     qint64 remaining = m_entrySize;
     QFile target(targetPath);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: each block is written at once through SystemError, which keeps the system's reason
+    // of a failed write (a buffered QFile loses it).
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true; // the caller's probe of the missing file reports it
 
     bool failed = false;
@@ -223,7 +228,8 @@ bool ProjectPackage::extractEntry(const QString &targetPath)
         }
         remaining -= got;
         // A failed write of the last block must not pass for success because nothing remains.
-        if (target.write(block.get(), got) != got) {
+        m_targetWriteError = SystemError::writeAll(target.handle(), QByteArray::fromRawData(block.get(), int(got)));
+        if (m_targetWriteError != 0) {
             failed = true;
             break;
         }

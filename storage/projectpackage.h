@@ -53,6 +53,9 @@ public:
     bool readEntryHeader();
     QByteArray readEntryData(qint32 count);
     bool extractEntry(const QString &targetPath);
+    // The system's reason (errno) when the last extractEntry failed to write its target file (a full
+    // disk); 0 when it did not fail there.
+    int targetWriteError() const { return m_targetWriteError; }
 
     QString entryName() const { return m_entryName; }
     qint64 entrySize() const { return m_entrySize; }
@@ -78,6 +81,7 @@ private:
     QDateTime m_entryModified;
     QDateTime m_entryCreated;
     qint64 m_entrySize = 0;
+    int m_targetWriteError = 0;
     QString m_entryName;
     qint64 m_dataStart = -1;
     WalkState m_walkState = WalkState::InEntries;

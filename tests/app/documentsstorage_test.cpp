@@ -3,9 +3,11 @@
 #include "document/settingsprovider.h"
 #include "foundation/fileutils.h"
 #include "tests/storage/projectfixture.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/messageboxcatcher.h"
 #include "uilib/capplicaiton.h"
 
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -56,6 +58,24 @@ QStringList titlesOf(const DocumentsList &documents)
     for (Document *document : documents)
         titles << document->title();
     return titles;
+}
+
+// Every entry of a folder, hidden ones included, by name.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every file below a folder with its bytes, by its path relative to the folder.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
 }
 
 bool isPipe(const QString &path)
@@ -387,6 +407,122 @@ TEST_F(DocumentsStorageTest, WhatAnInterruptedRemovalLeftIsNeverListedAndGoesAtT
                   QStringList())
             << root.toStdString();
     }
+}
+
+// A copy of a project stops at whichever of its writes fails (here a file past the process's size
+// limit, as a full disk stops it): the first thumbnail, a later one, the project file, or the project
+// file's new identity. Nothing of it is left in the projects folder or listed, now or at the next
+// start, and the user is told. The same copy without the limit is listed whole.
+TEST_F(DocumentsStorageTest, ACopyThatFailsAtAnyOfItsWritesLeavesNothingAndTellsTheUser)
+{
+    const qint64 limit = 64 * 1024;
+    const QString copyFailed = QStringLiteral("Не удалось создать копию проекта «Отпуск»");
+    const struct
+    {
+        const char *failing;
+        QString largeThumbnail; // past the limit; the others are small
+        qint64 projectBytes;    // the project file's size; 0: small
+        QString message;
+    } cases[] = {
+        {"the first thumbnail", "1.jpg", 0, copyFailed + "."},
+        {"the last thumbnail", "3.jpg", 0, copyFailed + "."},
+        {"the project file", QString(), limit + 1, copyFailed + "."},
+        // Copied whole at the limit, it grows past it with the copy's title.
+        {"the copy's identity", QString(), limit, copyFailed + ": файл превысил допустимый размер."},
+    };
+    const QString root = DocumentsStorage::storageRoot();
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing);
+        ASSERT_TRUE(removeDirectory(root));
+        ASSERT_TRUE(ensureDir(root));
+        QJsonObject project = metaProject(uuidOf(++n), "Отпуск");
+        if (c.projectBytes > 0) {
+            project["Padding"] = "";
+            const qint64 bare = toBytes(project).size();
+            project["Padding"] = QString(int(c.projectBytes - bare), QLatin1Char('p'));
+            ASSERT_EQ(toBytes(project).size(), c.projectBytes);
+        }
+        const QString source = writeProjectFolder("documents_v4", uuidOf(n), project);
+        ASSERT_TRUE(ensureDir(source + "/imagecache"));
+        for (const QString &thumbnail : {"1.jpg", "2.jpg", "3.jpg"}) {
+            const QByteArray bytes(thumbnail == c.largeThumbnail ? int(limit + 1) : 1000, thumbnail.at(0).toLatin1());
+            ASSERT_TRUE(writeBytes(source + "/imagecache/" + thumbnail, bytes));
+        }
+        DocumentsStorage projects;
+        projects.reload();
+        ASSERT_EQ(projects.documents().size(), 1);
+        Document *original = projects.documents().first();
+        const QStringList before = entriesOf(root);
+
+        MessageBoxCatcher boxes;
+        {
+            kvtest::FileSizeLimit full(limit);
+            ASSERT_TRUE(full.isSet());
+            EXPECT_EQ(projects.duplicateDocument(original), nullptr);
+        }
+        EXPECT_EQ(boxes.texts(), QStringList{c.message});
+        EXPECT_EQ(projects.documents(), DocumentsList{original});
+        EXPECT_EQ(entriesOf(root), before);
+        DocumentsStorage next;
+        next.reload();
+        EXPECT_EQ(titlesOf(next.documents()), QStringList{"Отпуск"});
+
+        // Without the limit: every file of the original in the copy, and the copy listed at the next start.
+        boxes.clear();
+        Document *copy = projects.duplicateDocument(original);
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("; ").toStdString();
+        EXPECT_EQ(entriesOf(root), (QStringList{uuidOf(n), copy->uuid()}));
+        QMap<QString, QByteArray> copied = filesBelow(root + "/" + copy->uuid());
+        QMap<QString, QByteArray> originals = filesBelow(source);
+        EXPECT_EQ(readObject(root + "/" + copy->uuid() + "/document.json")["Meta"].toObject()["Uuid"], copy->uuid());
+        copied.remove("document.json");
+        originals.remove("document.json");
+        EXPECT_EQ(copied, originals);
+        DocumentsStorage afterCopy;
+        afterCopy.reload();
+        QStringList listed = titlesOf(afterCopy.documents());
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{"Отпуск", "Отпуск – Копия"}));
+    }
+}
+
+// A copy or an import is written under a hidden name and renamed to its own once whole. Killed at any
+// moment before that, it leaves the hidden folder as it was: empty, with some thumbnails, with the
+// original's project file copied but not yet given its own identity, or whole. None of these is ever
+// listed (the third would pass for the original), and the next scan deletes them all.
+TEST_F(DocumentsStorageTest, WhatACopyOrAnImportCutShortLeftIsNeverListedAndGoesAtTheNextScan)
+{
+    const QString root = DocumentsStorage::storageRoot();
+    const QString original = writeProjectFolder("documents_v4", uuidOf(1), metaProject(uuidOf(1), "Отпуск"));
+    ASSERT_TRUE(ensureDir(original + "/imagecache"));
+    ASSERT_TRUE(writeBytes(original + "/imagecache/1.jpg", "a thumbnail"));
+    const struct
+    {
+        QString uuid;
+        QJsonObject project; // empty: no project file yet
+        bool thumbnail;
+    } leftovers[] = {
+        {uuidOf(2), QJsonObject(), false},
+        {uuidOf(3), QJsonObject(), true},
+        {uuidOf(4), metaProject(uuidOf(1), "Отпуск"), true},
+        {uuidOf(5), metaProject(uuidOf(5), "Отпуск – Копия"), true},
+    };
+    for (const auto &leftover : leftovers) {
+        const QString folder = root + "/.writing-" + leftover.uuid;
+        ASSERT_TRUE(ensureDir(folder + "/imagecache"));
+        if (leftover.thumbnail)
+            ASSERT_TRUE(writeBytes(folder + "/imagecache/1.jpg", "a thumbnail"));
+        if (!leftover.project.isEmpty())
+            ASSERT_TRUE(writeBytes(folder + "/document.json", toBytes(leftover.project)));
+    }
+
+    storage->reload();
+
+    ASSERT_EQ(titlesOf(storage->documents()), QStringList{"Отпуск"});
+    EXPECT_EQ(storage->documentFolder(storage->documents().first()), original);
+    EXPECT_EQ(entriesOf(root), QStringList{uuidOf(1)});
 }
 
 TEST_F(DocumentsStorageTest, FailedSaveLeavesTheProjectDirty)

@@ -3,12 +3,14 @@
 // exporting, and from the projects page the film sent out as a package, deleted, imported back and
 // opened) runs in the editor built with test hooks, which is killed (SIGKILL) as it begins an action
 // drawn from a seeded generator, right after the first file of the film's folder went in its deletion
-// (the editor holds there, tests/app/hooked/removalhold.h), or once the step is done; the next start
+// (the editor holds there, tests/app/hooked/removalhold.h), right after the first file of the imported
+// project's folder was written (tests/app/hooked/writehold.h), or once the step is done; the next start
 // must open the project the last save wrote, whole: the project file parses, and the project holds the
 // clips of the last save (or of a later state the editor reached), with no fewer library items; the
 // projects page lists every project the editor had listed (but the film once its deletion began: it is
 // then either gone from the list or listed whole, its folder holding every entry it held), and any
-// other project it lists is the imported film whole. Between the steps the
+// other project it lists is the imported film whole; the folder the import was writing is either that
+// project's or gone. Between the steps the
 // editor's own reports say what it did and when the autosave wrote the project; the parent waits only
 // on them.
 //
@@ -89,6 +91,7 @@ struct Listed
     QString film;            // the project current when the package step began
     QStringList filmOutline; // its clips then
     QStringList filmHeld;    // its folder's entries when the first of them went (none before that)
+    QString importFolder;    // the folder the import was writing when it held (none before that)
     bool deleteBegun = false;
     bool importBegun = false;
 
@@ -104,6 +107,8 @@ struct Listed
             filmOutline = outlineOf(line);
         } else if (line.startsWith(QLatin1String("holding "))) {
             filmHeld = line.mid(8).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        } else if (line.startsWith(QLatin1String("written "))) {
+            importFolder = line.mid(8).section(QLatin1Char('/'), 0, 0);
         } else if (line.startsWith(QLatin1String("mark delete project"))) {
             deleteBegun = true;
         } else if (line.startsWith(QLatin1String("mark import package"))) {
@@ -169,6 +174,13 @@ void checkListedAfterRestart(const Listed &before, const QStringList &after)
         EXPECT_EQ(joined(outline), joined(before.filmOutline))
             << "the imported project " << uuid.toStdString() << " is not whole";
     }
+    // What the import had written of its folder is a listed project's whole folder, or nothing.
+    if (!before.importFolder.isEmpty()) {
+        const QString folder = DocumentsStorage::storageRoot() + QLatin1Char('/') + before.importFolder;
+        EXPECT_TRUE(after.contains(before.importFolder) || !QFileInfo::exists(folder))
+            << "the import's folder " << before.importFolder.toStdString()
+            << " is left behind without a listed project";
+    }
 }
 
 } // namespace
@@ -186,9 +198,10 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
     // start-up knows: without them the reader would leave those scenes out.
     kvtest::fillPresetLibraries();
 
-    // The default seed draws, among others, the kill at the hold inside the film's deletion.
+    // The default seed draws, among others, the kill at the hold inside the import's writing of the
+    // project's folder (seeds 1, 9, 10 and 12 draw the one inside the film's deletion).
     const unsigned seed =
-        qEnvironmentVariableIsSet("KV_WALK_KILL_SEED") ? qEnvironmentVariable("KV_WALK_KILL_SEED").toUInt() : 20261223u;
+        qEnvironmentVariableIsSet("KV_WALK_KILL_SEED") ? qEnvironmentVariable("KV_WALK_KILL_SEED").toUInt() : 20261225u;
     std::cout << "[ seed     ] " << seed << " (KV_WALK_KILL_SEED)" << std::endl;
     std::mt19937 random(seed);
 
@@ -202,7 +215,7 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
             arguments << QStringLiteral("--kv-quit-when-idle");
         else
             arguments << QStringLiteral("--kv-walk-step=") + name << QStringLiteral("--kv-walk-media=") + media.path()
-                      << QStringLiteral("--kv-walk-hold-at-removal");
+                      << QStringLiteral("--kv-walk-hold-at-removal") << QStringLiteral("--kv-walk-hold-at-import");
         kvtest::EditorProcess editor;
         ASSERT_TRUE(editor.start(arguments)) << name.toStdString();
 
@@ -252,10 +265,10 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
                 std::cout << "[ kill     ] " << name.toStdString() << " at moment " << killAt << " of "
                           << marks + holds + 1 << std::endl;
             }
-            const bool moment = step == 0 ? StartMoments.contains(line) || line == QLatin1String("step done")
-                                          : line.startsWith(QLatin1String("mark ")) ||
-                                                line.startsWith(QLatin1String("removed ")) ||
-                                                line == QLatin1String("step done");
+            const bool moment =
+                step == 0 ? StartMoments.contains(line) || line == QLatin1String("step done")
+                          : line.startsWith(QLatin1String("mark ")) || line.startsWith(QLatin1String("removed ")) ||
+                                line.startsWith(QLatin1String("written ")) || line == QLatin1String("step done");
             if (moment)
                 ++moments;
             return killAt > 0 && moments == killAt;
@@ -285,8 +298,8 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
                                          << "\n"
                                          << editor.errors().toStdString();
             killed = take(line);
-            // A hold the draw passed by: the editor goes on with the deletion.
-            if (!killed && line.startsWith(QLatin1String("removed "))) {
+            // A hold the draw passed by: the editor goes on with the deletion or the import.
+            if (!killed && (line.startsWith(QLatin1String("removed ")) || line.startsWith(QLatin1String("written ")))) {
                 editor.process().write("go\n");
                 ASSERT_TRUE(editor.process().waitForBytesWritten(10000));
             }

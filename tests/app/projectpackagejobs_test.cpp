@@ -10,6 +10,7 @@
 #include "storage/projectpackage.h"
 #include "tests/app/progresswindowwatch.h"
 #include "tests/storage/projectfixture.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/heldimporter.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
@@ -427,6 +428,95 @@ TEST_F(ProjectPackageJobs, BrokenPackagesAreRefusedAndLeaveNothingBehind)
         EXPECT_EQ(readBytes(folder + "/00001 walk.mp4"), "the user's own file");
         EXPECT_EQ(storage->documents().size(), listed);
     }
+}
+
+// The import copies the media into the folder the user chose, then writes the project into a folder
+// of its own. When either write fails (here a file past the process's size limit, as on a full disk)
+// nothing of the import is left, neither in the projects folder nor in the chosen folder, nothing is
+// listed, now or at the next start, and the user reads which write failed and why. Without the limit
+// the same package imports whole: listed at once and at the next start, and it opens with every scene.
+TEST_F(ProjectPackageJobs, AnImportWhoseFilesCannotBeWrittenLeavesNothingAndSaysWhy)
+{
+    Document *album = storage->createDocument();
+    album->setTitle("Альбом");
+    album->libraryModel()->addFiles({media("photo.png")});
+    const QString photo = uuidOfFile("photo.png");
+    const QString video = album->mainVideoTrack(true);
+    const int scenes = 300;
+    for (int i = 0; i < scenes; ++i)
+        ASSERT_FALSE(album->createClip(Enums::PhotoClip, video, photo, Time::fromMsecs(1000 * i), Time::fromMsecs(1000))
+                         .isEmpty());
+    ASSERT_TRUE(storage->saveDocument(album));
+    const QString package = work.filePath("album.zep");
+    user.clear();
+    storage->exportDocument(album, package, DocumentsStorage::ExportTimelineFiles);
+    ASSERT_EQ(user.texts(), QStringList{ExportedText});
+    const qint64 photoBytes = QFileInfo(media("photo.png")).size();
+    const qint64 projectBytes = QFileInfo(storage->documentFilePath(album)).size();
+    ASSERT_GT(projectBytes, 4 * photoBytes);
+
+    const QString root = DocumentsStorage::storageRoot();
+    const auto rootEntries = [root] {
+        return QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList before = rootEntries();
+    const DocumentsList listed = storage->documents();
+    const QString folder = work.filePath("target");
+    const struct
+    {
+        const char *failing;
+        qint64 limit;
+        QString message;
+    } cases[] = {
+        {"the photo's copy", photoBytes / 2,
+         "Не удалось загрузить проект: не удалось скопировать его файлы в папку «" + folder +
+             "» (файл превысил допустимый размер)."},
+        {"the project file", photoBytes + (projectBytes - photoBytes) / 4,
+         "Не удалось загрузить проект: его не удалось записать в папку проектов (файл превысил допустимый размер)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing);
+        ASSERT_TRUE(ensureDir(folder));
+        user.clear();
+        {
+            FileSizeLimit full(c.limit);
+            ASSERT_TRUE(full.isSet());
+            EXPECT_EQ(storage->importDocument(package, folder), nullptr);
+        }
+        EXPECT_EQ(user.texts(), QStringList{c.message});
+        EXPECT_EQ(rootEntries(), before);
+        EXPECT_EQ(storage->documents(), listed);
+        EXPECT_FALSE(QFileInfo::exists(folder)); // the photo's copy went, and the folder the import found empty
+        DocumentsStorage next;
+        next.reload();
+        ASSERT_EQ(next.documents().size(), 1);
+        EXPECT_EQ(next.documents().first()->title(), "Альбом");
+    }
+
+    ASSERT_TRUE(ensureDir(folder));
+    user.clear();
+    Document *imported = storage->importDocument(package, folder);
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("; ").toStdString();
+    QStringList after = before + QStringList{imported->uuid()};
+    after.sort();
+    EXPECT_EQ(rootEntries(), after);
+    EXPECT_EQ(storage->documentFilePath(imported), root + "/" + imported->uuid() + "/document.json");
+    {
+        DocumentsStorage next;
+        next.reload();
+        QStringList titles;
+        for (Document *document : next.documents())
+            titles << document->title();
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{"Альбом", "Альбом (1)"}));
+    }
+    const QStringList shape = timelineShape(album);
+    Application::instance()->setCurrentDocument(imported);
+    ASSERT_EQ(Application::instance()->currentDocument(), imported);
+    EXPECT_EQ(imported->clips().size(), scenes);
+    EXPECT_EQ(timelineShape(imported), shape);
+    Application::instance()->setCurrentDocument(album);
 }
 
 namespace {

@@ -194,6 +194,26 @@ TEST_F(FileUtils, RemoveDirectoryReportsWhatItCouldNotDelete)
     EXPECT_TRUE(removeDeepChain(path("project"), depth));
 }
 
+// A tree about to be renamed into place is written through whole; a pipe in it, or a link to one,
+// is left alone (opening a pipe to read waits for a writer that never comes), as is what a link
+// points at. A link or a missing path in place of the tree is no tree.
+TEST_F(FileUtils, FlushTreeNeverWaitsOnAPipeNorFollowsALink)
+{
+    const QString tree = path("tree");
+    writeFile(tree + "/document.json", "{}");
+    writeFile(tree + "/imagecache/1.jpg", "jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree + "/pipe").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(tree + "/pipe", tree + "/imagecache/link"));
+
+    EXPECT_TRUE(flushTree(tree));
+    EXPECT_TRUE(flushFolder(tree));
+    const QString link = path("link");
+    ASSERT_TRUE(QFile::link(tree, link));
+    EXPECT_FALSE(flushTree(link));
+    EXPECT_FALSE(flushFolder(link));
+    EXPECT_FALSE(flushTree(path("missing")));
+}
+
 TEST(FileUtilsSize, SizeTexts)
 {
     const struct

@@ -18,7 +18,9 @@
 //                            "all" runs every step; --kv-walk-every-file adds and places every file
 //                            of the folder (the benchmark's projects of three sizes);
 //                            --kv-walk-hold-at-removal holds the package step's delete after its
-//                            first file removal until a line comes on the standard input
+//                            first file removal until a line comes on the standard input;
+//                            --kv-walk-hold-at-import holds its import after the first file of the
+//                            imported project's folder until a line comes
 // It reports on its standard output, one line each: "box <text>" for every message box a walk does not
 // expect (answered with its first button; see walksteps.h for those it does), "splash shown" when the splash shows,
 // "loop" right before the event loop, "painted" at the main window's first paint, "idle" when the event loop waits for
@@ -62,6 +64,7 @@ struct Options
     QString walkMedia;
     bool walkEveryFile = false;
     bool walkHoldAtRemoval = false;
+    bool walkHoldAtImport = false;
     bool capabilitiesGiven = false;
     std::uint32_t capabilities = 0;
 };
@@ -85,6 +88,8 @@ Options readOptions(int argc, char **argv)
             options.walkEveryFile = true;
         else if (!std::strcmp(argument, "--kv-walk-hold-at-removal"))
             options.walkHoldAtRemoval = true;
+        else if (!std::strcmp(argument, "--kv-walk-hold-at-import"))
+            options.walkHoldAtImport = true;
         else if (!std::strncmp(argument, "--kv-walk-media=", 16))
             options.walkMedia = QString::fromLocal8Bit(argument + 16);
         else if (!std::strncmp(argument, "--kv-synthetic-project=", 23))
@@ -242,6 +247,7 @@ private:
         auto *walk = new WalkSteps(
             m_options.walkMedia, m_options.walkEveryFile, [] { autosaveTimer().fire(); }, this);
         walk->setHoldAtRemoval(m_options.walkHoldAtRemoval);
+        walk->setHoldAtImport(m_options.walkHoldAtImport);
         runningWalk() = walk;
         if (!walk->start(m_options.walkStep))
             report(QStringLiteral("step failed unknown ") + m_options.walkStep);

@@ -21,6 +21,7 @@
 #include "properties/propertyeditor.h"
 #include "storage/documentsstorage.h"
 #include "tests/app/hooked/removalhold.h"
+#include "tests/app/hooked/writehold.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/userclick.h"
 #include "timeline/simpletimelineclipwidget.h"
@@ -677,6 +678,8 @@ void WalkSteps::addPackage(std::vector<Action> &actions)
     const auto always = [] { return true; };
     if (m_holdAtRemoval)
         ++m_holds;
+    if (m_holdAtImport)
+        ++m_holds;
     MyVideosLibrary *projects = window()->myVideos();
     actions.push_back({QStringLiteral("projects page"), always,
                        [this] {
@@ -717,6 +720,8 @@ void WalkSteps::addPackage(std::vector<Action> &actions)
                        [this, projects] {
                            m_expectedBoxes.clear();
                            m_listedBeforeImport = listedProjects();
+                           if (m_holdAtImport)
+                               holdAtFirstImportedFile();
                            const QString folder = m_mediaFolder + QStringLiteral("/imported");
                            QDir().mkpath(folder);
                            answerFileDialog(packagePath(), QFileInfo(packagePath()).fileName());
@@ -746,6 +751,20 @@ void WalkSteps::holdAtFirstRemoval()
                          }
                          report(QStringLiteral("removed ") + removed);
                      });
+}
+
+// The import writes the project's folder after the media: the editor holds once the first file of it
+// has a name, reporting as at the removal's hold the project it had open meanwhile.
+void WalkSteps::holdAtFirstImportedFile()
+{
+    WriteHold::arm(DocumentsStorage::storageRoot(), [this](const QString &folder, const QString &file) {
+        if (Document *document = project()) {
+            reportProject(document);
+            if (document->undoStack()->isClean())
+                report(QStringLiteral("saved"));
+        }
+        report(QStringLiteral("written ") + folder + QLatin1Char('/') + file);
+    });
 }
 
 QString WalkSteps::importedUuid() const

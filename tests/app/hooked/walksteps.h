@@ -9,7 +9,9 @@
 // projects page: the film sent out as a package, deleted, the package imported and opened; run only
 // as the run's own step, never caught up). With holdAtRemoval the package step's delete holds the
 // editor right after the first file removal in the film's folder (tests/app/hooked/removalhold.h)
-// until a line comes on the standard input. It reports on the standard output, one line each:
+// until a line comes on the standard input; with holdAtImport its import holds it right after the
+// first file of the imported project's new folder got its name (tests/app/hooked/writehold.h). It
+// reports on the standard output, one line each:
 //   "step <name> <actions> [<holds>]"  the step begins (the first state and save follow); its own
 //                            actions follow, and the holds among them when there are any
 //   "mark <action> <n>"      its own action n (1-based) begins now
@@ -26,6 +28,9 @@
 //                            relative to it; then "current", "projects", "state", "library" and
 //                            "saved" as after an action, of the project the editor switched to
 //   "removed <entry>"        the entry the hold's removal took; the editor now waits for a line
+//   "written <folder>/<file>" at the import's hold, after "current", "projects", "state", "library" and
+//                            "saved" as above: the new folder in the projects' root and its first
+//                            file; the editor now waits for a line
 //   "file dialog <ms>"       the file dialog took the typed answer and closed, this long after it was given
 //   "answered <text>"        a message box the walk expected, answered as the walk chooses (any
 //                            other box the editor's hooks report and answer themselves)
@@ -60,6 +65,8 @@ public:
 
     // Holds the editor at the first file removal of the package step's delete (before start()).
     void setHoldAtRemoval(bool hold) { m_holdAtRemoval = hold; }
+    // Holds the editor at the first file written into the imported project's folder (before start()).
+    void setHoldAtImport(bool hold) { m_holdAtImport = hold; }
 
     // Runs the step (and what the steps before it left undone) on the event loop; "all" runs every
     // step as its own, then quits. False for an unknown name.
@@ -101,6 +108,7 @@ private:
     void finishAction();
     void reportProject(Document *document);
     void holdAtFirstRemoval();
+    void holdAtFirstImportedFile();
 
     MainWindow *window() const;
     QString mediaPath(const QString &name) const;
@@ -117,6 +125,7 @@ private:
     int m_index = -1;
     bool m_quitWhenDone = false;
     bool m_holdAtRemoval = false;
+    bool m_holdAtImport = false;
     int m_holds = 0;      // the holds among the queued actions
     int m_rowsBefore = 0; // the library's rows before all files were added at once
     bool m_acted = false; // the current action has been taken (its end is looked for from then on)
