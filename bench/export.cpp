@@ -7,6 +7,7 @@
 //                clips, two dissolves, the music on an audio track), composed on a render context
 //                by the frame-cache thread and mixed by the engine; x_ffmpeg and x_melt are its time
 //                over the peers' of the same run
+//   Ours/editComposed  the same with every frame composed, none written from its decoded picture
 // and where our time goes:
 //   Ours/editSplit   the same export with a composer that times its steps, at 720p, 1080p and
 //                    2160p over the first 10 s (300 frames): per frame, in milliseconds, the wait
@@ -225,7 +226,9 @@ std::unique_ptr<kvtest::AudioProject> musicProject(double seconds)
 // Quality 1 gives 8.7 Mbit/s at 1080p30, the nearest to the peers' 8 Mbit/s.
 constexpr int EditQuality = 1;
 
-void oursEdit(benchmark::State &state)
+// directFrames: frames of one untouched clip are written from their decoded pictures, as the
+// export does; off, every frame is composed, as it was before.
+void oursEditWith(benchmark::State &state, bool directFrames)
 {
     if (!mediaReady())
         return state.SkipWithError("reference media could not be made");
@@ -237,6 +240,8 @@ void oursEdit(benchmark::State &state)
     rendercontext::registerTextFonts();
     encodingcomposer::registerFactories();
     mediaencoder encoder;
+    encoder.setSourceFactory(
+        [directFrames](bool audioOnly) { return std::make_unique<exportsource>(audioOnly, directFrames); });
     QDir().mkpath(tempRoot() + "/out");
     for (auto _ : state) {
         const double seconds =
@@ -250,6 +255,16 @@ void oursEdit(benchmark::State &state)
             state.counters["x_melt"] = seconds / meltSeconds;
     }
     exportsource::setComposerFactory(nullptr);
+}
+
+void oursEdit(benchmark::State &state)
+{
+    oursEditWith(state, true);
+}
+
+void oursEditComposed(benchmark::State &state)
+{
+    oursEditWith(state, false);
 }
 
 double perFrameMs(qint64 nanoseconds, qint64 frames)
@@ -342,6 +357,7 @@ void oursConversion(benchmark::State &state)
 BENCHMARK(peerFfmpeg)->Name("Peer/ffmpeg")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(peerMelt)->Name("Peer/melt")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(oursEdit)->Name("Ours/edit")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(oursEditComposed)->Name("Ours/editComposed")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(oursEditSplit)
     ->Name("Ours/editSplit")
     ->Args({1280, 720})

@@ -2,11 +2,13 @@
 
 #include "document/document.h"
 #include "engine/compose/decoderpool.h"
+#include "engine/compose/directframe.h"
 #include "engine/compose/photocache.h"
 #include "engine/compose/picturetime.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
 #include "engine/compose/videoprocessor.h"
+#include "engine/export/directframestore.h"
 #include "engine/playbackscene.h"
 #include "platform/gpu/gputexture.h"
 #include "render/dxengine.h"
@@ -29,6 +31,11 @@ contextcomposer::~contextcomposer() = default;
 void contextcomposer::setReverseReaders(revvideosource::ReaderFactory readers)
 {
     m_reverseReaders = std::move(readers);
+}
+
+void contextcomposer::setDirectFrames(std::shared_ptr<DirectFrameStore> store)
+{
+    m_directFrames = std::move(store);
 }
 
 void contextcomposer::setExporting(bool exporting)
@@ -175,6 +182,15 @@ bool contextcomposer::readBack(rendertarget *composed, QImage &target)
 bool contextcomposer::compose(playbackscene &scene, QImage &target)
 {
     syncScrubbing();
+    if (m_directFrames) {
+        const qint64 position = scene.position().ticks();
+        QRect shown;
+        if (VideoSample sample = DirectFrame::find(scene, *m_context, &shown)) {
+            m_directFrames->put(position, {std::move(sample), shown});
+            return true;
+        }
+        m_directFrames->forget(position);
+    }
     rendertarget *composed = nullptr;
     const HRESULT hr = videoprocessor::render(scene, *m_context, &composed);
     const bool good = SUCCEEDED(hr) && composed && readBack(composed, target);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+class DirectFrameStore;
 class dximagerender;
 class rendertarget;
 class rendercontext;
@@ -31,6 +32,10 @@ public:
     // What produces reversed frames for the reverse stores; without it no store is started and
     // reversed clips play without one. Before the thread starts.
     void setReverseReaders(revvideosource::ReaderFactory readers);
+    // An export's store of frames it writes from their decoded pictures: a frame that needs no
+    // composing (DirectFrame) goes there instead of through the GPU, its buffer left as it was.
+    // Null (the default): every frame is composed. Before the thread starts.
+    void setDirectFrames(std::shared_ptr<DirectFrameStore> store);
 
     void setExporting(bool exporting) override;
     void setWakeEvent(const std::shared_ptr<WinEvent> &wakeEvent) override;
@@ -75,6 +80,7 @@ private:
     std::unique_ptr<dximagerender> m_readBack; // frame-cache thread
     std::atomic<bool> m_scrubbing{false};
     revvideosource::ReaderFactory m_reverseReaders;
+    std::shared_ptr<DirectFrameStore> m_directFrames;
 
     mutable std::mutex m_lock;
     Document *m_document = nullptr;

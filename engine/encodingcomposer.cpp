@@ -15,7 +15,9 @@ std::shared_ptr<IFrameComposer> encodingcomposer::create(const IExportSource::Co
     context->setWatermarkPath(settings.watermarkPath);
     context->setWatermarkOpacity(settings.watermarkOpacity);
     context->setWatermarkPosition(settings.watermarkPosition);
-    return std::make_shared<contextcomposer>(context);
+    auto composer = std::make_shared<contextcomposer>(context);
+    composer->setDirectFrames(settings.directFrames);
+    return composer;
 }
 
 std::unique_ptr<IDocumentFrameSource> encodingcomposer::documentFrameSource(Document *document, const QSize &box,

@@ -96,9 +96,7 @@ QSizeF fittedPicture(const QSizeF &pictureSize, int rotation, const QSizeF &fram
     return picture.scaled(frameSize, Qt::KeepAspectRatio);
 }
 
-// Every clip is placed 0.5 % larger than the frame, a quarter of it past each edge, so that no
-// sliver of the background shows at the edges of a picture of the frame's own aspect.
-constexpr double placementBleed = 0.0025;
+constexpr double placementBleed = cliplayer::PlacementBleed;
 
 } // namespace
 

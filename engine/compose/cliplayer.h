@@ -40,6 +40,9 @@ public:
     enum PhotoStatus { PhotoFormatSupported = 0x1, PhotoReadFailed = 0x6 };
     // Frames of an animated picture whose file gives them no delay.
     static constexpr std::int64_t DefaultAnimationFrameTicks = 1000000;
+    // Every clip is placed this share of the frame larger on each side, so that no sliver of the
+    // background shows at the edges of a picture of the frame's own aspect.
+    static constexpr double PlacementBleed = 0.0025;
     // A reversed clip in an export is decoded this many source frames at a time.
     static constexpr int ReversedChunkFrames = 26;
 

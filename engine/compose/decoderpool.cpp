@@ -266,6 +266,7 @@ void decoderpool::releaseInactive(const QSet<QString> &activeClips)
         // A reader that cannot decode is of no use to the next clip of its file.
         if (it.value() && it.value()->canDecode())
             m_idle.append(it.value());
+        m_decodedClips.remove(it.key());
         it = m_byClip.erase(it);
     }
 }
@@ -297,7 +298,7 @@ bool decoderpool::prepareClip(const DocClipPtr &clip, Time mediaTime)
     }
     if (!slot.value())
         return false;
-    slot.value()->setDrawBound(m_drawBound);
+    slot.value()->setDrawBound(m_decodedClips.contains(uuid) ? QSize() : m_drawBound);
     return slot.value()->requestFrame(mediaTime.ticks(), m_wakeEvent, true) == 0;
 }
 

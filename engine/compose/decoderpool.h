@@ -59,6 +59,11 @@ public:
     // deliver their frames converted to fit it. Empty: frames go out as decoded.
     void setDrawBound(const QSize &bound) { m_drawBound = bound; }
     QSize drawBound() const { return m_drawBound; }
+    // The clip's frames go out as decoded from its next request on, whatever the draw bound: an
+    // export writes them without composing (DirectFrame), so converting them would be work thrown
+    // away. A frame of the clip that is composed after all (a transition) is converted by the
+    // bridge on the composing thread. Ends with the clip's slot.
+    void deliverDecoded(const QString &clipUuid) { m_decodedClips.insert(clipUuid); }
 
     // Keeps the frame of every clip that answers its media time at position exactly, so that the
     // readers can go on to the next position (or be released) while that position is composed:
@@ -151,5 +156,6 @@ private:
     AVBufferRef *m_deviceManager = nullptr;
     bool m_softwareDecoding = false;
     QSize m_drawBound;
+    QSet<QString> m_decodedClips;
     int m_openedReaders = 0;
 };

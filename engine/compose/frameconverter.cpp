@@ -31,6 +31,28 @@ void keepBuffer(void *, uint8_t *)
 {
 }
 
+void freeSourceFrame(void *, uint8_t *data)
+{
+    auto *frame = reinterpret_cast<AVFrame *>(data);
+    av_frame_free(&frame);
+}
+
+// The decoded frame, referenced by the converted one: an export writes a picture that needs no
+// composing from its decoded planes. Its buffers are the decoder's, held as long as the converted
+// frame is, which the reader holds with its decoded source anyway.
+AVBufferRef *sourceReference(const AVFrame *frame)
+{
+    AVFrame *source = av_frame_clone(frame);
+    if (!source)
+        return nullptr;
+    av_buffer_unref(&source->opaque_ref);
+    AVBufferRef *reference = av_buffer_create(reinterpret_cast<uint8_t *>(source), sizeof(AVFrame), freeSourceFrame,
+                                              nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!reference)
+        av_frame_free(&source);
+    return reference;
+}
+
 } // namespace
 
 frameconverter::~frameconverter()
@@ -49,6 +71,15 @@ void frameconverter::release()
 bool frameconverter::isConverted(const AVFrame *frame)
 {
     return frame && frame->format == AV_PIX_FMT_BGRA && av_dict_get(frame->metadata, ConvertedKey, nullptr, 0);
+}
+
+const AVFrame *frameconverter::decodedSource(const AVFrame *frame)
+{
+    if (!frame)
+        return nullptr;
+    if (!isConverted(frame))
+        return frame;
+    return frame->opaque_ref ? reinterpret_cast<const AVFrame *>(frame->opaque_ref->data) : nullptr;
 }
 
 QSize frameconverter::drawnSize(const QSize &picture, const QSize &bound)
@@ -192,5 +223,8 @@ AVFrame *frameconverter::convert(const AVFrame *frame, const QSize &outputSize)
     converted->colorspace = AVCOL_SPC_RGB;
     converted->sample_aspect_ratio = AVRational{1, 1};
     av_dict_set(&converted->metadata, ConvertedKey, "1", 0);
+    av_buffer_unref(&converted->opaque_ref);
+    if (!frame->hw_frames_ctx)
+        converted->opaque_ref = sourceReference(frame);
     return converted;
 }

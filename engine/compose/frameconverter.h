@@ -42,6 +42,10 @@ public:
 
     // Whether frame came out of convert(): premultiplied BGRA to upload as it is.
     static bool isConverted(const AVFrame *frame);
+    // The decoded frame a sample shows: the one a converted frame was made from (every reference
+    // of the converted frame keeps it), or the sample itself when it was never converted. Null for
+    // a converted frame made without its source.
+    static const AVFrame *decodedSource(const AVFrame *frame);
     // The size a picture is drawn at when fitted into bound keeping its aspect ratio: what the
     // bridge scales frames to. Small pictures are enlarged here too: the GPU's filtering of a small
     // texture loses the edge texel the bridge leaves out of sampling, visibly so at six times.

@@ -1,6 +1,8 @@
 #include "engine/export/exportsource.h"
 
 #include "engine/audio/audioprocessor.h"
+#include "engine/compose/frameconverter.h"
+#include "engine/export/directframestore.h"
 #include "engine/iframecomposer.h"
 #include "engine/mediaprocessor.h"
 #include "engine/winevent.h"
@@ -19,8 +21,9 @@ exportsource::ComposerFactory &registeredFactory()
 
 } // namespace
 
-exportsource::exportsource(bool audioOnly)
+exportsource::exportsource(bool audioOnly, bool directFrames)
     : m_audioOnly(audioOnly)
+    , m_directFrames(directFrames && !audioOnly ? std::make_shared<DirectFrameStore>() : nullptr)
     , m_frameEvent(WinEvent::create())
 {
 }
@@ -50,8 +53,11 @@ bool exportsource::createContext(const ContextSettings &settings)
         std::lock_guard<std::mutex> lock(factoryLock);
         factory = registeredFactory();
     }
-    if (factory)
-        m_composer = factory(settings);
+    if (factory) {
+        ContextSettings withStore = settings;
+        withStore.directFrames = m_directFrames;
+        m_composer = factory(withStore);
+    }
     return m_composer != nullptr;
 }
 
@@ -82,7 +88,22 @@ void exportsource::seek(qint64 positionTicks)
 
 std::shared_ptr<QImage> exportsource::takeFrame(qint64 positionTicks)
 {
-    return m_processor && m_composer ? m_processor->takeFrame(positionTicks) : nullptr;
+    if (!m_processor || !m_composer)
+        return nullptr;
+    std::shared_ptr<QImage> frame = m_processor->takeFrame(positionTicks);
+    if (frame && m_directFrames) {
+        DirectFrameStore::Picture picture = m_directFrames->take(m_processor->presentedPosition());
+        m_directSample = std::move(picture.sample);
+        m_directShown = picture.shown;
+    }
+    return frame;
+}
+
+const AVFrame *exportsource::directFrame(QRect *shown) const
+{
+    if (shown)
+        *shown = m_directShown;
+    return m_directSample ? frameconverter::decodedSource(m_directSample.get()) : nullptr;
 }
 
 audioprocessor *exportsource::audioProcessor()
@@ -96,4 +117,7 @@ void exportsource::shutdown()
         m_processor->shutdown();
     m_processor.reset();
     m_composer.reset();
+    m_directSample.reset();
+    if (m_directFrames)
+        m_directFrames->clear();
 }

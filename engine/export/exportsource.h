@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class DirectFrameStore;
 class IFrameComposer;
 class mediaprocessor;
 
@@ -23,7 +24,9 @@ class exportsource : public IExportSource
 public:
     using ComposerFactory = std::function<std::shared_ptr<IFrameComposer>(const ContextSettings &settings)>;
 
-    explicit exportsource(bool audioOnly);
+    // directFrames: frames that need no composing are written from their decoded pictures
+    // (DirectFrame); off, every frame is composed.
+    explicit exportsource(bool audioOnly, bool directFrames = true);
     ~exportsource() override;
 
     static std::unique_ptr<IExportSource> create(bool audioOnly);
@@ -35,6 +38,7 @@ public:
                     const audioformat &format) override;
     void seek(qint64 positionTicks) override;
     std::shared_ptr<QImage> takeFrame(qint64 positionTicks) override;
+    const AVFrame *directFrame(QRect *shown) const override;
     std::shared_ptr<WinEvent> frameEvent() override { return m_frameEvent; }
     audioprocessor *audioProcessor() override;
     void shutdown() override;
@@ -43,6 +47,10 @@ private:
     const bool m_audioOnly;
     std::shared_ptr<IFrameComposer> m_composer;
     std::unique_ptr<mediaprocessor> m_processor;
+    const std::shared_ptr<DirectFrameStore> m_directFrames;
+    // The decoded picture of the frame taken last, when it was not composed.
+    std::shared_ptr<AVFrame> m_directSample;
+    QRect m_directShown;
     // Set by the frame-cache thread after each pass, each of which composes at most one frame.
     const std::shared_ptr<WinEvent> m_frameEvent;
 };

@@ -238,6 +238,11 @@ bool ffmpegencoder::writeVideoFrame(const QImage &image, qint64 milliseconds)
     const AVPixelFormat sourceFormat = pixelFormatOf(image.format());
     AVFrame *frame =
         m_converter.convert(image.constBits(), image.width(), image.height(), image.bytesPerLine(), sourceFormat);
+    return encodeVideoFrame(frame, milliseconds);
+}
+
+bool ffmpegencoder::encodeVideoFrame(AVFrame *frame, qint64 milliseconds)
+{
     if (!frame) {
         m_failed = true;
         return false;
@@ -273,6 +278,13 @@ bool ffmpegencoder::writeAudioFrame(const uint8_t **data, int samples)
 bool ffmpegencoder::writeVideo(const QImage &frame, qint64 positionTicks)
 {
     return writeVideoFrame(frame, positionTicks / 10000);
+}
+
+bool ffmpegencoder::writeDecodedVideo(const AVFrame &picture, const QRect &shown, qint64 positionTicks)
+{
+    if (m_mode == AudioOnly || !m_video.isOpen())
+        return false;
+    return encodeVideoFrame(m_converter.convertDecoded(picture, shown), positionTicks / 10000);
 }
 
 bool ffmpegencoder::writeAudio(const std::uint8_t *samples, int sampleFrames)

@@ -63,6 +63,8 @@ public:
     bool open();
     // One picture at a position in milliseconds. False in audio-only mode or on any failure.
     bool writeVideoFrame(const QImage &image, qint64 milliseconds);
+    // Stamps and encodes a converted frame shown from the milliseconds on.
+    bool encodeVideoFrame(AVFrame *frame, qint64 milliseconds);
     // Stereo samples in the input sample format at the set sample rate; *data points at the
     // interleaved buffer (or the planes of a planar format).
     bool writeAudioFrame(const uint8_t **data, int samples);
@@ -75,6 +77,7 @@ public:
     // interleaved sample frames in the input sample format.
     bool begin() override { return open(); }
     bool writeVideo(const QImage &frame, qint64 positionTicks) override;
+    bool writeDecodedVideo(const AVFrame &picture, const QRect &shown, qint64 positionTicks) override;
     bool writeAudio(const std::uint8_t *samples, int sampleFrames) override;
 
     // The errno of the first failure the file system reported (creating, writing, closing or

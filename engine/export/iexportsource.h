@@ -3,14 +3,17 @@
 #include "engine/audio/audioformat.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class DirectFrameStore;
 class Document;
 class WinEvent;
+struct AVFrame;
 class audioprocessor;
 
 // What the export job needs of the engine: a render context in export mode and a media processor
@@ -30,6 +33,9 @@ public:
         QString watermarkPath;
         double watermarkOpacity = 0.5;
         int watermarkPosition = 9;
+        // Where the composer puts the frames the export writes from their decoded pictures; null:
+        // every frame is composed.
+        std::shared_ptr<DirectFrameStore> directFrames;
     };
 
     virtual ~IExportSource() = default;
@@ -44,6 +50,14 @@ public:
     // The composed frame that shows this position (ARGB32 premultiplied at the output size), or null
     // while it is not ready. Valid until the next call.
     virtual std::shared_ptr<QImage> takeFrame(qint64 positionTicks) = 0;
+    // The decoded picture to write in place of the frame takeFrame returned last, when that frame
+    // was not composed (its buffer then holds nothing to write), with the part of it that fills
+    // the frame; null otherwise. Valid until the next takeFrame.
+    virtual const AVFrame *directFrame(QRect *shown) const
+    {
+        (void)shown;
+        return nullptr;
+    }
     // Set whenever the source may have a new frame, so that a waiting export wakes at once instead of
     // at its next poll; null when the source has none (the export then polls).
     virtual std::shared_ptr<WinEvent> frameEvent() { return nullptr; }

@@ -310,6 +310,22 @@ bool mfencoder::writeVideo(const QImage &frame, qint64 positionTicks)
     return SUCCEEDED(writeVideoFrame(positionTicks, 0, frame.constBits()));
 }
 
+bool mfencoder::writeDecodedVideo(const AVFrame &picture, const QRect &shown, qint64 positionTicks)
+{
+    Q_UNUSED(positionTicks)
+    if (!m_begun)
+        return false;
+    const qint64 startNs = steadyNs();
+    AVFrame *frame = m_converter.convertDecoded(picture, shown);
+    const qint64 convertedNs = steadyNs();
+    m_conversionNs += convertedNs - startNs;
+    if (!frame)
+        return false;
+    const HRESULT hr = encodeVideo(frame);
+    m_encodeNs += steadyNs() - convertedNs;
+    return SUCCEEDED(hr);
+}
+
 bool mfencoder::writeAudio(const std::uint8_t *samples, int sampleFrames)
 {
     if (!m_begun || !m_withAudio || !samples || sampleFrames < 0)

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -20,6 +21,7 @@ videoframeconverter::videoframeconverter() = default;
 videoframeconverter::~videoframeconverter()
 {
     release();
+    releaseDecoded();
     av_frame_free(&m_output);
 }
 
@@ -28,6 +30,7 @@ bool videoframeconverter::setOutput(int width, int height, AVPixelFormat format,
     if (width <= 0 || height <= 0)
         return false;
     release();
+    releaseDecoded();
     av_frame_free(&m_output);
     m_width = width;
     m_height = height;
@@ -113,4 +116,77 @@ void videoframeconverter::release()
     m_sourceWidth = 0;
     m_sourceHeight = 0;
     m_sourceFormat = AV_PIX_FMT_NONE;
+}
+
+bool videoframeconverter::prepareDecoded(const QSize &shown, AVPixelFormat format)
+{
+    if (m_decodedScaler && shown.width() == m_decodedWidth && shown.height() == m_decodedHeight &&
+        format == m_decodedFormat)
+        return true;
+    releaseDecoded();
+    m_decodedScaler = sws_alloc_context();
+    m_decodedSource = av_frame_alloc();
+    if (!m_decodedScaler || !m_decodedSource) {
+        releaseDecoded();
+        return false;
+    }
+    av_opt_set_int(m_decodedScaler, "srcw", shown.width(), 0);
+    av_opt_set_int(m_decodedScaler, "srch", shown.height(), 0);
+    av_opt_set_int(m_decodedScaler, "src_format", format, 0);
+    av_opt_set_int(m_decodedScaler, "dstw", m_width, 0);
+    av_opt_set_int(m_decodedScaler, "dsth", m_height, 0);
+    av_opt_set_int(m_decodedScaler, "dst_format", m_format, 0);
+    // Bilinear, as the composer's placement samples the picture.
+    av_opt_set_int(m_decodedScaler, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(m_decodedScaler, "threads", m_threads, 0);
+    if (sws_init_context(m_decodedScaler, nullptr, nullptr) < 0) {
+        releaseDecoded();
+        return false;
+    }
+    const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(m_decodedScaler, bt709, 0, bt709, 0, 0, 1 << 16, 1 << 16);
+    m_decodedWidth = shown.width();
+    m_decodedHeight = shown.height();
+    m_decodedFormat = format;
+    return true;
+}
+
+AVFrame *videoframeconverter::convertDecoded(const AVFrame &picture, const QRect &shown)
+{
+    const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(picture.format));
+    if (!m_output || !descriptor || !(descriptor->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+        (descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL) || shown.isEmpty() ||
+        !QRect(0, 0, picture.width, picture.height).contains(shown))
+        return nullptr;
+    if (!prepareDecoded(shown.size(), AVPixelFormat(picture.format)))
+        return nullptr;
+    if (av_frame_make_writable(m_output) < 0)
+        return nullptr;
+    // The shown part as a picture of its own: the planes start at its corner (chroma planes at the
+    // nearest sample of their coarser grid), over the decoder's buffers, not a copy of them.
+    av_frame_unref(m_decodedSource);
+    if (av_frame_ref(m_decodedSource, &picture) < 0)
+        return nullptr;
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && m_decodedSource->data[plane]; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int x = chroma ? shown.x() >> descriptor->log2_chroma_w : shown.x();
+        const int y = chroma ? shown.y() >> descriptor->log2_chroma_h : shown.y();
+        const int bytesPerSample = descriptor->comp[0].step > 0 ? descriptor->comp[0].step : 1;
+        m_decodedSource->data[plane] += std::ptrdiff_t(y) * m_decodedSource->linesize[plane] + x * bytesPerSample;
+    }
+    m_decodedSource->width = shown.width();
+    m_decodedSource->height = shown.height();
+    const int result = sws_scale_frame(m_decodedScaler, m_output, m_decodedSource);
+    av_frame_unref(m_decodedSource);
+    return result >= 0 ? m_output : nullptr;
+}
+
+void videoframeconverter::releaseDecoded()
+{
+    sws_freeContext(m_decodedScaler);
+    m_decodedScaler = nullptr;
+    av_frame_free(&m_decodedSource);
+    m_decodedWidth = 0;
+    m_decodedHeight = 0;
+    m_decodedFormat = AV_PIX_FMT_NONE;
 }

@@ -9,6 +9,7 @@
 //
 // Threads: owned by the writer's thread.
 
+#include <QRect>
 #include <QtGlobal>
 
 extern "C" {
@@ -33,10 +34,17 @@ public:
     // an encoder that keeps a reference to it is not disturbed by the next conversion. Null when
     // the conversion cannot be set up.
     AVFrame *convert(const uchar *pixels, int width, int height, int strideBytes, AVPixelFormat sourceFormat);
+    // Scales the shown part of a decoded planar picture, already in the encoded colours (BT.709,
+    // limited range), into the encoded frame: the frame a composer would have made of it, without
+    // the round trip through RGB. The same ownership as convert(). Null when the part does not lie
+    // in the picture or the scaling cannot be set up.
+    AVFrame *convertDecoded(const AVFrame &picture, const QRect &shown);
 
 private:
     bool prepare(int width, int height, AVPixelFormat sourceFormat);
+    bool prepareDecoded(const QSize &shown, AVPixelFormat format);
     void release();
+    void releaseDecoded();
 
     SwsContext *m_scaler = nullptr;
     AVFrame *m_output = nullptr;
@@ -48,4 +56,10 @@ private:
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
     AVPixelFormat m_sourceFormat = AV_PIX_FMT_NONE;
+    // The scaler of decoded pictures and what it was made for.
+    SwsContext *m_decodedScaler = nullptr;
+    AVFrame *m_decodedSource = nullptr;
+    int m_decodedWidth = 0;
+    int m_decodedHeight = 0;
+    AVPixelFormat m_decodedFormat = AV_PIX_FMT_NONE;
 };

@@ -1,0 +1,263 @@
+// Frames an export writes from their decoded pictures instead of composing them: which frames go that
+// way.
+//
+// Clips made by the ffmpeg program at the export's size, tagged BT.709 limited range as HD video is:
+// a smooth moving gradient and the sharp test pattern, each changing all over from one frame to the
+// next, so that a dropped or doubled frame shows; each joined to the one before by a dissolve.
+
+#include "document/clipproperties.h"
+#include "document/document.h"
+#include "document/transitioninfo.h"
+#include "engine/compose/rendercontext.h"
+#include "engine/encodingcomposer.h"
+#include "engine/export/directframestore.h"
+#include "engine/iframecomposer.h"
+#include "engine/playbackscene.h"
+#include "engine/winevent.h"
+#include "foundation/propertykeys.h"
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
+#include "tests/support/mediafiles.h"
+#include "tests/support/presethost.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace PK = PropertyKeys;
+
+namespace {
+
+const QSize FrameSize(320, 180);
+constexpr int FramesPerSecond = 30;
+// Clips of 2 s start every 1.5 s, alternating between the main track and the one above, each
+// joined to the one before by a dissolve of 0.5 s: the first shows alone up to 1.5 s, the second
+// from 2.0 to 3.0 s, the third from 3.5 s to the end at 5.0 s.
+constexpr qint64 JoinedClipMs = 2000;
+constexpr qint64 JoinedStepMs = 1500;
+const QString ShaderKey = QStringLiteral("{CAD03A6F-589E-4051-B38F-3E32BC0430C0}");
+const QString DissolveShader = QStringLiteral("{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}");
+const QString BlackAndWhiteShader = QStringLiteral("{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}");
+
+// A 2 s clip of the lavfi source at the size, H.264 4:2:0 tagged with the matrix and range given.
+bool makeClip(const QString &path, const QString &source, const QSize &size, const QString &matrix)
+{
+    // The source's own options come after its name ("gradients=speed=0.3"), the common ones after those.
+    const QString filter = QStringLiteral("%1%2s=%3x%4:r=%5:d=2")
+                               .arg(source, source.contains('=') ? QStringLiteral(":") : QStringLiteral("="))
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(FramesPerSecond);
+    return kvtest::runFfmpeg(
+        {"-f",         "lavfi", "-i",           filter,    "-c:v",        "libx264", "-preset",          "veryfast",
+         "-crf",       "12",    "-pix_fmt",     "yuv420p", "-colorspace", matrix,    "-color_primaries", matrix,
+         "-color_trc", matrix,  "-color_range", "tv",      path});
+}
+
+Time ms(qint64 value)
+{
+    return Time::fromMsecs(value);
+}
+
+// A document of the clips, each 2 s long; the second, when there is one, on the track above with a
+// dissolve over the overlap.
+class ClipsDocument
+{
+public:
+    explicit ClipsDocument(const QStringList &files)
+        : m_document(DocType::Pro, 16.0 / 9.0)
+    {
+        const QString main = m_document.mainVideoTrack(true);
+        const QString upper = m_document.addTrack(Enums::VideoTrack, QString());
+        for (int i = 0; i < files.size(); ++i) {
+            const Time start = ms(i * JoinedStepMs);
+            m_clips << m_document.createClip(Enums::VideoClip, i % 2 == 0 ? main : upper, item(files.at(i)), start,
+                                             ms(JoinedClipMs), {{PK::ClipPos, QVariant::fromValue(start)}});
+            if (i > 0)
+                dissolve(main, i);
+        }
+    }
+
+    bool isValid() const { return !m_clips.isEmpty() && !m_clips.contains(QString()); }
+    Document &document() { return m_document; }
+    QString clip(int index) const { return m_clips.at(index); }
+    void set(int index, const QString &key, const QVariant &value)
+    {
+        m_document.setClipProperty(m_clips.at(index), key, value, Enums::DontMerge);
+    }
+    // A black-and-white filter over the first clip.
+    void addFilter()
+    {
+        const QString effects = m_document.effectTrackAbove(m_document.mainVideoTrack(false));
+        const QString filter = m_document.createClip(Enums::EffectClip, effects, kvtest::presetItem(Enums::EffectClip),
+                                                     ms(0), ms(JoinedClipMs));
+        m_document.setClipProperty(filter, PK::EffectProperties, QVariantHash{{ShaderKey, BlackAndWhiteShader}},
+                                   Enums::DontMerge);
+        set(0, PK::VideoEffects, QStringList{filter});
+    }
+
+private:
+    QString item(const QString &path)
+    {
+        MediaLibraryItem item;
+        item.clipType = Enums::VideoClip;
+        item.uuid = QUuid::createUuid().toString();
+        item.file = QFileInfo(path);
+        item.properties.insert(PK::Duration, QVariant::fromValue(ms(2000)));
+        m_document.libraryModel()->mergeItems({item});
+        return item.uuid;
+    }
+
+    // The dissolve into clip `later` belongs to the clip of the pair on the main track.
+    void dissolve(const QString &main, int later)
+    {
+        const Time overlap = ms(JoinedClipMs - JoinedStepMs);
+        const QString made =
+            m_document.createClip(Enums::TransitionClip, m_document.transitionsTrackAbove(main),
+                                  kvtest::presetItem(Enums::TransitionClip), ms(later * JoinedStepMs), overlap);
+        const bool earlierOnMain = (later - 1) % 2 == 0;
+        TransitionInfo info;
+        info.dur = overlap;
+        info.overlappedClip = m_clips.at(earlierOnMain ? later : later - 1);
+        info.libUuid = kvtest::presetItem(Enums::TransitionClip);
+        set(earlierOnMain ? later - 1 : later,
+            earlierOnMain ? QString(PK::RightTransition) : QString(PK::LeftTransition), QVariant::fromValue(info));
+        m_document.setClipProperty(made, PK::TransitionPath,
+                                   QString(m_clips.at(later - 1) + QLatin1Char('_') + m_clips.at(later)),
+                                   Enums::DontMerge);
+        m_document.setClipProperty(made, PK::EffectProperties, QVariantHash{{ShaderKey, DissolveShader}},
+                                   Enums::DontMerge);
+    }
+
+    Document m_document;
+    QStringList m_clips;
+};
+
+// The export's composer with a store of direct frames, driven one position at a time as the
+// frame-cache thread drives it: whether the frame of a position went to the store.
+class DirectFrameProbe
+{
+public:
+    DirectFrameProbe(Document &document, const QSize &size, const QString &watermark = QString())
+        : m_size(size)
+    {
+        IExportSource::ContextSettings settings;
+        settings.outputSize = size;
+        settings.watermarkPath = watermark;
+        settings.directFrames = m_store;
+        m_composer = encodingcomposer::create(settings);
+        if (!m_composer)
+            return;
+        m_composer->setExporting(true);
+        m_composer->setWakeEvent(m_wake);
+        m_composer->setDocument(&document);
+        m_scene.setDocument(&document);
+    }
+
+    // 1: written from the decoded picture, 0: composed, -1: the frame could not be made.
+    int wentDirect(int frame)
+    {
+        if (!m_composer || !m_composer->isValid())
+            return -1;
+        const qint64 position = std::llround(frame * (10000000.0 / FramesPerSecond));
+        m_scene.setPosition(Time(position));
+        m_scene.rebuild();
+        m_composer->prepare(m_scene);
+        for (int pass = 0; pass < 100 && !m_composer->framesReady(m_scene, true); ++pass) {
+            if (!m_wake->wait(60000))
+                return -1;
+        }
+        QImage picture(m_size, QImage::Format_ARGB32_Premultiplied);
+        if (!m_composer->compose(m_scene, picture))
+            return -1;
+        return m_store->take(position).sample ? 1 : 0;
+    }
+
+private:
+    QSize m_size;
+    std::shared_ptr<DirectFrameStore> m_store = std::make_shared<DirectFrameStore>();
+    std::shared_ptr<IFrameComposer> m_composer;
+    std::shared_ptr<WinEvent> m_wake = WinEvent::create();
+    playbackscene m_scene;
+};
+
+struct DecisionCase
+{
+    const char *what;
+    // The document as the case changes it.
+    std::function<void(ClipsDocument &)> change;
+    int frame;
+    QSize size;
+    bool bt601;
+    bool watermark;
+    bool direct;
+};
+
+} // namespace
+
+TEST(ExportDirectFrames, OnlyAFrameOfOneUntouchedClipAtTheOutputsSizeAndColoursSkipsComposing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gradient = dir.filePath("gradient.mp4");
+    const QString pattern = dir.filePath("pattern.mp4");
+    const QString sdPattern = dir.filePath("pattern601.mp4");
+    ASSERT_TRUE(makeClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709"));
+    ASSERT_TRUE(makeClip(pattern, "testsrc2", FrameSize, "bt709"));
+    ASSERT_TRUE(makeClip(sdPattern, "testsrc2", FrameSize, "smpte170m"));
+    QImage mark(32, 32, QImage::Format_ARGB32);
+    mark.fill(qRgba(255, 255, 255, 200));
+    const QString watermark = dir.filePath("mark.png");
+    ASSERT_TRUE(mark.save(watermark));
+    rendercontext::registerTextFonts();
+
+    const auto none = [](ClipsDocument &) {};
+    const auto property = [](const QString &key, const QVariant &value) {
+        return [key, value](ClipsDocument &clips) { clips.set(0, key, value); };
+    };
+    const DecisionCase cases[] = {
+        {"the first clip alone, untouched", none, 20, FrameSize, false, false, true},
+        {"the second clip alone, untouched", none, 75, FrameSize, false, false, true},
+        {"the third clip alone, untouched", none, 130, FrameSize, false, false, true},
+        {"the dissolve", none, 50, FrameSize, false, false, false},
+        {"a smaller picture than the frame", none, 20, QSize(640, 360), false, false, false},
+        {"a picture in BT.601 colours", none, 20, FrameSize, true, false, false},
+        {"a watermark", none, 20, FrameSize, false, true, false},
+        {"a filter", [](ClipsDocument &clips) { clips.addFilter(); }, 20, FrameSize, false, false, false},
+        {"brightness", property(PK::Brightness, 20), 20, FrameSize, false, false, false},
+        {"contrast", property(PK::Contrast, -10), 20, FrameSize, false, false, false},
+        {"saturation", property(PK::Saturation, 30), 20, FrameSize, false, false, false},
+        {"hue", property(PK::Hue, 45), 20, FrameSize, false, false, false},
+        {"a free rotation", property(PK::FreeRotate, 50), 20, FrameSize, false, false, false},
+        {"a quarter turn",
+         property(PK::RotateFlip, QVariant::fromValue(ClipProperties::RotateFlipStruct{90, false, false})), 20,
+         FrameSize, false, false, false},
+        {"a mirror", property(PK::RotateFlip, QVariant::fromValue(ClipProperties::RotateFlipStruct{0, true, false})),
+         20, FrameSize, false, false, false},
+        {"a crop",
+         [](ClipsDocument &clips) {
+             clips.set(0, PK::FrameScaleStrategy, int(Enums::Crop));
+             clips.set(0, PK::CropRect, QRectF(0.1, 0.1, 0.8, 0.8));
+         },
+         20, FrameSize, false, false, false},
+        {"the crop mode with the whole picture",
+         [](ClipsDocument &clips) {
+             clips.set(0, PK::FrameScaleStrategy, int(Enums::Crop));
+             clips.set(0, PK::CropRect, QRectF(0.0, 0.0, 1.0, 1.0));
+         },
+         20, FrameSize, false, false, true},
+    };
+    for (const DecisionCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipsDocument clips({c.bt601 ? sdPattern : gradient, pattern, gradient});
+        ASSERT_TRUE(clips.isValid());
+        c.change(clips);
+        DirectFrameProbe probe(clips.document(), c.size, c.watermark ? watermark : QString());
+        EXPECT_EQ(probe.wentDirect(c.frame), c.direct ? 1 : 0);
+    }
+}
