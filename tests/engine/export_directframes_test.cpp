@@ -11,6 +11,8 @@
 #include "engine/compose/rendercontext.h"
 #include "engine/encodingcomposer.h"
 #include "engine/export/directframestore.h"
+#include "engine/export/exportsource.h"
+#include "engine/export/mediaencoder.h"
 #include "engine/iframecomposer.h"
 #include "engine/playbackscene.h"
 #include "engine/winevent.h"
@@ -20,12 +22,15 @@
 #include "tests/support/mediafiles.h"
 #include "tests/support/presethost.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -137,6 +142,74 @@ private:
     Document m_document;
     QStringList m_clips;
 };
+
+// Exports the document at the frame size, with or without frames written from their decoded
+// pictures; the error texts, empty when the export completed.
+QStringList exportWith(Document &document, const QString &file, bool directFrames)
+{
+    encodingcomposer::registerFactories();
+    mediaencoder encoder;
+    QStringList errors;
+    QObject::connect(
+        &encoder, &mediaencoder::error, &encoder, [&errors](const QString &text) { errors << text; },
+        Qt::DirectConnection);
+    encoder.setSourceFactory(
+        [directFrames](bool audioOnly) { return std::make_unique<exportsource>(audioOnly, directFrames); });
+    encoder.setOutputSize(FrameSize);
+    encoder.setFrameRate(float(FramesPerSecond));
+    encoder.setQuality(3);
+    encoder.setDocument(&document);
+    encoder.setOutputPath(file);
+    encoder.start();
+    // Only a hang may end the wait: under a sanitizer on a loaded machine an export takes minutes.
+    if (!encoder.waitUntilEnded(540000))
+        errors << QStringLiteral("the export did not end");
+    QCoreApplication::processEvents();
+    exportsource::setComposerFactory(nullptr);
+    return errors;
+}
+
+// The luma plane of every frame of the file, as the ffmpeg program decodes it.
+QVector<QByteArray> lumaFrames(const QString &file)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-f"),
+                  QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray all = ffmpeg.readAllStandardOutput();
+    const int frameBytes = FrameSize.width() * FrameSize.height();
+    QVector<QByteArray> frames;
+    for (int at = 0; at + frameBytes <= all.size(); at += frameBytes)
+        frames << all.mid(at, frameBytes);
+    return frames;
+}
+
+// The presentation time of every video frame of the file, as ffprobe reports it.
+QByteArray frameTimes(const QString &file)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+        return {};
+    return ffprobe.readAllStandardOutput();
+}
+
+// Peak signal-to-noise ratio of two 8-bit planes, in dB (99 for equal planes).
+double psnr(const QByteArray &a, const QByteArray &b)
+{
+    double sum = 0.0;
+    for (int i = 0; i < a.size(); ++i) {
+        const double d = double(quint8(a.at(i))) - double(quint8(b.at(i)));
+        sum += d * d;
+    }
+    const double mse = sum / double(std::max(1, a.size()));
+    return mse <= 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
 
 // The export's composer with a store of direct frames, driven one position at a time as the
 // frame-cache thread drives it: whether the frame of a position went to the store.
@@ -259,5 +332,47 @@ TEST(ExportDirectFrames, OnlyAFrameOfOneUntouchedClipAtTheOutputsSizeAndColoursS
         c.change(clips);
         DirectFrameProbe probe(clips.document(), c.size, c.watermark ? watermark : QString());
         EXPECT_EQ(probe.wentDirect(c.frame), c.direct ? 1 : 0);
+    }
+}
+
+// The file an export writes with frames taken from their decoded pictures has the frames of one that
+// composes every frame, each in its place: as many, at the same times, each closer to the composed
+// frame of its own time than to its neighbours' (nothing dropped, doubled or shifted where the
+// export switches between the two ways), and close to it in what a viewer sees.
+TEST(ExportDirectFrames, AFileWithDirectFramesHasEveryFrameOfAComposedOneInItsPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gradient = dir.filePath("gradient.mp4");
+    const QString pattern = dir.filePath("pattern.mp4");
+    ASSERT_TRUE(makeClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709"));
+    ASSERT_TRUE(makeClip(pattern, "testsrc2", FrameSize, "bt709"));
+    rendercontext::registerTextFonts();
+    ClipsDocument clips({gradient, pattern, gradient});
+    ASSERT_TRUE(clips.isValid());
+
+    const QString direct = dir.filePath("direct.mp4");
+    const QString composed = dir.filePath("composed.mp4");
+    QStringList errors = exportWith(clips.document(), direct, true);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    errors = exportWith(clips.document(), composed, false);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+
+    const QByteArray times = frameTimes(direct);
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_EQ(times, frameTimes(composed));
+    const QVector<QByteArray> fromDirect = lumaFrames(direct);
+    const QVector<QByteArray> fromComposed = lumaFrames(composed);
+    // 5 s at 30 frames a second.
+    ASSERT_EQ(fromDirect.size(), 150);
+    ASSERT_EQ(fromComposed.size(), fromDirect.size());
+    for (int i = 0; i < fromDirect.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double own = psnr(fromDirect.at(i), fromComposed.at(i));
+        EXPECT_GE(own, 28.0);
+        for (const int neighbour : {i - 1, i + 1}) {
+            if (neighbour >= 0 && neighbour < fromComposed.size())
+                EXPECT_GT(own, psnr(fromDirect.at(i), fromComposed.at(neighbour)));
+        }
     }
 }
