@@ -100,7 +100,7 @@ sandbox="$(mktemp -d /tmp/kv-test-XXXXXX)"
 pulse_pid=""
 cleanup() {
   if [ -n "${background_builds_pid:-}" ]; then
-    kill -CONT -- "-$background_builds_pid" 2>/dev/null || true
+    signal_process_tree CONT "$background_builds_pid"
     kill -TERM -- "-$background_builds_pid" 2>/dev/null || true
     wait "$background_builds_pid" 2>/dev/null || true
   fi
@@ -195,11 +195,18 @@ start_background_builds() {
   background_builds_pid=$!
   set +m
 }
+# Ninja starts each compiler in a process group of its own, so the whole tree is signalled, each
+# process before its children are listed: a stopped process starts no more.
+signal_process_tree() {
+  local signal="$1" pid="$2" child
+  kill "-$signal" "$pid" 2>/dev/null || return 0
+  for child in $(pgrep -P "$pid"); do signal_process_tree "$signal" "$child"; done
+}
 hold_background_builds() {
-  if [ -n "$background_builds_pid" ]; then kill -STOP -- "-$background_builds_pid" 2>/dev/null || true; fi
+  if [ -n "$background_builds_pid" ]; then signal_process_tree STOP "$background_builds_pid"; fi
 }
 resume_background_builds() {
-  if [ -n "$background_builds_pid" ]; then kill -CONT -- "-$background_builds_pid" 2>/dev/null || true; fi
+  if [ -n "$background_builds_pid" ]; then signal_process_tree CONT "$background_builds_pid"; fi
 }
 # Waits for the sanitizer builds (or makes them now, when nothing ran beside them); a failed build
 # fails the run here, as it would have in the foreground.
