@@ -14,6 +14,7 @@
 #   KV_ONLY             the jobs to run, of: tests corpora xvfb tsan asan (default: all of
 #                       them); a job that is left out is not built either
 #   KV_SHUFFLE_SEED     the seed that orders each program's cases in the main run (default 20261215)
+#   KV_BUILDS_BESIDE_TESTS=0  makes the sanitizer builds after the main run instead of beside it
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
@@ -100,6 +101,11 @@ export CCACHE_DIR="${CCACHE_DIR:-$(ccache --get-config cache_dir 2>/dev/null || 
 sandbox="$(mktemp -d /tmp/kv-test-XXXXXX)"
 pulse_pid=""
 cleanup() {
+  if [ -n "${background_builds_pid:-}" ]; then
+    signal_process_tree CONT "$background_builds_pid"
+    kill -TERM -- "-$background_builds_pid" 2>/dev/null || true
+    wait "$background_builds_pid" 2>/dev/null || true
+  fi
   if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
   rm -rf "$sandbox"
 }
@@ -154,10 +160,79 @@ run_ctest() {
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" "$@") || failed=1
 }
 
+# The sanitizer builds, each in a folder of its own beside the main one.
+tsan="$build-tsan"
+asan="$build-asan"
+tsan_labels='app|document|engine|library|platform|storage|timeline|titles|uilibapp|widgets'
+build_sanitizer_trees() {
+  if runs tsan; then
+    # Only the test files that define these cases are compiled there.
+    configure "$tsan" -DKV_TSAN=ON -DKV_TSAN_CASES="$thread_cases"
+    cmake --build "$tsan" --parallel "$jobs" --target \
+      test_app test_document test_engine test_library test_platform test_storage test_timeline test_titles test_uilibapp \
+      test_widgets
+  fi
+  if runs asan; then
+    # Instrumented: the layers the readers run through (the picture readers are storage's) and the
+    # corpus programs, which compile the importer's group of the engine and the audio reader's sources
+    # themselves; the rest compiles as in the main build.
+    configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
+    cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
+      imageloading_corpus mediaimporter_corpus audioreader_corpus
+  fi
+}
+
+# While the main run's cases wait (on sound servers, child programs, ffmpeg's files), the processors
+# compile the sanitizer trees: the two builds run beside the main run's cases at the lowest priority,
+# so a case that wants a processor gets it first, and are held stopped while the Xvfb job's
+# real-time cases play. Their output is shown when the main run has ended.
+background_builds_pid=""
+background_builds_log="$sandbox/sanitizer-builds.log"
+start_background_builds() {
+  set -m
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    build_sanitizer_trees
+  ) >"$background_builds_log" 2>&1 &
+  background_builds_pid=$!
+  set +m
+}
+# Ninja starts each compiler in a process group of its own, so the whole tree is signalled, each
+# process before its children are listed: a stopped process starts no more.
+signal_process_tree() {
+  local signal="$1" pid="$2" child
+  kill "-$signal" "$pid" 2>/dev/null || return 0
+  for child in $(pgrep -P "$pid"); do signal_process_tree "$signal" "$child"; done
+}
+hold_background_builds() {
+  if [ -n "$background_builds_pid" ]; then signal_process_tree STOP "$background_builds_pid"; fi
+}
+resume_background_builds() {
+  if [ -n "$background_builds_pid" ]; then signal_process_tree CONT "$background_builds_pid"; fi
+}
+# Waits for the sanitizer builds (or makes them now, when nothing ran beside them); a failed build
+# fails the run here, as it would have in the foreground.
+finish_sanitizer_builds() {
+  if [ -z "$background_builds_pid" ]; then
+    build_sanitizer_trees
+    return 0
+  fi
+  local status=0
+  wait "$background_builds_pid" || status=$?
+  background_builds_pid=""
+  echo "== sanitizer builds (made beside the main run)"
+  cat "$background_builds_log"
+  if [ "$status" != 0 ]; then
+    echo "test.sh: a sanitizer build failed" >&2
+    exit "$status"
+  fi
+}
+
 start_pulse
 if runs tests || runs corpora || runs xvfb; then
   configure "$build"
   cmake --build "$build" --parallel "$jobs"
+  if [ "${KV_BUILDS_BESIDE_TESTS:-1}" = 1 ] && { runs tsan || runs asan; }; then start_background_builds; fi
 fi
 # Each program's cases run in an order shuffled by a fixed seed (printed, so that a failure replays:
 # GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=<seed>): no case may lean on the cases before it. One shuffled
@@ -175,24 +250,20 @@ fi
 if runs xvfb; then
   echo "== tests under Xvfb"
   if command -v xvfb-run >/dev/null; then
+    hold_background_builds
     (cd "$build" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
       ctest --output-on-failure --label-regex xvfb) || failed=1
+    resume_background_builds
   else
     echo "test.sh: xvfb-run is missing; the xvfb cases did not run" >&2
     failed=1
   fi
 fi
 
+if runs tsan || runs asan; then finish_sanitizer_builds; fi
 if runs tsan; then
   # ThreadSanitizer: the report of a race makes the case exit non-zero (tests/tsan.supp lists what
   # of Qt's own is ignored, and why).
-  # Only the test files that define these cases are compiled there.
-  tsan="$build-tsan"
-  tsan_labels='app|document|engine|library|platform|storage|timeline|titles|uilibapp|widgets'
-  configure "$tsan" -DKV_TSAN=ON -DKV_TSAN_CASES="$thread_cases"
-  cmake --build "$tsan" --parallel "$jobs" --target \
-    test_app test_document test_engine test_library test_platform test_storage test_timeline test_titles test_uilibapp \
-    test_widgets
   echo "== thread tests under ThreadSanitizer"
   # Each suite's selected cases run in one process; the test names are the suites', so the labels
   # choose the programs and the build itself has registered only the selected cases.
@@ -230,13 +301,6 @@ fi
 if runs asan; then
   # AddressSanitizer and UBSan: the corpora through the readers. Any report ends the process with
   # a failure; tests/lsan.supp ignores the one leak of Qt's offscreen platform plugin.
-  asan="$build-asan"
-  # Instrumented: the layers the readers run through (the picture readers are storage's) and the
-  # corpus programs, which compile the importer's group of the engine and the audio reader's sources
-  # themselves; the rest compiles as in the main build.
-  configure "$asan" -DKV_ASAN=ON -DKV_ASAN_FOLDERS="foundation;library;document;storage"
-  cmake --build "$asan" --parallel "$jobs" --target projectpackage_corpus documentserializer_corpus \
-    imageloading_corpus mediaimporter_corpus audioreader_corpus
   echo "== fuzz corpora under AddressSanitizer and UBSan"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

@@ -27,7 +27,7 @@ constexpr float Guard = -12345.0f;
 // Work per input: enough to cross several frames and a change of shape, bounded so that a file of
 // endless silence ends the run.
 constexpr int MaxReads = 300;
-constexpr int MaxBlockFrames = 1500;
+constexpr int MaxFramesAskedAtOnce = 1500;
 
 QString scratchFile()
 {
@@ -45,10 +45,10 @@ void readSome(ffreaderaudio &reader, int reads, std::uint32_t seed)
 {
     const audioformat format = reader.format();
     const std::size_t channels = std::size_t(format.channels);
-    std::vector<float> buffer(std::size_t(MaxBlockFrames) * channels + 1);
+    std::vector<float> buffer(std::size_t(MaxFramesAskedAtOnce) * channels + 1);
     for (int i = 0; i < reads; ++i) {
         seed = seed * 1103515245u + 12345u;
-        const int block = 1 + int((seed >> 8) % MaxBlockFrames);
+        const int block = 1 + int((seed >> 8) % MaxFramesAskedAtOnce);
         // Now and then a capacity that ends inside a sample frame.
         const std::size_t capacity = std::size_t(block) * channels * sizeof(float) - ((seed >> 20) % 3 == 0 ? 2 : 0);
         const std::size_t values = capacity / sizeof(float);
