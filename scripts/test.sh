@@ -14,7 +14,7 @@
 #   KV_ONLY             the jobs to run, of: tests corpora xvfb tsan asan (default: all of
 #                       them); a job that is left out is not built either
 #   KV_SHUFFLE_SEED     the seed that orders each program's cases in the main run (default 20261215)
-#   KV_BUILDS_BESIDE_TESTS=0  makes the sanitizer builds after the main run instead of beside it
+#   KV_BUILDS_BESIDE_TESTS=1  makes the sanitizer builds beside the main run's cases instead of after them
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BUILD_DIR:-$here/build}"
@@ -232,7 +232,7 @@ start_pulse
 if runs tests || runs corpora || runs xvfb; then
   configure "$build"
   cmake --build "$build" --parallel "$jobs"
-  if [ "${KV_BUILDS_BESIDE_TESTS:-1}" = 1 ] && { runs tsan || runs asan; }; then start_background_builds; fi
+  if [ "${KV_BUILDS_BESIDE_TESTS:-0}" = 1 ] && { runs tsan || runs asan; }; then start_background_builds; fi
 fi
 # Each program's cases run in an order shuffled by a fixed seed (printed, so that a failure replays:
 # GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=<seed>): no case may lean on the cases before it. One shuffled
