@@ -165,7 +165,9 @@ void playbackscene::findTransitionPartner(const DocClip &primary)
     if (left.dur.isValid() && left.dur.ticks() > 0) {
         const qint64 size = left.dur.ticks();
         const float p = 1.0f - progress(size - (position - clipStart), size);
-        if (p > 0.0f && p < 1.0f)
+        // At its first frame (p = 0) a transition this clip owns shows the clip before it whole:
+        // that clip is needed then too, or the frame would flash this one.
+        if (p >= 0.0f && p < 1.0f)
             m_overlappedClip = left.overlappedClip;
     }
     const auto right = primary.property(PK::RightTransition).value<TransitionInfo>();

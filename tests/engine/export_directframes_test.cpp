@@ -1,5 +1,6 @@
 // Frames an export writes from their decoded pictures instead of composing them: which frames go that
-// way.
+// way, and that the file holds the frames of a wholly composed one; and the frames where the
+// export's pictures change from one clip to the next through a dissolve.
 //
 // Clips made by the ffmpeg program at the export's size, tagged BT.709 limited range as HD video is:
 // a smooth moving gradient and the sharp test pattern, each changing all over from one frame to the
@@ -374,5 +375,46 @@ TEST(ExportDirectFrames, AFileWithDirectFramesHasEveryFrameOfAComposedOneInItsPl
             if (neighbour >= 0 && neighbour < fromComposed.size())
                 EXPECT_GT(own, psnr(fromDirect.at(i), fromComposed.at(neighbour)));
         }
+    }
+}
+
+// At the first frame of a dissolve the picture is still the clip before it, whichever of the two
+// clips the dissolve belongs to (the first here belongs to the earlier clip, the second to the later
+// one): a frame of the later clip there would flash it one frame ahead of the dissolve.
+TEST(ExportDissolves, TheFirstFrameOfEachDissolveShowsTheClipBeforeIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gradient = dir.filePath("gradient.mp4");
+    const QString pattern = dir.filePath("pattern.mp4");
+    ASSERT_TRUE(makeClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709"));
+    ASSERT_TRUE(makeClip(pattern, "testsrc2", FrameSize, "bt709"));
+    rendercontext::registerTextFonts();
+    ClipsDocument clips({gradient, pattern, gradient});
+    ASSERT_TRUE(clips.isValid());
+    const QString output = dir.filePath("document.mp4");
+    const QStringList errors = exportWith(clips.document(), output, true);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+
+    const QVector<QByteArray> fromFile = lumaFrames(output);
+    const QVector<QByteArray> gradientFrames = lumaFrames(gradient);
+    const QVector<QByteArray> patternFrames = lumaFrames(pattern);
+    ASSERT_EQ(fromFile.size(), 150);
+    ASSERT_EQ(gradientFrames.size(), 60);
+    ASSERT_EQ(patternFrames.size(), 60);
+    struct DissolveStart
+    {
+        const char *owner;
+        int frame;
+        const QByteArray &earlier; // the earlier clip's own frame at that time
+        const QByteArray &later;
+    };
+    // The dissolves start at 1.5 s (frame 45) and 3.0 s (frame 90); the clips at 0, 1.5 and 3.0 s.
+    const DissolveStart starts[] = {{"the earlier clip", 45, gradientFrames.at(45), patternFrames.at(0)},
+                                    {"the later clip", 90, patternFrames.at(45), gradientFrames.at(0)}};
+    for (const DissolveStart &start : starts) {
+        SCOPED_TRACE(start.owner);
+        const QByteArray &shown = fromFile.at(start.frame);
+        EXPECT_GT(psnr(shown, start.earlier), psnr(shown, start.later) + 10.0);
     }
 }

@@ -285,8 +285,10 @@ const SceneCase sceneCases[] = {
      subtitleOverVideo, 9, Rebuild::Picture, "", false, false, "v", "", "sub title v", "v sub", "v", "v", nullptr},
     {"left transition in progress", transitionPartners, 5.25, Rebuild::Picture, "", false, false, "p", "q", "p q",
      "p q", "p q", "p q", nullptr},
-    {"left transition not started at the clip start", transitionPartners, 5, Rebuild::Picture, "", false, false, "p",
-     "", "p", "p", "p", "p q", nullptr},
+    // Its first frame shows the clip before it whole, through the transition at progress 0: without
+    // that clip the frame would show this one whole, one frame ahead of the transition.
+    {"left transition at its first frame", transitionPartners, 5, Rebuild::Picture, "", false, false, "p", "q", "p q",
+     "p q", "p q", "p q", nullptr},
     {"left transition over at its end", transitionPartners, 6, Rebuild::Picture, "", false, false, "p", "", "p", "p",
      "p", "p q", nullptr},
     {"right transition in progress", transitionPartners, 14.5, Rebuild::Picture, "", false, false, "p", "r", "p r",
