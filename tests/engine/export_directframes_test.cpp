@@ -12,18 +12,16 @@
 #include "engine/compose/rendercontext.h"
 #include "engine/encodingcomposer.h"
 #include "engine/export/directframestore.h"
-#include "engine/export/exportsource.h"
-#include "engine/export/mediaencoder.h"
 #include "engine/iframecomposer.h"
 #include "engine/playbackscene.h"
 #include "engine/winevent.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/support/exportedframes.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/presethost.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -144,31 +142,22 @@ private:
     QStringList m_clips;
 };
 
-// Exports the document at the frame size, with or without frames written from their decoded
-// pictures; the error texts, empty when the export completed.
-QStringList exportWith(Document &document, const QString &file, bool directFrames)
+// The gradient and the test pattern at the frame size, as the three-clip edits of the file tests use them.
+struct JoinedClips
 {
-    encodingcomposer::registerFactories();
-    mediaencoder encoder;
-    QStringList errors;
-    QObject::connect(
-        &encoder, &mediaencoder::error, &encoder, [&errors](const QString &text) { errors << text; },
-        Qt::DirectConnection);
-    encoder.setSourceFactory(
-        [directFrames](bool audioOnly) { return std::make_unique<exportsource>(audioOnly, directFrames); });
-    encoder.setOutputSize(FrameSize);
-    encoder.setFrameRate(float(FramesPerSecond));
-    encoder.setQuality(3);
-    encoder.setDocument(&document);
-    encoder.setOutputPath(file);
-    encoder.start();
-    // Only a hang may end the wait: under a sanitizer on a loaded machine an export takes minutes.
-    if (!encoder.waitUntilEnded(540000))
-        errors << QStringLiteral("the export did not end");
-    QCoreApplication::processEvents();
-    exportsource::setComposerFactory(nullptr);
-    return errors;
-}
+    explicit JoinedClips(const QTemporaryDir &dir)
+        : gradient(dir.filePath("gradient.mp4"))
+        , pattern(dir.filePath("pattern.mp4"))
+        , made(makeClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709") &&
+               makeClip(pattern, "testsrc2", FrameSize, "bt709"))
+    {
+    }
+    bool isValid() const { return made; }
+
+    const QString gradient;
+    const QString pattern;
+    const bool made;
+};
 
 // The luma plane of every frame of the file, as the ffmpeg program decodes it.
 QVector<QByteArray> lumaFrames(const QString &file)
@@ -344,19 +333,17 @@ TEST(ExportDirectFrames, AFileWithDirectFramesHasEveryFrameOfAComposedOneInItsPl
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString gradient = dir.filePath("gradient.mp4");
-    const QString pattern = dir.filePath("pattern.mp4");
-    ASSERT_TRUE(makeClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709"));
-    ASSERT_TRUE(makeClip(pattern, "testsrc2", FrameSize, "bt709"));
+    const JoinedClips media(dir);
+    ASSERT_TRUE(media.isValid());
     rendercontext::registerTextFonts();
-    ClipsDocument clips({gradient, pattern, gradient});
+    ClipsDocument clips({media.gradient, media.pattern, media.gradient});
     ASSERT_TRUE(clips.isValid());
 
     const QString direct = dir.filePath("direct.mp4");
     const QString composed = dir.filePath("composed.mp4");
-    QStringList errors = exportWith(clips.document(), direct, true);
+    QStringList errors = kvtest::exportDocument(clips.document(), direct, FrameSize, 3, true);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
-    errors = exportWith(clips.document(), composed, false);
+    errors = kvtest::exportDocument(clips.document(), composed, FrameSize, 3, false);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
 
     const QByteArray times = frameTimes(direct);
@@ -385,20 +372,18 @@ TEST(ExportDissolves, TheFirstFrameOfEachDissolveShowsTheClipBeforeIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString gradient = dir.filePath("gradient.mp4");
-    const QString pattern = dir.filePath("pattern.mp4");
-    ASSERT_TRUE(makeClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709"));
-    ASSERT_TRUE(makeClip(pattern, "testsrc2", FrameSize, "bt709"));
+    const JoinedClips media(dir);
+    ASSERT_TRUE(media.isValid());
     rendercontext::registerTextFonts();
-    ClipsDocument clips({gradient, pattern, gradient});
+    ClipsDocument clips({media.gradient, media.pattern, media.gradient});
     ASSERT_TRUE(clips.isValid());
     const QString output = dir.filePath("document.mp4");
-    const QStringList errors = exportWith(clips.document(), output, true);
+    const QStringList errors = kvtest::exportDocument(clips.document(), output, FrameSize, 3);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
 
     const QVector<QByteArray> fromFile = lumaFrames(output);
-    const QVector<QByteArray> gradientFrames = lumaFrames(gradient);
-    const QVector<QByteArray> patternFrames = lumaFrames(pattern);
+    const QVector<QByteArray> gradientFrames = lumaFrames(media.gradient);
+    const QVector<QByteArray> patternFrames = lumaFrames(media.pattern);
     ASSERT_EQ(fromFile.size(), 150);
     ASSERT_EQ(gradientFrames.size(), 60);
     ASSERT_EQ(patternFrames.size(), 60);

@@ -27,8 +27,10 @@ constexpr int ExportFramesPerSecond = 30;
 constexpr qint64 ExportFramePeriodTicks = 10000000 / ExportFramesPerSecond;
 
 // Exports the document to the file at the size through the engine's composer; the error texts,
-// empty when the export completed.
-inline QStringList exportDocument(Document &document, const QString &file, const QSize &size, int quality)
+// empty when the export completed. Without directFrames every frame is composed, also those the
+// export would write from their decoded pictures.
+inline QStringList exportDocument(Document &document, const QString &file, const QSize &size, int quality,
+                                  bool directFrames = true)
 {
     encodingcomposer::registerFactories();
     mediaencoder encoder;
@@ -36,6 +38,8 @@ inline QStringList exportDocument(Document &document, const QString &file, const
     QObject::connect(
         &encoder, &mediaencoder::error, &encoder, [&errors](const QString &text) { errors << text; },
         Qt::DirectConnection);
+    encoder.setSourceFactory(
+        [directFrames](bool audioOnly) { return std::make_unique<exportsource>(audioOnly, directFrames); });
     encoder.setOutputSize(size);
     encoder.setFrameRate(float(ExportFramesPerSecond));
     encoder.setQuality(quality);
