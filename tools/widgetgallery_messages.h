@@ -105,6 +105,12 @@ inline QImage renderFailurePage(double ratio)
                                        QStringLiteral("файл повреждён или его формат не поддерживается"))},
         {QStringLiteral("project save failed"), QStringLiteral("Не удалось сохранить проект «%1»: %2.")
                                                     .arg(QStringLiteral("Проект №3"), SystemError::text(ENOSPC))},
+        {QStringLiteral("import: media not copied"),
+         QStringLiteral("Не удалось загрузить проект: не удалось скопировать его файлы в папку «%1» (%2).")
+             .arg(QStringLiteral("/home/anna/Видео/Из архива"), SystemError::text(ENOSPC))},
+        {QStringLiteral("import: project not written"),
+         QStringLiteral("Не удалось загрузить проект: его не удалось записать в папку проектов (%1).")
+             .arg(SystemError::text(ENOSPC))},
         {QStringLiteral("recording failed"),
          QStringLiteral("Не удалось записать звук в файл «%1»: %2.")
              .arg(QStringLiteral("/home/anna/Видео/голос.wav"), SystemError::text(EFBIG))},
