@@ -35,15 +35,8 @@ std::vector<int> orderByStart(const QVector<ClipShiftCommand::Move> &moves, bool
     std::iota(order.begin(), order.end(), 0);
     std::vector<size_t> runEnds;
     for (size_t start = 0; start < order.size() && runEnds.size() <= MostRuns;) {
-        // Moves that start together fit a run either way: the run goes the way of its first two moves
-        // that differ. A ripple names a scene and then the transition that starts with it, and taking
-        // that pair for a rising run would cut a falling list into runs of two.
-        size_t differs = start + 1;
-        while (differs < order.size() && !before(order[differs], order[differs - 1]) &&
-               !before(order[differs - 1], order[differs]))
-            ++differs;
         size_t end = start + 1;
-        if (differs < order.size() && before(order[differs], order[differs - 1])) {
+        if (end < order.size() && before(order[end], order[start])) {
             while (end < order.size() && !before(order[end - 1], order[end]))
                 ++end;
             std::reverse(order.begin() + long(start), order.begin() + long(end));
