@@ -135,6 +135,8 @@ QString copySource(int scenes)
     if (made.contains(scenes))
         return made.value(scenes);
     projects();
+    // The first storage of the process names the root.
+    const DocumentsStorage storage;
     const QString uuid = QUuid::createUuid().toString();
     const QString folder = DocumentsStorage::storageRoot() + "/" + uuid;
     QDir().mkpath(folder + "/imagecache");
