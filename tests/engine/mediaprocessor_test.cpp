@@ -743,8 +743,10 @@ TEST_F(MediaProcessorTest, ASeekRightAfterANewDocumentIsKept)
     const auto entered = WinEvent::create();
     composer->setComposeGate(gate, entered);
     start(&project.doc);
-    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    // The pass that shows the first picture goes on to compose ahead: it ends only once the gate
+    // opens, so the case waits for the gate, not for the end of a pass.
     ASSERT_TRUE(entered->wait(10000)); // paused, the thread is busy composing ahead after the first picture
+    ASSERT_EQ(newFrames.load(), 1);
 
     // Both requests reach the thread together, as when the shell opens a project at a position.
     nextProject.addClip(0);
@@ -765,8 +767,10 @@ TEST_F(MediaProcessorTest, ThreadLetGoAfterATimedOutStopKeepsWhatItUsesUntilItEn
     const auto entered = WinEvent::create();
     composer->setComposeGate(gate, entered);
     start(&project.doc);
-    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    // As above: waiting for the end of the first picture's pass would wait out the gate, and the
+    // restart could then find the thread between two passes, where it ends at once.
     ASSERT_TRUE(entered->wait(10000)); // paused, the thread is stuck composing ahead after the first picture
+    ASSERT_EQ(newFrames.load(), 1);
 
     // A restart waits a bounded time for the stuck thread, then lets it go with its own shares.
     start(&project.doc);
