@@ -283,10 +283,12 @@ void framecache::play()
     int expected = 0;
     if (!m_playing.compare_exchange_strong(expected, 1))
         return;
-    m_holdPreRender.store(false);
+    m_decodingAhead.store(false);
     armQuickStart();
     forgetDeclinedReverse();
     PlayStartLog::step("frame cache playing; frames queued", queuedFrames());
+    if (m_aheadReady.load())
+        PlayStartLog::step("the queued frames were decoded ahead while paused");
     if (m_pendingSeek.load() < m_rangeEnd.load()) {
         m_applyEvent->set();
         return;
@@ -394,7 +396,8 @@ int framecache::runPass()
         now = invalidated || m_retry;
     } else {
         m_lastSeek = seek;
-        now = m_retry || invalidated || (composer.modeFlags() & IFrameComposer::CropFlag) || !seekFromQueue(seek);
+        now = m_retry || invalidated || (composer.modeFlags() & IFrameComposer::CropFlag) || m_decodingAhead.load() ||
+              !seekFromQueue(seek);
     }
     if (now && !renderNow(invalidated, seek != NoPosition))
         return WaitMs;
@@ -474,9 +477,14 @@ void framecache::blackenFront()
 bool framecache::renderNow(bool invalidated, bool seekTaken)
 {
     IFrameComposer &composer = *m_composer;
-    m_holdPreRender.store(!m_playing.load() && !m_exporting);
+    // Stored before playing is read again: a play that clears it meanwhile is never undone here.
+    m_decodingAhead.store(!m_exporting);
+    if (m_playing.load())
+        m_decodingAhead.store(false);
+    m_firstAheadMs = NoPosition;
     if (!composer.isScrubbing())
         emptyQueue();
+    m_measuringAhead.store(m_decodingAhead.load());
     if (invalidated || seekTaken) {
         // An edit may have moved the clips about to enter, and a seek them all.
         m_lookAheadAt = NoPosition;
@@ -539,8 +547,13 @@ int framecache::preRender()
 
     if (composer.isScrubbing())
         return WaitMs; // every seek sets the work event
+    const bool decodingAhead = m_decodingAhead.load() && !m_exporting;
+    const int queued = queuedFrames();
+    // The pause after a render-now is for pre-rendering into an empty queue while playing. Paused,
+    // the frames that follow are composed at once, and a play that finds some of them queued goes on
+    // from them without a pause.
     const qint64 since = m_sinceRenderNowMs.load();
-    if (since != NoPosition) {
+    if (since != NoPosition && !decodingAhead && queued == 0) {
         const qint64 elapsedMs = m_now() - since;
         if (elapsedMs <= RenderNowHoldMs && PlayStartLog::active())
             PlayStartLog::step("pre-render held after a render-now; ms left", RenderNowHoldMs + 1 - elapsedMs);
@@ -550,7 +563,6 @@ int framecache::preRender()
     if (!composer.isValid())
         return WaitMs;
 
-    const int queued = queuedFrames();
     // Nothing is composed at or after the end of the playable range: the preview's picture stops at
     // the last frame of the document, and the clock, once started, runs on to the end.
     const bool atEnd = !m_exporting && m_scene.position().ticks() >= m_rangeEnd.load();
@@ -560,7 +572,7 @@ int framecache::preRender()
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
     if (clock && m_playing.load())
         startClockIfDue(clock, atEnd);
-    if (atEnd || queued >= m_queueLimit || (m_holdPreRender.load() && !m_exporting))
+    if (atEnd || queued >= (decodingAhead ? decodeAheadFrames() : m_queueLimit))
         return WaitMs;
 
     m_scene.rebuild();
@@ -594,6 +606,8 @@ int framecache::preRender()
     PlayStartLog::step("frame queued; position ms", m_scene.position().ticks() / 10000);
     if (clock && m_playing.load() && !clock->isRunning())
         countFrameBeforeStart();
+    if (m_measuringAhead.load())
+        countFrameDecodedAhead(queuedFrames());
     updateCacheState();
     m_scene.setPosition(next);
     ++m_gridIndex;
@@ -663,6 +677,7 @@ void framecache::emptyQueue()
         moveQueueToFreePoolLocked();
     }
     m_composedToEnd.store(false);
+    m_aheadReady.store(false);
     m_historyStale.store(true);
     m_presentedPosition.store(NoPosition);
     if (m_playing.load())
@@ -735,6 +750,8 @@ void framecache::holdClockAtPresented()
     // After a stall the queue refills to two-thirds before the clock runs again, so that one stall
     // is not followed by another.
     m_quickStart.store(false);
+    m_measuringAhead.store(false);
+    m_aheadReady.store(false);
     m_startMeasureStale.store(true);
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
     if (!clock)
@@ -754,8 +771,13 @@ void framecache::startClockIfDue(const std::shared_ptr<tavmedia::Clock> &clock, 
     // The length is read again under the lock: a present may have drained the queue and held the
     // clock since this pass began.
     std::lock_guard<std::mutex> run(m_clockRunLock);
+    // An edit or a seek not taken yet makes the queued frames stale: the pass that takes it empties
+    // the queue first.
+    if (m_invalidated.load() || m_pendingSeek.load() != NoPosition)
+        return;
     if (m_playing.load() && !m_composer->isScrubbing() && !clock->isRunning() && clockMayStart(queuedFrames(), atEnd)) {
         PlayStartLog::step("clock starting; frames queued", queuedFrames());
+        m_measuringAhead.store(false);
         clock->start();
         PlayStartLog::step("clock started");
     }
@@ -779,6 +801,8 @@ bool framecache::clockMayStart(int queued, bool atEnd)
 {
     if (atEnd || queued > (2 * m_queueLimit) / 3)
         return true;
+    if (m_aheadReady.load() && queued >= decodeAheadFrames())
+        return true;
     if (!m_quickStart.load() || m_startMeasureStale.load() || queued < QuickStartFrames ||
         m_framesBeforeStart < QuickStartFrames)
         return false;
@@ -795,6 +819,26 @@ void framecache::countFrameBeforeStart()
         m_framesBeforeStart = 0;
     if (m_framesBeforeStart++ == 0)
         m_firstBeforeStartMs = m_now();
+}
+
+int framecache::decodeAheadFrames() const
+{
+    const int frames = int(std::lround(double(DecodeAheadTicks) / m_frameStep));
+    return std::min(m_queueLimit, std::max(QuickStartFrames, frames));
+}
+
+void framecache::countFrameDecodedAhead(int queued)
+{
+    if (queued == 1)
+        m_firstAheadMs = m_now();
+    if (queued < decodeAheadFrames() || m_firstAheadMs == NoPosition)
+        return;
+    // Over the frames after the first, as the quick start measures: the first is the picture the
+    // render-now had the decoders ready for.
+    const double composedMs = double(m_now() - m_firstAheadMs);
+    const double shownMs = double(queued - 1) * m_frameStep / 1e4;
+    m_aheadReady.store(composedMs * DecodeAheadStartRate <= shownMs);
+    m_measuringAhead.store(false);
 }
 
 void framecache::restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock)

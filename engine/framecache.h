@@ -41,9 +41,9 @@ class Clock;
 //
 // Threads:
 // - frame-cache thread only: m_scene, m_meter, m_framesBeforeStart, m_firstBeforeStartMs, m_retry,
-//   m_lastSeek, the position grid (m_frameStep, m_gridOrigin, m_gridIndex), m_lookAheadAt, m_reversePreparing,
-//   m_lastReverseProgress, m_stopRequested, the calls of the composer (apart from the few its interface marks GUI or
-//   any thread), the queue's tail.
+//   m_firstAheadMs, m_lastSeek, the position grid (m_frameStep, m_gridOrigin, m_gridIndex), m_lookAheadAt,
+//   m_reversePreparing, m_lastReverseProgress, m_stopRequested, the calls of the composer (apart from the
+//   few its interface marks GUI or any thread), the queue's tail.
 // - m_reverseLock: m_preparingReverse, m_declinedReverse (the thread starts preparations, the GUI
 //   thread cancels them, seeks and plays).
 // - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
@@ -94,6 +94,18 @@ public:
     // in half of the runs with three, in one of eighteen with six).
     static constexpr int QuickStartFrames = 6;
     static constexpr double QuickStartRate = 1.5;
+    // Paused after a seek or an edit, the thread composes the frames that follow the picture on
+    // screen, this much of the document (never more than the queue holds), so that play starts from
+    // a filled queue instead of waiting for the decoders: on two busy cores a frame takes about as
+    // long to decode as to show, and the clock would wait for two-thirds of the queue. Half a
+    // second: 15 frames at 30 frames per second, 31 MB at the "Normal" preview size (960x540), in
+    // buffers that playing takes anyway.
+    static constexpr qint64 DecodeAheadTicks = 5000000;
+    // Play starts the clock on frames decoded ahead while paused, at once or as soon as the half
+    // second is there when play came first, when they were composed at least this fast against the
+    // rate they are shown at: the queue then keeps its half second while playing. Slower ones start
+    // as any other play.
+    static constexpr double DecodeAheadStartRate = 1.0;
 
     framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio, const QSize &frameSize,
                int queueLimit, bool exporting, MillisecondSource now);
@@ -196,6 +208,11 @@ private:
     void pauseClockAt(const std::shared_ptr<tavmedia::Clock> &clock, qint64 time);
     // Counts a frame composed while the clock waits to start, for the measure of the composing rate.
     void countFrameBeforeStart();
+    // How many frames are composed ahead while paused after a render-now.
+    int decodeAheadFrames() const;
+    // Measures the pace of the frames decoded ahead once `queued` reached decodeAheadFrames(); a
+    // play that came before they were all there does not stop the count.
+    void countFrameDecodedAhead(int queued);
     // From now on the clock may start after the first few frames (play, or a fresh fill while playing).
     void armQuickStart();
     void restartAudioAtClock(const std::shared_ptr<tavmedia::Clock> &clock);
@@ -244,6 +261,8 @@ private:
     // The frames composed since the clock last waited to start, and when the first of them was.
     int m_framesBeforeStart = 0;
     qint64 m_firstBeforeStartMs = NoPosition;
+    // When the first frame decoded ahead since the last render-now was queued.
+    qint64 m_firstAheadMs = NoPosition;
 
     // Atomics.
     std::atomic<double> m_requestedFramePeriod{1e7 / 30};
@@ -267,7 +286,17 @@ private:
     std::atomic<qint64> m_sinceRenderNowMs{NoPosition};
     std::atomic<int> m_bufferCount{0};
     std::atomic<int> m_starvedPresents{0};
-    std::atomic<bool> m_holdPreRender{false};
+    // Paused after a render-now: only the frames a play would start from are composed ahead
+    // (decodeAheadFrames), and a seek composes its picture anew instead of taking it from them, so
+    // that playing from there shows the frames of the position sought. Cleared by play.
+    std::atomic<bool> m_decodingAhead{false};
+    // The frames since a render-now made while paused are being counted up to decodeAheadFrames(),
+    // before play and after it, until the clock starts or is held.
+    std::atomic<bool> m_measuringAhead{false};
+    // The queue holds the frames decoded ahead since a render-now made while paused (the last few
+    // maybe after play), composed fast enough for the clock to start on them
+    // (DecodeAheadStartRate). Cleared with the queue and by every hold of the clock.
+    std::atomic<bool> m_aheadReady{false};
     // A reset from another thread asks the thread to forget the fill history it owns.
     std::atomic<bool> m_historyStale{false};
     // The clock may start before two-thirds of the queue are composed: set by play and by a fresh

@@ -40,7 +40,8 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 thread_suites=(
   DocumentsStorageTest DocumentSerializerTest DocumentSerializerProgress ProgressDialog AddFiles GpuDevice SimpleImageCache DocClipStress
   WinEvent EngineThread
-  MediaProcessorTest MediaProcessorStartTest MediaProcessorOnRenderContext ExportJob RenderContextClipStates
+  MediaProcessorTest MediaProcessorStartTest MediaProcessorOnRenderContext MediaProcessorDecodedAhead ExportJob
+  RenderContextClipStates
   RenderContextInit AudioProcessor AudioRender DocumentThumbnailThroughMediaProcessor
   VideoReader AheadConverter RevStore ReverseReader PhotoCache DecoderPoolTest
   Thumbnails DocumentThumbnail HeldDocumentThumbnail DocumentThumbnailBox EngineRootThumbnails

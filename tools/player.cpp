@@ -4,7 +4,7 @@
 //
 //     build/tools/player [--project document.json | --media file.mp4 [--timecode]] [--seconds 10]
 //                        [--csv frames.csv] [--screenshot shot.png] [--quality lowest|low|normal]
-//                        [--repaint-ms 33] [--seek 5]
+//                        [--repaint-ms 33] [--seek 5] [--play-after-ms 500]
 //
 // --media plays a document of one clip of that file (probed as the library does). Without either
 // it plays a demo: a 10 s test pattern video with a 440 Hz tone, made with the ffmpeg program in a
@@ -15,10 +15,11 @@
 // (empty without a strip), the clock, the wall time since play (all in milliseconds), and the gap
 // between clock and picture. The window repaints as the player page will: on each new picture and
 // on the page's play timer (33 ms at the "Normal" quality, 66 ms below it; --repaint-ms changes it).
-// Play is pressed half a second after the first picture shows; the tool prints how long after it
-// the first frame was presented and the first new picture painted. With --seek the tool first seeks,
-// paused, to that many seconds, prints how long the picture of that position took to come (read
-// from the strip of a numbered file), and plays from there. Playback stops half a second
+// Play is pressed half a second after the first picture shows (--play-after-ms changes the wait);
+// the tool prints how long after it the first frame was presented and the first new picture
+// painted. With --seek the tool first seeks, paused, to that many seconds, prints how long the
+// picture of that position took to come (read from the strip of a numbered file), and plays from
+// there. Playback stops half a second
 // after the document's end, as the player page stops at the end (a little later, so that frames
 // presented past the end would show). The screenshot is the window half-way through the run. Needs
 // a display (xvfb-run works) and a sound server for sound; without one the clock runs silent.
@@ -248,8 +249,11 @@ int main(int argc, char **argv)
     const QCommandLineOption seekOption(QStringLiteral("seek"),
                                         QStringLiteral("Seek, paused, to this position before playing from it."),
                                         QStringLiteral("seconds"));
+    const QCommandLineOption playAfterOption(QStringLiteral("play-after-ms"),
+                                             QStringLiteral("How long after the first picture play is pressed."),
+                                             QStringLiteral("ms"), QStringLiteral("500"));
     parser.addOptions({projectOption, mediaOption, timecodeOption, fpsOption, secondsOption, csvOption, shotOption,
-                       qualityOption, repaintOption, seekOption});
+                       qualityOption, repaintOption, seekOption, playAfterOption});
     parser.process(app);
 
     // Settings of this run only, so that the tool never changes a user's preferences.
@@ -358,7 +362,8 @@ int main(int argc, char **argv)
         }
     });
     // Play half a second after the first picture is there (of the seek's position when asked), as a
-    // user would press play.
+    // user would press play; sooner or later when asked.
+    const int playAfterMs = std::max(0, parser.value(playAfterOption).toInt());
     QTimer firstPicture;
     QObject::connect(&firstPicture, &QTimer::timeout, &app, [&] {
         const std::shared_ptr<QImage> front = processor->frontFrame();
@@ -375,7 +380,7 @@ int main(int argc, char **argv)
         if (!sought)
             return;
         firstPicture.stop();
-        QTimer::singleShot(500, &app, [&] {
+        QTimer::singleShot(playAfterMs, &app, [&] {
             cpuAtPlay = processCpuSeconds();
             wall.start();
             player->onPlay();

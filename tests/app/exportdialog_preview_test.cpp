@@ -158,9 +158,12 @@ protected:
         preview->onDocumentChanged(&media().document());
         preview->onAspectChanged(16.0 / 9.0);
         QObject::connect(preview.get(), &playercore::frozen, [this] { ++notices; });
+        // `started` comes on the export thread while the case watches `starts` on its own: what
+        // it reads once it sees a start is stored before the start is counted.
         startConnection = QObject::connect(mediaencoder::instance(), &mediaencoder::started, [this] {
+            int none = -1;
+            noticesAtFirstStart.compare_exchange_strong(none, notices.load());
             ++starts;
-            noticesAtFirstStart.store(notices.load());
         });
     }
 

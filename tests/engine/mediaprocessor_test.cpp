@@ -114,7 +114,8 @@ protected:
     {
         ASSERT_TRUE(waitUntil([&] { return newFrames.load() >= 1; }));
         processor.play();
-        ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
+        // Paused, the frames after the first picture may have filled the queue already.
+        ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit && clock->isRunning(); }));
     }
 
     struct Longterm
@@ -176,8 +177,81 @@ TEST_F(MediaProcessorTest, SeekBeforeEveryQueuedFrameEmptiesTheQueueAndRendersAt
     processor.setCurrentPosition(2 * Period);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
     EXPECT_EQ(frontMs(), msOfFrame(2));
-    EXPECT_EQ(processor.queuedFrames(), 0); // paused: nothing is composed ahead after a render-now
+    // Paused, the frames that follow are composed ahead from the position sought, none before it.
+    ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
+    EXPECT_EQ(processor.firstQueuedPosition(), 2 * Period);
     EXPECT_LE(processor.bufferCount(), Limit + 1);
+}
+
+// Paused after a seek, half a second of the frames that follow is composed ahead (15 at 30 frames
+// a second), not the whole queue; a seek among them composes its own picture and the frames after
+// it, so that playing from there shows the frames of the position sought, as a seek does anywhere.
+TEST_F(MediaProcessorTest, PausedAfterASeekHalfASecondIsComposedAheadAndASeekAmongItStartsAfresh)
+{
+    constexpr int QueueLimit = 30;
+    constexpr int HalfASecond = 15;
+    project.addClip(0);
+    start(&project.doc, QueueLimit);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    processor.setCurrentPosition(3 * Period);
+    ASSERT_TRUE(waitUntil(
+        [&] { return processor.queuedFrames() == HalfASecond && processor.firstQueuedPosition() == 3 * Period; }));
+    ASSERT_TRUE(watch.waitPasses(3));
+    EXPECT_EQ(processor.queuedFrames(), HalfASecond);
+    EXPECT_EQ(processor.firstQueuedPosition(), 3 * Period);
+    const int composed = composer->composeCalls.load();
+
+    // 5.5 frames further: among the frames decoded ahead, but off their grid.
+    const qint64 target = 8 * Period + Period / 2;
+    processor.setCurrentPosition(target);
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == target / Time::TicksPerMsec; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return processor.queuedFrames() == HalfASecond && processor.firstQueuedPosition() == target; }));
+    EXPECT_EQ(composer->composeCalls.load(), composed + 1 + HalfASecond) << "the picture, then the frames ahead";
+    EXPECT_LE(processor.bufferCount(), HalfASecond + 1);
+
+    // Playing from there starts at the position sought, frame after frame on its grid.
+    processor.play();
+    ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
+    for (int frame = 0; frame < HalfASecond; ++frame) {
+        processor.presentAt(target + frame * Period);
+        ASSERT_EQ(processor.presentedPosition(), target + frame * Period) << "frame " << frame;
+        ASSERT_EQ(frontMs(), (target + frame * Period) / Time::TicksPerMsec) << "frame " << frame;
+    }
+}
+
+// The export freezes the preview before it starts: a freeze asked while a frame is being composed
+// ahead is answered when that one frame is done, and nothing more is composed until the thaw.
+TEST_F(MediaProcessorTest, AFreezeWhileDecodingAheadIsAnsweredAfterTheFrameInHand)
+{
+    project.addClip(0);
+    composer->setPreRenderBudget(0);
+    start(&project.doc, 30);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    std::atomic<int> queuedAtAnswer{-1};
+    QObject::connect(
+        &processor, &mediaprocessor::frozen, &processor, [&] { queuedAtAnswer.store(processor.queuedFrames()); },
+        Qt::DirectConnection);
+    composer->setPreRenderBudget(3);
+    ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == 3; }));
+    const auto gate = WinEvent::create(WinEvent::Reset::Manual);
+    const auto entered = WinEvent::create();
+    composer->setComposeGate(gate, entered);
+    composer->setPreRenderBudget(-1);
+    ASSERT_TRUE(entered->wait(10000)); // the fourth frame is in hand
+
+    processor.freeze();
+    gate->set();
+    ASSERT_TRUE(waitUntil([&] { return queuedAtAnswer.load() >= 0; }));
+    EXPECT_EQ(queuedAtAnswer.load(), 4);
+    const int composed = composer->composeCalls.load();
+    ASSERT_TRUE(watch.waitPasses(3));
+    EXPECT_EQ(composer->composeCalls.load(), composed);
+    EXPECT_EQ(processor.queuedFrames(), 4);
+    EXPECT_EQ(composer->releaseCalls.load(), 1);
+
+    processor.unfreeze();
+    ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == 15; }));
 }
 
 TEST_F(MediaProcessorTest, PlayWithASeekAtTheEndStartsOverFromTheRangeStart)
@@ -209,7 +283,8 @@ TEST_F(MediaProcessorTest, DocumentOfZeroDurationTurnsTheFrontImageBlackWithoutC
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
     processor.setCurrentPosition(3 * Period);
-    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); }));
+    // Paused, the frames that follow are composed ahead; the queue holds them all when it is full.
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3) && processor.queuedFrames() == Limit; }));
     const int composed = composer->composeCalls.load();
 
     ClipsProject &empty = nextProject; // no clips
@@ -297,17 +372,32 @@ protected:
 
     // Shows the picture at 0 and plays from there, with pre-rendering held back by the budget,
     // once the pause after that picture is over.
-    void playFromTheStart()
+    void playFromTheStart(int queueLimit = Limit)
+    {
+        seekPausedToTheStart(queueLimit);
+        processor.play();
+    }
+
+    void seekPausedToTheStart(int queueLimit)
     {
         const int shown = newFrames.load();
         processor.pause();
         if (shown == 0)
-            start(&project.doc);
+            start(&project.doc, queueLimit);
         else
             processor.setCurrentPosition(0);
         ASSERT_TRUE(waitUntil([&] { return newFrames.load() == shown + 1; }));
         m_wallMs->fetch_add(1000);
-        processor.play();
+    }
+
+    // Lets `frames` frames be composed while paused, each gapMs after the one before.
+    void decodeAhead(int frames, qint64 gapMs)
+    {
+        qint64 wallMs = m_wallMs->load();
+        for (int frame = 0; frame < frames; ++frame) {
+            composeOneAt(wallMs);
+            wallMs += gapMs;
+        }
     }
 
     // Lets one more frame be composed at the wall time given and waits until the thread has looked
@@ -322,10 +412,11 @@ protected:
     }
 
     // How many frames were queued when the clock started, each composed gapMs after the one before.
-    int framesWhenTheClockStarts(qint64 gapMs)
+    int framesWhenTheClockStarts(qint64 gapMs, int queueLimit = Limit)
     {
         qint64 wallMs = m_wallMs->load();
-        for (int frames = 1; frames <= Limit; ++frames) {
+        const int before = processor.queuedFrames();
+        for (int frames = before + 1; frames <= queueLimit; ++frames) {
             composeOneAt(wallMs);
             if (clock->isRunning())
                 return frames;
@@ -352,6 +443,45 @@ TEST_F(MediaProcessorStartTest, PlayStartsTheClockAfterSixFramesOnlyWhenTheyCome
         SCOPED_TRACE(testing::Message() << "a frame every " << c.gapMs << " ms");
         playFromTheStart();
         EXPECT_EQ(framesWhenTheClockStarts(c.gapMs), c.framesAtStart);
+        EXPECT_EQ(clock->time(), 0) << "the clock starts at the first queued frame";
+        processor.presentByClock();
+        EXPECT_EQ(frontMs(), 0);
+    }
+}
+
+// Paused after a seek, half a second of frames is composed ahead (15 at 30 frames a second, of a
+// queue of 30 as the preview's). Play starts the clock on them at once when they came at least as
+// fast as they are shown (the 15 within 14 x 33.3 ms of the first). A play pressed before they
+// were all there goes on counting them up to 15 by the same measure, and meanwhile starts as any
+// play does, after six more fast frames; slower ones wait for two-thirds of the queue (the 21st
+// frame). Never later than a play from an empty queue.
+TEST_F(MediaProcessorStartTest, PlayStartsAtOnceOnHalfASecondDecodedAheadFastEnough)
+{
+    constexpr int QueueLimit = 30;
+    const struct
+    {
+        int ahead;
+        qint64 aheadGapMs;
+        qint64 gapMs;
+        int framesAtStart;
+    } cases[] = {{15, 0, 0, 15}, {15, 33, 40, 15}, {15, 34, 0, 21}, {15, 34, 40, 21}, {8, 0, 0, 14},
+                 {8, 0, 40, 15}, {8, 34, 40, 21},  {0, 0, 0, 6},    {0, 0, 30, 15},   {0, 0, 40, 21}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ahead << " frames ahead, one every " << c.aheadGapMs
+                                        << " ms, then one every " << c.gapMs << " ms");
+        seekPausedToTheStart(QueueLimit);
+        decodeAhead(c.ahead, c.aheadGapMs);
+        if (c.ahead == 15) {
+            composer->addPreRenderBudget(5);
+            ASSERT_TRUE(watch.waitPasses(3));
+            EXPECT_EQ(processor.queuedFrames(), 15) << "no more than half a second while paused";
+            composer->setPreRenderBudget(0);
+        }
+        processor.play();
+        ASSERT_TRUE(watch.waitPasses(2));
+        const int framesAtStart =
+            clock->isRunning() ? processor.queuedFrames() : framesWhenTheClockStarts(c.gapMs, QueueLimit);
+        EXPECT_EQ(framesAtStart, c.framesAtStart);
         EXPECT_EQ(clock->time(), 0) << "the clock starts at the first queued frame";
         processor.presentByClock();
         EXPECT_EQ(frontMs(), 0);
@@ -609,13 +739,14 @@ TEST_F(MediaProcessorTest, ACancelledPreparationStandsUntilTheNextSeek)
 TEST_F(MediaProcessorTest, ASeekRightAfterANewDocumentIsKept)
 {
     project.addClip(0);
-    start(&project.doc);
-    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
     const auto gate = WinEvent::create(WinEvent::Reset::Manual);
     const auto entered = WinEvent::create();
     composer->setComposeGate(gate, entered);
-    processor.play();
-    ASSERT_TRUE(entered->wait(10000)); // the thread is busy composing ahead
+    start(&project.doc);
+    // The pass that shows the first picture goes on to compose ahead: it ends only once the gate
+    // opens, so the case waits for the gate, not for the end of a pass.
+    ASSERT_TRUE(entered->wait(10000)); // paused, the thread is busy composing ahead after the first picture
+    ASSERT_EQ(newFrames.load(), 1);
 
     // Both requests reach the thread together, as when the shell opens a project at a position.
     nextProject.addClip(0);
@@ -632,13 +763,14 @@ TEST_F(MediaProcessorTest, ASeekRightAfterANewDocumentIsKept)
 TEST_F(MediaProcessorTest, ThreadLetGoAfterATimedOutStopKeepsWhatItUsesUntilItEnds)
 {
     project.addClip(0);
-    start(&project.doc);
-    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
     const auto gate = WinEvent::create(WinEvent::Reset::Manual);
     const auto entered = WinEvent::create();
     composer->setComposeGate(gate, entered);
-    processor.play();
-    ASSERT_TRUE(entered->wait(10000)); // the thread is stuck composing ahead
+    start(&project.doc);
+    // As above: waiting for the end of the first picture's pass would wait out the gate, and the
+    // restart could then find the thread between two passes, where it ends at once.
+    ASSERT_TRUE(entered->wait(10000)); // paused, the thread is stuck composing ahead after the first picture
+    ASSERT_EQ(newFrames.load(), 1);
 
     // A restart waits a bounded time for the stuck thread, then lets it go with its own shares.
     start(&project.doc);
@@ -726,6 +858,115 @@ TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTi
         previous = presented;
     }
     processor.shutdown();
+}
+
+// Over the real render context, paused after a seek: what the frame-cache thread composes ahead
+// from the document and its media, and the frames the export's composer gives for the same times.
+class MediaProcessorDecodedAhead : public ::testing::Test
+{
+protected:
+    static constexpr int QueueLimit = 30;  // the preview's
+    static constexpr int HalfASecond = 15; // the frames composed ahead while paused
+
+    MediaProcessorDecodedAhead()
+        : media(dir.path())
+    {
+        rendercontext::registerTextFonts();
+    }
+    ~MediaProcessorDecodedAhead() override { processor.shutdown(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(media.isValid());
+        ASSERT_TRUE(SUCCEEDED(context->init(size, rendercontext::Play)));
+        processor.setPassObserver(watch.observer());
+        processor.setClock(clock);
+        processor.initialize(context, size, QueueLimit, false);
+        processor.setFramePeriod(Period);
+        processor.setFrameSize(size);
+        processor.setDocument(&media.document());
+    }
+
+    // Seeks while paused and waits for the frames that follow to be composed ahead.
+    void seekAndDecodeAhead(int frame)
+    {
+        processor.setCurrentPosition(frame * Period);
+        ASSERT_TRUE(watch.waitUntil(
+            [&] {
+                return processor.firstQueuedPosition() == frame * Period && processor.queuedFrames() == HalfASecond;
+            },
+            60000));
+    }
+
+    // Presents the frames from `first` on at their own times and compares each with the reference.
+    void expectPresentedFrames(int first, int count, kvtest::ComposedFrames &reference)
+    {
+        for (int frame = first; frame < first + count; ++frame) {
+            SCOPED_TRACE(frame);
+            processor.presentAt(frame * Period + 1);
+            EXPECT_EQ(processor.presentedPosition(), frame * Period);
+            const std::shared_ptr<QImage> front = processor.frontFrame();
+            const QImage presented = front ? front->convertToFormat(QImage::Format_RGB32) : QImage();
+            processor.releaseFrontFrame();
+            const kvtest::FrameDifference difference = kvtest::frameDifference(presented, reference.frame(frame), 24);
+            EXPECT_LE(difference.mean, 1.0);
+            EXPECT_LE(difference.farShare, 0.005);
+        }
+    }
+
+    QTemporaryDir dir;
+    kvtest::ComposeDocument media;
+    const QSize size{320, 180};
+    std::shared_ptr<rendercontext> context = std::make_shared<rendercontext>();
+    std::shared_ptr<kvtest::ManualClock> clock = std::make_shared<kvtest::ManualClock>();
+    PassWatch watch;
+    mediaprocessor processor;
+};
+
+// Playing from frames composed ahead while paused (the photo dissolving into the decoded video)
+// shows, at each frame's time, the picture composed for that time: the same frames in the same
+// order as a play that composes them after the press.
+TEST_F(MediaProcessorDecodedAhead, PlayingFromThemShowsTheComposedFramesOfTheirTimes)
+{
+    const int from = 20; // 667 ms
+    seekAndDecodeAhead(from);
+    processor.play();
+    ASSERT_TRUE(watch.waitUntil([&] { return clock->isRunning(); }, 60000));
+    EXPECT_EQ(clock->time(), from * Period);
+
+    kvtest::ComposedFrames composed(media.document(), size);
+    ASSERT_TRUE(composed.isValid());
+    expectPresentedFrames(from, HalfASecond, composed);
+}
+
+// An edit made while paused, after the frames that follow were composed ahead, is what play shows:
+// none of the frames composed before it, even when play is pressed before the thread took the edit.
+TEST_F(MediaProcessorDecodedAhead, AFrameComposedAheadBeforeAnEditIsNotShownAfterIt)
+{
+    const int from = 39; // 1300 ms: the video alone
+    seekAndDecodeAhead(from);
+    QImage before;
+    {
+        kvtest::ComposedFrames composed(media.document(), size);
+        ASSERT_TRUE(composed.isValid());
+        before = composed.frame(from);
+    }
+
+    ClipProperties::RotateFlipStruct flip;
+    flip.hFlip = true; // the video's bands the other way round
+    media.document().setClipProperty(media.uuid(QStringLiteral("b")), PK::RotateFlip, QVariant::fromValue(flip),
+                                     Enums::DontMerge);
+    kvtest::ComposedFrames edited(media.document(), size);
+    ASSERT_TRUE(edited.isValid());
+    ASSERT_GT(kvtest::frameDifference(before, edited.frame(from), 24).mean, 20.0);
+
+    // As the player page refreshes after an edit, then play at once.
+    processor.invalidate();
+    processor.setCurrentPosition(from * Period);
+    processor.play();
+    ASSERT_TRUE(watch.waitUntil([&] { return clock->isRunning(); }, 60000));
+    expectPresentedFrames(from, HalfASecond, edited);
 }
 
 // A paused seek onto a clip whose file is gone shows what the clip layer draws for missing media
