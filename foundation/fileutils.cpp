@@ -16,6 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,71 @@ bool syncEntry(const QString &path, int kind)
     return synced;
 }
 
+// Flushes a tree's files in batches: every file of a batch starts its write-back before the first
+// is waited for, so the disk takes them together and most waits find their file already written
+// (one wait after another cost a commit of the file system's journal each). A batch is kept small
+// enough to stay far from the limit of open files.
+class TreeFlush
+{
+public:
+    ~TreeFlush() { waitForFiles(); }
+
+    void add(const QString &folder)
+    {
+        const QFileInfoList entries = QDir(folder).entryInfoList(EveryEntry, QDir::DirsFirst);
+        for (const QFileInfo &entry : entries) {
+            if (entry.isSymLink())
+                continue;
+            if (entry.isDir())
+                add(entry.filePath());
+            else if (entry.isFile())
+                startFile(entry.filePath());
+        }
+        m_folders.push_back(folder);
+    }
+
+    // True when every file and folder was written through; the folders go after all their files.
+    bool finish()
+    {
+        waitForFiles();
+        for (const QString &folder : m_folders)
+            m_flushed = syncEntry(folder, O_DIRECTORY) && m_flushed;
+        m_folders.clear();
+        return m_flushed;
+    }
+
+private:
+    static constexpr size_t BatchSize = 128;
+
+    void startFile(const QString &path)
+    {
+        const int descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) {
+            m_flushed = false;
+            return;
+        }
+        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_files.push_back(descriptor);
+        if (m_files.size() >= BatchSize)
+            waitForFiles();
+    }
+
+    void waitForFiles()
+    {
+        for (const int descriptor : m_files) {
+            if (::fsync(descriptor) != 0 && errno != EINVAL)
+                m_flushed = false;
+            ::close(descriptor);
+        }
+        m_files.clear();
+    }
+
+    std::vector<int> m_files;
+    std::vector<QString> m_folders;
+    bool m_flushed = true;
+};
+
 } // namespace
 
 bool ensureDir(const QString &path)
@@ -184,17 +250,9 @@ bool flushTree(const QString &path)
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isDir())
         return false;
-    bool flushed = true;
-    const QFileInfoList entries = QDir(path).entryInfoList(EveryEntry, QDir::DirsFirst);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink())
-            continue;
-        if (entry.isDir())
-            flushed = flushTree(entry.filePath()) && flushed;
-        else if (entry.isFile())
-            flushed = syncEntry(entry.filePath(), 0) && flushed;
-    }
-    return flushFolder(path) && flushed;
+    TreeFlush flush;
+    flush.add(path);
+    return flush.finish();
 }
 
 int renameWithoutReplacing(const QString &from, const QString &to)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,6 +272,37 @@ TEST_F(FileUtils, FlushTreeNeverWaitsOnAPipeNorFollowsALink)
     EXPECT_FALSE(flushTree(link));
     EXPECT_FALSE(flushFolder(link));
     EXPECT_FALSE(flushTree(path("missing")));
+}
+
+namespace {
+
+int openDescriptorCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+} // namespace
+
+// A project copy has hundreds of files: flushing them must neither run into the open-file limit
+// (a copy refused for it would tell the user nothing useful) nor leave any file open.
+TEST_F(FileUtils, FlushTreeOfMoreFilesThanMayBeOpenAtOnceFlushesEachAndClosesThemAll)
+{
+    const QString tree = path("large");
+    for (int i = 0; i < 300; ++i)
+        writeFile(tree + QStringLiteral("/imagecache/%1/%2.jpg").arg(i % 7).arg(i), "jpg");
+    writeFile(tree + "/document.json", "{}");
+
+    const int openBefore = openDescriptorCount();
+    rlimit saved = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(openBefore + 150);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool flushed = flushTree(tree);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(openDescriptorCount(), openBefore);
 }
 
 TEST(FileUtilsSize, SizeTexts)
