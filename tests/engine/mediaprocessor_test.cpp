@@ -34,7 +34,7 @@ constexpr qint64 Period = 333333; // ticks, 30 frames a second
 constexpr int Limit = 15;
 const QSize FrameSize(32, 18);
 
-Time seconds(double value)
+Time processorSeconds(double value)
 {
     return Time(qint64(value * Time::TicksPerSecond));
 }
@@ -53,7 +53,7 @@ struct ClipsProject
         item.clipType = Enums::VideoClip;
         item.uuid = QUuid::createUuid().toString();
         item.file = QFileInfo(QStringLiteral("/media/item.mp4"));
-        item.properties.insert(PK::Duration, QVariant::fromValue(seconds(10)));
+        item.properties.insert(PK::Duration, QVariant::fromValue(processorSeconds(10)));
         doc.libraryModel()->mergeItems({item});
         mainTrack = doc.mainVideoTrack(false);
     }
@@ -61,7 +61,7 @@ struct ClipsProject
     QString addClip(double startSeconds, bool upperTrack = false)
     {
         const QString track = upperTrack ? doc.addTrack(Enums::VideoTrack, QString()) : mainTrack;
-        return doc.createClip(Enums::VideoClip, track, item.uuid, seconds(startSeconds), Time(), {});
+        return doc.createClip(Enums::VideoClip, track, item.uuid, processorSeconds(startSeconds), Time(), {});
     }
 
     Document doc;
@@ -191,9 +191,9 @@ TEST_F(MediaProcessorTest, PlayWithASeekAtTheEndStartsOverFromTheRangeStart)
     // Frozen, the thread takes no seek, so the one at the end is still pending when play comes.
     processor.freeze();
     ASSERT_TRUE(waitUntil([&] { return processor.isFrozen(); }));
-    processor.setCurrentPosition(seconds(10).ticks());
+    processor.setCurrentPosition(processorSeconds(10).ticks());
     EXPECT_TRUE(processor.isAtEnd());
-    EXPECT_EQ(clock->time(), seconds(10).ticks());
+    EXPECT_EQ(clock->time(), processorSeconds(10).ticks());
 
     processor.play();
     EXPECT_EQ(clock->time(), 0);
@@ -246,7 +246,7 @@ TEST_F(MediaProcessorTest, PresentingBeyondTheQueueEmptiesItAndKeepsThePreviousP
     processor.presentAt(2 * Period);
     EXPECT_EQ(frontMs(), msOfFrame(2));
 
-    processor.presentAt(seconds(100).ticks());
+    processor.presentAt(processorSeconds(100).ticks());
     EXPECT_EQ(processor.queuedFrames(), 0);
     EXPECT_EQ(processor.starvedPresents(), 1);
     EXPECT_EQ(frontMs(), msOfFrame(2));
@@ -413,7 +413,7 @@ TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
     project.addClip(0); // the document ends at 10 s
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
-    const qint64 end = seconds(10).ticks();
+    const qint64 end = processorSeconds(10).ticks();
     const qint64 from = end - 6 * Period + 1000; // six frames before the end, fewer than the clock waits for
     processor.setCurrentPosition(from);
     processor.play();
@@ -427,7 +427,7 @@ TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
     EXPECT_EQ(frontMs(), (from + 5 * Period) / Time::TicksPerMsec);
     EXPECT_TRUE(clock->isRunning()) << "the end is not a stall";
     EXPECT_EQ(processor.starvedPresents(), 0);
-    EXPECT_EQ(clock->time(), from + seconds(1).ticks());
+    EXPECT_EQ(clock->time(), from + processorSeconds(1).ticks());
 }
 
 TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirstComposedPosition)
@@ -454,7 +454,7 @@ TEST_F(MediaProcessorTest, ClipsAboutToEnterAreLookedForAfreshFromASeekTarget)
 
     // The last look-ahead was at most a second ago in document time; the seek must not wait for the
     // next one.
-    const qint64 target = seconds(8).ticks();
+    const qint64 target = processorSeconds(8).ticks();
     processor.setCurrentPosition(target);
     ASSERT_TRUE(
         waitUntil([&] { return processor.firstQueuedPosition() == target && processor.queuedFrames() == Limit; }));
@@ -536,8 +536,8 @@ TEST_F(MediaProcessorTest, TwoReversedClipsReportTheSmallerProgressAndEndWhenBot
     for (const QString &uuid : {lower, upper})
         project.doc.setClipProperty(uuid, PK::Reverse, true, Enums::DontMerge);
     // The upper clip is being trimmed: its range comes from the page's trim points.
-    project.doc.clip(upper)->setTempProperty("tempLeftTrimPoint", QVariant::fromValue(seconds(1)));
-    project.doc.clip(upper)->setTempProperty("tempRightTrimPoint", QVariant::fromValue(seconds(4)));
+    project.doc.clip(upper)->setTempProperty("tempLeftTrimPoint", QVariant::fromValue(processorSeconds(1)));
+    project.doc.clip(upper)->setTempProperty("tempRightTrimPoint", QVariant::fromValue(processorSeconds(4)));
     composer->setReverseAnswer(0);
     composer->setBusyReverseProgress({40, 70});
     start(&project.doc);
@@ -561,8 +561,8 @@ TEST_F(MediaProcessorTest, TwoReversedClipsReportTheSmallerProgressAndEndWhenBot
     QHash<QString, QPair<qint64, qint64>> ranges;
     for (const StubFrameComposer::ReverseRequest &request : composer->reverseRequests())
         ranges.insert(request.clipUuid, {request.from, request.to});
-    EXPECT_EQ(ranges.value(lower), qMakePair(qint64(0), seconds(10).ticks()));
-    EXPECT_EQ(ranges.value(upper), qMakePair(seconds(1).ticks(), seconds(4).ticks()));
+    EXPECT_EQ(ranges.value(lower), qMakePair(qint64(0), processorSeconds(10).ticks()));
+    EXPECT_EQ(ranges.value(upper), qMakePair(processorSeconds(1).ticks(), processorSeconds(4).ticks()));
 }
 
 TEST_F(MediaProcessorTest, ReversedClipAlreadyStoredStartsNoLongtermOperation)
@@ -744,14 +744,14 @@ TEST(MediaProcessorOnRenderContext, APausedSeekOntoAClipWhoseFileIsMissingShowsT
         item.clipType = Enums::VideoClip;
         item.uuid = QUuid::createUuid().toString();
         item.file = QFileInfo(path);
-        item.properties.insert(PK::Duration, QVariant::fromValue(seconds(2)));
+        item.properties.insert(PK::Duration, QVariant::fromValue(processorSeconds(2)));
         item.properties.insert(PK::ImageSize, QSize(320, 180));
         items.append(item);
     }
     doc.libraryModel()->mergeItems(items);
     const QString track = doc.mainVideoTrack(true);
-    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[0].uuid, seconds(0), Time(), {}).isEmpty());
-    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[1].uuid, seconds(2), Time(), {}).isEmpty());
+    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[0].uuid, processorSeconds(0), Time(), {}).isEmpty());
+    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[1].uuid, processorSeconds(2), Time(), {}).isEmpty());
 
     const QSize size(320, 180);
     auto context = std::make_shared<rendercontext>();
@@ -772,11 +772,11 @@ TEST(MediaProcessorOnRenderContext, APausedSeekOntoAClipWhoseFileIsMissingShowsT
         processor.releaseFrontFrame();
         return pixel;
     };
-    processor.setCurrentPosition(seconds(1).ticks());
+    processor.setCurrentPosition(processorSeconds(1).ticks());
     ASSERT_TRUE(watch.waitUntil([&] { return kvtest::colorDistance(centre(), qRgb(255, 0, 0)) <= 12; }, 60000));
     const int shown = newFrames.load();
 
-    processor.setCurrentPosition(seconds(3).ticks());
+    processor.setCurrentPosition(processorSeconds(3).ticks());
     ASSERT_TRUE(watch.waitUntil([&] { return newFrames.load() > shown; }, 60000));
     EXPECT_EQ(centre(), qRgb(0, 0, 0)) << "opaque black";
     // Composed once: the thread does not wait for the missing file's frame nor compose it again.
