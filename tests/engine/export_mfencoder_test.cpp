@@ -88,14 +88,14 @@ WriteResult writeMp4Named(mfencoder &encoder, const QString &path, int frames,
     return result;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeMp4TestFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString &path)
+QByteArray readMp4TestFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -200,7 +200,7 @@ TEST_F(ExportMp4, HardwareOptionFallsBackToSoftwareWithoutAWorkingDevice)
 TEST_F(ExportMp4, FullDiskFailsTheWritesAndTheFinalisationAndLeavesTheEarlierFile)
 {
     const QString file = path("full.mp4");
-    writeFile(file, "an earlier export");
+    writeMp4TestFile(file, "an earlier export");
     {
         mfencoder encoder(file);
         encoder.setUseHardware(false);
@@ -219,7 +219,7 @@ TEST_F(ExportMp4, FullDiskFailsTheWritesAndTheFinalisationAndLeavesTheEarlierFil
     }
     // The writer took its temporary with it; the earlier file is as it was.
     EXPECT_EQ(filesIn(m_dir.path()), QStringList{"full.mp4"});
-    EXPECT_EQ(readFile(file), QByteArray("an earlier export"));
+    EXPECT_EQ(readMp4TestFile(file), QByteArray("an earlier export"));
 }
 
 TEST_F(ExportMp4, BeginningFailsWhereTheFileCannotBeCreated)

@@ -32,13 +32,13 @@ using kvtest::runFfmpeg;
 // A name a careless command line would split or misquote.
 const QString AwkwardImportName = QStringLiteral("клип с \"кавычками\" и 'апострофом'.mp4");
 
-bool writeFile(const QString &path, const QByteArray &data)
+bool writeImportedFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-QByteArray readFile(const QString &path)
+QByteArray readImportedFile(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -127,19 +127,21 @@ private:
         if (name == "badvoice.mka")
             return !make("voice.mka").isEmpty() && kvtest::writePatchedCopy(path("voice.mka"), out, "A_OPUS", "A_OPUX");
         if (name == "turned.jpg")
-            return !make("plain.jpg").isEmpty() && writeFile(out, withExifRotation90(readFile(path("plain.jpg"))));
+            return !make("plain.jpg").isEmpty() &&
+                   writeImportedFile(out, withExifRotation90(readImportedFile(path("plain.jpg"))));
         if (name == "broken.jpg")
-            return !make("plain.jpg").isEmpty() && writeFile(out, withBrokenQuantTable(readFile(path("plain.jpg"))));
+            return !make("plain.jpg").isEmpty() &&
+                   writeImportedFile(out, withBrokenQuantTable(readImportedFile(path("plain.jpg"))));
         if (name == "really-png.jpg")
             return !make("photo.png").isEmpty() && QFile::copy(path("photo.png"), out);
         if (name == AwkwardImportName)
             return !make("clip.mp4").isEmpty() && QFile::copy(path("clip.mp4"), out);
         if (name == "fake.png")
-            return writeFile(out, "not a picture at all");
+            return writeImportedFile(out, "not a picture at all");
         if (name == "notes.txt")
-            return writeFile(out, "Shopping list: bread, milk.\n");
+            return writeImportedFile(out, "Shopping list: bread, milk.\n");
         if (name.startsWith("empty."))
-            return writeFile(out, QByteArray());
+            return writeImportedFile(out, QByteArray());
         return name == "missing.mp4";
     }
 

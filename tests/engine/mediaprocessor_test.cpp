@@ -30,7 +30,7 @@ namespace PK = PropertyKeys;
 
 namespace {
 
-constexpr qint64 Period = 333333; // ticks, 30 frames a second
+constexpr qint64 ProcessorPeriod = 333333; // ticks, 30 frames a second
 constexpr int Limit = 15;
 const QSize FrameSize(32, 18);
 
@@ -41,7 +41,7 @@ Time processorSeconds(double value)
 
 qint64 msOfFrame(int index)
 {
-    return index * Period / Time::TicksPerMsec;
+    return index * ProcessorPeriod / Time::TicksPerMsec;
 }
 
 // A document with 10 s video clips on the main track and, when asked, one more on a track above.
@@ -95,7 +95,7 @@ protected:
     void start(Document *document, int queueLimit = Limit, bool exporting = false)
     {
         processor.initialize(composer, FrameSize, queueLimit, exporting);
-        processor.setFramePeriod(Period);
+        processor.setFramePeriod(ProcessorPeriod);
         processor.setDocument(document);
     }
 
@@ -154,7 +154,7 @@ TEST_F(MediaProcessorTest, SeekIntoTheQueueWhilePausedShowsTheQueuedFrameWithout
     const int composed = composer->composeCalls.load();
     const int announced = newFrames.load();
 
-    processor.setCurrentPosition(5 * Period);
+    processor.setCurrentPosition(5 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(5); }));
     ASSERT_TRUE(watch.waitPasses(2));
     EXPECT_EQ(composer->composeCalls.load(), composed);
@@ -168,12 +168,12 @@ TEST_F(MediaProcessorTest, SeekBeforeEveryQueuedFrameEmptiesTheQueueAndRendersAt
     project.addClip(0);
     start(&project.doc);
     playUntilFull();
-    processor.presentAt(5 * Period); // frames 0 to 4 are gone, 5 is shown
+    processor.presentAt(5 * ProcessorPeriod); // frames 0 to 4 are gone, 5 is shown
     ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
     processor.pause();
-    ASSERT_EQ(processor.firstQueuedPosition(), 6 * Period);
+    ASSERT_EQ(processor.firstQueuedPosition(), 6 * ProcessorPeriod);
 
-    processor.setCurrentPosition(2 * Period);
+    processor.setCurrentPosition(2 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
     EXPECT_EQ(frontMs(), msOfFrame(2));
     EXPECT_EQ(processor.queuedFrames(), 0); // paused: nothing is composed ahead after a render-now
@@ -185,7 +185,7 @@ TEST_F(MediaProcessorTest, PlayWithASeekAtTheEndStartsOverFromTheRangeStart)
     project.addClip(0);
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
 
     // Frozen, the thread takes no seek, so the one at the end is still pending when play comes.
@@ -208,7 +208,7 @@ TEST_F(MediaProcessorTest, DocumentOfZeroDurationTurnsTheFrontImageBlackWithoutC
     project.addClip(0);
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); }));
     const int composed = composer->composeCalls.load();
 
@@ -243,14 +243,14 @@ TEST_F(MediaProcessorTest, PresentingBeyondTheQueueEmptiesItAndKeepsThePreviousP
     start(&project.doc);
     playUntilFull();
     composer->setPreRenderBudget(0);
-    processor.presentAt(2 * Period);
+    processor.presentAt(2 * ProcessorPeriod);
     EXPECT_EQ(frontMs(), msOfFrame(2));
 
     processor.presentAt(processorSeconds(100).ticks());
     EXPECT_EQ(processor.queuedFrames(), 0);
     EXPECT_EQ(processor.starvedPresents(), 1);
     EXPECT_EQ(frontMs(), msOfFrame(2));
-    EXPECT_EQ(processor.presentedPosition(), 2 * Period);
+    EXPECT_EQ(processor.presentedPosition(), 2 * ProcessorPeriod);
 }
 
 TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnScreen)
@@ -268,7 +268,7 @@ TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnS
     processor.presentByClock();
     EXPECT_EQ(processor.starvedPresents(), 1);
     EXPECT_FALSE(clock->isRunning());
-    EXPECT_EQ(clock->time(), 14 * Period);
+    EXPECT_EQ(clock->time(), 14 * ProcessorPeriod);
 
     // However long the stall lasts, the frames composed after it are shown in order, none skipped,
     // each at its own time: the clock goes on from the picture on screen.
@@ -280,7 +280,7 @@ TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnS
     clock->advanceMs(msOfFrame(1) + 1);
     processor.presentByClock();
     EXPECT_EQ(frontMs(), msOfFrame(15));
-    EXPECT_EQ(processor.presentedPosition(), 15 * Period);
+    EXPECT_EQ(processor.presentedPosition(), 15 * ProcessorPeriod);
 }
 
 // The wall time the thread reads moves only when the test says, so that the rate at which frames
@@ -369,7 +369,7 @@ TEST_F(MediaProcessorStartTest, AfterAStallTheClockWaitsForTwoThirdsOfTheQueue)
     processor.presentByClock();
     ASSERT_EQ(processor.starvedPresents(), 1);
     ASSERT_FALSE(clock->isRunning());
-    ASSERT_EQ(clock->time(), 5 * Period) << "held at the picture on screen";
+    ASSERT_EQ(clock->time(), 5 * ProcessorPeriod) << "held at the picture on screen";
 
     // However fast the frames come now, the clock waits for the 11th.
     EXPECT_EQ(framesWhenTheClockStarts(0), 11);
@@ -393,7 +393,7 @@ TEST_F(MediaProcessorTest, PresentingOftenShowsEachFrameFromItsOwnTimeOn)
     QVector<qint64> shown;
     for (int step = 0; step < 250; ++step) {
         processor.presentByClock();
-        const qint64 due = clock->time() / Period * Period;
+        const qint64 due = clock->time() / ProcessorPeriod * ProcessorPeriod;
         ASSERT_EQ(frontMs(), due / Time::TicksPerMsec) << "at " << clock->time();
         if (shown.isEmpty() || shown.last() != processor.presentedPosition())
             shown.append(processor.presentedPosition());
@@ -405,7 +405,7 @@ TEST_F(MediaProcessorTest, PresentingOftenShowsEachFrameFromItsOwnTimeOn)
     // 1 s of clock: 30 frames, each once and in order.
     ASSERT_EQ(shown.size(), 30);
     for (int frame = 0; frame < shown.size(); ++frame)
-        EXPECT_EQ(shown[frame], frame * Period);
+        EXPECT_EQ(shown[frame], frame * ProcessorPeriod);
 }
 
 TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
@@ -414,7 +414,7 @@ TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
     const qint64 end = processorSeconds(10).ticks();
-    const qint64 from = end - 6 * Period + 1000; // six frames before the end, fewer than the clock waits for
+    const qint64 from = end - 6 * ProcessorPeriod + 1000; // six frames before the end, fewer than the clock waits for
     processor.setCurrentPosition(from);
     processor.play();
     ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
@@ -423,8 +423,8 @@ TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
 
     clock->advanceMs(1000);
     processor.presentByClock();
-    EXPECT_EQ(processor.presentedPosition(), from + 5 * Period) << "the last frame before the end";
-    EXPECT_EQ(frontMs(), (from + 5 * Period) / Time::TicksPerMsec);
+    EXPECT_EQ(processor.presentedPosition(), from + 5 * ProcessorPeriod) << "the last frame before the end";
+    EXPECT_EQ(frontMs(), (from + 5 * ProcessorPeriod) / Time::TicksPerMsec);
     EXPECT_TRUE(clock->isRunning()) << "the end is not a stall";
     EXPECT_EQ(processor.starvedPresents(), 0);
     EXPECT_EQ(clock->time(), from + processorSeconds(1).ticks());
@@ -441,7 +441,7 @@ TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirst
     const QVector<QPair<QString, qint64>> entries = composer->aheadEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].first, upper);
-    EXPECT_EQ(entries[0].second, 61 * Period);
+    EXPECT_EQ(entries[0].second, 61 * ProcessorPeriod);
 }
 
 TEST_F(MediaProcessorTest, ClipsAboutToEnterAreLookedForAfreshFromASeekTarget)
@@ -461,7 +461,7 @@ TEST_F(MediaProcessorTest, ClipsAboutToEnterAreLookedForAfreshFromASeekTarget)
     const QVector<QPair<QString, qint64>> entries = composer->aheadEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].first, next);
-    EXPECT_EQ(entries[0].second, target + 61 * Period); // 2 s falls between two steps of the thread
+    EXPECT_EQ(entries[0].second, target + 61 * ProcessorPeriod); // 2 s falls between two steps of the thread
 }
 
 TEST_F(MediaProcessorTest, FramesFollowTheClockWithAtMostOneBufferBeyondTheLimit)
@@ -475,7 +475,7 @@ TEST_F(MediaProcessorTest, FramesFollowTheClockWithAtMostOneBufferBeyondTheLimit
     for (int step = 1; step <= 60; ++step) {
         clock->advanceMs(33);
         processor.presentByClock();
-        const qint64 due = clock->time() / Period * Period;
+        const qint64 due = clock->time() / ProcessorPeriod * ProcessorPeriod;
         ASSERT_EQ(frontMs(), due / Time::TicksPerMsec) << "step " << step;
         ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
         mostBuffers = std::max(mostBuffers, processor.bufferCount());
@@ -493,7 +493,7 @@ TEST_F(MediaProcessorTest, FreezingTwiceReleasesTheGpuOnceAndComposesNothing)
     processor.freeze();
     ASSERT_TRUE(waitUntil([&] { return processor.isFrozen(); }));
     const int composed = composer->composeCalls.load();
-    processor.setCurrentPosition(4 * Period);
+    processor.setCurrentPosition(4 * ProcessorPeriod);
     ASSERT_TRUE(watch.waitPasses(2));
     EXPECT_EQ(composer->releaseCalls.load(), 1);
     EXPECT_EQ(composer->composeCalls.load(), composed);
@@ -519,7 +519,7 @@ TEST_F(MediaProcessorTest, CropSourcePictureFollowsThePresentedFrame)
     ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
     EXPECT_EQ(processor.sourceRecordCount(), Limit);
     for (int frame : {3, 7, 8}) {
-        processor.presentAt(frame * Period + 1);
+        processor.presentAt(frame * ProcessorPeriod + 1);
         const QPixmap picture = processor.focusedClipFrame(FrameSize);
         EXPECT_EQ(StubFrameComposer::millisecondsOf(picture.toImage()), msOfFrame(frame)) << frame;
     }
@@ -600,7 +600,7 @@ TEST_F(MediaProcessorTest, ACancelledPreparationStandsUntilTheNextSeek)
 
     // The user seeks within the clip: it is prepared again.
     composer->setBusyReverseProgress({20});
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return longterm().size() == 5; }));
     EXPECT_EQ(longterm()[3], (Longterm{ZEPCore::ReverseBegin, 0}));
     EXPECT_GT(composer->reverseRequests().size(), asked);
@@ -620,7 +620,7 @@ TEST_F(MediaProcessorTest, ASeekRightAfterANewDocumentIsKept)
     // Both requests reach the thread together, as when the shell opens a project at a position.
     nextProject.addClip(0);
     processor.setDocument(&nextProject.doc);
-    processor.setCurrentPosition(5 * Period);
+    processor.setCurrentPosition(5 * ProcessorPeriod);
     gate->set();
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
     ASSERT_TRUE(watch.waitPasses(3));
@@ -648,7 +648,7 @@ TEST_F(MediaProcessorTest, ThreadLetGoAfterATimedOutStopKeepsWhatItUsesUntilItEn
 
     gate->set();
     ASSERT_TRUE(waitUntil([&] { return composer.use_count() == 2; })); // the old thread ended and let go
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); })); // the new one composes
 }
 
@@ -664,9 +664,9 @@ TEST(MediaProcessorOnRenderContext, SettingsSeeksAndFreezeReachARealContext)
     mediaprocessor processor;
     processor.setPassObserver(watch.observer());
     processor.initialize(context, FrameSize, Limit, false);
-    processor.setFramePeriod(Period);
+    processor.setFramePeriod(ProcessorPeriod);
     processor.setDocument(&project.doc);
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(watch.waitPasses(2));
     EXPECT_EQ(processor.document(), &project.doc);
     processor.freeze();
@@ -699,7 +699,7 @@ TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTi
     processor.setPassObserver(watch.observer());
     processor.setClock(clock);
     processor.initialize(context, size, frames, false);
-    processor.setFramePeriod(Period);
+    processor.setFramePeriod(ProcessorPeriod);
     processor.setFrameSize(size);
     processor.setDocument(&media.document());
     processor.setCurrentPosition(0);
@@ -711,8 +711,8 @@ TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTi
     QImage previous;
     for (const int frame : {26, 37, 75}) {
         SCOPED_TRACE(frame);
-        processor.presentAt(frame * Period + 1);
-        EXPECT_EQ(processor.presentedPosition(), frame * Period);
+        processor.presentAt(frame * ProcessorPeriod + 1);
+        EXPECT_EQ(processor.presentedPosition(), frame * ProcessorPeriod);
         const std::shared_ptr<QImage> front = processor.frontFrame();
         const QImage presented = front ? front->convertToFormat(QImage::Format_RGB32) : QImage();
         processor.releaseFrontFrame();
@@ -764,7 +764,7 @@ TEST(MediaProcessorOnRenderContext, APausedSeekOntoAClipWhoseFileIsMissingShowsT
         Qt::DirectConnection);
     processor.setPassObserver(watch.observer());
     processor.initialize(context, size, Limit, false);
-    processor.setFramePeriod(Period);
+    processor.setFramePeriod(ProcessorPeriod);
     processor.setDocument(&doc);
     const auto centre = [&processor] {
         const std::shared_ptr<QImage> front = processor.frontFrame();
