@@ -4,17 +4,29 @@
 // whole files: Qt's JSON parser alone (QJsonDocument::fromJson of every file), and Python's json
 // module timing only its own parse loop (the interpreter's start-up is left out).
 //
+// The copy of a project from the projects page, which runs on the interface thread: its folder copied
+// under a hidden name, every file of it written through to the disk, then renamed to its own name.
+// Projects of 30, 100 and 300 scenes, with a thumbnail per scene in "imagecache" (a 160x90 JPEG);
+// ProjectCopyFlush times the write-through alone on a fresh copy of the same folder; the peer is the
+// file manager's copy, `cp -r`, which writes nothing through.
+//
 // The data folder is a temporary one (XDG_DATA_HOME), created under KV_BENCH_DIR or the current
 // folder; the page cache is warm for every contender alike.
 #include "storage/documentsstorage.h"
+#include "foundation/fileutils.h"
 #include "tests/support/syntheticproject.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -116,8 +128,122 @@ void BM_PythonJsonParse(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * projects().bytes);
 }
 
+// A project folder of this many scenes in the current root, each scene with its thumbnail; made once.
+QString copySource(int scenes)
+{
+    static QMap<int, QString> made;
+    if (made.contains(scenes))
+        return made.value(scenes);
+    projects();
+    // The first storage of the process names the root.
+    const DocumentsStorage storage;
+    const QString uuid = QUuid::createUuid().toString();
+    const QString folder = DocumentsStorage::storageRoot() + "/" + uuid;
+    QDir().mkpath(folder + "/imagecache");
+    const QByteArray text = kvtest::SyntheticProject(scenes, qMax(1, scenes / 2))
+                                .withTitles()
+                                .withMeta(uuid, QStringLiteral("Копия %1").arg(scenes), false)
+                                .toBytes();
+    QFile file(folder + "/document.json");
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    QRandomGenerator random(scenes);
+    for (int i = 0; i < scenes; ++i) {
+        QImage picture(160, 90, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x + i, y * 2, int(random.bounded(64)) + 96));
+        }
+        QFile thumbnail(QStringLiteral("%1/imagecache/%2.jpg").arg(folder).arg(i));
+        if (!thumbnail.open(QIODevice::WriteOnly) || !picture.save(&thumbnail, "JPG", 85))
+            qFatal("cannot write %s", qPrintable(thumbnail.fileName()));
+    }
+    made.insert(scenes, folder);
+    return folder;
+}
+
+void countCopied(benchmark::State &state, const QString &folder)
+{
+    qint64 bytes = 0;
+    int files = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        bytes += QFileInfo(it.next()).size();
+        ++files;
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["files"] = files;
+}
+
+void BM_ProjectCopy(benchmark::State &state)
+{
+    const QString source = copySource(int(state.range(0)));
+    DocumentsStorage storage;
+    storage.reload();
+    Document *original = nullptr;
+    for (Document *document : storage.documents()) {
+        if (source.endsWith(document->uuid()))
+            original = document;
+    }
+    if (!original) {
+        state.SkipWithError("the project is not listed");
+        return;
+    }
+    for (auto _ : state) {
+        Document *copy = storage.duplicateDocument(original);
+        state.PauseTiming();
+        if (!copy) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
+        storage.removeDocument(copy);
+        state.ResumeTiming();
+    }
+    countCopied(state, source);
+}
+
+void BM_ProjectCopyFlush(benchmark::State &state)
+{
+    const QString source = copySource(int(state.range(0)));
+    const QString target = source + "-flushed";
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeDirectory(target);
+        if (!copyDirectory(source, target)) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
+        state.ResumeTiming();
+        if (!flushTree(target))
+            state.SkipWithError("the flush failed");
+    }
+    removeDirectory(target);
+    countCopied(state, source);
+}
+
+void BM_CpCopy(benchmark::State &state)
+{
+    const QString source = copySource(int(state.range(0)));
+    const QString target = source + "-cp";
+    for (auto _ : state) {
+        removeDirectory(target);
+        QElapsedTimer clock;
+        clock.start();
+        if (QProcess::execute("cp", {"-r", source, target}) != 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    removeDirectory(target);
+    countCopied(state, source);
+}
+
 } // namespace
 
 BENCHMARK(BM_StartupScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QtJsonParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PythonJsonParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_ProjectCopy)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ProjectCopyFlush)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CpCopy)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);

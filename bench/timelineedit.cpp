@@ -3,6 +3,11 @@
 // the middle scene, and "apply to all" over every edge, at three project sizes. Each calls the editor's
 // operation that the timeline calls for the user's edit, on the GUI thread between two frames; an edit
 // moves every later scene, so it grows with the project.
+//
+// Every timed operation starts from an empty undo stack, whatever the size: the commands of the edits
+// before are dropped outside the timing (undone first where the edit is not its own way back). A stack
+// that kept them would hold more commands at the small sizes, which run more iterations, and more
+// memory at each, so that the sizes would not be compared like with like.
 
 #include "document/document.h"
 #include "document/idocumenthost.h"
@@ -110,6 +115,14 @@ std::unique_ptr<Project> makeProject(int sceneCount, bool videos = false, bool j
     return project;
 }
 
+// The edit's commands dropped outside the timing; the project stays as the edit left it.
+void forgetEdit(benchmark::State &state, QUndoStack *stack)
+{
+    state.PauseTiming();
+    stack->clear();
+    state.ResumeTiming();
+}
+
 void transitionChange(benchmark::State &state)
 {
     auto project = makeProject(int(state.range(0)));
@@ -119,10 +132,12 @@ void transitionChange(benchmark::State &state)
         state.SkipWithError("no transition was made");
         return;
     }
+    project->doc->undoStack()->clear();
     bool present = true;
     for (auto _ : state) {
         project->editor.setTransition(middle, present ? SimpleTimelineEditor::NoTransitionUuid : Transition);
         present = !present;
+        forgetEdit(state, project->doc->undoStack());
     }
     state.SetComplexityN(state.range(0));
 }
@@ -137,6 +152,7 @@ void durationChange(benchmark::State &state)
     for (auto _ : state) {
         const Time duration((4 + (++step % 2) * 2) * Time::TicksPerSecond);
         project->editor.setSceneDuration(middle, duration);
+        forgetEdit(state, project->doc->undoStack());
     }
     if (project->doc->clip(middle)->clipDuration() != Time((4 + (step % 2) * 2) * Time::TicksPerSecond))
         state.SkipWithError("the duration did not change");
@@ -151,11 +167,13 @@ void transitionForAll(benchmark::State &state)
         project->editor.setTransitionForAll(project->track,
                                             present ? SimpleTimelineEditor::NoTransitionUuid : Transition);
         present = !present;
+        forgetEdit(state, project->doc->undoStack());
     }
     state.SetComplexityN(state.range(0));
 }
 
-// The middle scene cut in two (a video, joined on both sides); the cut is undone outside the timing.
+// The middle scene cut in two (a video, joined on both sides); the cut is undone and dropped outside the
+// timing.
 void sceneSplit(benchmark::State &state)
 {
     auto project = makeProject(int(state.range(0)), true, true);
@@ -170,12 +188,13 @@ void sceneSplit(benchmark::State &state)
             break;
         }
         stack->undo();
+        stack->clear();
         state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));
 }
 
-// The middle scene duplicated after itself (joined on both sides); undone outside the timing.
+// The middle scene duplicated after itself (joined on both sides); undone and dropped outside the timing.
 void sceneDuplicate(benchmark::State &state)
 {
     auto project = makeProject(int(state.range(0)), false, true);
@@ -189,6 +208,7 @@ void sceneDuplicate(benchmark::State &state)
             break;
         }
         stack->undo();
+        stack->clear();
         state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));
@@ -205,6 +225,7 @@ void sceneMove(benchmark::State &state)
     for (auto _ : state) {
         project->editor.moveScene(moved, away ? middle : quarter, away ? quarter : middle);
         away = !away;
+        forgetEdit(state, project->doc->undoStack());
     }
     if (project->doc->clipsOfTrackByPos(project->track).indexOf(moved) != (away ? middle : quarter))
         state.SkipWithError("the scene did not move");

@@ -1,6 +1,7 @@
 #include "foundation/fileutils.h"
 
 #include "foundation/globalconstants.h"
+#include "foundation/systemerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,17 +27,97 @@ QString joined(const QString &folder, const QString &name)
 }
 
 // A link is recreated with its own target text (relative links stay relative), so the copy neither
-// takes in what the link points at nor follows it out of the tree.
-bool copyLink(const QString &link, const QString &target)
+// takes in what the link points at nor follows it out of the tree. 0, or the system's reason.
+int copyLink(const QString &link, const QString &target)
 {
     const QByteArray linkPath = QFile::encodeName(link);
     QByteArray destination(PATH_MAX, '\0');
     const ssize_t length =
         ::readlink(linkPath.constData(), destination.data(), static_cast<size_t>(destination.size()));
-    if (length < 0 || length >= destination.size())
-        return false;
+    if (length < 0)
+        return errno;
+    if (length >= destination.size())
+        return ENAMETOOLONG;
     destination.truncate(static_cast<int>(length));
-    return ::symlink(destination.constData(), QFile::encodeName(target).constData()) == 0;
+    return ::symlink(destination.constData(), QFile::encodeName(target).constData()) == 0 ? 0 : errno;
+}
+
+// The system's reason of the call that just failed; a failure that left none still fails.
+int lastError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+// Copies one regular file into a new file (an existing one is never opened), with the source's
+// permissions. Written unbuffered through SystemError, which keeps the reason of a failed write (a
+// buffered copy reports none once the disk is full). 0, or the system's reason.
+int copyFile(const QString &source, const QString &target)
+{
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0)
+        return errno;
+    struct stat status = {};
+    if (::fstat(from, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? lastError() : EINVAL;
+        ::close(from);
+        return error;
+    }
+    const int to =
+        ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777);
+    if (to < 0) {
+        const int error = errno;
+        ::close(from);
+        return error;
+    }
+    constexpr int blockSize = 1 << 20;
+    const std::unique_ptr<char[]> block(new char[blockSize]);
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(from, block.get(), blockSize);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        error = SystemError::writeAll(to, QByteArray::fromRawData(block.get(), int(got)));
+        if (error != 0)
+            break;
+    }
+    ::close(from);
+    if (::close(to) != 0 && error == 0)
+        error = lastError();
+    return error;
+}
+
+// Makes one folder whose parent exists; 0 when it exists afterwards, or the system's reason.
+int makeFolder(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return 0;
+    const int error = errno;
+    return error == EEXIST && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? 0 : error;
+}
+
+bool copyTree(const QString &source, const QString &target, int *error)
+{
+    const QDir sourceDir(source);
+    // Sockets, pipes and devices hold no user work and reading a pipe would block: they are skipped.
+    const QFileInfoList entries = sourceDir.entryInfoList(EveryEntry, QDir::DirsFirst);
+    for (const QFileInfo &entry : entries) {
+        const QString to = joined(target, entry.fileName());
+        if (entry.isSymLink())
+            *error = copyLink(entry.filePath(), to);
+        else if (entry.isDir())
+            *error = makeFolder(to);
+        else if (entry.isFile())
+            *error = copyFile(entry.filePath(), to);
+        if (*error != 0)
+            return false;
+        if (entry.isDir() && !entry.isSymLink() && !copyTree(entry.filePath(), to, error))
+            return false;
+    }
+    return true;
 }
 
 // fsync of one file or folder, opened without following a link and without waiting on a pipe that
@@ -59,28 +143,18 @@ bool ensureDir(const QString &path)
     return dir.exists() || dir.mkpath(QStringLiteral("."));
 }
 
-bool copyDirectory(const QString &source, const QString &target)
+bool copyDirectory(const QString &source, const QString &target, int *error)
 {
+    int reason = 0;
     const QFileInfo sourceInfo(source);
-    if (!sourceInfo.isDir() || !ensureDir(target))
-        return false;
-    const QDir sourceDir(source);
-    // Sockets, pipes and devices hold no user work and reading a pipe would block: they are skipped.
-    const QFileInfoList entries = sourceDir.entryInfoList(EveryEntry, QDir::DirsFirst);
-    for (const QFileInfo &entry : entries) {
-        const QString to = joined(target, entry.fileName());
-        if (entry.isSymLink()) {
-            if (!copyLink(entry.filePath(), to))
-                return false;
-        } else if (entry.isDir()) {
-            if (!QDir().mkpath(to) || !copyDirectory(entry.filePath(), to))
-                return false;
-        } else if (entry.isFile()) {
-            if (!QFile::copy(entry.filePath(), to))
-                return false;
-        }
-    }
-    return true;
+    if (!sourceInfo.isDir())
+        reason = sourceInfo.exists() ? ENOTDIR : ENOENT;
+    else if (!ensureDir(target))
+        reason = lastError();
+    const bool copied = reason == 0 && copyTree(source, target, &reason);
+    if (error)
+        *error = copied ? 0 : reason;
+    return copied;
 }
 
 bool removeDirectory(const QString &path)
@@ -121,6 +195,28 @@ bool flushTree(const QString &path)
             flushed = syncEntry(entry.filePath(), 0) && flushed;
     }
     return flushFolder(path) && flushed;
+}
+
+int renameWithoutReplacing(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that rename (some network ones): a second name cannot replace either.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return errno;
+    // Nor second names (FAT): the name is looked at just before the rename.
+    struct stat status = {};
+    if (::lstat(target.constData(), &status) == 0)
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
 QString sizeText(quint64 bytes)

@@ -12,8 +12,9 @@ bool ensureDir(const QString &path);
 
 // Copies a folder tree, hidden entries included; symbolic links are copied as links. Existing files
 // in the target are not overwritten: the copy fails at the first one. Work done before a failure
-// is left for the caller to remove.
-bool copyDirectory(const QString &source, const QString &target);
+// is left for the caller to remove. On a failure *error (when given) takes the system's reason
+// (errno: a full disk, a missing right).
+bool copyDirectory(const QString &source, const QString &target, int *error = nullptr);
 
 // Deletes a folder tree, hidden entries included; symbolic links are deleted, never followed. True
 // when the path does not exist or the folder is gone afterwards.
@@ -27,6 +28,10 @@ bool flushFolder(const QString &path);
 // Links are never followed and other special files never opened, so a pipe cannot block it. True
 // when each of them was written through.
 bool flushTree(const QString &path);
+
+// Gives a file or folder a new name in the same file system, never replacing what already bears
+// that name; 0, or the system's reason (EEXIST when the name is taken).
+int renameWithoutReplacing(const QString &from, const QString &to);
 
 // A byte count with one decimal and its unit, without a space: "1.5КБ". The decimal separator is a
 // point whatever the user's locale.

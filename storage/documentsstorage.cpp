@@ -6,6 +6,7 @@
 #include "foundation/fileutils.h"
 #include "foundation/systemerror.h"
 #include "storage/documentserializer.h"
+#include "storage/importjournal.h"
 #include "storage/projectfileaccess.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/csystemtools.h"
@@ -19,6 +20,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -116,6 +118,8 @@ void DocumentsStorage::reload()
             // What a removal, a copy or an import cut short (the editor killed, the power gone) left
             // behind goes now.
             if (name.startsWith(RemovingPrefix) || name.startsWith(WritingPrefix)) {
+                if (name.startsWith(WritingPrefix))
+                    ImportJournal::undo(root + QLatin1Char('/') + name, name.mid(WritingPrefix.size()));
                 removeRootChild(root, name);
                 continue;
             }
@@ -338,15 +342,19 @@ Document *DocumentsStorage::duplicateDocument(Document *document)
     // original's identity: it is listed only once it is whole and renamed to its own name.
     DocumentSerializer serializer;
     Document *copy = nullptr;
+    int error = 0;
     removeRootChild(root, writingName(uuid));
-    if (!source.isEmpty() && copyDirectory(source, writing) && serializer.rewriteCopyMeta(writingFile, uuid, title) &&
-        publishWrittenFolder(uuid))
-        copy = serializer.loadMeta(root + QLatin1Char('/') + uuid + QLatin1Char('/') + ProjectFileName, this);
+    // A project folder that cannot be used (turned into a link) has no system reason to tell.
+    if (!source.isEmpty() && copyDirectory(source, writing, &error)) {
+        if (!serializer.rewriteCopyMeta(writingFile, uuid, title))
+            error = serializer.errorCode();
+        else if ((error = publishWrittenFolder(uuid)) == 0)
+            copy = serializer.loadMeta(root + QLatin1Char('/') + uuid + QLatin1Char('/') + ProjectFileName, this);
+    }
     if (!copy) {
         removeRootChild(root, writingName(uuid));
         removeRootChildren({{root, uuid}});
-        const QString reason =
-            serializer.errorCode() != 0 ? QStringLiteral(": ") + SystemError::text(serializer.errorCode()) : QString();
+        const QString reason = error != 0 ? QStringLiteral(": ") + SystemError::text(error) : QString();
         CSystemTools::instance().messageBox(
             QStringLiteral("Не удалось создать копию проекта «%1»%2.").arg(document->title(), reason), QString(), 7);
         return nullptr;
@@ -392,15 +400,19 @@ QString DocumentsStorage::writingName(const QString &uuid)
     return WritingPrefix + uuid;
 }
 
-bool DocumentsStorage::publishWrittenFolder(const QString &uuid)
+int DocumentsStorage::publishWrittenFolder(const QString &uuid)
 {
     const QString root = storageRoot();
-    const QString hidden = writingName(uuid);
-    if (!isProjectUuid(uuid) || !flushTree(root + QLatin1Char('/') + hidden) || !QDir(root).rename(hidden, uuid))
-        return false;
+    const QString hidden = root + QLatin1Char('/') + writingName(uuid);
+    if (!isProjectUuid(uuid))
+        return EINVAL;
+    if (!flushTree(hidden))
+        return errno != 0 ? errno : EIO;
+    if (const int error = renameWithoutReplacing(hidden, root + QLatin1Char('/') + uuid))
+        return error;
     // The new name is already listed; written through, it stays so after a power cut.
     flushFolder(root);
-    return true;
+    return 0;
 }
 
 void DocumentsStorage::removeRootChildren(const QList<RootChild> &folders)

@@ -27,7 +27,8 @@ using DocumentsList = QList<Document *>;
 // short, it leaves the project listed whole or not at all, and the next scan deletes what is left. A
 // folder made whole elsewhere (a copy, an import) is written under a hidden ".writing-" name beside
 // the others and renamed to its own only once every file of it is on the disk, so that the same holds
-// for it.
+// for it. An import's hidden folder also holds the journal of the media files it put into the folder
+// the user chose (ImportJournal): the scan that deletes the folder deletes those files first.
 //
 // Folder names come from project files, which come from outside (copied folders, imported
 // packages): a uuid names a folder only when it is a braced UUID, and nothing is ever deleted but a
@@ -132,8 +133,12 @@ private:
     // The hidden name under which the project folder of this uuid is written before it is listed.
     static QString writingName(const QString &uuid);
     // Gives the folder written under writingName(uuid) in the current root its own name, once every
-    // file and folder of it is written through to the disk; false, the folder left hidden, when not.
-    static bool publishWrittenFolder(const QString &uuid);
+    // file and folder of it is written through to the disk; 0, or the system's reason with the folder
+    // left hidden.
+    static int publishWrittenFolder(const QString &uuid);
+    // Takes back what a failed import of this uuid wrote: its media files in targetFolder (and the
+    // folder itself when that leaves it empty) and its hidden project folder.
+    static void discardImport(const QString &uuid, const QString &targetFolder);
     // Runs while a package job works on the pool: keeps the interface alive, shows the progress
     // window after half a second and forwards a cancel to the package.
     JobWait waitForJob(const QFuture<bool> &job, ProjectPackage &package, const QString &title,

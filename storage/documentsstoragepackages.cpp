@@ -10,6 +10,7 @@
 #include "foundation/iprogresswindow.h"
 #include "foundation/systemerror.h"
 #include "storage/documentserializer.h"
+#include "storage/importjournal.h"
 #include "storage/projectexportjob.h"
 #include "storage/projectimportjob.h"
 #include "storage/projectpackage.h"
@@ -26,6 +27,8 @@
 #include <QUndoStack>
 #include <QUuid>
 #include <QtConcurrent>
+
+#include <cerrno>
 
 namespace {
 
@@ -179,8 +182,22 @@ void DocumentsStorage::exportDocument(Document *document, const QString &path, E
 
 Document *DocumentsStorage::importDocument(const QString &path, const QString &targetFolder)
 {
+    // The project's folder is written under a hidden name and listed only once whole, so that an
+    // import cut short never lists a project half written. Its journal, written before any media file,
+    // tells the scan that deletes such a folder what the import put into the target folder.
+    const QString uuid = QUuid::createUuid().toString();
+    const QString writing = storageRoot() + QLatin1Char('/') + writingName(uuid);
+    removeRootChild(storageRoot(), writingName(uuid));
+    ImportJournal journal(writing, uuid);
+    const int journalError = ensureDir(writing) ? journal.begin(targetFolder) : (errno != 0 ? errno : EIO);
+    if (journalError != 0) {
+        CSystemTools::instance().messageBox(importNotWrittenText(journalError), QString(), 7);
+        removeRootChild(storageRoot(), writingName(uuid));
+        return nullptr;
+    }
+
     auto package = std::make_shared<ProjectPackage>();
-    auto job = std::make_shared<ProjectImportJob>(package, path, targetFolder, thread());
+    auto job = std::make_shared<ProjectImportJob>(package, path, targetFolder, uuid, thread());
     const QFuture<bool> future = QtConcurrent::run(QThreadPool::globalInstance(), [job] { return job->run(); });
     const JobWait wait =
         waitForJob(future, *package, QStringLiteral("Импорт проекта…"), [job] { return job->total(); });
@@ -193,7 +210,7 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
                 job->writeError() != 0 ? mediaNotCopiedText(targetFolder, job->writeError()) : importFailedText();
             CSystemTools::instance().messageBox(text, QString(), 7);
         }
-        ProjectTransfer::removeCreatedFiles(job->createdFiles(), targetFolder);
+        discardImport(uuid, targetFolder);
         delete document;
         return nullptr;
     }
@@ -201,27 +218,38 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     // A project of its own beside any copy of the same package: new identity, a free title, no
     // traces of the other machine's exports.
     document->setParent(this);
-    document->takeNewIdentity(QUuid::createUuid().toString(), QDateTime::currentDateTimeUtc());
+    document->takeNewIdentity(uuid, QDateTime::currentDateTimeUtc());
     document->setTitle(ProjectTransfer::uniqueTitle(document->title(), titles()));
     document->setLastExportedPath(QString());
     document->setSize(QSize());
 
     // An imported project that cannot be written would vanish at the next start while its media
-    // copies stayed behind: that counts as a failed import. Its folder is written under a hidden name
-    // and listed only once whole, so that an import cut short never lists a project half written.
-    const QString uuid = document->uuid();
-    const QString writing = storageRoot() + QLatin1Char('/') + writingName(uuid);
+    // copies stayed behind: that counts as a failed import. The media files get their names only once
+    // the project file is written and the journal knows them, just before the project is listed.
     const QString fileName = QStringLiteral("/document.json");
+    const QVector<ImportJournal::PlacedFile> placed = job->placedFiles();
     DocumentSerializer writer;
-    removeRootChild(storageRoot(), writingName(uuid));
-    if (!ensureDir(writing) || !writer.save(document, writing + fileName) || !publishWrittenFolder(uuid)) {
-        CSystemTools::instance().messageBox(importNotWrittenText(writer.errorCode()), QString(), 7);
-        removeRootChild(storageRoot(), writingName(uuid));
-        ProjectTransfer::removeCreatedFiles(job->createdFiles(), targetFolder);
+    QString failure;
+    int error = 0;
+    if (!writer.save(document, writing + fileName))
+        failure = importNotWrittenText(writer.errorCode());
+    else if ((error = journal.recordPlaced(placed)) != 0)
+        failure = importNotWrittenText(error);
+    else if ((error = ImportJournal::giveNames(placed)) != 0)
+        failure = mediaNotCopiedText(targetFolder, error);
+    else if (!flushFolder(targetFolder))
+        failure = mediaNotCopiedText(targetFolder, errno != 0 ? errno : EIO);
+    else if ((error = publishWrittenFolder(uuid)) != 0)
+        failure = importNotWrittenText(error);
+    if (!failure.isEmpty()) {
+        CSystemTools::instance().messageBox(failure, QString(), 7);
+        discardImport(uuid, targetFolder);
         delete document;
         return nullptr;
     }
-    DocumentSerializer::followMovedFile(document, storageRoot() + QLatin1Char('/') + uuid + fileName);
+    const QString folder = storageRoot() + QLatin1Char('/') + uuid;
+    ImportJournal::forget(folder);
+    DocumentSerializer::followMovedFile(document, folder + fileName);
     document->undoStack()->setClean();
     m_documents.append(document);
     writer.unload(document);
@@ -237,4 +265,12 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
                                                 .arg(ProjectTransfer::listText(job->warnings())),
                                             QString(), 7);
     return document;
+}
+
+void DocumentsStorage::discardImport(const QString &uuid, const QString &targetFolder)
+{
+    ImportJournal::undo(storageRoot() + QLatin1Char('/') + writingName(uuid), uuid);
+    removeRootChild(storageRoot(), writingName(uuid));
+    // rmdir removes only an empty folder, hidden entries included.
+    QDir().rmdir(targetFolder);
 }

@@ -8,6 +8,8 @@
 #include "storage/projectpackage.h"
 #include "storage/projecttransfer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -22,10 +24,11 @@ bool isMediaFile(Enums::ClipType type)
 } // namespace
 
 ProjectImportJob::ProjectImportJob(std::shared_ptr<ProjectPackage> package, const QString &packagePath,
-                                   const QString &targetFolder, QThread *documentThread)
+                                   const QString &targetFolder, const QString &uuid, QThread *documentThread)
     : m_package(std::move(package))
     , m_packagePath(packagePath)
     , m_targetFolder(targetFolder)
+    , m_uuid(uuid)
     , m_documentThread(documentThread)
 {
 }
@@ -80,10 +83,10 @@ bool ProjectImportJob::copyMedia()
             continue;
 
         const ProjectTransfer::NumberedTarget target =
-            ProjectTransfer::createNumberedTarget(m_targetFolder, item.file.filePath(), &number);
+            ProjectTransfer::createNumberedTarget(m_targetFolder, item.file.filePath(), m_uuid, &number);
         if (target.created) {
-            m_createdFiles.append(target.path);
-            if (!m_package->extractEntry(target.path)) {
+            m_placedFiles.append({target.hiddenPath, target.path, target.device, target.inode});
+            if (!m_package->extractEntry(target.hiddenPath)) {
                 m_writeError = m_package->targetWriteError();
                 return false;
             }
@@ -92,11 +95,14 @@ bool ProjectImportJob::copyMedia()
         MediaLibraryItem probed = newLibraryItem();
         QString error;
         QString warning;
-        const bool usable = importer->importMedia(target.path, probed, error, warning);
+        const bool usable = importer->importMedia(target.hiddenPath, probed, error, warning);
+        // The user knows the file by the name it will have.
+        const QString hiddenShown = QDir::toNativeSeparators(QFileInfo(target.hiddenPath).absoluteFilePath());
+        const QString shown = QDir::toNativeSeparators(QFileInfo(target.path).absoluteFilePath());
         if (!error.isEmpty())
-            m_errors.append(error);
+            m_errors.append(error.replace(hiddenShown, shown));
         if (!warning.isEmpty())
-            m_warnings.append(warning);
+            m_warnings.append(warning.replace(hiddenShown, shown));
 
         QString path = target.path;
         if (usable && !probed.aliasFilePath.isEmpty())

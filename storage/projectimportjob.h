@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/importjournal.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -13,8 +15,9 @@ class ProjectPackage;
 class QThread;
 
 // The file work of a project import: reads the project from a package into a new document, copies
-// each media entry into the target folder under a numbered name, points the library items at the
-// copies, and drops the items the package does not carry.
+// each media entry into the target folder under the import's own hidden name (the storage gives each
+// its numbered name once the project is written), points the library items at the numbered names,
+// and drops the items the package does not carry.
 //
 // Threads. Made on the GUI thread and shared with one worker of the global thread pool that runs
 // run(). While it runs, the GUI thread reads only total() (and the package's atomics); everything
@@ -23,8 +26,9 @@ class QThread;
 class ProjectImportJob
 {
 public:
+    // uuid: the identity the imported project will take, which names the hidden files.
     ProjectImportJob(std::shared_ptr<ProjectPackage> package, const QString &packagePath, const QString &targetFolder,
-                     QThread *documentThread);
+                     const QString &uuid, QThread *documentThread);
 
     // Worker thread. True when every media entry was copied.
     bool run();
@@ -33,8 +37,8 @@ public:
     qint64 total() const { return m_total.load(); }
     // After run(): the imported project (no parent), or null when none could be read.
     Document *document() const { return m_document; }
-    // After run(): the files the import made, in order; only these may be deleted when it fails.
-    QStringList createdFiles() const { return m_createdFiles; }
+    // After run(): the files the import made, in order, each under its hidden name.
+    QVector<ImportJournal::PlacedFile> placedFiles() const { return m_placedFiles; }
     QStringList errors() const { return m_errors; }
     QStringList warnings() const { return m_warnings; }
     // After run(): clips of the project left out because their library item is missing.
@@ -55,11 +59,12 @@ private:
     std::shared_ptr<ProjectPackage> m_package;
     QString m_packagePath;
     QString m_targetFolder;
+    QString m_uuid;
     QThread *m_documentThread = nullptr;
 
     std::atomic<qint64> m_total{0};
     Document *m_document = nullptr;
-    QStringList m_createdFiles;
+    QVector<ImportJournal::PlacedFile> m_placedFiles;
     QStringList m_errors;
     QStringList m_warnings;
     int m_skippedClipCount = 0;

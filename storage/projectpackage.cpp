@@ -7,7 +7,9 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -237,6 +239,11 @@ bool ProjectPackage::extractEntry(const QString &targetPath)
     }
     if (!target.flush())
         failed = true;
+    // On the disk before the file is given its name: a power cut must not leave a named file empty.
+    if (!failed && ::fsync(target.handle()) != 0) {
+        m_targetWriteError = errno;
+        failed = true;
+    }
     target.close();
     if (failed || remaining > 0) {
         m_device->seek(m_dataStart);

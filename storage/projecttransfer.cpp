@@ -1,10 +1,13 @@
 #include "storage/projecttransfer.h"
 
+#include "storage/importjournal.h"
 #include "storage/projectpackage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace ProjectTransfer {
 
@@ -51,19 +54,30 @@ QString numberedName(int n, const QString &storedPath)
     return QStringLiteral("%1 %2").arg(QStringLiteral("%1").arg(n, 5, 10, QChar('0')), storedFileName(storedPath));
 }
 
-NumberedTarget createNumberedTarget(const QString &folder, const QString &storedPath, int *n)
+NumberedTarget createNumberedTarget(const QString &folder, const QString &storedPath, const QString &uuid, int *n)
 {
-    QString firstFailure;
+    const QString suffix = QFileInfo(storedFileName(storedPath)).suffix();
     for (int attempt = 0; attempt < maxNumberAttempts; ++attempt) {
-        const QString path = folder + QLatin1Char('/') + numberedName((*n)++, storedPath);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return {path, true};
-        const QFileInfo taken(path);
-        if (!taken.exists() && !taken.isSymLink())
-            return {path, false};
+        const int number = (*n)++;
+        NumberedTarget target{folder + QLatin1Char('/') + numberedName(number, storedPath),
+                              folder + QLatin1Char('/') + ImportJournal::hiddenFileName(uuid, number, suffix)};
+        const QFileInfo taken(target.path);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        QFile file(target.hiddenPath);
+        struct stat status = {};
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return target;
+        target.created = true;
+        if (::fstat(file.handle(), &status) == 0) {
+            target.device = quint64(status.st_dev);
+            target.inode = quint64(status.st_ino);
+        }
+        return target;
     }
-    return {folder + QLatin1Char('/') + numberedName((*n)++, storedPath), false};
+    const int number = (*n)++;
+    return {folder + QLatin1Char('/') + numberedName(number, storedPath),
+            folder + QLatin1Char('/') + ImportJournal::hiddenFileName(uuid, number, suffix)};
 }
 
 QString uniqueTitle(const QString &title, const QStringList &existingTitles)
@@ -72,14 +86,6 @@ QString uniqueTitle(const QString &title, const QStringList &existingTitles)
     for (int k = 1; existingTitles.contains(candidate); ++k)
         candidate = QStringLiteral("%1 (%2)").arg(title, QString::number(k));
     return candidate;
-}
-
-void removeCreatedFiles(const QStringList &createdFiles, const QString &targetFolder)
-{
-    for (const QString &file : createdFiles)
-        QFile::remove(file);
-    // rmdir removes only an empty folder, hidden entries included.
-    QDir().rmdir(targetFolder);
 }
 
 QString listText(const QStringList &entries)

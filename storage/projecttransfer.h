@@ -40,24 +40,24 @@ QString numberedName(int n, const QString &storedPath);
 
 struct NumberedTarget
 {
-    QString path;
-    // True when this call created the file (empty); only such files may be deleted by a cleanup.
+    QString path;       // the numbered name the file gets when the project is listed
+    QString hiddenPath; // the import's own hidden name, under which it is written until then
+    // True when this call created the hidden file (empty); only such files may be deleted by a cleanup.
     bool created = false;
+    // The created file's identity on the disk, by which the import's journal knows it after its rename.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
-// Creates exclusively, in folder, the file numberedName(n, storedPath) for the first number from
-// *n on whose name is free, so that an existing file (or a link planted in its place) is never
-// opened, and advances *n past it. When a file cannot be created for any other reason, the path
-// of the first such attempt comes back with created false: the entry is then not copied and the
-// probe of the missing file marks the item.
-NumberedTarget createNumberedTarget(const QString &folder, const QString &storedPath, int *n);
+// Chooses, in folder, the first numbered name numberedName(n, storedPath) from *n on that no file
+// bears, advances *n past it, and creates exclusively the hidden file of the import of this project
+// uuid for that number (ImportJournal::hiddenFileName), so that no existing file (nor a link planted
+// in its place) is ever opened. When the file cannot be created, created is false: the entry is then
+// not copied and the probe of the missing file marks the item.
+NumberedTarget createNumberedTarget(const QString &folder, const QString &storedPath, const QString &uuid, int *n);
 
 // title, or "title (k)" for the first k = 1, 2, ... that no listed project carries (exact match).
 QString uniqueTitle(const QString &title, const QStringList &existingTitles);
-
-// A failed or cancelled import deletes what it created, and only that, then the target folder
-// when nothing else is left in it.
-void removeCreatedFiles(const QStringList &createdFiles, const QString &targetFolder);
 
 // The list in the import's error and warning messages: one entry as it is; more each numbered on
 // its own line after a leading line break, the first ten only, then "\n..." when entries were cut.

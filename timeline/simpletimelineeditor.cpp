@@ -9,7 +9,6 @@
 #include "timeline/motionrandomizer.h"
 #include "timeline/transitionrandomizer.h"
 
-#include <QSet>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -141,17 +140,17 @@ void SimpleTimelineEditor::endMoveMacro()
 class SimpleTimelineEditor::ShiftBatch
 {
 public:
-    void add(const DocClipPtr &clip, Time delta)
+    void add(const DocClipPtr &clip, Time delta) { addAt(slotOf(clip.data()), clip, delta); }
+
+    // A transition named on an edge: both scenes it joins name it, and it moves once for both. One
+    // gathered otherwise as well moves by that delta too, as add() would move it.
+    void addFromEdge(const DocClipPtr &transition, Time delta)
     {
-        int &slot = slotOf(clip.data());
-        if (slot >= 0) {
-            m_moves[slot].to += delta;
+        int &slot = slotOf(transition.data());
+        if (slot >= 0 && m_fromEdge[size_t(slot)])
             return;
-        }
-        const Time from = clip->clipPos();
-        slot = m_moves.size();
-        m_moves.append({clip->uuid(), from, from + delta, clip});
-        m_clips.push_back(clip.data());
+        addAt(slot, transition, delta);
+        m_fromEdge[size_t(slot)] = true;
     }
 
     // Room for `count` clips without a table grown step by step (each step a fresh block filled).
@@ -159,6 +158,7 @@ public:
     {
         m_moves.reserve(count);
         m_clips.reserve(size_t(count));
+        m_fromEdge.reserve(size_t(count));
         size_t size = qMax<size_t>(64, m_table.size());
         while ((size_t(count) + 1) * 2 > size)
             size *= 2;
@@ -172,11 +172,25 @@ public:
         const auto unmoved = [](const ClipShiftCommand::Move &move) { return move.to == move.from; };
         m_moves.erase(std::remove_if(m_moves.begin(), m_moves.end(), unmoved), m_moves.end());
         m_clips.clear();
+        m_fromEdge.clear();
         m_table.clear();
         return std::move(m_moves);
     }
 
 private:
+    void addAt(int &slot, const DocClipPtr &clip, Time delta)
+    {
+        if (slot >= 0) {
+            m_moves[slot].to += delta;
+            return;
+        }
+        const Time from = clip->clipPos();
+        slot = m_moves.size();
+        m_moves.append({clip->uuid(), from, from + delta, clip});
+        m_clips.push_back(clip.data());
+        m_fromEdge.push_back(false);
+    }
+
     // The table entry of the clip: its index in m_moves, or -1 in a free entry the caller then fills.
     int &slotOf(const DocClip *clip)
     {
@@ -210,8 +224,9 @@ private:
     }
 
     QVector<ClipShiftCommand::Move> m_moves;
-    // The clip of each move, in the same order.
+    // The clip of each move, in the same order, and whether an edge named it.
     std::vector<const DocClip *> m_clips;
+    std::vector<bool> m_fromEdge;
     std::vector<int> m_table;
 };
 
@@ -287,7 +302,6 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
                                             [](const DocClipPtr &clip, Time at) { return clip->clipPos() < at; });
         batch.reserve(int(order.cend() - first) * 2);
         ClipsAlongTrack transitions(m_document);
-        QSet<QString> movedTransitions;
         for (auto it = order.crbegin(); it != order.crend(); ++it) {
             const DocClipPtr &clip = *it;
             if (!exclude.isEmpty() && exclude.contains(clip->uuid()))
@@ -302,14 +316,11 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
                 continue;
             for (const auto edge : {PK::LeftTransition, PK::RightTransition}) {
                 const TransitionInfo info = clip->property(edge).value<TransitionInfo>();
-                if (info.dur.isZero() || info.libUuid.isEmpty() || exclude.contains(info.libUuid) ||
-                    movedTransitions.contains(info.libUuid))
+                if (info.dur.isZero() || info.libUuid.isEmpty() || exclude.contains(info.libUuid))
                     continue;
                 const DocClipPtr transition = transitions.find(info.libUuid);
-                if (!transition)
-                    continue;
-                batch.add(transition, delta);
-                movedTransitions.insert(info.libUuid);
+                if (transition)
+                    batch.addFromEdge(transition, delta);
             }
         }
     }

@@ -105,6 +105,8 @@ inline QImage renderFailurePage(double ratio)
                                        QStringLiteral("файл повреждён или его формат не поддерживается"))},
         {QStringLiteral("project save failed"), QStringLiteral("Не удалось сохранить проект «%1»: %2.")
                                                     .arg(QStringLiteral("Проект №3"), SystemError::text(ENOSPC))},
+        {QStringLiteral("project copy failed"), QStringLiteral("Не удалось создать копию проекта «%1»: %2.")
+                                                    .arg(QStringLiteral("Отпуск на море"), SystemError::text(ENOSPC))},
         {QStringLiteral("import: media not copied"),
          QStringLiteral("Не удалось загрузить проект: не удалось скопировать его файлы в папку «%1» (%2).")
              .arg(QStringLiteral("/home/anna/Видео/Из архива"), SystemError::text(ENOSPC))},

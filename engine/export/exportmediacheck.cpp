@@ -6,9 +6,15 @@
 #include "engine/import/mediainputfile.h"
 #include "engine/import/videotestdecode.h"
 #include "foundation/mediafilecheck.h"
+#include "foundation/processorcount.h"
 
 #include <QImageReader>
 #include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -21,12 +27,10 @@ bool isMediaClip(Enums::ClipType type)
     return type == Enums::VideoClip || type == Enums::PhotoClip || type == Enums::AudioClip;
 }
 
-} // namespace
-
-bool exportmediacheck::check(const QVector<ExportMediaFile> &files, qint64 lengthTicks)
+// The media clips' files that show before the length, each file once per kind of clip, in order.
+QVector<ExportMediaFile> mediaShownBefore(const QVector<ExportMediaFile> &files, qint64 lengthTicks)
 {
-    m_failedPath.clear();
-    m_reason.clear();
+    QVector<ExportMediaFile> shown;
     QSet<QString> seen;
     for (const ExportMediaFile &file : files) {
         if (!isMediaClip(file.type) || file.startTicks >= lengthTicks || file.path.isEmpty())
@@ -35,19 +39,62 @@ bool exportmediacheck::check(const QVector<ExportMediaFile> &files, qint64 lengt
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        const MediaFileCheck::Problem problem = MediaFileCheck::problem(file.path);
-        if (problem != MediaFileCheck::None) {
-            m_failedPath = file.path;
-            m_reason = MediaFileCheck::text(problem);
+        shown.append(file);
+    }
+    return shown;
+}
+
+} // namespace
+
+bool exportmediacheck::check(const QVector<ExportMediaFile> &files, qint64 lengthTicks)
+{
+    m_failedPath.clear();
+    m_reason.clear();
+    const QVector<ExportMediaFile> looked = mediaShownBefore(files, lengthTicks);
+    // What the file system says comes first and opens nothing: a pipe or a device is never decoded.
+    QVector<MediaFileCheck::Problem> problems(looked.size(), MediaFileCheck::None);
+    QVector<bool> openable(looked.size(), false);
+    for (int i = 0; i < looked.size(); ++i) {
+        problems[i] = MediaFileCheck::problem(looked[i].path);
+        openable[i] = problems[i] == MediaFileCheck::None;
+    }
+    const QVector<bool> decoded = decodeSideBySide(looked, openable);
+    // The first file in the order given that fails either way, as if each were looked at in turn.
+    for (int i = 0; i < looked.size(); ++i) {
+        if (problems[i] != MediaFileCheck::None) {
+            m_failedPath = looked[i].path;
+            m_reason = MediaFileCheck::text(problems[i]);
             return false;
         }
-        if (!decodes(file)) {
-            m_failedPath = file.path;
+        if (!decoded[i]) {
+            m_failedPath = looked[i].path;
             m_reason = QStringLiteral("файл повреждён или его формат не поддерживается");
             return false;
         }
     }
     return true;
+}
+
+QVector<bool> exportmediacheck::decodeSideBySide(const QVector<ExportMediaFile> &files, const QVector<bool> &wanted)
+{
+    QVector<bool> decoded(files.size(), true);
+    // Each result has a slot of its own, written by one thread; all are joined before it is read.
+    bool *const results = decoded.data();
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < files.size(); i = next++) {
+            if (wanted.at(i))
+                results[i] = decodes(files.at(i));
+        }
+    };
+    const int count = int(std::count(wanted.cbegin(), wanted.cend(), true));
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min(count, usableProcessorCount()); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return decoded;
 }
 
 bool exportmediacheck::decodes(const ExportMediaFile &file)

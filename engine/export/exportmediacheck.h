@@ -5,7 +5,9 @@
 // it. The export stops at once instead, with a message naming the file.
 //
 // Threads: made and run on the export thread; what it reads was taken from the document on the GUI
-// thread.
+// thread. The decodes of different files run side by side on threads of the call's own, which end
+// before it returns: each is one picture on one thread, and the export waits for all of them before
+// its first frame.
 
 #include "foundation/enums.h"
 
@@ -36,7 +38,10 @@ public:
     static QStringList picturesAt(const QVector<ExportMediaFile> &files, qint64 positionTicks);
 
 private:
-    bool decodes(const ExportMediaFile &file);
+    static bool decodes(const ExportMediaFile &file);
+    // For each file, whether it decodes (files given `false` in `wanted` are left out and count as
+    // decoding), the decodes spread over as many threads as the process may run on.
+    static QVector<bool> decodeSideBySide(const QVector<ExportMediaFile> &files, const QVector<bool> &wanted);
 
     QString m_failedPath;
     QString m_reason;

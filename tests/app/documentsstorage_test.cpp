@@ -412,7 +412,7 @@ TEST_F(DocumentsStorageTest, WhatAnInterruptedRemovalLeftIsNeverListedAndGoesAtT
 // A copy of a project stops at whichever of its writes fails (here a file past the process's size
 // limit, as a full disk stops it): the first thumbnail, a later one, the project file, or the project
 // file's new identity. Nothing of it is left in the projects folder or listed, now or at the next
-// start, and the user is told. The same copy without the limit is listed whole.
+// start, and the user is told why. The same copy without the limit is listed whole.
 TEST_F(DocumentsStorageTest, ACopyThatFailsAtAnyOfItsWritesLeavesNothingAndTellsTheUser)
 {
     const qint64 limit = 64 * 1024;
@@ -424,9 +424,9 @@ TEST_F(DocumentsStorageTest, ACopyThatFailsAtAnyOfItsWritesLeavesNothingAndTells
         qint64 projectBytes;    // the project file's size; 0: small
         QString message;
     } cases[] = {
-        {"the first thumbnail", "1.jpg", 0, copyFailed + "."},
-        {"the last thumbnail", "3.jpg", 0, copyFailed + "."},
-        {"the project file", QString(), limit + 1, copyFailed + "."},
+        {"the first thumbnail", "1.jpg", 0, copyFailed + ": файл превысил допустимый размер."},
+        {"the last thumbnail", "3.jpg", 0, copyFailed + ": файл превысил допустимый размер."},
+        {"the project file", QString(), limit + 1, copyFailed + ": файл превысил допустимый размер."},
         // Copied whole at the limit, it grows past it with the copy's title.
         {"the copy's identity", QString(), limit, copyFailed + ": файл превысил допустимый размер."},
     };

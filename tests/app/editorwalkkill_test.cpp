@@ -3,16 +3,16 @@
 // exporting, and from the projects page the film sent out as a package, deleted, imported back and
 // opened) runs in the editor built with test hooks, which is killed (SIGKILL) as it begins an action
 // drawn from a seeded generator, right after the first file of the film's folder went in its deletion
-// (the editor holds there, tests/app/hooked/removalhold.h), right after the first file of the imported
-// project's folder was written (tests/app/hooked/writehold.h), or once the step is done; the next start
-// must open the project the last save wrote, whole: the project file parses, and the project holds the
-// clips of the last save (or of a later state the editor reached), with no fewer library items; the
-// projects page lists every project the editor had listed (but the film once its deletion began: it is
-// then either gone from the list or listed whole, its folder holding every entry it held), and any
-// other project it lists is the imported film whole; the folder the import was writing is either that
-// project's or gone. Between the steps the
-// editor's own reports say what it did and when the autosave wrote the project; the parent waits only
-// on them.
+// (the editor holds there, tests/app/hooked/removalhold.h), right after the imported project's file
+// was written, its media still under the import's hidden names (tests/app/hooked/writehold.h), or once
+// the step is done; the next start must open the project the last save wrote, whole: the project file
+// parses, and the project holds the clips of the last save (or of a later state the editor reached),
+// with no fewer library items; the projects page lists every project the editor had listed (but the
+// film once its deletion began: it is then either gone from the list or listed whole, its folder
+// holding every entry it held), and any other project it lists is the imported film whole; the folder
+// the import was writing is either that project's or gone, and the folder it copied the media into
+// holds only files of listed projects. Between the steps the editor's own reports say what it did and
+// when the autosave wrote the project; the parent waits only on them.
 //
 // The child plays and encodes in real time, so the case runs alone (app.EditorWalkKill).
 
@@ -21,6 +21,7 @@
 
 #include "app/application.h"
 #include "document/document.h"
+#include "library/medialibrarymodel.h"
 #include "storage/documentserializer.h"
 #include "storage/documentsstorage.h"
 #include "tests/app/editorprocess.h"
@@ -117,8 +118,8 @@ struct Listed
     }
 };
 
-// The project as the next start reads it from its folder; empty with a failure when it does not read.
-QStringList outlineOnDisk(const QString &uuid)
+// The project as the next start reads it from its folder; null with a failure when it does not read.
+std::unique_ptr<Document> projectOnDisk(const QString &uuid)
 {
     const QString file = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid + QStringLiteral("/document.json");
     DocumentSerializer serializer;
@@ -126,9 +127,28 @@ QStringList outlineOnDisk(const QString &uuid)
     if (!loaded || !serializer.load(loaded.get(), file)) {
         ADD_FAILURE() << "the listed project " << uuid.toStdString()
                       << " does not read: " << serializer.errorText().toStdString();
-        return {};
+        return nullptr;
     }
-    return kvtest::projectOutline(*loaded);
+    return loaded;
+}
+
+QStringList outlineOnDisk(const QString &uuid)
+{
+    const std::unique_ptr<Document> loaded = projectOnDisk(uuid);
+    return loaded ? kvtest::projectOutline(*loaded) : QStringList();
+}
+
+// The files the projects' libraries refer to.
+QSet<QString> libraryFilesOf(const QStringList &uuids)
+{
+    QSet<QString> files;
+    for (const QString &uuid : uuids) {
+        const std::unique_ptr<Document> loaded = projectOnDisk(uuid);
+        MediaLibraryModel *library = loaded ? loaded->libraryModel() : nullptr;
+        for (int row = 0; library && row < library->rowCount(); ++row)
+            files.insert(library->item(library->index(row, 0)).file.absoluteFilePath());
+    }
+    return files;
 }
 
 std::string joined(const QStringList &lines)
@@ -151,7 +171,7 @@ QStringList missingFromFolder(const QString &uuid, const QStringList &entries)
 // The projects page after the last start: every project listed before the kill is still there (the
 // film may be gone once its deletion began, or listed as it was), every project reads, and one the
 // walk never saw listed can only be the imported film, whole.
-void checkListedAfterRestart(const Listed &before, const QStringList &after)
+void checkListedAfterRestart(const Listed &before, const QStringList &after, const QString &importFolder)
 {
     for (const QString &uuid : before.last) {
         if (uuid == before.film && before.deleteBegun)
@@ -180,6 +200,15 @@ void checkListedAfterRestart(const Listed &before, const QStringList &after)
         EXPECT_TRUE(after.contains(before.importFolder) || !QFileInfo::exists(folder))
             << "the import's folder " << before.importFolder.toStdString()
             << " is left behind without a listed project";
+    }
+    // The folder the import copied the media into (empty before it) holds only files a listed project
+    // refers to: none of the import's hidden files, nor files a project cut short would have had.
+    const QSet<QString> referred = libraryFilesOf(after);
+    const QFileInfoList left =
+        QDir(importFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &file : left) {
+        EXPECT_TRUE(referred.contains(file.absoluteFilePath()))
+            << "the import left " << file.fileName().toStdString() << " in the chosen folder, which no project uses";
     }
 }
 
@@ -287,7 +316,7 @@ TEST(EditorWalkKill, AKillAtAnyMomentOfEachStepLosesNothingThatWasSaved)
             EXPECT_TRUE(saved.holds(reopenedClips))
                 << "the last start opened\n    " << joined(reopenedClips) << "\nafter a save of\n    "
                 << joined(saved.states.empty() ? QStringList() : saved.states.front());
-            checkListedAfterRestart(listed, reopenedListed);
+            checkListedAfterRestart(listed, reopenedListed, media.path() + QStringLiteral("/imported"));
             EXPECT_EQ(editor.waitForExit(60000), 0) << editor.errors().toStdString();
             break;
         }

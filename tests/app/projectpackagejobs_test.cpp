@@ -7,6 +7,9 @@
 #include "document/settingsprovider.h"
 #include "foundation/fileutils.h"
 #include "foundation/iprogresswindow.h"
+#include "storage/documentserializer.h"
+#include "storage/importjournal.h"
+#include "storage/projectimportjob.h"
 #include "storage/projectpackage.h"
 #include "tests/app/progresswindowwatch.h"
 #include "tests/storage/projectfixture.h"
@@ -21,10 +24,13 @@
 #include "widgets/progressdialog.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUndoStack>
+#include <QUuid>
 #include <QtEndian>
 
 #include <atomic>
@@ -519,6 +525,122 @@ TEST_F(ProjectPackageJobs, AnImportWhoseFilesCannotBeWrittenLeavesNothingAndSays
     Application::instance()->setCurrentDocument(album);
 }
 
+// An import killed (or the power gone) after any of its steps, as DocumentsStorage::importDocument
+// takes them, leaves the folder the user chose for the media as it found it once the next start has
+// scanned the projects: the media written under the import's hidden names, and those already given
+// their numbered names, go; the user's own file under the name the import would have taken first
+// stays. Killed once the project is listed, the folder holds exactly the imported files beside the
+// user's, and they stay, also when a copy of that project (made from its folder, journal and all)
+// is cut short in turn. A finished import leaves the same files, and no journal.
+TEST_F(ProjectPackageJobs, AnImportCutShortAtAnyStepLeavesNothingInTheChosenFolderAfterTheNextScan)
+{
+    Document *trip = makeTrip();
+    const QString package = work.filePath("trip.zep");
+    storage->exportDocument(trip, package, DocumentsStorage::ExportWholeLibrary);
+    ASSERT_EQ(user.texts(), QStringList{ExportedText});
+    const QString root = DocumentsStorage::storageRoot();
+    const auto rootEntries = [root] {
+        return QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList projectsBefore = rootEntries();
+    const QStringList userFiles{"00001 walk.mp4", "notes.txt"};
+    const QStringList imported{"00002 walk.mp4", "00003 song.mp3", "00004 photo.png", "00005 unused.avi"};
+    const auto chosenFolder = [&](const QString &name) {
+        const QString folder = work.filePath(name);
+        EXPECT_TRUE(ensureDir(folder));
+        EXPECT_TRUE(writeBytes(folder + "/00001 walk.mp4", "the user's own film"));
+        EXPECT_TRUE(writeBytes(folder + "/notes.txt", "the user's notes"));
+        return folder;
+    };
+    const auto checkUserFiles = [](const QString &folder) {
+        EXPECT_EQ(readBytes(folder + "/00001 walk.mp4"), "the user's own film");
+        EXPECT_EQ(readBytes(folder + "/notes.txt"), "the user's notes");
+    };
+
+    const QStringList steps{"the journal",        "the media under hidden names", "the project file",
+                            "the names recorded", "the first file named",         "every file named",
+                            "the project listed"};
+    for (int done = 0; done <= steps.size(); ++done) {
+        SCOPED_TRACE(done == 0 ? std::string("nothing but the hidden folder") : steps.at(done - 1).toStdString());
+        const QString folder = chosenFolder("chosen" + QString::number(done));
+        const QString uuid = QUuid::createUuid().toString();
+        const QString writing = root + "/.writing-" + uuid;
+        ASSERT_TRUE(ensureDir(writing));
+        ImportJournal journal(writing, uuid);
+        std::unique_ptr<Document> document;
+        QVector<ImportJournal::PlacedFile> placed;
+        for (int step = 0; step < done; ++step) {
+            switch (step) {
+            case 0:
+                ASSERT_EQ(journal.begin(folder), 0);
+                break;
+            case 1: {
+                ProjectImportJob job(std::make_shared<ProjectPackage>(), package, folder, uuid,
+                                     QThread::currentThread());
+                ASSERT_TRUE(job.run());
+                document.reset(job.document());
+                document->takeNewIdentity(uuid, QDateTime::currentDateTimeUtc());
+                placed = job.placedFiles();
+                ASSERT_EQ(placed.size(), imported.size());
+                break;
+            }
+            case 2:
+                ASSERT_TRUE(DocumentSerializer().save(document.get(), writing + "/document.json"));
+                break;
+            case 3:
+                ASSERT_EQ(journal.recordPlaced(placed), 0);
+                break;
+            case 4:
+                ASSERT_EQ(ImportJournal::giveNames(placed.mid(0, 1)), 0);
+                break;
+            case 5:
+                ASSERT_EQ(ImportJournal::giveNames(placed.mid(1)), 0);
+                break;
+            case 6:
+                ASSERT_EQ(renameWithoutReplacing(writing, root + "/" + uuid), 0);
+                break;
+            }
+        }
+
+        DocumentsStorage next;
+        next.reload();
+        checkUserFiles(folder);
+        if (done < steps.size()) {
+            EXPECT_EQ(filesIn(folder), userFiles);
+            EXPECT_EQ(rootEntries(), projectsBefore);
+            EXPECT_EQ(next.documents().size(), 1);
+            continue;
+        }
+        QStringList whole = userFiles + imported;
+        whole.sort();
+        EXPECT_EQ(filesIn(folder), whole);
+        ASSERT_EQ(next.documents().size(), 2);
+        EXPECT_TRUE(next.documents().first()->uuid() == uuid || next.documents().last()->uuid() == uuid);
+        EXPECT_EQ(readBytes(folder + "/00002 walk.mp4"), readBytes(media("walk.mp4")));
+        // A copy of the listed project cut short: its hidden folder holds the journal too.
+        const QString copy = root + "/.writing-" + QUuid::createUuid().toString();
+        ASSERT_TRUE(copyDirectory(root + "/" + uuid, copy));
+        DocumentsStorage afterCopy;
+        afterCopy.reload();
+        EXPECT_EQ(filesIn(folder), whole);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_EQ(afterCopy.documents().size(), 2);
+        ASSERT_TRUE(removeDirectory(root + "/" + uuid));
+    }
+
+    const QString folder = chosenFolder("finished");
+    Document *finished = storage->importDocument(package, folder);
+    ASSERT_TRUE(finished);
+    QStringList whole = userFiles + imported;
+    whole.sort();
+    EXPECT_EQ(filesIn(folder), whole);
+    checkUserFiles(folder);
+    EXPECT_EQ(QDir(root + "/" + finished->uuid()).entryList(QDir::Files | QDir::Hidden), QStringList{"document.json"});
+    DocumentsStorage next;
+    next.reload();
+    EXPECT_EQ(filesIn(folder), whole);
+}
+
 namespace {
 
 // The progress window as the package wait sees it: every call passed on to the real window, and a
@@ -596,9 +718,10 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
     const QString folder = work.filePath("target");
     ASSERT_TRUE(ensureDir(folder));
     ASSERT_TRUE(writeBytes(folder + "/mine.txt", "the user's own file"));
-    // The job stops on the fifth file, four made and a fifth begun, until the wait has passed the
-    // user's cancel on: the window has all the time it needs, and the cancel reaches a job with work left.
-    HeldImporter importer(folder + "/00005 walk.mp4");
+    // The job stops on the fifth file (under the import's hidden name), four made and a fifth begun,
+    // until the wait has passed the user's cancel on: the window has all the time it needs, and the
+    // cancel reaches a job with work left.
+    HeldImporter importer([](const QString &path) { return path.endsWith("-00005.mp4"); });
     CancelPassedOnWatch passedOn([&importer] { importer.release(); });
     ProgressDialog *dialog = ProgressDialog::instance();
     QStringList madeWhenPressed;
@@ -614,8 +737,17 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
 
     EXPECT_EQ(storage->importDocument(path, folder), nullptr);
     ASSERT_FALSE(madeWhenPressed.isEmpty()) << "the import ended before the progress window showed";
-    EXPECT_EQ(madeWhenPressed, QStringList({"00001 walk.mp4", "00002 walk.mp4", "00003 walk.mp4", "00004 walk.mp4",
-                                            "00005 walk.mp4", "mine.txt"}));
+    // Until the project is listed, the files bear only the import's hidden names.
+    ASSERT_EQ(madeWhenPressed.size(), 6);
+    EXPECT_EQ(madeWhenPressed.last(), "mine.txt");
+    const QRegularExpression hidden(
+        R"(^\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}-0000([1-5])\.mp4$)");
+    for (int i = 0; i < 5; ++i) {
+        const QRegularExpressionMatch match = hidden.match(madeWhenPressed.at(i));
+        EXPECT_TRUE(match.hasMatch()) << madeWhenPressed.at(i).toStdString();
+        EXPECT_EQ(match.captured(1), QString::number(i + 1));
+        EXPECT_EQ(madeWhenPressed.at(i).left(37), madeWhenPressed.first().left(37));
+    }
     EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("; ").toStdString();
     EXPECT_EQ(filesIn(folder), QStringList{"mine.txt"});
     EXPECT_EQ(storage->documents().size(), listed);

@@ -164,6 +164,61 @@ TEST_F(ClipShiftCommandTest, ClipsOfTracksInTurnKeepEachTracksOrderAndTheProject
     }
 }
 
+// Clips of two tracks that start together, as a scene and the transition that starts with it, moved
+// in pairs (a ripple lists the later pair first): every clip ends where its delta puts it, each track's
+// order is the one a fresh sort of its own clips gives, and undo puts every clip back.
+TEST_F(ClipShiftCommandTest, ClipsStartingTogetherOnTwoTracksMoveInPairs)
+{
+    const QString upper = doc->addTrack(Enums::VideoTrack, QString(), 1);
+    QStringList photos;
+    QStringList above;
+    for (int i = 0; i < 6; ++i) {
+        photos.append(addPhoto(secs(2 * i), secs(2)));
+        above.append(doc->createClip(Enums::PhotoClip, upper, photo.uuid, secs(2 * i), secs(1)));
+    }
+    const QStringList photosInOrder = photos;
+    const QStringList aboveInOrder = above;
+    ASSERT_EQ(doc->clipsOfTrackByPos(videoTrack), photosInOrder);
+    ASSERT_EQ(doc->clipsOfTrackByPos(upper), aboveInOrder);
+    const struct
+    {
+        const char *name;
+        double delta; // seconds, for every pair from the third on
+        bool askedLastFirst;
+    } cases[] = {{"later, the last pair first", 3, true},
+                 {"later, the first pair first", 3, false},
+                 {"earlier, the last pair first", -1.5, true},
+                 {"earlier, the first pair first", -1.5, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<ClipShiftCommand::Move> moves;
+        for (int i = 2; i < photos.size(); ++i) {
+            for (const QString &clip : {photos[i], above[i]})
+                moves.append({clip, pos(clip), pos(clip) + secs(c.delta)});
+        }
+        if (c.askedLastFirst) {
+            for (int i = 0; i + 1 < moves.size(); i += 2)
+                std::swap(moves[i], moves[i + 1]); // each pair stays the scene first
+            std::reverse(moves.begin(), moves.end());
+        }
+        doc->undoStack()->push(new ClipShiftCommand(doc.get(), moves));
+        for (int i = 0; i < photos.size(); ++i) {
+            const Time expected = secs(2 * i + (i >= 2 ? c.delta : 0));
+            EXPECT_EQ(pos(photos[i]), expected) << "photo " << i;
+            EXPECT_EQ(pos(above[i]), expected) << "clip above " << i;
+        }
+        EXPECT_EQ(doc->clipsOfTrackByPos(videoTrack), sortedOrder());
+        EXPECT_EQ(doc->clipsOfTrackByPos(upper), aboveInOrder);
+        doc->undoStack()->undo();
+        for (int i = 0; i < photos.size(); ++i) {
+            EXPECT_EQ(pos(photos[i]), secs(2 * i)) << "photo " << i;
+            EXPECT_EQ(pos(above[i]), secs(2 * i)) << "clip above " << i;
+        }
+        EXPECT_EQ(doc->clipsOfTrackByPos(videoTrack), photosInOrder);
+        EXPECT_EQ(doc->clipsOfTrackByPos(upper), aboveInOrder);
+    }
+}
+
 // A move that carries its clip (as the editor's do) moves that clip only while it is in the document:
 // deleted after the command was made it stays where the deletion left it, restored it moves again, as
 // a move that names the clip by uuid would. The kept order's clips are the document's own throughout.

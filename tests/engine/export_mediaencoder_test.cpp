@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "engine/export/exportformat.h"
 #include "engine/export/exportjob.h"
+#include "engine/export/exportmediacheck.h"
 #include "engine/export/exportsource.h"
 #include "engine/export/mediaencoder.h"
 #include "engine/icomponentstates.h"
@@ -789,6 +790,52 @@ TEST_F(ExportJob, ClipsWhoseMediaCannotBeReadStopTheExportNamingTheFile)
         EXPECT_FALSE(recorder.states().contains("started"));
         EXPECT_FALSE(recorder.states().contains("completed"));
         EXPECT_FALSE(QFileInfo::exists(output));
+    }
+}
+
+// Among several files the check names the first one in the order given that cannot be read, whether
+// a later one fails sooner or by another fault; when all of them read, it passes.
+TEST(ExportMediaCheck, NamesTheFirstFileInTheOrderGivenThatCannotBeRead)
+{
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    QStringList good;
+    for (int i = 0; i < 4; ++i) {
+        good.append(media.filePath(QString("good%1.mp4").arg(i)));
+        ASSERT_TRUE(kvtest::runFfmpeg(
+            {"-f", "lavfi", "-i", QString("testsrc=s=160x90:d=1:r=%1").arg(25 + i), "-c:v", "libx264", good.last()}));
+    }
+    const QString garbageA = media.filePath("garbageA.mp4");
+    const QString garbageB = media.filePath("garbageB.mp4");
+    for (const QString &name : {garbageA, garbageB}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const QString missing = media.filePath("gone.mp4");
+    const QString undecodable = "файл повреждён или его формат не поддерживается";
+    const struct
+    {
+        QStringList files;
+        QString named;
+        QString reason;
+    } cases[] = {
+        {{good[0], good[1], garbageA, good[2], garbageB}, garbageA, undecodable},
+        {{garbageB, good[0], good[1], good[2], good[3], garbageA}, garbageB, undecodable},
+        {{good[0], garbageA, missing}, garbageA, undecodable},
+        {{good[0], missing, garbageA}, missing, "файл не найден"},
+        {{good[3], good[2], good[1], good[0]}, QString(), QString()},
+    };
+    const qint64 second = 10000000;
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.files.join(", ").toStdString());
+        QVector<ExportMediaFile> files;
+        for (int i = 0; i < row.files.size(); ++i)
+            files.append({row.files[i], Enums::VideoClip, i * second, (i + 1) * second});
+        exportmediacheck check;
+        EXPECT_EQ(check.check(files, row.files.size() * second), row.named.isEmpty());
+        EXPECT_EQ(check.failedPath().toStdString(), row.named.toStdString());
+        EXPECT_EQ(check.reason().toStdString(), row.reason.toStdString());
     }
 }
 

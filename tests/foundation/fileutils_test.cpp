@@ -1,4 +1,5 @@
 #include "foundation/fileutils.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -115,14 +117,71 @@ TEST_F(FileUtils, CopyDirectoryCopiesHiddenEntriesAndNestedFolders)
 
 TEST_F(FileUtils, CopyDirectoryFailsOnMissingSourceOrExistingFile)
 {
-    EXPECT_FALSE(copyDirectory(path("nothing"), path("dst")));
+    int error = 0;
+    EXPECT_FALSE(copyDirectory(path("nothing"), path("dst"), &error));
+    EXPECT_EQ(error, ENOENT);
     writeFile(path("plain"), "x");
-    EXPECT_FALSE(copyDirectory(path("plain"), path("dst")));
+    EXPECT_FALSE(copyDirectory(path("plain"), path("dst"), &error));
+    EXPECT_EQ(error, ENOTDIR);
 
     makeTree(path("src"));
     writeFile(path("dst/document.json"), "old");
-    EXPECT_FALSE(copyDirectory(path("src"), path("dst")));
+    EXPECT_FALSE(copyDirectory(path("src"), path("dst"), &error));
+    EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(readFile(path("dst/document.json")), "old");
+}
+
+// A copy that runs out of room says so, wherever in the tree the write fails: in the top folder or
+// in a nested one. The same tree copies whole without the limit, with the
+// bytes and the permissions of each file.
+TEST_F(FileUtils, CopyDirectoryTellsWhyAWriteFailed)
+{
+    const qint64 limit = 3 * 1024 * 1024;
+    const struct
+    {
+        const char *failing;
+        QString file;
+        qint64 bytes;
+    } cases[] = {
+        {"a file past the limit", "big.bin", limit + 1},
+        {"a file in a nested folder", "imagecache/a/deep.bin", limit + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing);
+        const QString source = path(QString("src-%1").arg(&c - cases));
+        makeTree(source);
+        writeFile(source + "/" + c.file, QByteArray(int(c.bytes), 'b'));
+        ASSERT_TRUE(QFile::setPermissions(source + "/document.json", QFile::ReadOwner | QFile::WriteOwner));
+        int error = 0;
+        {
+            kvtest::FileSizeLimit full(limit);
+            ASSERT_TRUE(full.isSet());
+            EXPECT_FALSE(copyDirectory(source, source + "-full", &error));
+        }
+        EXPECT_EQ(error, EFBIG);
+
+        EXPECT_TRUE(copyDirectory(source, source + "-whole", &error));
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(readFile(source + "-whole/" + c.file), QByteArray(int(c.bytes), 'b'));
+        EXPECT_EQ(readFile(source + "-whole/imagecache/a/b/thumb.png"), "png");
+        EXPECT_EQ(QFile::permissions(source + "-whole/document.json"), QFile::permissions(source + "/document.json"));
+    }
+}
+
+// A new name never replaces a file or a folder that bears it; a free one is taken.
+TEST_F(FileUtils, RenameWithoutReplacingKeepsWhatBearsTheName)
+{
+    writeFile(path("a"), "a");
+    writeFile(path("b"), "b");
+    ASSERT_TRUE(QDir().mkpath(path("folder")));
+    EXPECT_EQ(renameWithoutReplacing(path("a"), path("b")), EEXIST);
+    EXPECT_EQ(renameWithoutReplacing(path("a"), path("folder")), EEXIST);
+    EXPECT_EQ(readFile(path("a")), "a");
+    EXPECT_EQ(readFile(path("b")), "b");
+    EXPECT_EQ(renameWithoutReplacing(path("a"), path("c")), 0);
+    EXPECT_EQ(readFile(path("c")), "a");
+    EXPECT_FALSE(QFileInfo::exists(path("a")));
+    EXPECT_EQ(renameWithoutReplacing(path("a"), path("d")), ENOENT);
 }
 
 TEST_F(FileUtils, CopyDirectoryCopiesLinksAsLinks)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sys/stat.h>
 
 using namespace ProjectTransfer;
 
@@ -75,57 +76,45 @@ TEST(ProjectTransfer, NumberedNamesCarryOnlyTheFileName)
     EXPECT_EQ(numberedName(5, "50%1 %2.mp4"), "00005 50%1 %2.mp4");
 }
 
+// Each entry goes under the import's own hidden name for the first number whose numbered name no
+// file bears; a file or a link already there is never opened, and the hidden file is a new one.
 TEST(ProjectTransfer, TargetsAreCreatedExclusivelyWithTheNextFreeNumber)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
+    const QString uuid = "{0a1b2c3d-0000-4000-8000-00000000000f}";
     writeFile(folder + "/00001 a.mp4", "the user's own file");
     // A link planted where the next target would go, pointing outside the folder.
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.filePath("victim"), folder + "/00002 a.mp4"));
 
     int n = 1;
-    const NumberedTarget first = createNumberedTarget(folder, "/old/a.mp4", &n);
+    const NumberedTarget first = createNumberedTarget(folder, "/old/a.mp4", uuid, &n);
     EXPECT_TRUE(first.created);
     EXPECT_EQ(first.path, folder + "/00003 a.mp4");
+    EXPECT_EQ(first.hiddenPath, folder + "/.0a1b2c3d-0000-4000-8000-00000000000f-00003.mp4");
+    EXPECT_EQ(fileBytes(first.hiddenPath), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(first.path)) << "named only when the project is listed";
+    struct stat status = {};
+    ASSERT_EQ(::stat(QFile::encodeName(first.hiddenPath).constData(), &status), 0);
+    EXPECT_EQ(first.device, quint64(status.st_dev));
+    EXPECT_EQ(first.inode, quint64(status.st_ino));
     EXPECT_EQ(n, 4);
     EXPECT_EQ(fileBytes(folder + "/00001 a.mp4"), "the user's own file");
     EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("victim")));
 
-    const NumberedTarget second = createNumberedTarget(folder, "/old/b.wav", &n);
+    const NumberedTarget second = createNumberedTarget(folder, "C:\\old\\b.wav", uuid, &n);
     EXPECT_TRUE(second.created);
     EXPECT_EQ(second.path, folder + "/00004 b.wav");
+    EXPECT_EQ(second.hiddenPath, folder + "/.0a1b2c3d-0000-4000-8000-00000000000f-00004.wav");
+    EXPECT_NE(second.inode, first.inode);
     EXPECT_EQ(n, 5);
 
     // A folder that cannot hold the file: nothing created, nothing for the cleanup to delete.
-    const NumberedTarget failed = createNumberedTarget(folder + "/missing", "c.mp4", &n);
+    const NumberedTarget failed = createNumberedTarget(folder + "/missing", "c.mp4", uuid, &n);
     EXPECT_FALSE(failed.created);
     EXPECT_EQ(failed.path, folder + "/missing/00005 c.mp4");
-    EXPECT_FALSE(QFileInfo::exists(failed.path));
-}
-
-TEST(ProjectTransfer, CleanupDeletesOnlyCreatedFilesAndAnEmptyFolder)
-{
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("import");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString own = writeFile(folder + "/00001 a.mp4", "user");
-    int n = 1;
-    const QString created = createNumberedTarget(folder, "a.mp4", &n).path;
-    removeCreatedFiles({created}, folder);
-    EXPECT_FALSE(QFileInfo::exists(created));
-    EXPECT_EQ(fileBytes(own), "user");
-    EXPECT_TRUE(QFileInfo::exists(folder));
-
-    QFile::remove(own);
-    writeFile(folder + "/.hidden", "x");
-    removeCreatedFiles({}, folder);
-    EXPECT_TRUE(QFileInfo::exists(folder));
-
-    QFile::remove(folder + "/.hidden");
-    const QString again = createNumberedTarget(folder, "b.mp4", &n).path;
-    removeCreatedFiles({again}, folder);
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(failed.hiddenPath));
 }
 
 TEST(ProjectTransfer, UniqueTitles)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace kvtest {
@@ -16,8 +17,13 @@ class HeldImporter : public IMediaImporter
 {
 public:
     explicit HeldImporter(const QString &heldPath)
+        : HeldImporter([heldPath](const QString &path) { return path == heldPath; })
+    {
+    }
+    // Each file whose path the test's rule picks is held.
+    explicit HeldImporter(std::function<bool(const QString &)> isHeld)
         : m_real(IMediaImporter::instance())
-        , m_heldPath(heldPath)
+        , m_isHeld(std::move(isHeld))
     {
         IMediaImporter::setProvider([this] { return this; });
     }
@@ -32,7 +38,7 @@ public:
 
     bool importMedia(const QString &path, MediaLibraryItem &item, QString &error, QString &warning) override
     {
-        if (path == m_heldPath) {
+        if (m_isHeld(path)) {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_reached = true;
             m_changed.wait(lock, [this] { return m_released; });
@@ -56,7 +62,7 @@ public:
 
 private:
     IMediaImporter *m_real = nullptr;
-    QString m_heldPath;
+    std::function<bool(const QString &)> m_isHeld;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_reached = false;

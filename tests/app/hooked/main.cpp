@@ -19,8 +19,8 @@
 //                            of the folder (the benchmark's projects of three sizes);
 //                            --kv-walk-hold-at-removal holds the package step's delete after its
 //                            first file removal until a line comes on the standard input;
-//                            --kv-walk-hold-at-import holds its import after the first file of the
-//                            imported project's folder until a line comes
+//                            --kv-walk-hold-at-import holds its import once the imported project's
+//                            file is written (its media still under hidden names) until a line comes
 // It reports on its standard output, one line each: "box <text>" for every message box a walk does not
 // expect (answered with its first button; see walksteps.h for those it does), "splash shown" when the splash shows,
 // "loop" right before the event loop, "painted" at the main window's first paint, "idle" when the event loop waits for

@@ -20,6 +20,7 @@
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
 #include "storage/documentsstorage.h"
+#include "storage/importjournal.h"
 #include "tests/app/hooked/removalhold.h"
 #include "tests/app/hooked/writehold.h"
 #include "tests/support/projectoutline.h"
@@ -753,18 +754,22 @@ void WalkSteps::holdAtFirstRemoval()
                      });
 }
 
-// The import writes the project's folder after the media: the editor holds once the first file of it
-// has a name, reporting as at the removal's hold the project it had open meanwhile.
+// The import writes the project's file after the media, which lie under its hidden names in the
+// chosen folder until the project is listed: the editor holds once the project's file has a name (the
+// import's journal, written before the media, passed by), reporting as at the removal's hold the
+// project it had open meanwhile.
 void WalkSteps::holdAtFirstImportedFile()
 {
-    WriteHold::arm(DocumentsStorage::storageRoot(), [this](const QString &folder, const QString &file) {
-        if (Document *document = project()) {
-            reportProject(document);
-            if (document->undoStack()->isClean())
-                report(QStringLiteral("saved"));
-        }
-        report(QStringLiteral("written ") + folder + QLatin1Char('/') + file);
-    });
+    WriteHold::arm(DocumentsStorage::storageRoot(),
+                   [this](const QString &folder, const QString &file) {
+                       if (Document *document = project()) {
+                           reportProject(document);
+                           if (document->undoStack()->isClean())
+                               report(QStringLiteral("saved"));
+                       }
+                       report(QStringLiteral("written ") + folder + QLatin1Char('/') + file);
+                   },
+                   {ImportJournal::fileName()});
 }
 
 QString WalkSteps::importedUuid() const

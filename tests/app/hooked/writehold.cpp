@@ -21,6 +21,7 @@ struct Armed
     std::thread::id thread; // the one that armed it
     QString root;           // with its trailing separator
     QSet<QString> before;   // the root's children at the arming
+    QStringList passedBy;   // file names that do not fire it
     WriteHold::Reporter reporter;
     bool fired = false;
 };
@@ -39,7 +40,7 @@ template<typename Function> Function libcFunction(const char *name)
 
 } // namespace
 
-void WriteHold::arm(const QString &root, Reporter reporter)
+void WriteHold::arm(const QString &root, Reporter reporter, const QStringList &passedBy)
 {
     Armed &state = armed();
     const QStringList children =
@@ -51,6 +52,7 @@ void WriteHold::arm(const QString &root, Reporter reporter)
     state.root = QDir::cleanPath(root) + QLatin1Char('/');
     state.before = QSet<QString>(children.begin(), children.end());
     state.reporter = std::move(reporter);
+    state.passedBy = passedBy;
     state.waiting = true;
 }
 
@@ -69,7 +71,8 @@ void WriteHold::created(const char *path)
         const QString target = QFile::decodeName(path);
         const QString below = target.startsWith(state.root) ? target.mid(state.root.size()) : QString();
         const int separator = below.indexOf(QLatin1Char('/'));
-        if (separator <= 0 || separator == below.size() - 1 || state.before.contains(below.left(separator)))
+        if (separator <= 0 || separator == below.size() - 1 || state.before.contains(below.left(separator)) ||
+            state.passedBy.contains(below.mid(separator + 1)))
             return;
         state.fired = true;
         state.waiting = false;

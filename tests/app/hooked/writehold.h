@@ -8,6 +8,7 @@
 // the arming is made, then the reporter is called with that folder's name and the file relative to it;
 // then the editor waits for a line on its standard input (the test's "go on") before it carries on.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,8 +17,9 @@ class WriteHold
 public:
     using Reporter = std::function<void(const QString &folder, const QString &file)>;
 
-    // One hold a run: a second arm replaces the first while it has not fired.
-    static void arm(const QString &root, Reporter reporter);
+    // One hold a run: a second arm replaces the first while it has not fired. Files of the passed-by
+    // names do not fire it.
+    static void arm(const QString &root, Reporter reporter, const QStringList &passedBy = {});
 
     // A file was just created at path (made through the C library's own function).
     static void created(const char *path);
