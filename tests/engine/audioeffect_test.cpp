@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 // A tone with a slow sweep, so that a shift in time or a wrong tempo shows.
-std::vector<float> tone(int frames, int channels, int rate)
+std::vector<float> effectTone(int frames, int channels, int rate)
 {
     std::vector<float> samples(static_cast<std::size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i) {
@@ -126,7 +126,7 @@ struct RussianNumbers
 TEST(AudioEffect, ConfiguresUnderARussianLocaleAndMatchesTheFfmpegProgram)
 {
     constexpr int Rate = 44100;
-    const std::vector<float> input = tone(Rate * 2, 2, Rate);
+    const std::vector<float> input = effectTone(Rate * 2, 2, Rate);
     QTemporaryDir dir;
     const QString raw = dir.filePath("tone.f32");
     QFile file(raw);
@@ -169,7 +169,7 @@ TEST(AudioEffect, ConfiguresUnderARussianLocaleAndMatchesTheFfmpegProgram)
 TEST(AudioEffect, ConvertsRateAndLayoutAndPassesThroughOtherwise)
 {
     constexpr int Rate = 22050;
-    const std::vector<float> mono = tone(Rate, 1, Rate);
+    const std::vector<float> mono = effectTone(Rate, 1, Rate);
     audioeffect graph;
     graph.setInputFormat(audioformat::floatFormat(1, 4, Rate));
     graph.setOutputFormat(audioformat::floatFormat(2, 3, 48000));
@@ -192,7 +192,7 @@ TEST(AudioEffect, ConvertsRateAndLayoutAndPassesThroughOtherwise)
     same.setInputFormat(stereo);
     same.setOutputFormat(stereo);
     ASSERT_GE(same.configure("asetpts=PTS/SR/TB"), 0);
-    const std::vector<float> input = tone(4096, 2, 48000);
+    const std::vector<float> input = effectTone(4096, 2, 48000);
     const std::vector<float> passed = runGraph(same, input, 2, 2, 1024, 0);
     ASSERT_EQ(passed.size(), input.size());
     EXPECT_EQ(std::memcmp(passed.data(), input.data(), input.size() * sizeof(float)), 0);
@@ -210,7 +210,7 @@ TEST(AudioEffect, PullGivesOnlyWhatIsHeld)
     EXPECT_EQ(graph.pull(out.data(), 4096), 0);
     EXPECT_EQ(out[0], -7.0f);
 
-    const std::vector<float> input = tone(1000, 2, 48000);
+    const std::vector<float> input = effectTone(1000, 2, 48000);
     ASSERT_EQ(graph.push(input.data(), 1000), 1000);
     EXPECT_EQ(graph.available(), 1000);
     EXPECT_EQ(graph.pull(out.data(), 300), 300);

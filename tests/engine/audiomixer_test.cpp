@@ -21,18 +21,18 @@ using kvtest::seconds;
 
 namespace {
 
-constexpr int Rate = 48000;
+constexpr int MixRate = 48000;
 constexpr int Frames = audiomixer::FramesPerBuffer;
 // 0.64 s is a whole number of buffers (30) and of 100-ns ticks: clips placed at its multiples start
 // exactly at a buffer.
-constexpr double Step = 0.64;
+constexpr double MixStep = 0.64;
 
 // Mixes count buffers from 0 and returns the float samples.
 std::vector<float> mixBuffers(audiomixer &mixer, Document &document, int count)
 {
     std::vector<float> out;
     for (int i = 0; i < count; ++i) {
-        const qint64 ticks = qint64(i) * Frames * Time::TicksPerSecond / Rate;
+        const qint64 ticks = qint64(i) * Frames * Time::TicksPerSecond / MixRate;
         const audiosamplePtr sample = mixer.mix(&document, Time(ticks), QString(), false);
         EXPECT_TRUE(sample);
         if (!sample)
@@ -55,15 +55,15 @@ float softSum(float b, float s)
 
 double rms(const std::vector<float> &samples, double fromSeconds, double toSeconds)
 {
-    const std::size_t from = std::size_t(fromSeconds * Rate) * 2;
-    const std::size_t to = std::min(samples.size(), std::size_t(toSeconds * Rate) * 2);
+    const std::size_t from = std::size_t(fromSeconds * MixRate) * 2;
+    const std::size_t to = std::min(samples.size(), std::size_t(toSeconds * MixRate) * 2);
     double sum = 0;
     for (std::size_t i = from; i < to; ++i)
         sum += double(samples[i]) * samples[i];
     return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
 }
 
-kvtest::SampleFunction tone(double amplitude, double frequency)
+kvtest::SampleFunction mixTone(double amplitude, double frequency)
 {
     return [=](int channel, double t) { return float(amplitude * std::sin(2 * M_PI * frequency * (1 + channel) * t)); };
 }
@@ -88,10 +88,10 @@ std::vector<float> referenceMix(std::vector<ReferenceClip> clips, int buffers)
     for (const ReferenceClip &clip : clips) {
         const QVector<float> sound =
             kvtest::ffmpegFloatSamples({"-ss", QString::number(clip.leftTrimSeconds, 'f', 3), "-i", clip.path},
-                                       audioFilterText(clip.textProperties), 2, Rate);
+                                       audioFilterText(clip.textProperties), 2, MixRate);
         EXPECT_FALSE(sound.isEmpty());
         std::vector<float> placed(mix.size(), 0.0f);
-        const std::size_t at = std::size_t(std::llround(clip.startSeconds * Rate)) * 2;
+        const std::size_t at = std::size_t(std::llround(clip.startSeconds * MixRate)) * 2;
         for (int i = 0; i < sound.size() && at + i < placed.size(); ++i)
             placed[at + i] = sound[i];
         for (std::size_t i = 0; i < mix.size(); ++i)
@@ -112,12 +112,12 @@ float maxDifference(const std::vector<float> &a, const std::vector<float> &b)
 TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
 {
     constexpr int Buffers = 120; // 2.56 s, the end of the picture
-    kvtest::AudioProject project(Buffers * Frames / double(Rate));
+    kvtest::AudioProject project(Buffers * Frames / double(MixRate));
     const QString a = project.dir() + "/a.wav", b = project.dir() + "/b.wav", c = project.dir() + "/c.wav";
-    ASSERT_TRUE(kvtest::writeFloatWav(a, 44100, 2, 3.0, tone(0.5, 330)));
+    ASSERT_TRUE(kvtest::writeFloatWav(a, 44100, 2, 3.0, mixTone(0.5, 330)));
     // B lasts 1.33 s. (The speed, which the mixer plays with a stretcher of its own rather than with the
     // filter text, is checked against the picture's times in AudioMixerSpeed.)
-    ASSERT_TRUE(kvtest::writeFloatWav(b, 22050, 1, 4.0 / 3.0, tone(0.6, 440)));
+    ASSERT_TRUE(kvtest::writeFloatWav(b, 22050, 1, 4.0 / 3.0, mixTone(0.6, 440)));
     ASSERT_TRUE(kvtest::writeFloatWav(c, 48000, 2, 4.0, [](int k, double t) {
         return float(0.5 * std::sin(2 * M_PI * (200 + 150 * t) * t * (k + 1)));
     }));
@@ -125,8 +125,8 @@ TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
     const auto itemA = project.addItem(a, 3.0), itemB = project.addItem(b, 4.0 / 3.0), itemC = project.addItem(c, 4.0);
     const QString clipA =
         project.addClip(itemA, track1, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}});
-    const QString clipB = project.addClip(itemB, track2, Step, {{PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
-    const QString clipC = project.addClip(itemC, track3, 2 * Step,
+    const QString clipB = project.addClip(itemB, track2, MixStep, {{PK::FadeOut, QVariant::fromValue(seconds(0.3))}});
+    const QString clipC = project.addClip(itemC, track3, 2 * MixStep,
                                           {{PK::Volume, 80}, {PK::LeftTrimSize, QVariant::fromValue(seconds(0.5))}});
     ASSERT_FALSE(clipA.isEmpty() || clipB.isEmpty() || clipC.isEmpty());
 
@@ -137,11 +137,11 @@ TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
         referenceMix({{clipA, a, 0.0, 0.0, {{PK::Volume, 150}, {PK::FadeIn, QVariant::fromValue(seconds(0.5))}}},
                       {clipB,
                        b,
-                       Step,
+                       MixStep,
                        0.0,
                        {{PK::FadeOut, QVariant::fromValue(seconds(0.3))},
                         {PK::ClipDuration, QVariant::fromValue(seconds(4.0 / 3.0))}}},
-                      {clipC, c, 2 * Step, 0.5, {{PK::Volume, 80}}}},
+                      {clipC, c, 2 * MixStep, 0.5, {{PK::Volume, 80}}}},
                      Buffers);
     EXPECT_LE(maxDifference(mixed, reference), 2e-3f);
     EXPECT_GT(rms(mixed, 1.0, 1.9), 0.3);
@@ -150,10 +150,10 @@ TEST(AudioMixer, MixesClipsAsTheFfmpegProgramDoesWithTheSoftSum)
 TEST(AudioMixer, ALoopRestartsAtEveryMultipleOfItsDuration)
 {
     constexpr int Buffers = 120; // four repetitions of 0.64 s
-    kvtest::AudioProject project(Buffers * Frames / double(Rate));
+    kvtest::AudioProject project(Buffers * Frames / double(MixRate));
     const QString path = project.dir() + "/loop.wav";
-    ASSERT_TRUE(kvtest::writeFloatWav(path, 44100, 2, Step, tone(0.5, 500)));
-    const auto item = project.addItem(path, Step);
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 44100, 2, MixStep, mixTone(0.5, 500)));
+    const auto item = project.addItem(path, MixStep);
     const QString loop = project.addClip(item, project.addAudioTrack(), 0.32,
                                          {{PK::Loop, true},
                                           {PK::FadeIn, QVariant::fromValue(seconds(0.1))},
@@ -166,7 +166,7 @@ TEST(AudioMixer, ALoopRestartsAtEveryMultipleOfItsDuration)
                                                         0.0,
                                                         {{PK::FadeIn, QVariant::fromValue(seconds(0.1))},
                                                          {PK::FadeOut, QVariant::fromValue(seconds(0.1))},
-                                                         {PK::ClipDuration, QVariant::fromValue(seconds(Step))}}}},
+                                                         {PK::ClipDuration, QVariant::fromValue(seconds(MixStep))}}}},
                                                       30);
     // Every repetition, counted from the start of the time line whatever the clip's place, is the
     // first one again, fades included.
@@ -183,8 +183,8 @@ TEST(AudioMixer, AFadeOutPastThePictureEndsWithThePicture)
     constexpr int Buffers = 150; // 3.2 s; the picture ends at 2.56 s
     kvtest::AudioProject project(2.56);
     const QString path = project.dir() + "/music.wav";
-    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 3.0, tone(0.5, 300)));
-    project.addClip(project.addItem(path, 3.0), project.addAudioTrack(), 2 * Step,
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 3.0, mixTone(0.5, 300)));
+    project.addClip(project.addItem(path, 3.0), project.addAudioTrack(), 2 * MixStep,
                     {{PK::Speed, 1.25}, {PK::FadeOut, QVariant::fromValue(seconds(1.0))}});
     audiomixer mixer(false);
     const std::vector<float> mixed = mixBuffers(mixer, project.document(), Buffers);
@@ -198,11 +198,11 @@ TEST(AudioMixer, AFadeOutPastThePictureEndsWithThePicture)
 
 TEST(AudioMixer, DuckingLowersTheMusicUnderTheVideoAndEasesBackOverFiveHundredBuffers)
 {
-    kvtest::AudioProject project(12.0, Step);
+    kvtest::AudioProject project(12.0, MixStep);
     const QString voice = project.dir() + "/voice.wav", music = project.dir() + "/music.wav";
-    ASSERT_TRUE(kvtest::writeFloatWav(voice, 16000, 1, Step, tone(0.5, 200)));
-    ASSERT_TRUE(kvtest::writeFloatWav(music, 16000, 1, 12.0, tone(0.3, 700)));
-    const QString video = project.addClip(project.addItem(voice, Step, Enums::VideoClip), project.mainTrack(), 0.0,
+    ASSERT_TRUE(kvtest::writeFloatWav(voice, 16000, 1, MixStep, mixTone(0.5, 200)));
+    ASSERT_TRUE(kvtest::writeFloatWav(music, 16000, 1, 12.0, mixTone(0.3, 700)));
+    const QString video = project.addClip(project.addItem(voice, MixStep, Enums::VideoClip), project.mainTrack(), 0.0,
                                           {{PK::SmartAudioFade, true}});
     ASSERT_FALSE(video.isEmpty());
     project.addClip(project.addItem(music, 12.0), project.addAudioTrack(), 0.0);
@@ -212,7 +212,7 @@ TEST(AudioMixer, DuckingLowersTheMusicUnderTheVideoAndEasesBackOverFiveHundredBu
     std::vector<float> gains;
     int firstPlain = -1;
     for (int i = 0; i < 30 + audiomixer::DuckingHoldBuffers + 5; ++i) {
-        const qint64 ticks = qint64(i) * Frames * Time::TicksPerSecond / Rate;
+        const qint64 ticks = qint64(i) * Frames * Time::TicksPerSecond / MixRate;
         ASSERT_TRUE(mixer.mix(&document, Time(ticks), QString(), false));
         gains.push_back(mixer.duckGainDb());
         if (i < 30)
@@ -235,14 +235,14 @@ TEST(AudioMixer, DuckingLowersTheMusicUnderTheVideoAndEasesBackOverFiveHundredBu
 
 TEST(AudioMixer, SixteenBitOutputIsTheFloatMixTruncated)
 {
-    kvtest::AudioProject project(2 * Step);
+    kvtest::AudioProject project(2 * MixStep);
     const QString path = project.dir() + "/loud.wav";
     // Loud enough to be clamped at the peaks once the volume doubles it.
-    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 2 * Step, tone(0.8, 250)));
-    project.addClip(project.addItem(path, 2 * Step), project.addAudioTrack(), 0.0, {{PK::Volume, 200}});
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 2 * MixStep, mixTone(0.8, 250)));
+    project.addClip(project.addItem(path, 2 * MixStep), project.addAudioTrack(), 0.0, {{PK::Volume, 200}});
     audiomixer floats(false), shorts(true);
     for (int i = 0; i < 20; ++i) {
-        const Time at(qint64(i) * Frames * Time::TicksPerSecond / Rate);
+        const Time at(qint64(i) * Frames * Time::TicksPerSecond / MixRate);
         const audiosamplePtr f = floats.mix(&project.document(), at, QString(), false);
         const audiosamplePtr s = shorts.mix(&project.document(), at, QString(), false);
         ASSERT_TRUE(f && s);
@@ -258,12 +258,12 @@ TEST(AudioMixer, SixteenBitOutputIsTheFloatMixTruncated)
 // Twelve channels: a reader's sample frame wider than any fixed scratch size would assume.
 TEST(AudioMixer, MixesAFileWithMoreChannelsThanEightDownToTheMixingLayout)
 {
-    kvtest::AudioProject project(2 * Step);
+    kvtest::AudioProject project(2 * MixStep);
     const QString path = project.dir() + "/wide.wav";
-    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 12, 2 * Step, [](int k, double t) {
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 12, 2 * MixStep, [](int k, double t) {
         return k < 2 ? float(0.4 * std::sin(2 * M_PI * 300 * t)) : 0.0f;
     }));
-    project.addClip(project.addItem(path, 2 * Step), project.addAudioTrack(), 0.0);
+    project.addClip(project.addItem(path, 2 * MixStep), project.addAudioTrack(), 0.0);
     audiomixer mixer(false);
     const std::vector<float> mixed = mixBuffers(mixer, project.document(), 60);
     ASSERT_EQ(mixed.size(), std::size_t(60 * Frames * 2));
@@ -369,10 +369,10 @@ QString neverYields(const QHash<QString, QVariant> &)
 
 TEST(AudioMixer, AGraphThatGivesNothingLeavesItsClipSilentAndTheMixGoesOn)
 {
-    kvtest::AudioProject project(2 * Step);
+    kvtest::AudioProject project(2 * MixStep);
     const QString path = project.dir() + "/tone.wav";
-    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 2 * Step, tone(0.5, 250)));
-    project.addClip(project.addItem(path, 2 * Step), project.addAudioTrack(), 0.0);
+    ASSERT_TRUE(kvtest::writeFloatWav(path, 48000, 2, 2 * MixStep, mixTone(0.5, 250)));
+    project.addClip(project.addItem(path, 2 * MixStep), project.addAudioTrack(), 0.0);
     audiomixer mixer(false);
     mixer.setFilterTextFunction(&neverYields);
     const std::vector<float> mixed = mixBuffers(mixer, project.document(), 10);

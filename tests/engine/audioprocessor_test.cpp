@@ -15,7 +15,7 @@ using kvtest::seconds;
 
 namespace {
 
-constexpr int Frames = 1024;
+constexpr int ProcessedFrames = 1024;
 
 // Takes the next buffer, waiting on the queued event while the queue is empty.
 audiosamplePtr nextBuffer(audioprocessor &processor)
@@ -59,9 +59,9 @@ TEST(AudioProcessor, WithoutSoundGivesZeroBuffersStampedBySampleCount)
         const audiosamplePtr sample = nextBuffer(processor);
         ASSERT_TRUE(sample);
         // 1024 frames at 48 kHz are 213333.3 ticks: stamps follow the frames, not a rounded step.
-        EXPECT_EQ(sample->sampleTime(), qint64(i) * Frames * 10000000 / 48000) << i;
+        EXPECT_EQ(sample->sampleTime(), qint64(i) * ProcessedFrames * 10000000 / 48000) << i;
         EXPECT_EQ(sample->sampleDuration(), 213333);
-        ASSERT_EQ(sample->length(), std::size_t(Frames * 8));
+        ASSERT_EQ(sample->length(), std::size_t(ProcessedFrames * 8));
         EXPECT_EQ(peak(*sample), 0.0f) << i;
     }
     EXPECT_FALSE(processor.finished());
@@ -89,7 +89,7 @@ TEST(AudioProcessor, KeepsAtMostTwentyOneBuffersAndARestartEmptiesTheQueue)
     EXPECT_NEAR(peak(*first), 0.3f, 1e-4);
     const audiosamplePtr second = nextBuffer(processor);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->sampleTime(), restart + qint64(Frames) * 10000000 / 48000);
+    EXPECT_EQ(second->sampleTime(), restart + qint64(ProcessedFrames) * 10000000 / 48000);
 }
 
 TEST(AudioProcessor, SwitchesFormatAndFinishesAtTheEndOfThePicture)
@@ -116,8 +116,8 @@ TEST(AudioProcessor, SwitchesFormatAndFinishesAtTheEndOfThePicture)
     EXPECT_EQ(mixing.sampleRate, 44100);
     EXPECT_EQ(mixing.blockAlign, 8);
     EXPECT_EQ(mixing.sampleType, audioformat::FloatSamples);
-    EXPECT_EQ(first->length(), std::size_t(Frames * 4));
-    EXPECT_EQ(first->sampleDuration(), qint64(Frames) * 10000000 / 44100);
+    EXPECT_EQ(first->length(), std::size_t(ProcessedFrames * 4));
+    EXPECT_EQ(first->sampleDuration(), qint64(ProcessedFrames) * 10000000 / 44100);
     int taken = 1;
     while (!processor.finished() && taken < 100) {
         ASSERT_TRUE(nextBuffer(processor));
@@ -170,14 +170,14 @@ TEST(AudioProcessor, SoundStaysWithinOneBufferOfTheProjectTimeOverTenMinutesOfSp
     // The level of the left channel every 5 ms (240 frames), from the buffers' own stamps.
     constexpr int Window = 240;
     std::vector<float> level(std::size_t(600.0 * 48000 / Window) + 1, 0.0f);
-    const int buffers = int(600.0 * 48000 / Frames);
+    const int buffers = int(600.0 * 48000 / ProcessedFrames);
     for (int b = 0; b < buffers; ++b) {
         const audiosamplePtr sample = nextBuffer(processor);
         ASSERT_TRUE(sample) << b;
         const qint64 firstFrame = (sample->sampleTime() * 48000 + 5000000) / 10000000;
-        ASSERT_EQ(firstFrame, qint64(b) * Frames) << b;
+        ASSERT_EQ(firstFrame, qint64(b) * ProcessedFrames) << b;
         const float *data = reinterpret_cast<const float *>(sample->data());
-        for (int f = 0; f < Frames; ++f) {
+        for (int f = 0; f < ProcessedFrames; ++f) {
             const std::size_t w = std::size_t((firstFrame + f) / Window);
             if (w < level.size())
                 level[w] += data[f * 2] * data[f * 2];
@@ -186,7 +186,7 @@ TEST(AudioProcessor, SoundStaysWithinOneBufferOfTheProjectTimeOverTenMinutesOfSp
     for (float &value : level)
         value = std::sqrt(value / Window) * float(M_SQRT2);
 
-    const double buffer = double(Frames) / 48000;
+    const double buffer = double(ProcessedFrames) / 48000;
     double worst = 0;
     int drops = 0;
     for (int i = 0; i < 10; ++i) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::int64_t TicksPerSecond = 10000000;
+constexpr std::int64_t AudioTicksPerSecond = 10000000;
 
 // Two different tones, so that a channel swap or a misplaced seek shows.
 const QStringList Source{"-f", "lavfi", "-i",
@@ -141,7 +141,7 @@ TEST_P(AudioReader, SeeksToTheSampleFrameOfThePosition)
             total += frames;
         }
         const QVector<float> read(block.begin(), block.end());
-        const int first = int(position * rate / TicksPerSecond) * 2;
+        const int first = int(position * rate / AudioTicksPerSecond) * 2;
         EXPECT_LE(kvtest::maxAbsDifference(read, 0, m_reference, first, 4096), GetParam().tolerance * 10);
     }
 }
@@ -388,7 +388,7 @@ TEST_P(AudioReaderMediaOrigin, SoundStartingAfterThePictureKeepsItsPlace)
     // container's time stamps, which Matroska keeps in whole milliseconds.
     for (const double seconds : {lead / 2, lead + 0.3}) {
         SCOPED_TRACE(seconds);
-        ASSERT_EQ(reader->seek(std::int64_t(seconds * TicksPerSecond)), 0);
+        ASSERT_EQ(reader->seek(std::int64_t(seconds * AudioTicksPerSecond)), 0);
         const std::vector<float> after = readToEnd(*reader, 1000);
         const int first = int(std::lround(seconds * rate));
         const QVector<float> rest(after.begin(), after.end());

@@ -58,7 +58,7 @@ bool samePixels(const AVFrame *a, const AVFrame *b)
 
 // One step of a decode job's use: s (start), t (take, expecting a conversion or nothing) or c
 // (clear), on frame A, B or C at the small or large size.
-struct Step
+struct AheadStep
 {
     char action;
     char frame = ' ';
@@ -66,10 +66,10 @@ struct Step
     bool converted = false;
 };
 
-struct Case
+struct AheadCase
 {
     const char *name;
-    std::vector<Step> steps;
+    std::vector<AheadStep> steps;
 };
 
 } // namespace
@@ -80,7 +80,7 @@ TEST(AheadConverter, QueuesDropsAndHandsOutTheFramesAskedFor)
     for (const auto &frame : frames)
         ASSERT_TRUE(frame);
     const QSize sizes[] = {QSize(48, 32), QSize(96, 64)};
-    const Case cases[] = {
+    const AheadCase cases[] = {
         {"a second waits behind the first",
          {{'s', 'A', false}, {'s', 'B', false}, {'t', 'A', false, true}, {'t', 'B', false, true}}},
         {"a third drops the oldest",
@@ -108,10 +108,10 @@ TEST(AheadConverter, QueuesDropsAndHandsOutTheFramesAskedFor)
          {{'t', 'C', false, false}, {'s', 'C', true}, {'t', 'C', true, true}}},
     };
     frameconverter direct;
-    for (const Case &c : cases) {
+    for (const AheadCase &c : cases) {
         aheadconverter ahead;
         int index = 0;
-        for (const Step &step : c.steps) {
+        for (const AheadStep &step : c.steps) {
             const std::string where = std::string(c.name) + ", step " + std::to_string(index++);
             if (step.action == 'c') {
                 ahead.clear();

@@ -32,7 +32,7 @@ namespace PK = PropertyKeys;
 namespace {
 
 const QSize frameSize(320, 180);
-const Time second = Time::fromMsecs(1000);
+const Time layerSecond = Time::fromMsecs(1000);
 const QRgb red = qRgb(255, 0, 0);
 const QRgb green = qRgb(0, 255, 0);
 const QRgb blue = qRgb(0, 0, 255);
@@ -134,7 +134,7 @@ protected:
     {
         if (!properties.contains(PK::BlurBackground))
             properties.insert(PK::BlurBackground, false);
-        return kvtest::composeClip(Enums::PhotoClip, path, Time(), second * 2, properties);
+        return kvtest::composeClip(Enums::PhotoClip, path, Time(), layerSecond * 2, properties);
     }
 
     std::shared_ptr<WinEvent> m_wake = WinEvent::create();
@@ -156,7 +156,7 @@ bool ClipLayerTest::s_videoMade = false;
 TEST_F(ClipLayerTest, AVideoFrameFillsTheFrameUpright)
 {
     ASSERT_TRUE(s_videoMade);
-    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2);
+    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), layerSecond * 2);
     const Time time = Time::fromMsecs(500);
     decode(clip, time);
     expectQuadrants(layer(clip, time), QRect(QPoint(0, 0), frameSize), 12);
@@ -181,7 +181,7 @@ TEST_F(ClipLayerTest, ACroppedVideoShowsItsCropWhereverItLiesAndBarsOnlyBesideAN
         {QRectF(0.0, 0.0, 0.5, 1.0), true, red, green, 255},    // narrower: blurred bars beside it
     };
     const Time time = Time::fromMsecs(500);
-    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2,
+    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), layerSecond * 2,
                                                 {{PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop)}});
     decode(clip, time);
     for (int caseIndex = 0; caseIndex < int(std::size(cases)); ++caseIndex) {
@@ -202,7 +202,7 @@ TEST_F(ClipLayerTest, ACroppedVideoShowsItsCropWhereverItLiesAndBarsOnlyBesideAN
 TEST_F(ClipLayerTest, AVideoWithoutItsFrameFailsTheLayer)
 {
     ASSERT_TRUE(s_videoMade);
-    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2);
+    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), layerSecond * 2);
     HRESULT hr = S_OK;
     EXPECT_TRUE(layer(clip, Time(), &hr).isNull());
     EXPECT_EQ(hr, E_FAIL);
@@ -213,7 +213,7 @@ TEST_F(ClipLayerTest, AReversedClipShowsItsStoredFrameWithTheCropMirroredForTheS
     Document document(DocType::Simple, 16.0 / 9.0);
     m_context.setDocument(&document);
     // The top half of the source: red and blue, never the green and yellow of the bottom half.
-    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2,
+    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), layerSecond * 2,
                                                 {{PK::Reverse, true},
                                                  {PK::BlurBackground, false},
                                                  {PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop)},
@@ -277,8 +277,8 @@ TEST_F(ClipLayerTest, PicturesOverThePixelBudgetShowBlackUndecoded)
     for (int mode : {rendercontext::Play, rendercontext::Encoding}) {
         m_context.setMode(mode);
         m_context.setPhotoCache(mode == rendercontext::Play ? cache : nullptr);
-        const DocClipPtr clips[] = {photo(still), kvtest::composeClip(Enums::PhotoClip, moving, Time(), second * 2, {},
-                                                                      {{PK::ImageAnimationSupport, true}})};
+        const DocClipPtr clips[] = {photo(still), kvtest::composeClip(Enums::PhotoClip, moving, Time(), layerSecond * 2,
+                                                                      {}, {{PK::ImageAnimationSupport, true}})};
         for (const DocClipPtr &clip : clips) {
             SCOPED_TRACE(clip->filePath().toStdString() +
                          (mode == rendercontext::Play ? " in the preview" : " exported"));
@@ -308,8 +308,8 @@ TEST_F(ClipLayerTest, CropStrategyShowsTheCropAndFitIgnoresIt)
 
 TEST_F(ClipLayerTest, AColourClipFillsTheFrame)
 {
-    const DocClipPtr clip =
-        kvtest::composeClip(Enums::ColorClip, QString(), Time(), second, {{PK::Brush, QBrush(QColor(30, 120, 200))}});
+    const DocClipPtr clip = kvtest::composeClip(Enums::ColorClip, QString(), Time(), layerSecond,
+                                                {{PK::Brush, QBrush(QColor(30, 120, 200))}});
     const QImage picture = layer(clip, Time());
     ASSERT_FALSE(picture.isNull());
     for (const QPoint &point : {QPoint(2, 2), QPoint(160, 90), QPoint(317, 177)})
@@ -322,7 +322,7 @@ TEST_F(ClipLayerTest, AGradientRunsTopToBottomOnTheUprightFrame)
     gradient.setColorAt(0, QColor(255, 0, 0));
     gradient.setColorAt(1, QColor(0, 0, 255));
     const DocClipPtr clip =
-        kvtest::composeClip(Enums::ColorClip, QString(), Time(), second, {{PK::Brush, QBrush(gradient)}});
+        kvtest::composeClip(Enums::ColorClip, QString(), Time(), layerSecond, {{PK::Brush, QBrush(gradient)}});
     const QImage picture = layer(clip, Time());
     ASSERT_FALSE(picture.isNull());
     // The gradient's unit square scaled to the frame's smaller side (180) spans the whole height.
@@ -335,8 +335,8 @@ TEST_F(ClipLayerTest, AGradientRunsTopToBottomOnTheUprightFrame)
 
 TEST_F(ClipLayerTest, StillLayersAreUploadedOncePerMode)
 {
-    const DocClipPtr clip =
-        kvtest::composeClip(Enums::ColorClip, QString(), Time(), second, {{PK::Brush, QBrush(QColor(10, 200, 90))}});
+    const DocClipPtr clip = kvtest::composeClip(Enums::ColorClip, QString(), Time(), layerSecond,
+                                                {{PK::Brush, QBrush(QColor(10, 200, 90))}});
     const QImage first = layer(clip, Time());
     EXPECT_EQ(m_context.layerUploads(), 1);
     const QImage again = layer(clip, Time::fromMsecs(40));
@@ -366,12 +366,12 @@ TEST_F(ClipLayerTest, AnimatedPicturesFollowTheirFrameDelays)
         {"no delays at all: 100 ms each", {0, 0, 0}, {red, green, blue, red, red, green, green}},
     };
     const int offsetsMs[] = {50, 150, 250, 350, 399, 400, 450};
-    const Time position = second * 3;
+    const Time position = layerSecond * 3;
     for (const Case &test : cases) {
         const QString path = s_dir->filePath(QString::fromLatin1(test.name).replace(' ', '_') + ".gif");
         ASSERT_TRUE(kvtest::writeGif(path, {0, 1, 2}, test.delaysCs));
-        const DocClipPtr clip =
-            kvtest::composeClip(Enums::PhotoClip, path, position, second * 5, {}, {{PK::ImageAnimationSupport, true}});
+        const DocClipPtr clip = kvtest::composeClip(Enums::PhotoClip, path, position, layerSecond * 5, {},
+                                                    {{PK::ImageAnimationSupport, true}});
         ASSERT_TRUE(clip->imageAnimationSupport());
         for (int i = 0; i < 7; ++i) {
             const QImage picture = layer(clip, position + Time::fromMsecs(offsetsMs[i]));
@@ -387,11 +387,11 @@ TEST_F(ClipLayerTest, LongAnimationCyclesKeepTheirFrameTimes)
 {
     const QString path = s_dir->filePath(QStringLiteral("slow.gif"));
     ASSERT_TRUE(kvtest::writeGif(path, {0, 1}, {65535, 65535}));
-    const DocClipPtr clip =
-        kvtest::composeClip(Enums::PhotoClip, path, Time(), second * 3000, {}, {{PK::ImageAnimationSupport, true}});
+    const DocClipPtr clip = kvtest::composeClip(Enums::PhotoClip, path, Time(), layerSecond * 3000, {},
+                                                {{PK::ImageAnimationSupport, true}});
     const std::pair<int, QRgb> expected[] = {{600, red}, {700, green}, {1300, green}, {1400, red}, {2000, green}};
     for (const auto &[seconds, color] : expected) {
-        const QImage picture = layer(clip, second * seconds);
+        const QImage picture = layer(clip, layerSecond * seconds);
         ASSERT_FALSE(picture.isNull());
         EXPECT_LE(kvtest::colorDistance(picture.pixel(160, 90), color), 3) << seconds << " s";
     }
@@ -418,8 +418,8 @@ TEST_F(ClipLayerTest, SourceAndClipRotationsAddUp)
     auto place = [&](Enums::ClipType type, int sourceRotation, int clipRotation) {
         ClipProperties::RotateFlipStruct rotateFlip;
         rotateFlip.angle = clipRotation;
-        const DocClipPtr clip =
-            kvtest::composeClip(type, QString(), Time(), second, {{PK::RotateFlip, QVariant::fromValue(rotateFlip)}});
+        const DocClipPtr clip = kvtest::composeClip(type, QString(), Time(), layerSecond,
+                                                    {{PK::RotateFlip, QVariant::fromValue(rotateFlip)}});
         if (type == Enums::VideoClip)
             m_context.clipState(clip->uuid()).rotation = sourceRotation;
         rendertarget *target = nullptr;
@@ -448,7 +448,7 @@ TEST_F(ClipLayerTest, AQuarterTurnIsClockwise)
     const QVariant turn = QVariant::fromValue(rotateFlip);
     const DocClipPtr clips[] = {
         photo(s_quadrantPhoto, {{PK::RotateFlip, turn}}),
-        kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), second * 2,
+        kvtest::composeClip(Enums::VideoClip, s_quadrantVideo, Time(), layerSecond * 2,
                             {{PK::RotateFlip, turn}, {PK::BlurBackground, false}}),
     };
     for (const DocClipPtr &clip : clips) {
@@ -517,7 +517,7 @@ TEST_F(ClipLayerTest, AnOpaqueStillThatCoversTheFrameHidesItsBarsAndDrawsNone)
     };
     const auto colour = [](QColor color) {
         return [color](bool bars) {
-            return kvtest::composeClip(Enums::ColorClip, QString(), Time(), second,
+            return kvtest::composeClip(Enums::ColorClip, QString(), Time(), layerSecond,
                                        {{PK::Brush, QBrush(color)}, {PK::BlurBackground, bars}});
         };
     };
@@ -618,7 +618,7 @@ TEST(ClipLayerCrop, OnlyTheCropStrategyWithARectangleCrops)
         {{{PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop)}, {PK::CropRect, QRectF()}}, QRectF(0, 0, 1, 1)},
     };
     for (const Case &test : cases) {
-        const DocClipPtr clip = kvtest::composeClip(Enums::PhotoClip, QString(), Time(), second, test.properties);
+        const DocClipPtr clip = kvtest::composeClip(Enums::PhotoClip, QString(), Time(), layerSecond, test.properties);
         EXPECT_EQ(cliplayer::sourceCropRect(*clip), test.expected);
     }
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const Time second = Time::fromMsecs(1000);
+const Time poolSecond = Time::fromMsecs(1000);
 
 class DecoderPoolTest : public ::testing::Test
 {
@@ -42,10 +42,10 @@ protected:
     // The first and the second half of the 2 s video as two scenes one after the other.
     static DocClipPtr half(int index)
     {
-        return kvtest::composeClip(Enums::VideoClip, s_video, second * index, second,
-                                   {{PropertyKeys::LeftTrimSize, QVariant::fromValue(second * index)},
-                                    {PropertyKeys::RightTrimSize, QVariant::fromValue(second * (1 - index))}},
-                                   {{PropertyKeys::Duration, QVariant::fromValue(second * 2)}});
+        return kvtest::composeClip(Enums::VideoClip, s_video, poolSecond * index, poolSecond,
+                                   {{PropertyKeys::LeftTrimSize, QVariant::fromValue(poolSecond * index)},
+                                    {PropertyKeys::RightTrimSize, QVariant::fromValue(poolSecond * (1 - index))}},
+                                   {{PropertyKeys::Duration, QVariant::fromValue(poolSecond * 2)}});
     }
 
     static QHash<QString, DocClipPtr> table(std::initializer_list<DocClipPtr> clips)
@@ -123,13 +123,13 @@ TEST_F(DecoderPoolTest, AClipRolledAheadEntersWithItsReaderOpenAndItsFirstFrameD
 TEST_F(DecoderPoolTest, AClipNoLongerAboutToEnterLetsGoOfItsRolledReader)
 {
     const DocClipPtr clip = half(1);
-    m_pool.preroll({{clip->uuid(), qMakePair(clip, clip->mediaTimeAt(second))}});
+    m_pool.preroll({{clip->uuid(), qMakePair(clip, clip->mediaTimeAt(poolSecond))}});
     ASSERT_TRUE(m_pool.isPrerolling(clip->uuid()));
     m_pool.preroll({});
     EXPECT_FALSE(m_pool.isPrerolling(clip->uuid()));
 
     // Entering later opens a reader of its own.
-    m_pool.update(table({clip}), second);
+    m_pool.update(table({clip}), poolSecond);
     EXPECT_TRUE(m_pool.reader(clip->uuid()));
     EXPECT_EQ(m_pool.openedReaders(), 2);
 }
@@ -189,7 +189,7 @@ TEST_F(DecoderPoolTest, AHeldFrameAnswersItsTimeAfterItsReaderMovedOn)
 TEST_F(DecoderPoolTest, AMissingFileReportsItsStatusAndIsNeverOpened)
 {
     const DocClipPtr clip =
-        kvtest::composeClip(Enums::VideoClip, s_dir->filePath(QStringLiteral("gone.mp4")), Time(), second);
+        kvtest::composeClip(Enums::VideoClip, s_dir->filePath(QStringLiteral("gone.mp4")), Time(), poolSecond);
     EXPECT_FALSE(m_pool.update(table({clip}), Time()));
     EXPECT_FALSE(m_pool.update(table({clip}), Time::fromMsecs(100)));
     int status = decoderpool::NoFrame;
@@ -216,7 +216,7 @@ TEST_F(DecoderPoolTest, AFileNoDecoderReadsReportsCannotDecode)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, broken, Time(), second);
+    const DocClipPtr clip = kvtest::composeClip(Enums::VideoClip, broken, Time(), poolSecond);
     m_pool.update(table({clip}), Time());
     int status = decoderpool::NoFrame;
     VideoSample sample;
@@ -263,11 +263,11 @@ TEST_P(DecoderPoolTurnsTest, ClipsOfTheSameFilesShareTwoReadersWhichGoOnceTheCli
     QVector<DocClipPtr> clips;
     for (int i = 0; i < 8; ++i) {
         const Time leftTrim = Time::fromMsecs(leftTrimsMs[i]);
-        clips.append(
-            kvtest::composeClip(Enums::VideoClip, i % 2 ? s_flipped : s_video, step * i, length,
-                                {{PropertyKeys::LeftTrimSize, QVariant::fromValue(leftTrim)},
-                                 {PropertyKeys::RightTrimSize, QVariant::fromValue(second * 2 - leftTrim - length)}},
-                                {{PropertyKeys::Duration, QVariant::fromValue(second * 2)}}));
+        clips.append(kvtest::composeClip(
+            Enums::VideoClip, i % 2 ? s_flipped : s_video, step * i, length,
+            {{PropertyKeys::LeftTrimSize, QVariant::fromValue(leftTrim)},
+             {PropertyKeys::RightTrimSize, QVariant::fromValue(poolSecond * 2 - leftTrim - length)}},
+            {{PropertyKeys::Duration, QVariant::fromValue(poolSecond * 2)}}));
     }
     const int decodersBefore = mfreadervideo::openDecoders();
     int mostDecoders = 0;
@@ -276,7 +276,7 @@ TEST_P(DecoderPoolTurnsTest, ClipsOfTheSameFilesShareTwoReadersWhichGoOnceTheCli
         QHash<QString, QPair<DocClipPtr, Time>> upcoming;
         QHash<QString, DocClipPtr> active;
         for (const DocClipPtr &clip : qAsConst(clips)) {
-            if (clip->clipPos() > position && clip->clipPos() <= position + second)
+            if (clip->clipPos() > position && clip->clipPos() <= position + poolSecond)
                 upcoming.insert(clip->uuid(), qMakePair(clip, clip->mediaTimeAt(clip->clipPos())));
             else if (clip->clipPos() <= position && position < clip->clipEnd())
                 active.insert(clip->uuid(), clip);
@@ -331,8 +331,8 @@ TEST_F(DecoderPoolTest, ReadersOfFilesTheEditHasLeftCloseWhileItGoesOn)
         clips.append(
             kvtest::composeClip(Enums::VideoClip, files[i], step * i, step,
                                 {{PropertyKeys::LeftTrimSize, QVariant::fromValue(leftTrim)},
-                                 {PropertyKeys::RightTrimSize, QVariant::fromValue(second * 2 - leftTrim - step)}},
-                                {{PropertyKeys::Duration, QVariant::fromValue(second * 2)}}));
+                                 {PropertyKeys::RightTrimSize, QVariant::fromValue(poolSecond * 2 - leftTrim - step)}},
+                                {{PropertyKeys::Duration, QVariant::fromValue(poolSecond * 2)}}));
     }
     // The first two files are last read by the fourth clip, and no clip after it reads them.
     const Time firstFilesLeft = clips[3]->clipEnd();
@@ -346,7 +346,7 @@ TEST_F(DecoderPoolTest, ReadersOfFilesTheEditHasLeftCloseWhileItGoesOn)
         QHash<QString, QPair<DocClipPtr, Time>> upcoming;
         QHash<QString, DocClipPtr> active;
         for (const DocClipPtr &clip : qAsConst(clips)) {
-            if (clip->clipPos() > position && clip->clipPos() <= position + second)
+            if (clip->clipPos() > position && clip->clipPos() <= position + poolSecond)
                 upcoming.insert(clip->uuid(), qMakePair(clip, clip->mediaTimeAt(clip->clipPos())));
             else if (clip->clipPos() <= position && position < clip->clipEnd())
                 active.insert(clip->uuid(), clip);

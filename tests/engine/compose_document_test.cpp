@@ -25,7 +25,7 @@ namespace {
 
 using kvtest::ComposeDocument;
 
-const QSize frameSize(1920, 1080);
+const QSize documentFrameSize(1920, 1080);
 constexpr int Tolerance = 6;
 // Pixels closer than this to an edge of the expected picture are not compared.
 constexpr double EdgeMarginPixels = 10.0;
@@ -33,7 +33,7 @@ constexpr double EdgeMarginPixels = 10.0;
 // An expected colour, or nothing where the picture has an edge nearby.
 using Expected = std::function<bool(double u, double v, QRgb &color)>;
 
-int channelDistance(QRgb a, QRgb b)
+int documentChannelDistance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
@@ -62,8 +62,8 @@ Expected photoAt(double progress)
     return [zoom](double u, double v, QRgb &color) {
         const double x = (u - 0.5) / zoom + 0.5;
         const double y = (v - 0.5) / zoom + 0.5;
-        if (!awayFrom(x, 0.5, EdgeMarginPixels / frameSize.width()) ||
-            !awayFrom(y, 0.5, EdgeMarginPixels / frameSize.height()))
+        if (!awayFrom(x, 0.5, EdgeMarginPixels / documentFrameSize.width()) ||
+            !awayFrom(y, 0.5, EdgeMarginPixels / documentFrameSize.height()))
             return false;
         color = greyOf(ComposeDocument::quadrant((y < 0.5 ? 0 : 2) + (x < 0.5 ? 0 : 1)));
         return true;
@@ -74,7 +74,7 @@ Expected videoAt()
 {
     return [](double u, double, QRgb &color) {
         for (int edge = 1; edge < 4; ++edge) {
-            if (!awayFrom(u, edge / 4.0, EdgeMarginPixels / frameSize.width()))
+            if (!awayFrom(u, edge / 4.0, EdgeMarginPixels / documentFrameSize.width()))
                 return false;
         }
         color = ComposeDocument::band(std::min(3, int(u * 4.0)));
@@ -98,14 +98,15 @@ Expected colorWithPip(double opacity)
 {
     return [opacity](double u, double v, QRgb &color) {
         // The box: a square of 0.3 of the frame's height, centred on (0.7, 0.3) of the upright frame.
-        const double halfWidth = ComposeDocument::PipSide * frameSize.height() / 2.0 / frameSize.width();
+        const double halfWidth =
+            ComposeDocument::PipSide * documentFrameSize.height() / 2.0 / documentFrameSize.width();
         const double halfHeight = ComposeDocument::PipSide / 2.0;
         const double left = ComposeDocument::PipX - halfWidth;
         const double right = ComposeDocument::PipX + halfWidth;
         const double top = ComposeDocument::PipY - halfHeight;
         const double bottom = ComposeDocument::PipY + halfHeight;
-        const double mx = EdgeMarginPixels / frameSize.width();
-        const double my = EdgeMarginPixels / frameSize.height();
+        const double mx = EdgeMarginPixels / documentFrameSize.width();
+        const double my = EdgeMarginPixels / documentFrameSize.height();
         if (!awayFrom(u, left, mx) || !awayFrom(u, right, mx) || !awayFrom(v, top, my) || !awayFrom(v, bottom, my))
             return false;
         const bool inside = u > left && u < right && v > top && v < bottom;
@@ -133,7 +134,7 @@ Comparison compare(const QImage &upright, const Expected &expected, const QRect 
             if (!expected((x + 0.5) / upright.width(), (y + 0.5) / upright.height(), color))
                 continue;
             ++result.compared;
-            result.worst = std::max(result.worst, channelDistance(upright.pixel(x, y), color));
+            result.worst = std::max(result.worst, documentChannelDistance(upright.pixel(x, y), color));
         }
     }
     return result;
@@ -143,9 +144,9 @@ class ComposeDocumentTest : public testing::Test
 {
 protected:
     ComposeDocumentTest()
-        : gl(frameSize)
+        : gl(documentFrameSize)
         , media(folder.path())
-        , context(gl.device(), frameSize, rendercontext::Encoding)
+        , context(gl.device(), documentFrameSize, rendercontext::Encoding)
     {
         context.setWakeEvent(wake);
         scene.setDocument(&media.document());

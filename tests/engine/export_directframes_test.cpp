@@ -49,7 +49,7 @@ const QString DissolveShader = QStringLiteral("{D7D80A6A-CD3E-4390-B9F2-D2BD30C5
 const QString BlackAndWhiteShader = QStringLiteral("{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}");
 
 // A 2 s clip of the lavfi source at the size, H.264 4:2:0 tagged with the matrix and range given.
-bool makeClip(const QString &path, const QString &source, const QSize &size, const QString &matrix)
+bool makeDirectClip(const QString &path, const QString &source, const QSize &size, const QString &matrix)
 {
     // The source's own options come after its name ("gradients=speed=0.3"), the common ones after those.
     const QString filter = QStringLiteral("%1%2s=%3x%4:r=%5:d=2")
@@ -148,8 +148,8 @@ struct JoinedClips
     explicit JoinedClips(const QTemporaryDir &dir)
         : gradient(dir.filePath("gradient.mp4"))
         , pattern(dir.filePath("pattern.mp4"))
-        , made(makeClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709") &&
-               makeClip(pattern, "testsrc2", FrameSize, "bt709"))
+        , made(makeDirectClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709") &&
+               makeDirectClip(pattern, "testsrc2", FrameSize, "bt709"))
     {
     }
     bool isValid() const { return made; }
@@ -270,9 +270,9 @@ TEST(ExportDirectFrames, OnlyAFrameOfOneUntouchedClipAtTheOutputsSizeAndColoursS
     const QString gradient = dir.filePath("gradient.mp4");
     const QString pattern = dir.filePath("pattern.mp4");
     const QString sdPattern = dir.filePath("pattern601.mp4");
-    ASSERT_TRUE(makeClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709"));
-    ASSERT_TRUE(makeClip(pattern, "testsrc2", FrameSize, "bt709"));
-    ASSERT_TRUE(makeClip(sdPattern, "testsrc2", FrameSize, "smpte170m"));
+    ASSERT_TRUE(makeDirectClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709"));
+    ASSERT_TRUE(makeDirectClip(pattern, "testsrc2", FrameSize, "bt709"));
+    ASSERT_TRUE(makeDirectClip(sdPattern, "testsrc2", FrameSize, "smpte170m"));
     QImage mark(32, 32, QImage::Format_ARGB32);
     mark.fill(qRgba(255, 255, 255, 200));
     const QString watermark = dir.filePath("mark.png");

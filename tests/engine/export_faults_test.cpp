@@ -41,7 +41,7 @@ namespace {
 
 constexpr qint64 kFaultTicksPerSecond = 10000000;
 // Only a hang may end a wait: under a sanitizer on a loaded machine one export takes minutes.
-constexpr int EndWaitMs = 540000;
+constexpr int FaultsEndWaitMs = 540000;
 const char ChildOutputVariable[] = "KV_EXPORT_CHILD_OUTPUT";
 const char ChildDataVariable[] = "KV_EXPORT_CHILD_DATA_HOME";
 const char ChildLinePrefix[] = "kvexport ";
@@ -222,7 +222,7 @@ TEST(ExportChild, RunOneExport)
         [](const QString &text) { tellParent("error " + text.toUtf8().replace('\n', "\\n")); }, direct);
     tellParent("starting");
     run.encoder.start();
-    ASSERT_TRUE(run.encoder.waitUntilEnded(EndWaitMs));
+    ASSERT_TRUE(run.encoder.waitUntilEnded(FaultsEndWaitMs));
     tellParent("ended");
 }
 
@@ -253,10 +253,10 @@ TEST_F(ExportFaults, KillAtRandomMoments)
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExportChild.RunOneExport"});
-        ASSERT_TRUE(child.waitForStarted(EndWaitMs));
+        ASSERT_TRUE(child.waitForStarted(FaultsEndWaitMs));
         bool completed = false;
         bool sentKill = false;
-        while (!sentKill && child.waitForReadyRead(EndWaitMs)) {
+        while (!sentKill && child.waitForReadyRead(FaultsEndWaitMs)) {
             while (!sentKill && child.canReadLine()) {
                 const QByteArray line = child.readLine().trimmed();
                 if (!line.startsWith(ChildLinePrefix))
@@ -272,7 +272,7 @@ TEST_F(ExportFaults, KillAtRandomMoments)
                 }
             }
         }
-        ASSERT_TRUE(child.waitForFinished(EndWaitMs));
+        ASSERT_TRUE(child.waitForFinished(FaultsEndWaitMs));
         killed += child.exitStatus() == QProcess::CrashExit;
         completed = completed || child.readAllStandardOutput().contains(QByteArray(ChildLinePrefix) + "completed");
 
@@ -315,12 +315,12 @@ TEST_F(ExportFaults, CancelAtRandomMoments)
         tiny.encoder.setOutputPath(output);
         tiny.encoder.start();
         if (moment >= 1 && moment <= Frames + 1) {
-            reached->wait(EndWaitMs);
+            reached->wait(FaultsEndWaitMs);
         } else if (moment == Frames + 2) {
-            ASSERT_TRUE(tiny.encoder.waitUntilEnded(EndWaitMs));
+            ASSERT_TRUE(tiny.encoder.waitUntilEnded(FaultsEndWaitMs));
         }
         tiny.encoder.cancel();
-        ASSERT_TRUE(tiny.encoder.waitUntilEnded(EndWaitMs));
+        ASSERT_TRUE(tiny.encoder.waitUntilEnded(FaultsEndWaitMs));
         QCoreApplication::processEvents();
         const QStringList states = log.states();
         cancelledRuns += states.contains("canceled");
@@ -347,7 +347,7 @@ TEST_F(ExportFaults, FullDiskAtFiveLevels)
         const QString whole = prepareOutput("whole", format);
         tiny.encoder.setOutputPath(whole);
         tiny.encoder.start();
-        ASSERT_TRUE(tiny.encoder.waitUntilEnded(EndWaitMs));
+        ASSERT_TRUE(tiny.encoder.waitUntilEnded(FaultsEndWaitMs));
         const qint64 size = QFileInfo(whole).size();
         ASSERT_NE(exporttest::readFile(whole), m_earlier.value(format));
         for (double level : levels) {
@@ -359,7 +359,7 @@ TEST_F(ExportFaults, FullDiskAtFiveLevels)
             {
                 exporttest::FileSizeLimit full(limit);
                 tiny.encoder.start();
-                ASSERT_TRUE(tiny.encoder.waitUntilEnded(EndWaitMs));
+                ASSERT_TRUE(tiny.encoder.waitUntilEnded(FaultsEndWaitMs));
             }
             EXPECT_FALSE(log.states().contains("completed"));
             ASSERT_EQ(log.errors().size(), 1) << log.states().join(",").toStdString();
@@ -398,7 +398,7 @@ TEST_F(ExportFaults, ReadOnlyFolderNamesTheReason)
                                    filter);
     else
         child.start(QCoreApplication::applicationFilePath(), filter);
-    ASSERT_TRUE(child.waitForFinished(EndWaitMs));
+    ASSERT_TRUE(child.waitForFinished(FaultsEndWaitMs));
     ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
     QStringList errors;

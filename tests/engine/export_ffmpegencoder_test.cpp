@@ -17,7 +17,7 @@ using namespace exporttest;
 namespace {
 
 constexpr int FrameRate = 30;
-constexpr qint64 TicksPerSecond = 10000000;
+constexpr qint64 FfmpegTicksPerSecond = 10000000;
 
 struct Feed
 {
@@ -40,13 +40,13 @@ Feed feed(ffmpegencoder &encoder, int frames, qint64 audioSamplesWanted)
     if (!result.opened)
         return result;
     result.audioFrameSize = encoder.audioFrameSize();
-    const qint64 period = TicksPerSecond / FrameRate;
+    const qint64 period = FfmpegTicksPerSecond / FrameRate;
     qint64 videoTicks = 0;
     int frameIndex = 0;
     const int width = encoder.width();
     const int height = encoder.height();
     for (;;) {
-        const qint64 audioTicks = result.audioSamples * TicksPerSecond / 48000;
+        const qint64 audioTicks = result.audioSamples * FfmpegTicksPerSecond / 48000;
         const bool audioLeft = result.audioFrameSize > 0 && result.audioSamples < audioSamplesWanted;
         const bool videoLeft = frameIndex < frames;
         if (!audioLeft && !videoLeft)

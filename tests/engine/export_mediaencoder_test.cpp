@@ -38,9 +38,9 @@ using kvtest::seconds;
 
 namespace {
 
-constexpr qint64 TicksPerSecond = 10000000;
-constexpr qint64 Minute = 60 * TicksPerSecond;
-constexpr int EndWaitMs = 60000;
+constexpr qint64 EncoderTicksPerSecond = 10000000;
+constexpr qint64 Minute = 60 * EncoderTicksPerSecond;
+constexpr int ExportEndWaitMs = 60000;
 
 // What the encoder emitted, in order, caught on the emitting thread.
 struct Emitted
@@ -50,10 +50,10 @@ struct Emitted
     QString text;
 };
 
-class Recorder
+class ExportRecorder
 {
 public:
-    explicit Recorder(mediaencoder &encoder)
+    explicit ExportRecorder(mediaencoder &encoder)
     {
         auto add = [this](const QString &name, qint64 value = 0, const QString &text = QString()) {
             QMutexLocker lock(&m_lock);
@@ -162,7 +162,7 @@ int videoFrameCount(const QString &path)
 }
 
 // Every frame of the file's video as opaque ARGB32, converted back with the matrix it was written in.
-QVector<QImage> decodedFrames(const QString &path, const QSize &size, const QString &dir)
+QVector<QImage> decodedExportFrames(const QString &path, const QSize &size, const QString &dir)
 {
     const QString raw = dir + "/frames.raw";
     QVector<QImage> frames;
@@ -183,7 +183,7 @@ QVector<QImage> decodedFrames(const QString &path, const QSize &size, const QStr
 
 // Mean absolute difference per colour channel of the 4 x 4 block averages: the pictures' seeded
 // noise averages out, their moving pattern does not.
-double meanDifference(const QImage &a, const QImage &b)
+double meanExportDifference(const QImage &a, const QImage &b)
 {
     constexpr int Block = 4;
     double sum = 0;
@@ -235,7 +235,7 @@ protected:
         m_encoder.setDocument(&document);
         m_encoder.setOutputPath(output);
         m_encoder.start();
-        ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+        ASSERT_TRUE(m_encoder.waitUntilEnded(ExportEndWaitMs));
         // The document records the export on its own thread.
         QCoreApplication::processEvents();
     }
@@ -243,7 +243,7 @@ protected:
     QTemporaryDir m_dir;
     std::shared_ptr<PatternControl> m_control = std::make_shared<PatternControl>();
     mediaencoder m_encoder;
-    Recorder m_recorder{m_encoder};
+    ExportRecorder m_recorder{m_encoder};
 };
 
 } // namespace
@@ -265,7 +265,7 @@ TEST_F(ExportJob, Mp3LengthIsTheProjectCutAtTheLimit)
         exportTo(made->document(), output);
         EXPECT_EQ(m_recorder.states().filter("completed").size(), row.limitTicks == 10 * Minute ? 1 : 2);
         EXPECT_NEAR(formatSeconds(output), row.expectedSeconds, 0.05) << output.toStdString();
-        EXPECT_GE(m_recorder.lastTime(), qint64(row.expectedSeconds * TicksPerSecond));
+        EXPECT_GE(m_recorder.lastTime(), qint64(row.expectedSeconds * EncoderTicksPerSecond));
         EXPECT_EQ(made->document().lastExportedPath(), output);
         EXPECT_EQ(made->document().size(), QSize(320, 180));
     }
@@ -281,7 +281,7 @@ TEST_F(ExportJob, EveryFormatRowWritesTheContainerAndCodecsItNames)
     ASSERT_EQ(ExportFormat::all().size(), 3);
     for (const ExportFormat &format : ExportFormat::all()) {
         SCOPED_TRACE(format.suffix);
-        Recorder recorder(m_encoder);
+        ExportRecorder recorder(m_encoder);
         const QString output = path(QStringLiteral("row.%1").arg(format.suffix));
         ASSERT_EQ(ExportFormat::forPath(output), &format);
         exportTo(made->document(), output);
@@ -350,7 +350,7 @@ TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
         for (int i = 0; i < row.frames; ++i)
             expected << std::llround(i * 1e7 / row.frameRate);
         EXPECT_EQ(m_control->framesTaken, expected);
-        const QVector<QImage> frames = decodedFrames(output, QSize(320, 180), m_dir.path());
+        const QVector<QImage> frames = decodedExportFrames(output, QSize(320, 180), m_dir.path());
         ASSERT_EQ(frames.size(), row.frames);
         for (int n : {0, row.frames / 2, row.frames - 1}) {
             const QImage &frame = frames[n];
@@ -358,7 +358,7 @@ TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
             int closest = -1;
             double smallest = 1e9;
             for (int candidate = std::max(0, n - 6); candidate <= n + 6; ++candidate) {
-                const double difference = meanDifference(frame, exporttest::movingPicture(320, 180, candidate));
+                const double difference = meanExportDifference(frame, exporttest::movingPicture(320, 180, candidate));
                 if (difference < smallest) {
                     smallest = difference;
                     closest = candidate;
@@ -381,7 +381,7 @@ TEST_F(ExportJob, EstimateFollowsTheClock)
     exportTo(made->document(), path("estimate.mp3"));
     ASSERT_EQ(m_recorder.errors(), QStringList());
 
-    const qint64 total = 3 * TicksPerSecond;
+    const qint64 total = 3 * EncoderTicksPerSecond;
     QVector<qint64> expected;
     QVector<qint64> actual;
     qint64 step = 0;
@@ -430,7 +430,7 @@ TEST_F(ExportJob, PauseAndResumeFollowTheStateTable)
     const QString output = path("paused.mp4");
     m_encoder.setOutputPath(output);
     m_encoder.start();
-    ASSERT_TRUE(m_control->reachedHold->wait(EndWaitMs));
+    ASSERT_TRUE(m_control->reachedHold->wait(ExportEndWaitMs));
     EXPECT_TRUE(m_encoder.isRunning());
     m_encoder.start(); // running: nothing
     m_encoder.pause();
@@ -439,7 +439,7 @@ TEST_F(ExportJob, PauseAndResumeFollowTheStateTable)
     m_control->release->set();
     m_encoder.start(); // resumes
     EXPECT_FALSE(m_encoder.isPaused());
-    ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+    ASSERT_TRUE(m_encoder.waitUntilEnded(ExportEndWaitMs));
     EXPECT_EQ(m_recorder.states(), QStringList({"started", "paused", "completed"}));
     EXPECT_EQ(videoFrameCount(output), 30);
     EXPECT_FALSE(m_encoder.isRunning());
@@ -463,7 +463,7 @@ TEST_F(ExportJob, CancelledExportIsNeverCompletedAndLeavesNothing)
                  {"paused.webm", true, true}};
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        Recorder recorder(m_encoder);
+        ExportRecorder recorder(m_encoder);
         m_control->release->reset();
         m_control->reachedHold->reset();
         m_control->holdFromFrame = 10;
@@ -471,7 +471,7 @@ TEST_F(ExportJob, CancelledExportIsNeverCompletedAndLeavesNothing)
         m_encoder.setDocument(&made->document());
         m_encoder.setOutputPath(output);
         m_encoder.start();
-        ASSERT_TRUE(m_control->reachedHold->wait(EndWaitMs));
+        ASSERT_TRUE(m_control->reachedHold->wait(ExportEndWaitMs));
         if (row.pauseFirst)
             m_encoder.pause();
         if (row.resumeFirst)
@@ -479,7 +479,7 @@ TEST_F(ExportJob, CancelledExportIsNeverCompletedAndLeavesNothing)
         m_encoder.cancel();
         EXPECT_FALSE(m_encoder.isRunning());
         EXPECT_FALSE(m_encoder.isPaused());
-        ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+        ASSERT_TRUE(m_encoder.waitUntilEnded(ExportEndWaitMs));
         QCoreApplication::processEvents();
         QStringList expected{"started"};
         if (row.pauseFirst)
@@ -548,7 +548,7 @@ TEST_F(ExportJob, FailuresEndWithTheirErrorAndNoCompleted)
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        Recorder recorder(m_encoder);
+        ExportRecorder recorder(m_encoder);
         m_control->failContext = false;
         m_control->holdFromFrame = -1;
         m_encoder.setWatermarkPath(QString());
@@ -583,7 +583,7 @@ TEST_F(ExportJob, SecondStartIsRefusedWhileTheOldThreadLives)
     m_encoder.setDocument(&made->document());
     m_encoder.setOutputPath(output);
     m_encoder.start();
-    ASSERT_TRUE(m_control->reachedHold->wait(EndWaitMs));
+    ASSERT_TRUE(m_control->reachedHold->wait(ExportEndWaitMs));
     m_encoder.cancel();
     EXPECT_FALSE(m_encoder.isRunning());
     m_encoder.start();
@@ -592,7 +592,7 @@ TEST_F(ExportJob, SecondStartIsRefusedWhileTheOldThreadLives)
 
     m_control->blockFromFrame = -1;
     m_control->release->set();
-    ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+    ASSERT_TRUE(m_encoder.waitUntilEnded(ExportEndWaitMs));
     EXPECT_FALSE(QFileInfo::exists(output));
     EXPECT_FALSE(m_recorder.states().contains("completed"));
 
@@ -650,7 +650,7 @@ TEST_F(ExportJob, WriteFailuresEndTheExportWithTheSystemsReason)
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        Recorder recorder(m_encoder);
+        ExportRecorder recorder(m_encoder);
         const QString output = path(row.name);
         {
             exporttest::FileSizeLimit limit(40 * 1024);
@@ -675,7 +675,7 @@ TEST_F(ExportJob, EmptyProjectIsRefusedInEveryFormat)
     Document empty(DocType::Pro, 16.0 / 9.0);
     for (const QString name : {"empty.mp4", "empty.webm", "empty.mp3"}) {
         SCOPED_TRACE(name.toStdString());
-        Recorder recorder(m_encoder);
+        ExportRecorder recorder(m_encoder);
         exportTo(empty, path(name));
         EXPECT_EQ(recorder.errors(), QStringList{exportjob::emptyProjectErrorText()});
         EXPECT_TRUE(recorder.states().filter("completed").isEmpty());
@@ -701,11 +701,11 @@ TEST_F(ExportJob, CancelDuringTheSetUpIsKept)
     m_encoder.setDocument(&made->document());
     m_encoder.setOutputPath(output);
     m_encoder.start();
-    ASSERT_TRUE(m_control->reachedHold->wait(EndWaitMs));
+    ASSERT_TRUE(m_control->reachedHold->wait(ExportEndWaitMs));
     // The thread is held inside its set-up past the cancel's wait; the cancel must still hold.
     m_encoder.cancel();
     m_control->release->set();
-    ASSERT_TRUE(m_encoder.waitUntilEnded(EndWaitMs));
+    ASSERT_TRUE(m_encoder.waitUntilEnded(ExportEndWaitMs));
     EXPECT_EQ(m_recorder.states(), QStringList{"canceled"});
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"setup.mp4"});
     QFile after(output);
@@ -781,7 +781,7 @@ TEST_F(ExportJob, ClipsWhoseMediaCannotBeReadStopTheExportNamingTheFile)
         const MediaLibraryItem item = made->addItem(row.file, 1.0, row.type);
         const QString track = row.type == Enums::AudioClip ? made->addAudioTrack() : made->mainTrack();
         made->addClip(item, track, row.type == Enums::AudioClip ? 0.0 : 1.0);
-        Recorder recorder(m_encoder);
+        ExportRecorder recorder(m_encoder);
         const QString output = path("stopped.mp4");
         exportTo(made->document(), output);
         EXPECT_EQ(

@@ -20,9 +20,9 @@ namespace {
 
 constexpr int Width = 320;
 constexpr int Height = 180;
-constexpr int FrameRate = 30;
+constexpr int Mp4FrameRate = 30;
 constexpr int AudioBufferSamples = 1024;
-constexpr qint64 TicksPerSecond = 10000000;
+constexpr qint64 Mp4TicksPerSecond = 10000000;
 
 struct WriteResult
 {
@@ -37,11 +37,11 @@ struct WriteResult
 
 // Feeds frames and audio in the export's order: a frame whenever the audio has got ahead of the
 // video, else one audio buffer, until both cover `frames` frames.
-WriteResult writeMp4(mfencoder &encoder, int frames, int videoBitRate = h264BitRate({Width, Height}, FrameRate, 2))
+WriteResult writeMp4(mfencoder &encoder, int frames, int videoBitRate = h264BitRate({Width, Height}, Mp4FrameRate, 2))
 {
     WriteResult result;
     encoder.setFrameSize(Width, Height);
-    encoder.setFrameRate(FrameRate);
+    encoder.setFrameRate(Mp4FrameRate);
     encoder.setVideoBitRate(videoBitRate);
     audioformat format; // the export's: 16-bit integer stereo at 48 kHz
     format.sampleType = audioformat::IntegerSamples;
@@ -49,12 +49,12 @@ WriteResult writeMp4(mfencoder &encoder, int frames, int videoBitRate = h264BitR
     result.begin = encoder.beginWriting(true);
     if (FAILED(result.begin))
         return result;
-    const qint64 period = TicksPerSecond / FrameRate;
+    const qint64 period = Mp4TicksPerSecond / Mp4FrameRate;
     const qint64 endTicks = frames * period;
     qint64 videoTicks = 0;
     int frameIndex = 0;
-    while (frameIndex < frames || result.audioSamples * TicksPerSecond / 48000 < endTicks) {
-        const qint64 audioTicks = result.audioSamples * TicksPerSecond / 48000;
+    while (frameIndex < frames || result.audioSamples * Mp4TicksPerSecond / 48000 < endTicks) {
+        const qint64 audioTicks = result.audioSamples * Mp4TicksPerSecond / 48000;
         HRESULT hr = S_OK;
         if ((audioTicks > videoTicks || audioTicks >= endTicks) && frameIndex < frames) {
             const QImage picture = movingPicture(Width, Height, frameIndex);
@@ -65,7 +65,7 @@ WriteResult writeMp4(mfencoder &encoder, int frames, int videoBitRate = h264BitR
             const QVector<int16_t> pcm = stereoPcm(result.audioSamples, AudioBufferSamples);
             const std::size_t bytes = std::size_t(pcm.size()) * sizeof(int16_t);
             const audiosamplePtr sample =
-                audiosample::create(audioTicks, AudioBufferSamples * TicksPerSecond / 48000, bytes);
+                audiosample::create(audioTicks, AudioBufferSamples * Mp4TicksPerSecond / 48000, bytes);
             std::memcpy(sample->data(), pcm.constData(), bytes);
             sample->setLength(bytes);
             hr = encoder.writeAudioSample(*sample);
@@ -80,7 +80,7 @@ WriteResult writeMp4(mfencoder &encoder, int frames, int videoBitRate = h264BitR
 
 // As the export ends a good file: finalized, then given its name.
 WriteResult writeMp4Named(mfencoder &encoder, const QString &path, int frames,
-                          int videoBitRate = h264BitRate({Width, Height}, FrameRate, 2))
+                          int videoBitRate = h264BitRate({Width, Height}, Mp4FrameRate, 2))
 {
     WriteResult result = writeMp4(encoder, frames, videoBitRate);
     result.existedBeforeCommit = QFileInfo::exists(path);
@@ -88,14 +88,14 @@ WriteResult writeMp4Named(mfencoder &encoder, const QString &path, int frames,
     return result;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeMp4TestFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString &path)
+QByteArray readMp4TestFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -107,7 +107,7 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
-QJsonObject streamOfType(const QJsonArray &streams, const QString &type)
+QJsonObject mp4StreamOfType(const QJsonArray &streams, const QString &type)
 {
     for (const QJsonValue &stream : streams) {
         if (stream.toObject().value("codec_type").toString() == type)
@@ -142,7 +142,7 @@ TEST_F(ExportMp4, WritesHighProfileBt709AndAacWithTheIndexInFront)
     EXPECT_EQ(filesIn(m_dir.path()), QStringList{"out.mp4"});
 
     const QJsonArray streams = probeStreams(file);
-    const QJsonObject video = streamOfType(streams, "video");
+    const QJsonObject video = mp4StreamOfType(streams, "video");
     EXPECT_EQ(video.value("codec_name").toString(), "h264");
     EXPECT_EQ(video.value("profile").toString(), "High");
     EXPECT_EQ(video.value("pix_fmt").toString(), "yuv420p");
@@ -155,7 +155,7 @@ TEST_F(ExportMp4, WritesHighProfileBt709AndAacWithTheIndexInFront)
     EXPECT_EQ(video.value("r_frame_rate").toString(), "30/1");
     EXPECT_EQ(video.value("nb_read_frames").toString().toInt(), frames);
 
-    const QJsonObject audio = streamOfType(streams, "audio");
+    const QJsonObject audio = mp4StreamOfType(streams, "audio");
     EXPECT_EQ(audio.value("codec_name").toString(), "aac");
     EXPECT_EQ(audio.value("profile").toString(), "LC");
     EXPECT_EQ(audio.value("sample_rate").toString(), "48000");
@@ -191,7 +191,7 @@ TEST_F(ExportMp4, HardwareOptionFallsBackToSoftwareWithoutAWorkingDevice)
     EXPECT_EQ(written.finalize, S_OK);
     // Either the render node encodes, or the writer says it could not and x264 took over.
     EXPECT_NE(encoder.usesHardwareEncoder(), encoder.hardwareFailed());
-    EXPECT_EQ(streamOfType(probeStreams(file), "video").value("nb_read_frames").toString().toInt(), 10);
+    EXPECT_EQ(mp4StreamOfType(probeStreams(file), "video").value("nb_read_frames").toString().toInt(), 10);
     EXPECT_TRUE(decodesCleanly(file));
     if (!encoder.usesHardwareEncoder())
         GTEST_SKIP() << "no working VA-API device here; the software path was checked";
@@ -200,7 +200,7 @@ TEST_F(ExportMp4, HardwareOptionFallsBackToSoftwareWithoutAWorkingDevice)
 TEST_F(ExportMp4, FullDiskFailsTheWritesAndTheFinalisationAndLeavesTheEarlierFile)
 {
     const QString file = path("full.mp4");
-    writeFile(file, "an earlier export");
+    writeMp4TestFile(file, "an earlier export");
     {
         mfencoder encoder(file);
         encoder.setUseHardware(false);
@@ -219,7 +219,7 @@ TEST_F(ExportMp4, FullDiskFailsTheWritesAndTheFinalisationAndLeavesTheEarlierFil
     }
     // The writer took its temporary with it; the earlier file is as it was.
     EXPECT_EQ(filesIn(m_dir.path()), QStringList{"full.mp4"});
-    EXPECT_EQ(readFile(file), QByteArray("an earlier export"));
+    EXPECT_EQ(readMp4TestFile(file), QByteArray("an earlier export"));
 }
 
 TEST_F(ExportMp4, BeginningFailsWhereTheFileCannotBeCreated)

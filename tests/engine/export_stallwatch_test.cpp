@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Step
+struct WatchStep
 {
     qint64 wallMs; // how far the wall clock moves before the watch looks
     qint64 cpuMs;  // how much CPU the other threads used in that time
@@ -21,12 +21,12 @@ struct Step
 };
 
 // The wall time, since the start, at which the watch first says stalled; -1 when it never does.
-qint64 firstStall(int limitMs, const std::vector<Step> &script)
+qint64 firstStall(int limitMs, const std::vector<WatchStep> &script)
 {
     exportstallwatch::Sample now{1000000, 5000};
     exportstallwatch watch(limitMs, [&now] { return now; });
     const qint64 start = now.wallMs;
-    for (const Step &step : script) {
+    for (const WatchStep &step : script) {
         for (int i = 0; i < step.repeat; ++i) {
             now.wallMs += step.wallMs;
             now.otherCpuMs += step.cpuMs;
@@ -44,7 +44,7 @@ TEST(ExportStallWatch, OnlyQuietTimeCountsTowardsTheLimit)
     const struct
     {
         const char *what;
-        std::vector<Step> script;
+        std::vector<WatchStep> script;
         qint64 stallAtMs;
     } cases[] = {
         // An idle engine: the frame cache's empty passes cost a millisecond now and then.

@@ -30,15 +30,15 @@ namespace {
 using kvtest::runFfmpeg;
 
 // A name a careless command line would split or misquote.
-const QString AwkwardName = QStringLiteral("клип с \"кавычками\" и 'апострофом'.mp4");
+const QString AwkwardImportName = QStringLiteral("клип с \"кавычками\" и 'апострофом'.mp4");
 
-bool writeFile(const QString &path, const QByteArray &data)
+bool writeImportedFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-QByteArray readFile(const QString &path)
+QByteArray readImportedFile(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -127,19 +127,21 @@ private:
         if (name == "badvoice.mka")
             return !make("voice.mka").isEmpty() && kvtest::writePatchedCopy(path("voice.mka"), out, "A_OPUS", "A_OPUX");
         if (name == "turned.jpg")
-            return !make("plain.jpg").isEmpty() && writeFile(out, withExifRotation90(readFile(path("plain.jpg"))));
+            return !make("plain.jpg").isEmpty() &&
+                   writeImportedFile(out, withExifRotation90(readImportedFile(path("plain.jpg"))));
         if (name == "broken.jpg")
-            return !make("plain.jpg").isEmpty() && writeFile(out, withBrokenQuantTable(readFile(path("plain.jpg"))));
+            return !make("plain.jpg").isEmpty() &&
+                   writeImportedFile(out, withBrokenQuantTable(readImportedFile(path("plain.jpg"))));
         if (name == "really-png.jpg")
             return !make("photo.png").isEmpty() && QFile::copy(path("photo.png"), out);
-        if (name == AwkwardName)
+        if (name == AwkwardImportName)
             return !make("clip.mp4").isEmpty() && QFile::copy(path("clip.mp4"), out);
         if (name == "fake.png")
-            return writeFile(out, "not a picture at all");
+            return writeImportedFile(out, "not a picture at all");
         if (name == "notes.txt")
-            return writeFile(out, "Shopping list: bread, milk.\n");
+            return writeImportedFile(out, "Shopping list: bread, milk.\n");
         if (name.startsWith("empty."))
-            return writeFile(out, QByteArray());
+            return writeImportedFile(out, QByteArray());
         return name == "missing.mp4";
     }
 
@@ -147,7 +149,7 @@ private:
     bool m_made = false;
 };
 
-double seconds(const QVariant &time)
+double importSeconds(const QVariant &time)
 {
     return double(time.value<Time>().ticks()) / Time::TicksPerSecond;
 }
@@ -223,7 +225,7 @@ struct Probe
 
 enum Facts { None = 0, Video = 1, Sound = 2, Animated = 4 };
 
-struct Case
+struct ImportCase
 {
     QString file;
     bool usable;
@@ -236,7 +238,7 @@ struct Case
     QByteArray format; // the picture format found in the content
 };
 
-void PrintTo(const Case &c, std::ostream *os)
+void PrintTo(const ImportCase &c, std::ostream *os)
 {
     *os << c.file.toStdString();
 }
@@ -245,12 +247,12 @@ const QString Unsupported = QStringLiteral(" (Неподдерживаемый �
 const QString NoAudioDecoder = QStringLiteral(" (Аудиодекодер не найден)");
 const QSize Frame(320, 180);
 
-const Case Cases[] = {
+const ImportCase Cases[] = {
     {"clip.mp4", true, Enums::VideoClip, {}, {}, Video | Sound, 0, Frame, {}},
     {"vp9.mkv", true, Enums::VideoClip, {}, {}, Video | Sound, 0, Frame, {}},
     {"phone.mov", true, Enums::VideoClip, {}, {}, Video | Sound, 90, Frame, {}}, // the size as stored
     {"short.mp4", true, Enums::VideoClip, {}, {}, Video, 0, Frame, {}},
-    {AwkwardName, true, Enums::VideoClip, {}, {}, Video | Sound, 0, Frame, {}},
+    {AwkwardImportName, true, Enums::VideoClip, {}, {}, Video | Sound, 0, Frame, {}},
     {"song.mp3", true, Enums::AudioClip, {}, {}, Sound, -1, {}, {}}, // its cover does not make it a video
     {"tone.wav", true, Enums::AudioClip, {}, {}, Sound, -1, {}, {}},
     {"photo.png", true, Enums::PhotoClip, {}, {}, None, -1, Frame, "png"},
@@ -270,13 +272,13 @@ const Case Cases[] = {
     {"missing.mp4", false, Enums::UndefinedClip, Unsupported, {}, None, -1, {}, {}},
 };
 
-class ImportMediaImporter : public ::testing::TestWithParam<Case>
+class ImportMediaImporter : public ::testing::TestWithParam<ImportCase>
 {
 };
 
 TEST_P(ImportMediaImporter, GivesTheFileItsStateTextsAndFacts)
 {
-    const Case &c = GetParam();
+    const ImportCase &c = GetParam();
     TestFiles files;
     const QString path = files.make(c.file);
     ASSERT_FALSE(path.isEmpty()) << "the test file could not be made";
@@ -313,12 +315,12 @@ TEST_P(ImportMediaImporter, GivesTheFileItsStateTextsAndFacts)
     // The length is what the file plays, whatever its header says (an MP3's header counts the
     // encoder's delay and padding in).
     if (c.usable && c.type != Enums::PhotoClip) {
-        EXPECT_NEAR(seconds(p.value(PropertyKeys::Duration)), probe.playedEnd,
+        EXPECT_NEAR(importSeconds(p.value(PropertyKeys::Duration)), probe.playedEnd,
                     c.type == Enums::AudioClip ? 0.001 : std::max(probe.frameSeconds, 0.001));
     }
     if (c.facts & Video) {
         EXPECT_EQ(p.value(PropertyKeys::VideoCodec).toString(), probe.video.value("codec_name").toString());
-        EXPECT_NEAR(seconds(p.value(PropertyKeys::ActualDuration)), probe.videoEnd, probe.frameSeconds);
+        EXPECT_NEAR(importSeconds(p.value(PropertyKeys::ActualDuration)), probe.videoEnd, probe.frameSeconds);
     }
 }
 

@@ -86,7 +86,7 @@ const LengthCase lengthCases[] = {
 };
 
 // Every case's file, written by one run of the ffmpeg program (a cut file is its whole file cut).
-bool writeAll(const QDir &folder)
+bool writeSpanFile(const QDir &folder)
 {
     QStringList inputs;
     QStringList outputs;
@@ -117,7 +117,7 @@ struct Probed
     double played = -1.0;
 };
 
-Probed probed(const QString &path, bool audio)
+Probed probedSpan(const QString &path, bool audio)
 {
     const QJsonObject answer =
         QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-select_streams", audio ? "a:0" : "v:0", "-show_format",
@@ -159,12 +159,12 @@ TEST(ImportedLength, IsTheSpanTheFilePlays)
 {
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    ASSERT_TRUE(writeAll(folder));
+    ASSERT_TRUE(writeSpanFile(folder));
     mediaimporter importer;
     for (const LengthCase &c : lengthCases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(c.file);
-        const Probed reference = probed(path, c.audio);
+        const Probed reference = probedSpan(path, c.audio);
         if (c.headerClaims < 0) {
             EXPECT_TRUE(std::isnan(reference.header));
         } else if (!std::isnan(c.headerClaims)) {

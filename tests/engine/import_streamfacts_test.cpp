@@ -46,13 +46,13 @@ QString rateText(AVRational rate)
     return QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
 }
 
-double seconds(std::int64_t value, AVRational base)
+double factSeconds(std::int64_t value, AVRational base)
 {
     return value == AV_NOPTS_VALUE ? 0.0 : double(value) * av_q2d(base);
 }
 
 // What ffprobe reads of each stream.
-QVector<StreamFacts> probed(const QString &path)
+QVector<StreamFacts> probedFacts(const QString &path)
 {
     const QJsonObject root = QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-show_streams"})).object();
     QVector<StreamFacts> streams;
@@ -90,8 +90,8 @@ QVector<StreamFacts> factsOf(const AVFormatContext *context)
         facts.sampleRate = codec->sample_rate;
         facts.channels = codec->ch_layout.nb_channels;
         facts.averageRate = rateText(stream->avg_frame_rate);
-        facts.startSeconds = seconds(stream->start_time, stream->time_base);
-        facts.durationSeconds = seconds(stream->duration, stream->time_base);
+        facts.startSeconds = factSeconds(stream->start_time, stream->time_base);
+        facts.durationSeconds = factSeconds(stream->duration, stream->time_base);
         streams << facts;
     }
     return streams;
@@ -193,7 +193,7 @@ TEST_F(StreamFactsSharing, LaterOpeningsOfAFileTakeWhatItsFirstReadFound)
     for (const Case &file : {Case{"clip.mp4", 1}, Case{"clip.webm", 1}, Case{"music.mp3", 3}}) {
         const QString name = file.name;
         SCOPED_TRACE(name.toStdString());
-        const QVector<StreamFacts> expected = probed(path(name));
+        const QVector<StreamFacts> expected = probedFacts(path(name));
         ASSERT_FALSE(expected.isEmpty());
         const long long readsBefore = MediaInputFile::factsReads();
         const MediaInputFile first(path(name), MediaInputFile::Facts::Shared);
@@ -236,7 +236,7 @@ TEST_F(StreamFactsSharing, AFileWrittenAnewIsReadAnew)
         const MediaInputFile opened(target, MediaInputFile::Facts::Shared);
         ASSERT_TRUE(opened.context());
         EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, 1);
-        expectSameFacts(factsOf(opened.context()), probed(path(step.source)), "after the write");
+        expectSameFacts(factsOf(opened.context()), probedFacts(path(step.source)), "after the write");
         const MediaInputFile again(target, MediaInputFile::Facts::Shared);
         EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, 1);
     }

@@ -2,6 +2,7 @@
 // what ffprobe says of the same files.
 
 #include "engine/import/mediaprobe.h"
+#include "tests/support/mediafiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,12 +13,7 @@
 
 namespace {
 
-bool runFfmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using kvtest::runFfmpeg;
 
 struct ProbedStreams
 {

@@ -30,18 +30,18 @@ namespace PK = PropertyKeys;
 
 namespace {
 
-constexpr qint64 Period = 333333; // ticks, 30 frames a second
+constexpr qint64 ProcessorPeriod = 333333; // ticks, 30 frames a second
 constexpr int Limit = 15;
 const QSize FrameSize(32, 18);
 
-Time seconds(double value)
+Time processorSeconds(double value)
 {
     return Time(qint64(value * Time::TicksPerSecond));
 }
 
 qint64 msOfFrame(int index)
 {
-    return index * Period / Time::TicksPerMsec;
+    return index * ProcessorPeriod / Time::TicksPerMsec;
 }
 
 // A document with 10 s video clips on the main track and, when asked, one more on a track above.
@@ -53,7 +53,7 @@ struct ClipsProject
         item.clipType = Enums::VideoClip;
         item.uuid = QUuid::createUuid().toString();
         item.file = QFileInfo(QStringLiteral("/media/item.mp4"));
-        item.properties.insert(PK::Duration, QVariant::fromValue(seconds(10)));
+        item.properties.insert(PK::Duration, QVariant::fromValue(processorSeconds(10)));
         doc.libraryModel()->mergeItems({item});
         mainTrack = doc.mainVideoTrack(false);
     }
@@ -61,7 +61,7 @@ struct ClipsProject
     QString addClip(double startSeconds, bool upperTrack = false)
     {
         const QString track = upperTrack ? doc.addTrack(Enums::VideoTrack, QString()) : mainTrack;
-        return doc.createClip(Enums::VideoClip, track, item.uuid, seconds(startSeconds), Time(), {});
+        return doc.createClip(Enums::VideoClip, track, item.uuid, processorSeconds(startSeconds), Time(), {});
     }
 
     Document doc;
@@ -95,7 +95,7 @@ protected:
     void start(Document *document, int queueLimit = Limit, bool exporting = false)
     {
         processor.initialize(composer, FrameSize, queueLimit, exporting);
-        processor.setFramePeriod(Period);
+        processor.setFramePeriod(ProcessorPeriod);
         processor.setDocument(document);
     }
 
@@ -155,7 +155,7 @@ TEST_F(MediaProcessorTest, SeekIntoTheQueueWhilePausedShowsTheQueuedFrameWithout
     const int composed = composer->composeCalls.load();
     const int announced = newFrames.load();
 
-    processor.setCurrentPosition(5 * Period);
+    processor.setCurrentPosition(5 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(5); }));
     ASSERT_TRUE(watch.waitPasses(2));
     EXPECT_EQ(composer->composeCalls.load(), composed);
@@ -169,17 +169,17 @@ TEST_F(MediaProcessorTest, SeekBeforeEveryQueuedFrameEmptiesTheQueueAndRendersAt
     project.addClip(0);
     start(&project.doc);
     playUntilFull();
-    processor.presentAt(5 * Period); // frames 0 to 4 are gone, 5 is shown
+    processor.presentAt(5 * ProcessorPeriod); // frames 0 to 4 are gone, 5 is shown
     ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
     processor.pause();
-    ASSERT_EQ(processor.firstQueuedPosition(), 6 * Period);
+    ASSERT_EQ(processor.firstQueuedPosition(), 6 * ProcessorPeriod);
 
-    processor.setCurrentPosition(2 * Period);
+    processor.setCurrentPosition(2 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
     EXPECT_EQ(frontMs(), msOfFrame(2));
     // Paused, the frames that follow are composed ahead from the position sought, none before it.
     ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
-    EXPECT_EQ(processor.firstQueuedPosition(), 2 * Period);
+    EXPECT_EQ(processor.firstQueuedPosition(), 2 * ProcessorPeriod);
     EXPECT_LE(processor.bufferCount(), Limit + 1);
 }
 
@@ -193,16 +193,16 @@ TEST_F(MediaProcessorTest, PausedAfterASeekHalfASecondIsComposedAheadAndASeekAmo
     project.addClip(0);
     start(&project.doc, QueueLimit);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil(
-        [&] { return processor.queuedFrames() == HalfASecond && processor.firstQueuedPosition() == 3 * Period; }));
+        [&] { return processor.queuedFrames() == HalfASecond && processor.firstQueuedPosition() == 3 * ProcessorPeriod; }));
     ASSERT_TRUE(watch.waitPasses(3));
     EXPECT_EQ(processor.queuedFrames(), HalfASecond);
-    EXPECT_EQ(processor.firstQueuedPosition(), 3 * Period);
+    EXPECT_EQ(processor.firstQueuedPosition(), 3 * ProcessorPeriod);
     const int composed = composer->composeCalls.load();
 
     // 5.5 frames further: among the frames decoded ahead, but off their grid.
-    const qint64 target = 8 * Period + Period / 2;
+    const qint64 target = 8 * ProcessorPeriod + ProcessorPeriod / 2;
     processor.setCurrentPosition(target);
     ASSERT_TRUE(waitUntil([&] { return frontMs() == target / Time::TicksPerMsec; }));
     ASSERT_TRUE(waitUntil(
@@ -214,9 +214,9 @@ TEST_F(MediaProcessorTest, PausedAfterASeekHalfASecondIsComposedAheadAndASeekAmo
     processor.play();
     ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
     for (int frame = 0; frame < HalfASecond; ++frame) {
-        processor.presentAt(target + frame * Period);
-        ASSERT_EQ(processor.presentedPosition(), target + frame * Period) << "frame " << frame;
-        ASSERT_EQ(frontMs(), (target + frame * Period) / Time::TicksPerMsec) << "frame " << frame;
+        processor.presentAt(target + frame * ProcessorPeriod);
+        ASSERT_EQ(processor.presentedPosition(), target + frame * ProcessorPeriod) << "frame " << frame;
+        ASSERT_EQ(frontMs(), (target + frame * ProcessorPeriod) / Time::TicksPerMsec) << "frame " << frame;
     }
 }
 
@@ -259,15 +259,15 @@ TEST_F(MediaProcessorTest, PlayWithASeekAtTheEndStartsOverFromTheRangeStart)
     project.addClip(0);
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
 
     // Frozen, the thread takes no seek, so the one at the end is still pending when play comes.
     processor.freeze();
     ASSERT_TRUE(waitUntil([&] { return processor.isFrozen(); }));
-    processor.setCurrentPosition(seconds(10).ticks());
+    processor.setCurrentPosition(processorSeconds(10).ticks());
     EXPECT_TRUE(processor.isAtEnd());
-    EXPECT_EQ(clock->time(), seconds(10).ticks());
+    EXPECT_EQ(clock->time(), processorSeconds(10).ticks());
 
     processor.play();
     EXPECT_EQ(clock->time(), 0);
@@ -282,7 +282,7 @@ TEST_F(MediaProcessorTest, DocumentOfZeroDurationTurnsTheFrontImageBlackWithoutC
     project.addClip(0);
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     // Paused, the frames that follow are composed ahead; the queue holds them all when it is full.
     ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3) && processor.queuedFrames() == Limit; }));
     const int composed = composer->composeCalls.load();
@@ -318,14 +318,14 @@ TEST_F(MediaProcessorTest, PresentingBeyondTheQueueEmptiesItAndKeepsThePreviousP
     start(&project.doc);
     playUntilFull();
     composer->setPreRenderBudget(0);
-    processor.presentAt(2 * Period);
+    processor.presentAt(2 * ProcessorPeriod);
     EXPECT_EQ(frontMs(), msOfFrame(2));
 
-    processor.presentAt(seconds(100).ticks());
+    processor.presentAt(processorSeconds(100).ticks());
     EXPECT_EQ(processor.queuedFrames(), 0);
     EXPECT_EQ(processor.starvedPresents(), 1);
     EXPECT_EQ(frontMs(), msOfFrame(2));
-    EXPECT_EQ(processor.presentedPosition(), 2 * Period);
+    EXPECT_EQ(processor.presentedPosition(), 2 * ProcessorPeriod);
 }
 
 TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnScreen)
@@ -343,7 +343,7 @@ TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnS
     processor.presentByClock();
     EXPECT_EQ(processor.starvedPresents(), 1);
     EXPECT_FALSE(clock->isRunning());
-    EXPECT_EQ(clock->time(), 14 * Period);
+    EXPECT_EQ(clock->time(), 14 * ProcessorPeriod);
 
     // However long the stall lasts, the frames composed after it are shown in order, none skipped,
     // each at its own time: the clock goes on from the picture on screen.
@@ -355,7 +355,7 @@ TEST_F(MediaProcessorTest, AStallThatEmptiesTheQueueHoldsTheClockAtThePictureOnS
     clock->advanceMs(msOfFrame(1) + 1);
     processor.presentByClock();
     EXPECT_EQ(frontMs(), msOfFrame(15));
-    EXPECT_EQ(processor.presentedPosition(), 15 * Period);
+    EXPECT_EQ(processor.presentedPosition(), 15 * ProcessorPeriod);
 }
 
 // The wall time the thread reads moves only when the test says, so that the rate at which frames
@@ -499,7 +499,7 @@ TEST_F(MediaProcessorStartTest, AfterAStallTheClockWaitsForTwoThirdsOfTheQueue)
     processor.presentByClock();
     ASSERT_EQ(processor.starvedPresents(), 1);
     ASSERT_FALSE(clock->isRunning());
-    ASSERT_EQ(clock->time(), 5 * Period) << "held at the picture on screen";
+    ASSERT_EQ(clock->time(), 5 * ProcessorPeriod) << "held at the picture on screen";
 
     // However fast the frames come now, the clock waits for the 11th.
     EXPECT_EQ(framesWhenTheClockStarts(0), 11);
@@ -523,7 +523,7 @@ TEST_F(MediaProcessorTest, PresentingOftenShowsEachFrameFromItsOwnTimeOn)
     QVector<qint64> shown;
     for (int step = 0; step < 250; ++step) {
         processor.presentByClock();
-        const qint64 due = clock->time() / Period * Period;
+        const qint64 due = clock->time() / ProcessorPeriod * ProcessorPeriod;
         ASSERT_EQ(frontMs(), due / Time::TicksPerMsec) << "at " << clock->time();
         if (shown.isEmpty() || shown.last() != processor.presentedPosition())
             shown.append(processor.presentedPosition());
@@ -535,7 +535,7 @@ TEST_F(MediaProcessorTest, PresentingOftenShowsEachFrameFromItsOwnTimeOn)
     // 1 s of clock: 30 frames, each once and in order.
     ASSERT_EQ(shown.size(), 30);
     for (int frame = 0; frame < shown.size(); ++frame)
-        EXPECT_EQ(shown[frame], frame * Period);
+        EXPECT_EQ(shown[frame], frame * ProcessorPeriod);
 }
 
 TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
@@ -543,8 +543,8 @@ TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
     project.addClip(0); // the document ends at 10 s
     start(&project.doc);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
-    const qint64 end = seconds(10).ticks();
-    const qint64 from = end - 6 * Period + 1000; // six frames before the end, fewer than the clock waits for
+    const qint64 end = processorSeconds(10).ticks();
+    const qint64 from = end - 6 * ProcessorPeriod + 1000; // six frames before the end, fewer than the clock waits for
     processor.setCurrentPosition(from);
     processor.play();
     ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
@@ -553,11 +553,11 @@ TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
 
     clock->advanceMs(1000);
     processor.presentByClock();
-    EXPECT_EQ(processor.presentedPosition(), from + 5 * Period) << "the last frame before the end";
-    EXPECT_EQ(frontMs(), (from + 5 * Period) / Time::TicksPerMsec);
+    EXPECT_EQ(processor.presentedPosition(), from + 5 * ProcessorPeriod) << "the last frame before the end";
+    EXPECT_EQ(frontMs(), (from + 5 * ProcessorPeriod) / Time::TicksPerMsec);
     EXPECT_TRUE(clock->isRunning()) << "the end is not a stall";
     EXPECT_EQ(processor.starvedPresents(), 0);
-    EXPECT_EQ(clock->time(), from + seconds(1).ticks());
+    EXPECT_EQ(clock->time(), from + processorSeconds(1).ticks());
 }
 
 TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirstComposedPosition)
@@ -571,7 +571,7 @@ TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirst
     const QVector<QPair<QString, qint64>> entries = composer->aheadEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].first, upper);
-    EXPECT_EQ(entries[0].second, 61 * Period);
+    EXPECT_EQ(entries[0].second, 61 * ProcessorPeriod);
 }
 
 TEST_F(MediaProcessorTest, ClipsAboutToEnterAreLookedForAfreshFromASeekTarget)
@@ -584,14 +584,14 @@ TEST_F(MediaProcessorTest, ClipsAboutToEnterAreLookedForAfreshFromASeekTarget)
 
     // The last look-ahead was at most a second ago in document time; the seek must not wait for the
     // next one.
-    const qint64 target = seconds(8).ticks();
+    const qint64 target = processorSeconds(8).ticks();
     processor.setCurrentPosition(target);
     ASSERT_TRUE(
         waitUntil([&] { return processor.firstQueuedPosition() == target && processor.queuedFrames() == Limit; }));
     const QVector<QPair<QString, qint64>> entries = composer->aheadEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].first, next);
-    EXPECT_EQ(entries[0].second, target + 61 * Period); // 2 s falls between two steps of the thread
+    EXPECT_EQ(entries[0].second, target + 61 * ProcessorPeriod); // 2 s falls between two steps of the thread
 }
 
 TEST_F(MediaProcessorTest, FramesFollowTheClockWithAtMostOneBufferBeyondTheLimit)
@@ -605,7 +605,7 @@ TEST_F(MediaProcessorTest, FramesFollowTheClockWithAtMostOneBufferBeyondTheLimit
     for (int step = 1; step <= 60; ++step) {
         clock->advanceMs(33);
         processor.presentByClock();
-        const qint64 due = clock->time() / Period * Period;
+        const qint64 due = clock->time() / ProcessorPeriod * ProcessorPeriod;
         ASSERT_EQ(frontMs(), due / Time::TicksPerMsec) << "step " << step;
         ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
         mostBuffers = std::max(mostBuffers, processor.bufferCount());
@@ -623,7 +623,7 @@ TEST_F(MediaProcessorTest, FreezingTwiceReleasesTheGpuOnceAndComposesNothing)
     processor.freeze();
     ASSERT_TRUE(waitUntil([&] { return processor.isFrozen(); }));
     const int composed = composer->composeCalls.load();
-    processor.setCurrentPosition(4 * Period);
+    processor.setCurrentPosition(4 * ProcessorPeriod);
     ASSERT_TRUE(watch.waitPasses(2));
     EXPECT_EQ(composer->releaseCalls.load(), 1);
     EXPECT_EQ(composer->composeCalls.load(), composed);
@@ -649,7 +649,7 @@ TEST_F(MediaProcessorTest, CropSourcePictureFollowsThePresentedFrame)
     ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
     EXPECT_EQ(processor.sourceRecordCount(), Limit);
     for (int frame : {3, 7, 8}) {
-        processor.presentAt(frame * Period + 1);
+        processor.presentAt(frame * ProcessorPeriod + 1);
         const QPixmap picture = processor.focusedClipFrame(FrameSize);
         EXPECT_EQ(StubFrameComposer::millisecondsOf(picture.toImage()), msOfFrame(frame)) << frame;
     }
@@ -666,8 +666,8 @@ TEST_F(MediaProcessorTest, TwoReversedClipsReportTheSmallerProgressAndEndWhenBot
     for (const QString &uuid : {lower, upper})
         project.doc.setClipProperty(uuid, PK::Reverse, true, Enums::DontMerge);
     // The upper clip is being trimmed: its range comes from the page's trim points.
-    project.doc.clip(upper)->setTempProperty("tempLeftTrimPoint", QVariant::fromValue(seconds(1)));
-    project.doc.clip(upper)->setTempProperty("tempRightTrimPoint", QVariant::fromValue(seconds(4)));
+    project.doc.clip(upper)->setTempProperty("tempLeftTrimPoint", QVariant::fromValue(processorSeconds(1)));
+    project.doc.clip(upper)->setTempProperty("tempRightTrimPoint", QVariant::fromValue(processorSeconds(4)));
     composer->setReverseAnswer(0);
     composer->setBusyReverseProgress({40, 70});
     start(&project.doc);
@@ -691,8 +691,8 @@ TEST_F(MediaProcessorTest, TwoReversedClipsReportTheSmallerProgressAndEndWhenBot
     QHash<QString, QPair<qint64, qint64>> ranges;
     for (const StubFrameComposer::ReverseRequest &request : composer->reverseRequests())
         ranges.insert(request.clipUuid, {request.from, request.to});
-    EXPECT_EQ(ranges.value(lower), qMakePair(qint64(0), seconds(10).ticks()));
-    EXPECT_EQ(ranges.value(upper), qMakePair(seconds(1).ticks(), seconds(4).ticks()));
+    EXPECT_EQ(ranges.value(lower), qMakePair(qint64(0), processorSeconds(10).ticks()));
+    EXPECT_EQ(ranges.value(upper), qMakePair(processorSeconds(1).ticks(), processorSeconds(4).ticks()));
 }
 
 TEST_F(MediaProcessorTest, ReversedClipAlreadyStoredStartsNoLongtermOperation)
@@ -730,7 +730,7 @@ TEST_F(MediaProcessorTest, ACancelledPreparationStandsUntilTheNextSeek)
 
     // The user seeks within the clip: it is prepared again.
     composer->setBusyReverseProgress({20});
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return longterm().size() == 5; }));
     EXPECT_EQ(longterm()[3], (Longterm{ZEPCore::ReverseBegin, 0}));
     EXPECT_GT(composer->reverseRequests().size(), asked);
@@ -751,7 +751,7 @@ TEST_F(MediaProcessorTest, ASeekRightAfterANewDocumentIsKept)
     // Both requests reach the thread together, as when the shell opens a project at a position.
     nextProject.addClip(0);
     processor.setDocument(&nextProject.doc);
-    processor.setCurrentPosition(5 * Period);
+    processor.setCurrentPosition(5 * ProcessorPeriod);
     gate->set();
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 2; }));
     ASSERT_TRUE(watch.waitPasses(3));
@@ -780,7 +780,7 @@ TEST_F(MediaProcessorTest, ThreadLetGoAfterATimedOutStopKeepsWhatItUsesUntilItEn
 
     gate->set();
     ASSERT_TRUE(waitUntil([&] { return composer.use_count() == 2; })); // the old thread ended and let go
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(waitUntil([&] { return frontMs() == msOfFrame(3); })); // the new one composes
 }
 
@@ -796,9 +796,9 @@ TEST(MediaProcessorOnRenderContext, SettingsSeeksAndFreezeReachARealContext)
     mediaprocessor processor;
     processor.setPassObserver(watch.observer());
     processor.initialize(context, FrameSize, Limit, false);
-    processor.setFramePeriod(Period);
+    processor.setFramePeriod(ProcessorPeriod);
     processor.setDocument(&project.doc);
-    processor.setCurrentPosition(3 * Period);
+    processor.setCurrentPosition(3 * ProcessorPeriod);
     ASSERT_TRUE(watch.waitPasses(2));
     EXPECT_EQ(processor.document(), &project.doc);
     processor.freeze();
@@ -831,7 +831,7 @@ TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTi
     processor.setPassObserver(watch.observer());
     processor.setClock(clock);
     processor.initialize(context, size, frames, false);
-    processor.setFramePeriod(Period);
+    processor.setFramePeriod(ProcessorPeriod);
     processor.setFrameSize(size);
     processor.setDocument(&media.document());
     processor.setCurrentPosition(0);
@@ -843,8 +843,8 @@ TEST(MediaProcessorOnRenderContext, PresentedFramesAreTheComposedFramesOfTheirTi
     QImage previous;
     for (const int frame : {26, 37, 75}) {
         SCOPED_TRACE(frame);
-        processor.presentAt(frame * Period + 1);
-        EXPECT_EQ(processor.presentedPosition(), frame * Period);
+        processor.presentAt(frame * ProcessorPeriod + 1);
+        EXPECT_EQ(processor.presentedPosition(), frame * ProcessorPeriod);
         const std::shared_ptr<QImage> front = processor.frontFrame();
         const QImage presented = front ? front->convertToFormat(QImage::Format_RGB32) : QImage();
         processor.releaseFrontFrame();
@@ -883,7 +883,7 @@ protected:
         processor.setPassObserver(watch.observer());
         processor.setClock(clock);
         processor.initialize(context, size, QueueLimit, false);
-        processor.setFramePeriod(Period);
+        processor.setFramePeriod(ProcessorPeriod);
         processor.setFrameSize(size);
         processor.setDocument(&media.document());
     }
@@ -891,10 +891,10 @@ protected:
     // Seeks while paused and waits for the frames that follow to be composed ahead.
     void seekAndDecodeAhead(int frame)
     {
-        processor.setCurrentPosition(frame * Period);
+        processor.setCurrentPosition(frame * ProcessorPeriod);
         ASSERT_TRUE(watch.waitUntil(
             [&] {
-                return processor.firstQueuedPosition() == frame * Period && processor.queuedFrames() == HalfASecond;
+                return processor.firstQueuedPosition() == frame * ProcessorPeriod && processor.queuedFrames() == HalfASecond;
             },
             60000));
     }
@@ -904,8 +904,8 @@ protected:
     {
         for (int frame = first; frame < first + count; ++frame) {
             SCOPED_TRACE(frame);
-            processor.presentAt(frame * Period + 1);
-            EXPECT_EQ(processor.presentedPosition(), frame * Period);
+            processor.presentAt(frame * ProcessorPeriod + 1);
+            EXPECT_EQ(processor.presentedPosition(), frame * ProcessorPeriod);
             const std::shared_ptr<QImage> front = processor.frontFrame();
             const QImage presented = front ? front->convertToFormat(QImage::Format_RGB32) : QImage();
             processor.releaseFrontFrame();
@@ -933,7 +933,7 @@ TEST_F(MediaProcessorDecodedAhead, PlayingFromThemShowsTheComposedFramesOfTheirT
     seekAndDecodeAhead(from);
     processor.play();
     ASSERT_TRUE(watch.waitUntil([&] { return clock->isRunning(); }, 60000));
-    EXPECT_EQ(clock->time(), from * Period);
+    EXPECT_EQ(clock->time(), from * ProcessorPeriod);
 
     kvtest::ComposedFrames composed(media.document(), size);
     ASSERT_TRUE(composed.isValid());
@@ -963,7 +963,7 @@ TEST_F(MediaProcessorDecodedAhead, AFrameComposedAheadBeforeAnEditIsNotShownAfte
 
     // As the player page refreshes after an edit, then play at once.
     processor.invalidate();
-    processor.setCurrentPosition(from * Period);
+    processor.setCurrentPosition(from * ProcessorPeriod);
     processor.play();
     ASSERT_TRUE(watch.waitUntil([&] { return clock->isRunning(); }, 60000));
     expectPresentedFrames(from, HalfASecond, edited);
@@ -985,14 +985,14 @@ TEST(MediaProcessorOnRenderContext, APausedSeekOntoAClipWhoseFileIsMissingShowsT
         item.clipType = Enums::VideoClip;
         item.uuid = QUuid::createUuid().toString();
         item.file = QFileInfo(path);
-        item.properties.insert(PK::Duration, QVariant::fromValue(seconds(2)));
+        item.properties.insert(PK::Duration, QVariant::fromValue(processorSeconds(2)));
         item.properties.insert(PK::ImageSize, QSize(320, 180));
         items.append(item);
     }
     doc.libraryModel()->mergeItems(items);
     const QString track = doc.mainVideoTrack(true);
-    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[0].uuid, seconds(0), Time(), {}).isEmpty());
-    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[1].uuid, seconds(2), Time(), {}).isEmpty());
+    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[0].uuid, processorSeconds(0), Time(), {}).isEmpty());
+    ASSERT_FALSE(doc.createClip(Enums::VideoClip, track, items[1].uuid, processorSeconds(2), Time(), {}).isEmpty());
 
     const QSize size(320, 180);
     auto context = std::make_shared<rendercontext>();
@@ -1005,7 +1005,7 @@ TEST(MediaProcessorOnRenderContext, APausedSeekOntoAClipWhoseFileIsMissingShowsT
         Qt::DirectConnection);
     processor.setPassObserver(watch.observer());
     processor.initialize(context, size, Limit, false);
-    processor.setFramePeriod(Period);
+    processor.setFramePeriod(ProcessorPeriod);
     processor.setDocument(&doc);
     const auto centre = [&processor] {
         const std::shared_ptr<QImage> front = processor.frontFrame();
@@ -1013,11 +1013,11 @@ TEST(MediaProcessorOnRenderContext, APausedSeekOntoAClipWhoseFileIsMissingShowsT
         processor.releaseFrontFrame();
         return pixel;
     };
-    processor.setCurrentPosition(seconds(1).ticks());
+    processor.setCurrentPosition(processorSeconds(1).ticks());
     ASSERT_TRUE(watch.waitUntil([&] { return kvtest::colorDistance(centre(), qRgb(255, 0, 0)) <= 12; }, 60000));
     const int shown = newFrames.load();
 
-    processor.setCurrentPosition(seconds(3).ticks());
+    processor.setCurrentPosition(processorSeconds(3).ticks());
     ASSERT_TRUE(watch.waitUntil([&] { return newFrames.load() > shown; }, 60000));
     EXPECT_EQ(centre(), qRgb(0, 0, 0)) << "opaque black";
     // Composed once: the thread does not wait for the missing file's frame nor compose it again.

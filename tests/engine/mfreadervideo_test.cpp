@@ -43,15 +43,15 @@ using kvtest::runFfmpeg;
 
 namespace {
 
-constexpr int WaitMs = 20000; // a hung job, not a slow one
-constexpr std::int64_t TicksPerSecond = 10000000;
+constexpr int ReaderWaitMs = 20000; // a hung job, not a slow one
+constexpr std::int64_t ReaderTicksPerSecond = 10000000;
 
 std::int64_t ticks(double seconds)
 {
-    return std::llround(seconds * TicksPerSecond);
+    return std::llround(seconds * ReaderTicksPerSecond);
 }
 
-QString folder()
+QString readerFolder()
 {
     static QTemporaryDir dir;
     return dir.path() + QLatin1Char('/');
@@ -60,15 +60,15 @@ QString folder()
 // 2 s of the moving test pattern, 25 frames per second, a key frame every 12 frames. A clip is made
 // once a process: cases that ask for the same source, encoding and container share it (they only read
 // it; the one case that cuts its clip short asks for a clip no other case asks for).
-QString makeClip(const QString &name, const QStringList &encoding,
-                 const QString &source = QStringLiteral("testsrc2=size=320x180:rate=25:duration=2"))
+QString makeReaderClip(const QString &name, const QStringList &encoding,
+                       const QString &source = QStringLiteral("testsrc2=size=320x180:rate=25:duration=2"))
 {
     static QHash<QString, QString> made;
     const QStringList arguments = QStringList{"-f", "lavfi", "-i", source} + encoding;
     const QString key = arguments.join(QLatin1Char('\n')) + QLatin1Char('\n') + QFileInfo(name).suffix();
     if (made.contains(key))
         return made.value(key);
-    const QString path = folder() + name;
+    const QString path = readerFolder() + name;
     if (!runFfmpeg(arguments + QStringList{path}))
         return QString();
     made.insert(key, path);
@@ -77,10 +77,10 @@ QString makeClip(const QString &name, const QStringList &encoding,
 
 // Holds every thread of Qt's global pool until release(), so that a decode job started meanwhile
 // waits in the queue while counting as running.
-class PoolGate
+class ReaderPoolGate
 {
 public:
-    PoolGate()
+    ReaderPoolGate()
         : m_gate(WinEvent::create(WinEvent::Reset::Manual))
     {
         QThreadPool *pool = QThreadPool::globalInstance();
@@ -95,9 +95,9 @@ public:
                 gate->wait(-1);
             }));
         }
-        m_holding = m_started->waitFor(m_count, std::chrono::milliseconds(WaitMs));
+        m_holding = m_started->waitFor(m_count, std::chrono::milliseconds(ReaderWaitMs));
     }
-    ~PoolGate() { release(); }
+    ~ReaderPoolGate() { release(); }
     void release() { m_gate->set(); }
     // Every thread of the pool is held.
     bool isHolding() const { return m_holding; }
@@ -140,7 +140,7 @@ protected:
     {
         const auto done = WinEvent::create();
         reader.requestFrame(position, done, true);
-        return done->wait(WaitMs);
+        return done->wait(ReaderWaitMs);
     }
 
     // The frame the reader holds against the reference frame number `index` of the file.
@@ -213,7 +213,7 @@ class ReaderCodec : public VideoReader, public ::testing::WithParamInterface<Cod
 TEST_P(ReaderCodec, DeliversTheFrameWhoseIntervalHoldsTheTime)
 {
     const CodecCase &c = GetParam();
-    const QString path = makeClip(c.file, c.encoding);
+    const QString path = makeReaderClip(c.file, c.encoding);
     ASSERT_FALSE(path.isEmpty());
     const kvtest::ProbedFrames probed = kvtest::probeVideoFrames(path);
     const QVector<double> &times = probed.timesSeconds;
@@ -227,7 +227,7 @@ TEST_P(ReaderCodec, DeliversTheFrameWhoseIntervalHoldsTheTime)
     EXPECT_TRUE(reader.errorText().isEmpty()) << reader.errorText().toStdString();
     EXPECT_EQ(reader.nativeSize(), QSize(320, 180));
     EXPECT_EQ(reader.decodedSize(), QSize(320, 180));
-    EXPECT_NEAR(double(reader.firstFrameTime()), times.first() * TicksPerSecond, 10.0);
+    EXPECT_NEAR(double(reader.firstFrameTime()), times.first() * ReaderTicksPerSecond, 10.0);
     EXPECT_GE(reader.duration(), ticks(times.last() - times.first()) / 10000 * 10000);
     EXPECT_LE(reader.duration(), ticks(times.last() - times.first() + 0.25));
 
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderCodec, ::testing::ValuesIn(codecCases),
 
 TEST_F(VideoReader, RunningJobFollowsAMovingRequestAndRepeatsStartNothing)
 {
-    const QString path = makeClip("moving.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const QString path = makeReaderClip("moving.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(path.isEmpty());
     const QVector<QByteArray> reference = referenceFrames(path);
     mfreadervideo reader(path);
@@ -263,7 +263,7 @@ TEST_F(VideoReader, RunningJobFollowsAMovingRequestAndRepeatsStartNothing)
     const auto done = WinEvent::create();
     const std::int64_t second = ticks(1.5);
     {
-        PoolGate gate;
+        ReaderPoolGate gate;
         ASSERT_TRUE(gate.isHolding());
         EXPECT_EQ(reader.requestFrame(ticks(0.2), done, true), 0);
         EXPECT_TRUE(reader.isJobRunning());
@@ -271,7 +271,7 @@ TEST_F(VideoReader, RunningJobFollowsAMovingRequestAndRepeatsStartNothing)
         EXPECT_EQ(reader.requestFrame(second, done, true), 1);
         EXPECT_EQ(reader.requestFrame(second, done, true), 1);
     }
-    ASSERT_TRUE(done->wait(WaitMs));
+    ASSERT_TRUE(done->wait(ReaderWaitMs));
     EXPECT_EQ(reader.deliveredPosition(), second);
     expectFrame(reader, reference, 37); // 1.48 s to 1.52 s
 
@@ -287,7 +287,7 @@ TEST_F(VideoReader, RunningJobFollowsAMovingRequestAndRepeatsStartNothing)
 // position is delivered, which lands in that window in a good share of the pairs.
 TEST_F(VideoReader, ARequestWhileTheJobFinishesIsAnsweredBeforeItsEventIsSet)
 {
-    const QString path = makeClip("handover.webm", {"-c:v", "libvpx", "-g", "12", "-b:v", "400k"});
+    const QString path = makeReaderClip("handover.webm", {"-c:v", "libvpx", "-g", "12", "-b:v", "400k"});
     ASSERT_FALSE(path.isEmpty());
     const kvtest::ProbedFrames probed = kvtest::probeVideoFrames(path);
     const QVector<double> &times = probed.timesSeconds;
@@ -305,13 +305,13 @@ TEST_F(VideoReader, ARequestWhileTheJobFinishesIsAnsweredBeforeItsEventIsSet)
             const std::int64_t old = at(first);
             const std::int64_t wanted = at(second);
             reader.requestFrame(old, WinEvent::create(), true);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReaderWaitMs);
             while (reader.deliveredPosition() != old && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
             ASSERT_EQ(reader.deliveredPosition(), old) << "a hung job";
             const auto done = WinEvent::create();
             reader.requestFrame(wanted, done, true);
-            ASSERT_TRUE(done->wait(WaitMs));
+            ASSERT_TRUE(done->wait(ReaderWaitMs));
             ASSERT_EQ(reader.deliveredPosition(), wanted) << "round " << round << ", frame " << second;
             expectFrame(reader, reference, second);
         }
@@ -323,7 +323,7 @@ TEST_F(VideoReader, ARequestWhileTheJobFinishesIsAnsweredBeforeItsEventIsSet)
 // ahead before it went back.
 TEST_F(VideoReader, ARequestBeforeTheStartLeavesNothingBehindForTheNextOne)
 {
-    const QString path = makeClip("before.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const QString path = makeReaderClip("before.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(path.isEmpty());
     const QVector<QByteArray> reference = referenceFrames(path);
     mfreadervideo reader(path);
@@ -343,7 +343,7 @@ TEST_F(VideoReader, ARequestBeforeTheStartLeavesNothingBehindForTheNextOne)
 // reader handed over from a clip that read to the end must not answer a new clip's earlier time.
 TEST_F(VideoReader, TheCurrentFrameTellsWhichPositionsItAnswers)
 {
-    const QString path = makeClip("answers.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const QString path = makeReaderClip("answers.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(path.isEmpty());
     const QVector<QByteArray> reference = referenceFrames(path);
     mfreadervideo reader(path);
@@ -359,14 +359,14 @@ TEST_F(VideoReader, TheCurrentFrameTellsWhichPositionsItAnswers)
 
     // A request for the start, its job still waiting for a thread: the frame is still the one of
     // 1.99 s and says so.
-    PoolGate gate;
+    ReaderPoolGate gate;
     ASSERT_TRUE(gate.isHolding());
     const auto done = WinEvent::create();
     EXPECT_EQ(reader.requestFrame(0, done, true), 0);
     ASSERT_EQ(reader.currentSample(sample, &delivered, &atEnd), S_OK);
     EXPECT_EQ(delivered, ticks(1.99));
     gate.release();
-    ASSERT_TRUE(done->wait(WaitMs));
+    ASSERT_TRUE(done->wait(ReaderWaitMs));
     ASSERT_EQ(reader.currentSample(sample, &delivered, &atEnd), S_OK);
     EXPECT_EQ(delivered, 0);
     EXPECT_FALSE(atEnd);
@@ -377,8 +377,8 @@ TEST_F(VideoReader, TheCurrentFrameTellsWhichPositionsItAnswers)
 // of a frame's start belongs to that frame, one well inside the frame before still to that one.
 TEST_F(VideoReader, ATimeATickOfRoundingShortOfAFrameIsThatFrame)
 {
-    const QString path = makeClip("thirty.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"},
-                                  QStringLiteral("testsrc2=size=320x180:rate=30:duration=1"));
+    const QString path = makeReaderClip("thirty.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"},
+                                        QStringLiteral("testsrc2=size=320x180:rate=30:duration=1"));
     ASSERT_FALSE(path.isEmpty());
     const QVector<QByteArray> reference = referenceFrames(path);
     mfreadervideo reader(path);
@@ -395,7 +395,7 @@ TEST_F(VideoReader, ATimeATickOfRoundingShortOfAFrameIsThatFrame)
 
 TEST_F(VideoReader, EndOfStreamSetsTheEventAndKeepsTheLastFrame)
 {
-    const QString path = makeClip("end.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const QString path = makeReaderClip("end.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
     const QVector<QByteArray> reference = referenceFrames(path);
     mfreadervideo reader(path);
     ASSERT_EQ(reader.open(), S_OK);
@@ -412,7 +412,7 @@ TEST_F(VideoReader, EndOfStreamSetsTheEventAndKeepsTheLastFrame)
 
 TEST_F(VideoReader, SequentialReadsWalkEveryFrameInOrder)
 {
-    const QString path = makeClip("walk.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const QString path = makeReaderClip("walk.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
     const kvtest::ProbedFrames probed = kvtest::probeVideoFrames(path);
     mfreadervideo reader(path);
     ASSERT_EQ(reader.open(), S_OK);
@@ -425,7 +425,7 @@ TEST_F(VideoReader, SequentialReadsWalkEveryFrameInOrder)
     while (SUCCEEDED(seen.size() % 2 ? reader.readSampleLocked(sample, timeStamp)
                                      : reader.readSample(streamIndex, timeStamp, sample)) &&
            sample)
-        seen.append(double(timeStamp) / TicksPerSecond);
+        seen.append(double(timeStamp) / ReaderTicksPerSecond);
     EXPECT_EQ(streamIndex, 0u);
     EXPECT_TRUE(reader.lastReadFlags() & mfreadervideo::ReadEndOfStream);
     ASSERT_EQ(seen.size(), probed.timesSeconds.size());
@@ -436,8 +436,8 @@ TEST_F(VideoReader, SequentialReadsWalkEveryFrameInOrder)
 TEST_F(VideoReader, ReadsRotationFromTheDisplayMatrixAndKeepsTheStoredSize)
 {
     // A phone's portrait clip: stored landscape, tagged to be turned a quarter clockwise.
-    const QString plain = makeClip("plain.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
-    const QString path = folder() + "rotated.mp4";
+    const QString plain = makeReaderClip("plain.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString path = readerFolder() + "rotated.mp4";
     ASSERT_TRUE(runFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", path}));
     mfreadervideo reader(path);
     ASSERT_EQ(reader.open(), S_OK);
@@ -462,7 +462,7 @@ TEST_F(VideoReader, ReadsRotationFromTheDisplayMatrixAndKeepsTheStoredSize)
 
 TEST_F(VideoReader, SizeLimitScalesFramesDownKeepingTheirShape)
 {
-    const QString path = makeClip("limit.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString path = makeReaderClip("limit.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
     mfreadervideo limited(path, nullptr, 100);
     ASSERT_EQ(limited.open(), S_OK);
     EXPECT_EQ(limited.nativeSize(), QSize(320, 180));
@@ -509,8 +509,8 @@ QImage imageOf(const AVFrame *frame)
 // as ffmpeg scales the same frame; without one, the decoder's own frame.
 TEST_F(VideoReader, FramesComeConvertedAtTheSizeTheyAreDrawn)
 {
-    const QString path = makeClip("drawn.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"},
-                                  QStringLiteral("testsrc2=size=640x360:rate=25:duration=2"));
+    const QString path = makeReaderClip("drawn.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"},
+                                        QStringLiteral("testsrc2=size=640x360:rate=25:duration=2"));
     ASSERT_FALSE(path.isEmpty());
     struct Case
     {
@@ -556,8 +556,8 @@ TEST_F(VideoReader, FramesComeConvertedAtTheSizeTheyAreDrawn)
 // included.
 TEST_F(VideoReader, FramesConvertedAheadAreTheFramesAskedFor)
 {
-    const QString path = makeClip("ahead.mp4", {"-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"},
-                                  QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"));
+    const QString path = makeReaderClip("ahead.mp4", {"-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"},
+                                        QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"));
     ASSERT_FALSE(path.isEmpty());
     mfreadervideo drawn(path);
     mfreadervideo plain(path);
@@ -595,9 +595,9 @@ TEST_F(VideoReader, FramesConvertedAheadAreTheFramesAskedFor)
 
 TEST_F(VideoReader, AttachedPicturesAreNeverTheVideo)
 {
-    const QString d = folder();
+    const QString d = readerFolder();
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "color=red:size=64x64", "-frames:v", "1", d + "cover.png"}));
-    const QString video = makeClip("plain.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString video = makeReaderClip("plain.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
     // The cover comes first in the file.
     ASSERT_TRUE(runFfmpeg({"-i", d + "cover.png", "-i", video, "-map", "0", "-map", "1", "-c:v:0", "png", "-c:v:1",
                            "copy", "-disposition:v:0", "attached_pic", d + "covered.mp4"}));
@@ -621,12 +621,12 @@ TEST_F(VideoReader, AttachedPicturesAreNeverTheVideo)
 
 TEST_F(VideoReader, FailuresLeaveTheirTexts)
 {
-    const QString d = folder();
+    const QString d = readerFolder();
     QFile text(d + "notes.txt");
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("Shopping list: bread, milk.\n");
     text.close();
-    const QString vp8 = makeClip("unknown.webm", {"-c:v", "libvpx", "-b:v", "200k"});
+    const QString vp8 = makeReaderClip("unknown.webm", {"-c:v", "libvpx", "-b:v", "200k"});
     ASSERT_TRUE(kvtest::writePatchedCopy(vp8, d + "unknown.mkv", "V_VP8", "V_VPX"));
 
     struct Failure
@@ -680,8 +680,8 @@ qint64 mediaDataOffset(const QByteArray &file)
 TEST_F(VideoReader, JobThatFindsNoFrameReportsAndLetsTheSamePositionBeAskedAgain)
 {
     // Noisy frames, so that the demuxer's buffer cannot hold the end of the file.
-    const QString path = makeClip("mend.mp4", {"-vf", "noise=alls=60:allf=t", "-c:v", "libx264", "-g", "12", "-crf",
-                                               "12", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    const QString path = makeReaderClip("mend.mp4", {"-vf", "noise=alls=60:allf=t", "-c:v", "libx264", "-g", "12",
+                                                     "-crf", "12", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray whole = file.readAll();
@@ -713,10 +713,10 @@ TEST_F(VideoReader, JobThatFindsNoFrameReportsAndLetsTheSamePositionBeAskedAgain
 
 TEST_F(VideoReader, AJobOutlivesItsReaderOnItsOwnShare)
 {
-    const QString path = makeClip("outlive.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString path = makeReaderClip("outlive.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
     const auto done = WinEvent::create();
     {
-        PoolGate gate;
+        ReaderPoolGate gate;
         ASSERT_TRUE(gate.isHolding());
         auto reader = std::make_unique<mfreadervideo>(path);
         ASSERT_EQ(reader->open(), S_OK);
@@ -726,7 +726,7 @@ TEST_F(VideoReader, AJobOutlivesItsReaderOnItsOwnShare)
         EXPECT_TRUE(reader->path().isEmpty());
         reader.reset();
     }
-    EXPECT_TRUE(done->wait(WaitMs));
+    EXPECT_TRUE(done->wait(ReaderWaitMs));
 }
 
 // Decoder engine "11". The build machines have no VA-API render node: there this case stops at
@@ -741,7 +741,7 @@ TEST_F(VideoReader, HardwareDecodingWhereARenderNodeWorks)
     AVBufferRef *device = nullptr;
     if (FAILED(bridge.dxgiDeviceManager(&device)))
         GTEST_SKIP() << "no working VA-API render node";
-    const QString path = makeClip("hw.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const QString path = makeReaderClip("hw.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
     mfreadervideo hardware(path, device, -1, false);
     mfreadervideo software(path, device, -1, true);
     av_buffer_unref(&device);

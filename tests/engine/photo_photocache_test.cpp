@@ -23,7 +23,7 @@ namespace {
 const QColor Colours[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
 
 // 80 x 40, one colour per quadrant: red, green above; blue, yellow below.
-QImage quadrants()
+QImage photoQuadrants()
 {
     QImage image(80, 40, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -77,8 +77,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(quadrants().save(path("a.png")));
-        ASSERT_TRUE(quadrants().save(path("b.png")));
+        ASSERT_TRUE(photoQuadrants().save(path("a.png")));
+        ASSERT_TRUE(photoQuadrants().save(path("b.png")));
     }
     QString path(const QString &name) const { return m_dir.path() + "/" + name; }
     void write(const QString &name, const QByteArray &data)
@@ -120,8 +120,8 @@ TEST_F(PhotoCache, SharesOneDecodePerFileAndKeepsTheRecentClips)
 
 TEST_F(PhotoCache, CoarseCutsAndSharpLoadsAgreeInEveryOrientation)
 {
-    write("turned90.jpg", jpegWithOrientation(quadrants(), 6));
-    write("turned270.jpg", jpegWithOrientation(quadrants(), 8));
+    write("turned90.jpg", jpegWithOrientation(photoQuadrants(), 6));
+    write("turned270.jpg", jpegWithOrientation(photoQuadrants(), 8));
     struct Case
     {
         QString file;
@@ -151,7 +151,7 @@ TEST_F(PhotoCache, CoarseCutsAndSharpLoadsAgreeInEveryOrientation)
 
         // The expectation from the stored pixels: the crop's rows counted from the bottom of the
         // image as handed to the GPU, mirrored when asked, turned by minus the orientation.
-        QImage stored = quadrants();
+        QImage stored = photoQuadrants();
         if (c.mirror)
             stored = stored.mirrored(false, true);
         const QRect rect(qRound(c.crop.x() * 80), qRound(40 * (1 - c.crop.y()) - c.crop.height() * 40),
@@ -205,7 +205,7 @@ TEST_F(PhotoCache, RequestsDuringALoadAreIgnoredOrMakeItRepeat)
     held.entered->acquire(); // the load of the whole picture is under way
     // Asynchronous: ignored while the load runs, the crop is not even stored (the whole picture,
     // mirrored for upload, is what the clip still shows).
-    EXPECT_EQ(layout(cache->image("clip", path("a.png"), left, true)), layout(quadrants().mirrored(false, true)));
+    EXPECT_EQ(layout(cache->image("clip", path("a.png"), left, true)), layout(photoQuadrants().mirrored(false, true)));
     // Synchronous: served at once, and the running load will repeat with this crop.
     const QImage topHalf = cache->image("clip", path("a.png"), top, false);
     EXPECT_EQ(colourIndex(topHalf, 0.25, 0.5), 0);

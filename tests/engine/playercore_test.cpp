@@ -43,8 +43,8 @@
 
 namespace {
 
-constexpr qint64 TicksPerSecond = 10000000;
-constexpr qint64 TicksPerMs = 10000;
+constexpr qint64 PlayerTicksPerSecond = 10000000;
+constexpr qint64 PlayerTicksPerMs = 10000;
 const QString MissingSink = QStringLiteral("kv_no_such_sink");
 
 // The test video: 15 frames a second, each frame a flat grey whose level counts the frame number
@@ -77,7 +77,7 @@ int greyIndex(QRgb pixel)
 // The counting frame due at a time.
 int dueIndex(qint64 ticks)
 {
-    return int((ticks * VideoFps / TicksPerSecond) % GreyLevels);
+    return int((ticks * VideoFps / PlayerTicksPerSecond) % GreyLevels);
 }
 
 // Distance of two frame numbers modulo 13.
@@ -112,7 +112,7 @@ struct VideoProject
 };
 
 // Turns the GUI thread's event loop until the condition holds or the bound passes.
-bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+bool processPlayerEventsUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -321,7 +321,7 @@ TEST_F(PlayerCoreTest, PlaysTheDocumentPaintingBlackThenTheFrameDueAtTheClock)
     ASSERT_TRUE(waitForFrameDueNow());
     const qint64 started = player->position();
     nowMs += 1000;
-    EXPECT_EQ(player->position(), started + 1000 * TicksPerMs) << "the clock runs on the renderer's time base";
+    EXPECT_EQ(player->position(), started + 1000 * PlayerTicksPerMs) << "the clock runs on the renderer's time base";
     ASSERT_TRUE(waitForFrameDueNow());
     const QImage later = paintedFrame(*player);
     const qint64 presented = player->mediaProcessor()->presentedPosition();
@@ -351,12 +351,12 @@ TEST_F(PlayerCoreTest, PictureStaysWithinOneFrameOfTheClockOverAMinuteOfPlayback
     int worstDistance = 0;
     qint64 worstLagTicks = 0;
     mediaprocessor *processor = player->mediaProcessor();
-    const qint64 end = qint64(VideoSeconds) * TicksPerSecond;
+    const qint64 end = qint64(VideoSeconds) * PlayerTicksPerSecond;
     for (int step = 1; step <= steps; ++step) {
         // The next frame is composed before the clock reaches it, and the queue stays half full, as
         // when playback keeps up: a starved present, or a queue run low, pauses the clock at the
         // picture on screen, which is not what this case measures.
-        ASSERT_TRUE(waitForFrameDueNow(TicksPerSecond / VideoFps)) << "step " << step;
+        ASSERT_TRUE(waitForFrameDueNow(PlayerTicksPerSecond / VideoFps)) << "step " << step;
         ASSERT_TRUE(watch.waitUntil([&] {
             const qint64 queued = processor->queuedFrames();
             return queued >= playercore::QueueLimit / 2 ||
@@ -370,12 +370,12 @@ TEST_F(PlayerCoreTest, PictureStaysWithinOneFrameOfTheClockOverAMinuteOfPlayback
         const qint64 lag = clock - player->mediaProcessor()->presentedPosition();
         worstLagTicks = std::max(worstLagTicks, std::abs(lag));
         // One frame, give or take the clock's resolution of one millisecond.
-        ASSERT_LE(std::abs(lag), player->framePeriod() + TicksPerMs) << "step " << step;
+        ASSERT_LE(std::abs(lag), player->framePeriod() + PlayerTicksPerMs) << "step " << step;
         const int distance = indexDistance(greyIndex(painted.pixel(16, 9)), dueIndex(clock));
         worstDistance = std::max(worstDistance, distance);
         ASSERT_LE(distance, 1) << "step " << step << " at " << clock;
     }
-    EXPECT_GE(player->position() - startClock, (VideoSeconds - 1) * TicksPerSecond - player->framePeriod());
+    EXPECT_GE(player->position() - startClock, (VideoSeconds - 1) * PlayerTicksPerSecond - player->framePeriod());
     RecordProperty("worstLagTicks", std::to_string(worstLagTicks));
 }
 
@@ -392,16 +392,16 @@ TEST_F(PlayerCoreTest, FreezesForAnExportAndThawsAfterIt)
     // The export dialog asks and then polls until the player is idle.
     player->freeze();
     ASSERT_TRUE(watch.waitUntil([this] { return player->isFrozen(); }));
-    player->setCurrentPosition(TicksPerSecond);
+    player->setCurrentPosition(PlayerTicksPerSecond);
     ASSERT_TRUE(watch.waitPasses(3));
     EXPECT_TRUE(player->isFrozen());
     EXPECT_EQ(frontIndex(), 0) << "nothing is composed while frozen";
 
     player->unfreeze();
     ASSERT_TRUE(watch.waitUntil([this] { return !player->isFrozen(); }));
-    ASSERT_TRUE(watch.waitUntil([this] { return indexDistance(frontIndex(), dueIndex(TicksPerSecond)) <= 1; }))
+    ASSERT_TRUE(watch.waitUntil([this] { return indexDistance(frontIndex(), dueIndex(PlayerTicksPerSecond)) <= 1; }))
         << "the seek asked for while frozen is composed after the thaw";
-    EXPECT_LE(indexDistance(greyIndex(paintedFrame(*player).pixel(80, 45)), dueIndex(TicksPerSecond)), 1);
+    EXPECT_LE(indexDistance(greyIndex(paintedFrame(*player).pixel(80, 45)), dueIndex(PlayerTicksPerSecond)), 1);
 }
 
 // --- sound devices and the notices ------------------------------------------------------------
@@ -462,7 +462,7 @@ TEST_F(PlayerCoreSoundTest, MissingDeviceIsToldOnceWhenTheMainWindowIsActiveAndI
     mainWindow.show();
     QApplication::setActiveWindow(&mainWindow);
     ASSERT_TRUE(shown.wait(10000));
-    ASSERT_TRUE(processEventsUntil([&catcher] { return !catcher.texts().isEmpty(); }));
+    ASSERT_TRUE(processPlayerEventsUntil([&catcher] { return !catcher.texts().isEmpty(); }));
     EXPECT_EQ(catcher.texts(), QStringList{playercorenotices::missingDeviceNoticeText()});
     EXPECT_EQ(quietMomentTimers().size(), timersBefore);
 }
@@ -479,17 +479,17 @@ TEST_F(PlayerCoreSoundTest, EachFailedOpeningIsToldOnceAMomentAfterIt)
     for (int failure = 1; failure <= 2; ++failure) {
         SCOPED_TRACE(failure);
         ASSERT_TRUE(setDefaultSink(QStringLiteral("kv_broken")));
-        ASSERT_TRUE(processEventsUntil([this] { return player->notices()->pendingDeviceErrorNotices() == 1; }));
+        ASSERT_TRUE(processPlayerEventsUntil([this] { return player->notices()->pendingDeviceErrorNotices() == 1; }));
         EXPECT_EQ(catcher.texts().size(), failure - 1) << "not at once";
         const QTimer *timer = player->notices()->findChild<QTimer *>(QStringLiteral("deviceErrorNotice"));
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(timer->interval(), playercorenotices::DeviceErrorDelayMs);
-        ASSERT_TRUE(processEventsUntil([&catcher, failure] { return catcher.texts().size() == failure; }));
+        ASSERT_TRUE(processPlayerEventsUntil([&catcher, failure] { return catcher.texts().size() == failure; }));
         EXPECT_EQ(catcher.texts().last(), playercorenotices::deviceErrorNoticeText());
         EXPECT_TRUE(player->audioRender()->deviceId().isEmpty()) << "silent after the failure";
 
         ASSERT_TRUE(setDefaultSink(kvtest::PrivatePulseServer::sinkName()));
-        ASSERT_TRUE(processEventsUntil(
+        ASSERT_TRUE(processPlayerEventsUntil(
             [this] { return player->audioRender()->deviceId() == kvtest::PrivatePulseServer::sinkName(); }));
     }
     EXPECT_EQ(catcher.texts().size(), 2);
@@ -515,7 +515,7 @@ TEST_F(PlayerCoreSoundTest, WithoutASoundServerBothNoticesComeAndThePictureGoesO
     ASSERT_TRUE(waitForFrameDueNow());
     // A closed message box leaves no window active on this platform; the user comes back to the
     // main window.
-    ASSERT_TRUE(processEventsUntil([&catcher, &mainWindow] {
+    ASSERT_TRUE(processPlayerEventsUntil([&catcher, &mainWindow] {
         if (!QApplication::activeModalWidget())
             QApplication::setActiveWindow(&mainWindow);
         return catcher.texts().size() == 2;
@@ -526,7 +526,7 @@ TEST_F(PlayerCoreSoundTest, WithoutASoundServerBothNoticesComeAndThePictureGoesO
     nowMs += 500;
     ASSERT_TRUE(waitForFrameDueNow());
     EXPECT_FALSE(isBlack(paintedFrame(*player)));
-    EXPECT_GE(player->position(), 500 * TicksPerMs);
+    EXPECT_GE(player->position(), 500 * PlayerTicksPerMs);
 }
 
 TEST_F(PlayerCoreSoundTest, ALostDeviceOtherThanTheDefaultGoesOnSilentlyFromThePosition)
@@ -535,14 +535,14 @@ TEST_F(PlayerCoreSoundTest, ALostDeviceOtherThanTheDefaultGoesOnSilentlyFromTheP
     startPlayer();
     ASSERT_EQ(player->audioRender()->deviceId(), kvtest::PrivatePulseServer::sinkName());
 
-    const qint64 position = 3 * TicksPerSecond;
+    const qint64 position = 3 * PlayerTicksPerSecond;
     emit player->audioRender()->sessionDisconnected(position, true, 0);
-    ASSERT_TRUE(processEventsUntil([this] { return player->audioRender()->deviceId().isEmpty(); }));
+    ASSERT_TRUE(processPlayerEventsUntil([this] { return player->audioRender()->deviceId().isEmpty(); }));
     EXPECT_TRUE(player->audioRender()->isRunning());
     const qint64 before = player->position();
     EXPECT_GE(before, position);
     nowMs += 250;
-    EXPECT_EQ(player->position(), before + 250 * TicksPerMs) << "the silent clock runs on";
+    EXPECT_EQ(player->position(), before + 250 * PlayerTicksPerMs) << "the silent clock runs on";
 }
 
 TEST_F(PlayerCoreSoundTest, AFormatChangeReopensTheDeviceAndPlaysOnFromThePosition)
@@ -558,12 +558,12 @@ TEST_F(PlayerCoreSoundTest, AFormatChangeReopensTheDeviceAndPlaysOnFromThePositi
     player->setCurrentPosition(0);
     ASSERT_TRUE(waitForFrontFrame(QSize(640, 360)));
 
-    const qint64 position = 2 * TicksPerSecond;
+    const qint64 position = 2 * PlayerTicksPerSecond;
     emit player->audioRender()->sessionDisconnected(position, true, 2);
-    ASSERT_TRUE(processEventsUntil([this] { return player->audioRender()->isPlaying(); }));
+    ASSERT_TRUE(processPlayerEventsUntil([this] { return player->audioRender()->isPlaying(); }));
     EXPECT_EQ(player->audioRender()->deviceId(), kvtest::PrivatePulseServer::sinkName()) << "the same device";
     EXPECT_GE(player->position(), position);
-    EXPECT_LT(player->position(), position + 2 * TicksPerSecond);
+    EXPECT_LT(player->position(), position + 2 * PlayerTicksPerSecond);
     player->onPause();
 }
 

@@ -28,9 +28,9 @@ namespace PK = PropertyKeys;
 
 namespace {
 
-const Time second = Time::fromMsecs(1000);
+const Time contextSecond = Time::fromMsecs(1000);
 
-rendercontext::TextClip textClip(const QString &preset, const QString &text = QStringLiteral("Hello world"))
+rendercontext::TextClip contextTextClip(const QString &preset, const QString &text = QStringLiteral("Hello world"))
 {
     rendercontext::TextClip clip;
     clip.uuid = QStringLiteral("{00000000-0000-0000-0000-00000000000a}");
@@ -46,7 +46,7 @@ rendercontext::TextClip textClip(const QString &preset, const QString &text = QS
 // The same clip as a clip of the document.
 DocClipPtr docTextClip(const QString &preset, const QString &text = QStringLiteral("Hello world"))
 {
-    const rendercontext::TextClip values = textClip(preset, text);
+    const rendercontext::TextClip values = contextTextClip(preset, text);
     MediaLibraryItem item;
     item.clipType = Enums::TextClip;
     item.uuid = preset;
@@ -56,7 +56,7 @@ DocClipPtr docTextClip(const QString &preset, const QString &text = QStringLiter
                               values.clipPos, values.duration, values.uuid, properties);
 }
 
-int maxAlpha(const QImage &image)
+int contextMaxAlpha(const QImage &image)
 {
     int result = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -92,27 +92,27 @@ protected:
 
 TEST(RenderContextProgress, TheAnimationRunsOverItsDurationWithinTheClip)
 {
-    rendercontext::TextClip clip = textClip(QString::fromLatin1(barcode::PresetId));
+    rendercontext::TextClip clip = contextTextClip(QString::fromLatin1(barcode::PresetId));
     const Time start = clip.startAfterLeftTransition;
     // Four seconds for most presets, six for Blur and Adventure.
     EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start), 0.0f);
-    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second), 0.25f);
-    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second * 5), 1.0f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + contextSecond), 0.25f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + contextSecond * 5), 1.0f);
     clip.properties.insert(PK::TextPreset, QString::fromLatin1(adventure::PresetId));
-    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second * 3), 0.5f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + contextSecond * 3), 0.5f);
     clip.properties.insert(PK::TextPreset, QString::fromLatin1(blurtext::PresetId));
-    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second * 3), 0.5f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + contextSecond * 3), 0.5f);
 
     // The speed shortens it, the clip's span limits it, a stored duration replaces it.
     clip.properties.insert(PK::TextAnimationSpeed, 2.0);
-    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second * 3), 1.0f);
-    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second), 1.0f / 3.0f);
-    clip.durationBetweenTransitions = second * 2;
-    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second), 0.5f);
-    clip.durationBetweenTransitions = second * 100;
-    clip.properties.insert(PK::TextDuration, QVariant::fromValue(second * 10));
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + contextSecond * 3), 1.0f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + contextSecond), 1.0f / 3.0f);
+    clip.durationBetweenTransitions = contextSecond * 2;
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + contextSecond), 0.5f);
+    clip.durationBetweenTransitions = contextSecond * 100;
+    clip.properties.insert(PK::TextDuration, QVariant::fromValue(contextSecond * 10));
     // Ten seconds at twice the speed.
-    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + second), 0.2f);
+    EXPECT_FLOAT_EQ(rendercontext::textAnimationProgress(clip, start + contextSecond), 0.2f);
 }
 
 TEST(RenderContextText, RichTextIsReducedToItsWords)
@@ -146,20 +146,20 @@ TEST_F(RenderContextTest, AnimatedPresetsAreDrawnByTheirEffectOthersAreNot)
         clip->setProperty(PK::TextColor, QColor(Qt::yellow));
         rendertargetptr target = frame();
         rendertarget *drawn = target.get();
-        EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second * 2, &drawn), S_OK)
+        EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + contextSecond * 2, &drawn), S_OK)
             << preset;
         EXPECT_EQ(drawn, target.get());
         ASSERT_TRUE(m_context->clipData(clip->uuid()).textEffect) << preset;
         EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->color(), QColor(Qt::yellow));
         const QImage image = m_gl.readBack(target->texture());
-        EXPECT_GT(maxAlpha(image), 100) << preset;
+        EXPECT_GT(contextMaxAlpha(image), 100) << preset;
         m_context->pruneClipData({});
     }
 
     for (const char *preset : {TextPresetIds::NoPreset, TextPresetIds::Classic, TextPresetIds::Bloom}) {
         DocClipPtr clip = docTextClip(QString::fromLatin1(preset));
         rendertarget *drawn = frame().release();
-        m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second, &drawn);
+        m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + contextSecond, &drawn);
         rendertargetptr target(drawn);
         EXPECT_TRUE(m_context->clipData(clip->uuid()).textEffectLookedUp);
         EXPECT_FALSE(m_context->clipData(clip->uuid()).textEffect) << preset;
@@ -175,7 +175,7 @@ TEST_F(RenderContextTest, AnEffectIsKeptPerClipUntilPruned)
     ASSERT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition(), &drawn), S_OK);
     texteffect *effect = m_context->clipData(clip->uuid()).textEffect.get();
     ASSERT_TRUE(effect);
-    ASSERT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second, &drawn), S_OK);
+    ASSERT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + contextSecond, &drawn), S_OK);
     EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect.get(), effect);
 
     // Pruning drops the record with the textures it holds.
@@ -198,13 +198,13 @@ TEST_F(RenderContextTest, EmptyTextOrAnInvalidDurationDrawsNothing)
     DocClipPtr clip = docTextClip(QString::fromLatin1(barcode::PresetId), QString());
     rendertargetptr target = frame();
     rendertarget *drawn = target.get();
-    EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second, &drawn), S_OK);
+    EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + contextSecond, &drawn), S_OK);
     clip = docTextClip(QString::fromLatin1(barcode::PresetId));
     clip->setProperty(PK::ClipDuration, QVariant::fromValue(Time::invalid()));
     ASSERT_FALSE(clip->clipDuration().isValid());
-    EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second, &drawn), S_OK);
+    EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + contextSecond, &drawn), S_OK);
     EXPECT_EQ(m_context->clipDataCount(), 0);
-    EXPECT_EQ(maxAlpha(m_gl.readBack(target->texture())), 0);
+    EXPECT_EQ(contextMaxAlpha(m_gl.readBack(target->texture())), 0);
 }
 
 TEST_F(RenderContextTest, ATextClipOfTheDocumentIsDrawnWithItsOwnValues)
@@ -215,25 +215,25 @@ TEST_F(RenderContextTest, ATextClipOfTheDocumentIsDrawnWithItsOwnValues)
     DocClip::PropertyHash properties;
     properties.insert(PK::Html, QStringLiteral("Hello"));
     properties.insert(PK::TextPreset, QString::fromLatin1(strobe::PresetId));
-    properties.insert(PK::ClipDuration, QVariant::fromValue(second * 5));
+    properties.insert(PK::ClipDuration, QVariant::fromValue(contextSecond * 5));
     properties.insert(PK::TextPosition, QVariant::fromValue(ClipProperties::Position_RightBottom));
     DocClipPtr clip = DocClipPtr::create(Enums::TextClip, QStringLiteral("{00000000-0000-0000-0000-0000000000c2}"),
-                                         item, second * 3, second * 5, QString(), properties);
+                                         item, contextSecond * 3, contextSecond * 5, QString(), properties);
     const rendercontext::TextClip values = rendercontext::textClipOf(*clip);
     EXPECT_EQ(values.uuid, clip->uuid());
-    EXPECT_EQ(values.clipPos, second * 3);
+    EXPECT_EQ(values.clipPos, contextSecond * 3);
     EXPECT_EQ(values.duration, clip->clipDuration());
     EXPECT_EQ(values.startAfterLeftTransition, clip->startAfterLeftTransition());
     EXPECT_EQ(values.durationBetweenTransitions, clip->durationBetweenTransitions());
 
     rendertargetptr target = frame();
     rendertarget *drawn = target.get();
-    ASSERT_EQ(m_context->drawTextLayer(clip, second * 4, &drawn), S_OK);
+    ASSERT_EQ(m_context->drawTextLayer(clip, contextSecond * 4, &drawn), S_OK);
     ASSERT_TRUE(m_context->clipData(clip->uuid()).textEffect);
     EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->textAlignment(), 1);
     EXPECT_EQ(m_context->clipData(clip->uuid()).textEffect->paragraphAlignment(), 1);
-    EXPECT_GT(maxAlpha(m_gl.readBack(target->texture())), 100);
-    EXPECT_EQ(m_context->drawTextLayer(DocClipPtr(), second, &drawn), E_INVALIDARG);
+    EXPECT_GT(contextMaxAlpha(m_gl.readBack(target->texture())), 100);
+    EXPECT_EQ(m_context->drawTextLayer(DocClipPtr(), contextSecond, &drawn), E_INVALIDARG);
 }
 
 // Every title preset of the library reaches the frame: the animated ones through their effect, the
@@ -251,7 +251,8 @@ TEST_F(RenderContextTest, EveryTextPresetOfTheLibraryDraws)
         rendertarget *drawn = frame().release();
         ASSERT_EQ(drawn->texture()->upload(grey.rect(), grey.constBits(), int(grey.bytesPerLine())), S_OK);
         const int held = pool->liveCount() - pool->freeCount();
-        EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + second * 5 / 2, &drawn), S_OK)
+        EXPECT_EQ(m_context->drawTextLayer(clip, clip->startAfterLeftTransition() + contextSecond * 5 / 2, &drawn),
+                  S_OK)
             << item.untranslatedTitle.toStdString();
         rendertargetptr result(drawn);
         EXPECT_GT(kvtest::maxChannelDifference(m_gl.readBack(result->texture()), grey), 60)

@@ -30,11 +30,11 @@ namespace PK = PropertyKeys;
 namespace {
 
 const QSize frameSize(320, 180);
-constexpr std::int64_t TicksPerSecond = 10000000;
-constexpr std::int64_t FrameTicks = TicksPerSecond / 10; // makeVideo's 10 frames a second
+constexpr std::int64_t ReverseTicksPerSecond = 10000000;
+constexpr std::int64_t FrameTicks = ReverseTicksPerSecond / 10; // makeVideo's 10 frames a second
 
 // The mean difference of two pictures of one size, in levels per channel.
-double meanDifference(const QImage &a, const QImage &b)
+double meanReverseDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size() || a.isNull())
         return 255.0;
@@ -138,7 +138,7 @@ TEST_F(ReverseReader, AReversedClipComposesTheForwardFrameOfTheMirroredTime)
         int closest = -1;
         double best = 256.0;
         for (int candidate = 0; candidate < forwardFrames.size(); ++candidate) {
-            const double difference = meanDifference(picture, forwardFrames[candidate]);
+            const double difference = meanReverseDifference(picture, forwardFrames[candidate]);
             if (difference < best) {
                 best = difference;
                 closest = candidate;
@@ -165,11 +165,12 @@ TEST_F(ReverseReader, ReadsEveryFrameBottomUpWithTimesFromTheFirstFrame)
     HRESULT hr = S_OK;
     while ((hr = reader.readFrame(frame, time)) == S_OK) {
         ASSERT_LT(count, upright.size());
-        EXPECT_NEAR(double(time) / TicksPerSecond, probed.timesSeconds[count] - probed.timesSeconds.first(), 1e-6);
+        EXPECT_NEAR(double(time) / ReverseTicksPerSecond, probed.timesSeconds[count] - probed.timesSeconds.first(),
+                    1e-6);
         const QImage reference =
             QImage(reinterpret_cast<const uchar *>(upright[count].constData()), 320, 180, QImage::Format_ARGB32)
                 .mirrored(false, true);
-        EXPECT_LT(meanDifference(frame, reference), 1.0) << count;
+        EXPECT_LT(meanReverseDifference(frame, reference), 1.0) << count;
         ++count;
     }
     EXPECT_EQ(hr, S_FALSE);

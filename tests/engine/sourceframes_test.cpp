@@ -59,13 +59,13 @@ namespace PK = PropertyKeys;
 
 namespace {
 
-constexpr long double TicksPerSecond = 10000000.0L;
+constexpr long double SourceTicksPerSecond = 10000000.0L;
 const QSize ExportSize(160, 90);
 constexpr const char *FlashAndBeep = "flash_and_beep.mp4";
 // The flash is frame 30 of the 30 frames a second clip, the beep starts with it.
 constexpr int FlashFrame = 30;
 
-QString folder()
+QString sourceFolder()
 {
     static QTemporaryDir dir;
     return dir.path();
@@ -191,7 +191,7 @@ const ExportCase exportCases[] = {
 
 Time ticksOf(long double seconds)
 {
-    return Time(std::llround(double(seconds * TicksPerSecond)));
+    return Time(std::llround(double(seconds * SourceTicksPerSecond)));
 }
 
 // What one clip of the export is, worked out exactly.
@@ -230,7 +230,7 @@ bool placeClip(Document &document, PlacedClip &clip, QString &problem)
     }
     // The recorded length is the span the file plays, from its media time 0.
     const Time recorded = item.properties.value(PK::Duration).value<Time>();
-    EXPECT_NEAR(double(recorded.ticks()) / double(TicksPerSecond), double(clip.reference.length), 0.0011)
+    EXPECT_NEAR(double(recorded.ticks()) / double(SourceTicksPerSecond), double(clip.reference.length), 0.0011)
         << clip.settings.name;
     item.uuid = QUuid::createUuid().toString();
     document.libraryModel()->mergeItems({item});
@@ -248,7 +248,7 @@ bool placeClip(Document &document, PlacedClip &clip, QString &problem)
         problem = QStringLiteral("no clip of ") + clip.settings.file;
         return false;
     }
-    clip.end = (long double)made->clipEnd().ticks() / TicksPerSecond;
+    clip.end = (long double)made->clipEnd().ticks() / SourceTicksPerSecond;
     // The document's length of the clip, in whole ticks, is the exact one.
     EXPECT_NEAR(double(clip.end - clip.position), double(clip.length), 1e-6) << clip.settings.name;
     return true;
@@ -305,13 +305,13 @@ void checkExport(const ExportCase &c)
         PlacedClip clip;
         clip.settings = settings;
         clip.sync = QLatin1String(settings.file) == QLatin1String(FlashAndBeep);
-        clip.reference = numbered::reference(folder(), QString::fromLatin1(settings.file));
+        clip.reference = numbered::reference(sourceFolder(), QString::fromLatin1(settings.file));
         ASSERT_TRUE(clip.reference.problem.isEmpty()) << clip.reference.problem.toStdString();
         clip.position = position;
         clip.speed = (long double)settings.speedNum / settings.speedDen;
         // The trims as the document keeps them, in whole ticks.
-        clip.leftTrim = (long double)ticksOf(settings.leftTrim).ticks() / TicksPerSecond;
-        clip.rightTrim = (long double)ticksOf(settings.rightTrim).ticks() / TicksPerSecond;
+        clip.leftTrim = (long double)ticksOf(settings.leftTrim).ticks() / SourceTicksPerSecond;
+        clip.rightTrim = (long double)ticksOf(settings.rightTrim).ticks() / SourceTicksPerSecond;
         clip.length = (clip.reference.length - clip.leftTrim - clip.rightTrim) / clip.speed;
         QString problem;
         ASSERT_TRUE(placeClip(document, clip, problem)) << settings.name << ": " << problem.toStdString();
@@ -320,7 +320,7 @@ void checkExport(const ExportCase &c)
         clips.append(clip);
     }
 
-    const QString output = QDir(folder()).filePath(QStringLiteral("exported_%1.%2").arg(c.name, c.container));
+    const QString output = QDir(sourceFolder()).filePath(QStringLiteral("exported_%1.%2").arg(c.name, c.container));
     const QStringList errors = exportAt(document, output, c.framesPerSecond);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
 
@@ -465,7 +465,7 @@ TEST_F(SourceFrames, PreviewShowsTheSourceFrameOfEachMediaTime)
 
     for (const PreviewCase &c : previewCases) {
         SCOPED_TRACE(c.name);
-        const numbered::Reference ref = numbered::reference(folder(), QString::fromLatin1(c.file));
+        const numbered::Reference ref = numbered::reference(sourceFolder(), QString::fromLatin1(c.file));
         ASSERT_TRUE(ref.problem.isEmpty()) << ref.problem.toStdString();
         const MediaLibraryItem item = imported(ref.path);
         const Time length = item.properties.value(PK::Duration).value<Time>();
@@ -527,7 +527,7 @@ TEST_F(SourceFrames, ThumbnailsShowTheFrameOfTheirPositionAsPlayersShowIt)
     const char *files[] = {"turned270.mp4", "turned90.mp4", "wide_pixels.mp4", "camera.mpg", "late.ts"};
     QHash<QString, numbered::Reference> references;
     for (const char *file : files) {
-        const numbered::Reference ref = numbered::reference(folder(), QString::fromLatin1(file));
+        const numbered::Reference ref = numbered::reference(sourceFolder(), QString::fromLatin1(file));
         ASSERT_TRUE(ref.problem.isEmpty()) << ref.problem.toStdString();
         references.insert(QString::fromLatin1(file), ref);
         // Half a second into the media.

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int Rate = 48000;
+constexpr int StretchRate = 48000;
 
 using Signal = std::function<double(double seconds)>;
 
@@ -25,15 +25,15 @@ using Signal = std::function<double(double seconds)>;
 // silence until the output covers inputSeconds / speed; the left channel of the output.
 std::vector<double> stretch(const Signal &signal, double inputSeconds, double speed)
 {
-    tempostretch stretcher(2, Rate, speed);
-    const int frames = int(inputSeconds * Rate);
-    const std::size_t wanted = std::size_t(inputSeconds / speed * Rate);
+    tempostretch stretcher(2, StretchRate, speed);
+    const int frames = int(inputSeconds * StretchRate);
+    const std::size_t wanted = std::size_t(inputSeconds / speed * StretchRate);
     std::vector<double> out;
     std::vector<float> block(2048);
     std::vector<float> pulled(2048);
     for (int at = 0; out.size() < wanted; at += 1024) {
         for (int i = 0; i < 1024; ++i) {
-            const float v = at + i < frames ? float(signal(double(at + i) / Rate)) : 0.0f;
+            const float v = at + i < frames ? float(signal(double(at + i) / StretchRate)) : 0.0f;
             block[std::size_t(2 * i)] = v;
             block[std::size_t(2 * i + 1)] = v;
         }
@@ -53,8 +53,8 @@ std::vector<double> stretch(const Signal &signal, double inputSeconds, double sp
 // enough to tell a semitone apart), their powers averaged.
 double amplitudeAt(const std::vector<double> &out, std::size_t from, std::size_t to, double frequency)
 {
-    constexpr std::size_t Piece = Rate / 5;
-    const double w = 2 * M_PI * frequency / Rate;
+    constexpr std::size_t Piece = StretchRate / 5;
+    const double w = 2 * M_PI * frequency / StretchRate;
     double power = 0;
     int pieces = 0;
     for (std::size_t at = from; at + Piece <= to; at += Piece / 2, ++pieces) {
@@ -91,10 +91,10 @@ TEST_P(TempoStretchSpeeds, SteadyTonesKeepTheirPitchAndLevel)
         SCOPED_TRACE(frequency);
         const std::vector<double> out =
             stretch([=](double t) { return 0.5 * std::sin(2 * M_PI * frequency * t); }, 3.0, speed);
-        const std::size_t from = Rate / 10, to = out.size() - Rate / 10;
+        const std::size_t from = StretchRate / 10, to = out.size() - StretchRate / 10;
         double lowest = 1e9, highest = 0;
-        for (std::size_t at = from; at + Rate / 100 <= to; at += Rate / 100) {
-            const double level = rmsOf(out, at, at + Rate / 100) * std::sqrt(2.0);
+        for (std::size_t at = from; at + StretchRate / 100 <= to; at += StretchRate / 100) {
+            const double level = rmsOf(out, at, at + StretchRate / 100) * std::sqrt(2.0);
             lowest = std::min(lowest, level);
             highest = std::max(highest, level);
         }
@@ -119,14 +119,15 @@ TEST_P(TempoStretchSpeeds, SteadyTonesKeepTheirPitchAndLevel)
         {"-f", "lavfi", "-i",
          QStringLiteral("aevalsrc=0.25*(sin(2*PI*261.63*t)+sin(2*PI*329.63*t)+sin(2*PI*392*t)):s=48000:d=%1")
              .arg(seconds)},
-        audioFilterText({{PropertyKeys::Speed, speed}}), 1, Rate);
-    ASSERT_GT(peer.size(), Rate);
+        audioFilterText({{PropertyKeys::Speed, speed}}), 1, StretchRate);
+    ASSERT_GT(peer.size(), StretchRate);
     const std::vector<double> peerOut(peer.begin(), peer.end());
     for (const double note : notes) {
         SCOPED_TRACE(note);
-        const double level = 20 * std::log10(amplitudeAt(chord, Rate / 10, chord.size() - Rate / 10, note) / 0.25);
+        const double level =
+            20 * std::log10(amplitudeAt(chord, StretchRate / 10, chord.size() - StretchRate / 10, note) / 0.25);
         const double peerLevel =
-            20 * std::log10(amplitudeAt(peerOut, Rate / 10, peerOut.size() - Rate / 10, note) / 0.25);
+            20 * std::log10(amplitudeAt(peerOut, StretchRate / 10, peerOut.size() - StretchRate / 10, note) / 0.25);
         std::printf("speed %.2f note %.0f: %.2f dB, FFmpeg's tempo filter %.2f dB\n", speed, note, level, peerLevel);
         EXPECT_GT(level, std::min(peerLevel, 0.0) - 0.5);
         EXPECT_LT(level, 0.5);
@@ -149,25 +150,25 @@ TEST_P(TempoStretchSpeeds, ChangesOfLevelAreHeardAtTheirTimeAndNotBefore)
         3.0, speed);
     for (const double start : starts) {
         SCOPED_TRACE(start);
-        const std::size_t due = std::size_t(std::llround(start / speed * Rate));
+        const std::size_t due = std::size_t(std::llround(start / speed * StretchRate));
         double before = 0;
-        for (std::size_t i = due - Rate / 20; i + Rate / 1000 < due; ++i)
+        for (std::size_t i = due - StretchRate / 20; i + StretchRate / 1000 < due; ++i)
             before = std::max(before, std::fabs(out[i]));
         // Above twice the speed two stages stretch in turn, and the second may let a faint trace of
         // the first one's cut through (-23 dB, 5 ms ahead, at three times).
         EXPECT_LT(before, speed > 2.0 ? 0.05 : 1e-4);
-        std::size_t heard = due - Rate / 1000;
-        while (heard < due + Rate / 100 && std::fabs(out[heard]) < 0.1)
+        std::size_t heard = due - StretchRate / 1000;
+        while (heard < due + StretchRate / 100 && std::fabs(out[heard]) < 0.1)
             ++heard;
-        EXPECT_LE(std::fabs(double(heard) - double(due)), Rate / 1000.0);
+        EXPECT_LE(std::fabs(double(heard) - double(due)), StretchRate / 1000.0);
     }
 
     const std::vector<double> drop =
         stretch([](double t) { return (t < 1.5 ? 0.9 : 0.1) * std::sin(2 * M_PI * 500 * t); }, 3.0, speed);
-    const std::size_t due = std::size_t(std::llround(1.5 / speed * Rate));
+    const std::size_t due = std::size_t(std::llround(1.5 / speed * StretchRate));
     // 5 ms before it the level is still the loud one, 5 ms after it the quiet one.
-    EXPECT_NEAR(rmsOf(drop, due - Rate / 100, due - Rate / 200) * std::sqrt(2.0), 0.9, 0.09);
-    EXPECT_NEAR(rmsOf(drop, due + Rate / 200, due + Rate / 100) * std::sqrt(2.0), 0.1, 0.02);
+    EXPECT_NEAR(rmsOf(drop, due - StretchRate / 100, due - StretchRate / 200) * std::sqrt(2.0), 0.9, 0.09);
+    EXPECT_NEAR(rmsOf(drop, due + StretchRate / 200, due + StretchRate / 100) * std::sqrt(2.0), 0.1, 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, TempoStretchSpeeds, ::testing::Values(0.25, 0.5, 0.75, 1.25, 1.5, 2.0, 3.0, 4.0),

@@ -42,7 +42,7 @@ const PresetCase presets[] = {
     {vacation::PresetId, "Gidugu", 128.0f, 5.0f},
 };
 
-int maxAlpha(const QImage &image)
+int effectMaxAlpha(const QImage &image)
 {
     int result = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -350,11 +350,11 @@ TEST_F(TextEffectDrawing, EachPresetShowsItsTimelineAtTheStartMiddleAndEnd)
     for (const Expectation &expected : expectations) {
         auto effect = texteffect::create(QString::fromLatin1(expected.id));
         effect->setText(QStringLiteral("Hello world"));
-        EXPECT_EQ(maxAlpha(draw(*effect, 0.0f)) > 16, expected.atStart) << expected.id;
+        EXPECT_EQ(effectMaxAlpha(draw(*effect, 0.0f)) > 16, expected.atStart) << expected.id;
         const QImage middle = draw(*effect, 0.5f);
-        EXPECT_GT(maxAlpha(middle), 16) << expected.id;
+        EXPECT_GT(effectMaxAlpha(middle), 16) << expected.id;
         EXPECT_GT(inkPixels(middle), 100) << expected.id;
-        EXPECT_EQ(maxAlpha(draw(*effect, 1.0f)), 0) << expected.id;
+        EXPECT_EQ(effectMaxAlpha(draw(*effect, 1.0f)), 0) << expected.id;
     }
 }
 
@@ -362,10 +362,10 @@ TEST_F(TextEffectDrawing, StrobeStartsAtSixTenthsAndFlickersOut)
 {
     strobe effect;
     effect.setText(QStringLiteral("Hello world"));
-    EXPECT_NEAR(maxAlpha(draw(effect, 0.0f)), 153, 3);
+    EXPECT_NEAR(effectMaxAlpha(draw(effect, 0.0f)), 153, 3);
     // The whole title is out for a moment at 275 thousandths.
-    EXPECT_EQ(maxAlpha(draw(effect, 0.275f)), 0);
-    EXPECT_EQ(maxAlpha(draw(effect, 0.3f)), 255);
+    EXPECT_EQ(effectMaxAlpha(draw(effect, 0.275f)), 0);
+    EXPECT_EQ(effectMaxAlpha(draw(effect, 0.3f)), 255);
 }
 
 TEST_F(TextEffectDrawing, TheLayoutIsKeptWhileTheColourFollowsEachDraw)

@@ -32,14 +32,14 @@ namespace PK = PropertyKeys;
 
 namespace {
 
-const Time second = Time::fromMsecs(1000);
+const Time textSecond = Time::fromMsecs(1000);
 const QSize kFrameSize(320, 180);
 const QString kClipUuid = QStringLiteral("{00000000-0000-0000-0000-0000000000a1}");
 // A preset id no table knows: default look, and layer lists a test fills itself.
 const QString kTestPreset = QStringLiteral("{7e570000-0000-4000-8000-000000000001}");
 
-DocClipPtr textClip(const QString &preset, Time position = second * 2, Time duration = second * 10,
-                    const DocClip::PropertyHash &extra = {})
+DocClipPtr processorTextClip(const QString &preset, Time position = textSecond * 2, Time duration = textSecond * 10,
+                             const DocClip::PropertyHash &extra = {})
 {
     MediaLibraryItem item;
     item.clipType = Enums::TextClip;
@@ -212,7 +212,7 @@ protected:
 
 TEST(TextProcessorTiming, PhasesOfATitleAndTheFadeOfASubtitle)
 {
-    const DocClipPtr title = textClip(QString::fromLatin1(TextPresetIds::Classic));
+    const DocClipPtr title = processorTextClip(QString::fromLatin1(TextPresetIds::Classic));
     struct Case
     {
         const char *what;
@@ -243,7 +243,7 @@ TEST(TextProcessorTiming, PhasesOfATitleAndTheFadeOfASubtitle)
 
     // Under a left transition the layers run at 0 and the text waits.
     const TextProcessor::Timing underTransition =
-        TextProcessor::timingAt(*title, Time::fromMsecs(2500), second * 2, second * 3, second * 9);
+        TextProcessor::timingAt(*title, Time::fromMsecs(2500), textSecond * 2, textSecond * 3, textSecond * 9);
     EXPECT_TRUE(underTransition.visible);
     EXPECT_EQ(underTransition.layerProgress, 0.0f);
     EXPECT_FALSE(underTransition.drawsText());
@@ -256,8 +256,8 @@ TEST(TextProcessorTiming, PhasesOfATitleAndTheFadeOfASubtitle)
 
     // A 3 s subtitle at 2 s fades over 0.2 s on each side, whatever its animation speed.
     for (const double speed : {1.0, 4.0}) {
-        const DocClipPtr subtitle =
-            textClip(kTestPreset, second * 2, second * 3, {{PK::Subtitle, true}, {PK::TextAnimationSpeed, speed}});
+        const DocClipPtr subtitle = processorTextClip(kTestPreset, textSecond * 2, textSecond * 3,
+                                                      {{PK::Subtitle, true}, {PK::TextAnimationSpeed, speed}});
         const Case subtitleCases[] = {
             {"before the fade-in", 1700, false, 0, -1, true},
             {"fading in", 1900, true, 0.5f, 0.5f, true},
@@ -281,7 +281,7 @@ TEST(TextProcessorTiming, PhasesOfATitleAndTheFadeOfASubtitle)
 
 TEST(TextProcessorKey, TheKeyFollowsTheValuesTheTextDependsOn)
 {
-    const DocClipPtr clip = textClip(QString::fromLatin1(TextPresetIds::Classic));
+    const DocClipPtr clip = processorTextClip(QString::fromLatin1(TextPresetIds::Classic));
     clip->setProperty(PK::TextSize, 1.5);
     clip->setProperty(PK::TextPosition, QVariant::fromValue(ClipProperties::Position_RightTop));
     clip->setProperty(PK::TextColor, QColor(0x11, 0x22, 0x33, 0x44));
@@ -294,7 +294,7 @@ TEST(TextProcessorKey, TheKeyFollowsTheValuesTheTextDependsOn)
                   QStringLiteral("DejaVu Serif"));
 
     // Defaults: position 5 when absent, 0 when it does not convert; size 1 when it is no number.
-    const DocClipPtr plain = textClip(kTestPreset);
+    const DocClipPtr plain = processorTextClip(kTestPreset);
     plain->setProperty(PK::TextSize, QStringLiteral("big"));
     TextProcessor::TextValues values = TextProcessor::textValuesOf(*plain);
     EXPECT_EQ(values.position, 5);
@@ -320,8 +320,8 @@ TEST(TextProcessorKey, TheKeyFollowsTheValuesTheTextDependsOn)
         {TextPresetIds::Book, "TextAnimationSpeed", 2.0, false},
     };
     for (const Change &c : changes) {
-        const DocClipPtr before = textClip(QString::fromLatin1(c.preset));
-        const DocClipPtr after = textClip(QString::fromLatin1(c.preset));
+        const DocClipPtr before = processorTextClip(QString::fromLatin1(c.preset));
+        const DocClipPtr after = processorTextClip(QString::fromLatin1(c.preset));
         after->setProperty(QString::fromLatin1(c.key), c.value);
         const QString a = TextProcessor::textKey(kClipUuid, TextProcessor::textValuesOf(*before));
         const QString b = TextProcessor::textKey(kClipUuid, TextProcessor::textValuesOf(*after));
@@ -362,7 +362,7 @@ TEST(TextProcessorPlacement, TextAreaAndBandByPosition)
 TEST_F(TextProcessorTest, ComposedFramesFollowTheTiming)
 {
     setFrame(kvtest::solidImage(kFrameSize, 0xff0000ff));
-    const DocClipPtr clip = textClip(QString::fromLatin1(TextPresetIds::NoPreset));
+    const DocClipPtr clip = processorTextClip(QString::fromLatin1(TextPresetIds::NoPreset));
     clip->setProperty(PK::TextColor, QColor(Qt::white));
     struct Case
     {
@@ -405,7 +405,7 @@ TEST_F(TextProcessorTest, ABottomUpFrameGetsTheUprightTitleTurned)
         presets << look.id;
     ASSERT_TRUE(presets.contains(QString::fromLatin1(TextPresetIds::Classic)));
     for (const QString &preset : qAsConst(presets)) {
-        const DocClipPtr clip = textClip(preset);
+        const DocClipPtr clip = processorTextClip(preset);
         clip->setProperty(PK::TextColor, QColor(Qt::white));
         for (const qint64 ms : {2500, 5000, 6500}) {
             const Time t = Time::fromMsecs(ms);
@@ -430,11 +430,11 @@ TEST_F(TextProcessorTest, ABottomUpFrameGetsTheUprightTitleTurned)
 TEST_F(TextProcessorTest, UnderALeftTransitionOnlyTheBackgroundRuns)
 {
     setFrame(halvesPicture(kFrameSize));
-    const DocClipPtr clip = textClip(QString::fromLatin1(TextPresetIds::Vertigo));
+    const DocClipPtr clip = processorTextClip(QString::fromLatin1(TextPresetIds::Vertigo));
     clip->setProperty(PK::LeftTransition,
-                      QVariant::fromValue(
-                          TransitionInfo{second, QStringLiteral("{00000000-0000-0000-0000-0000000000b1}"), QString()}));
-    ASSERT_EQ(clip->startAfterLeftTransition(), second * 3);
+                      QVariant::fromValue(TransitionInfo{
+                          textSecond, QStringLiteral("{00000000-0000-0000-0000-0000000000b1}"), QString()}));
+    ASSERT_EQ(clip->startAfterLeftTransition(), textSecond * 3);
 
     // Vertigo turns the frame by -90 degrees at three times the size at progress 0.
     TransformRanges ranges;
@@ -456,28 +456,28 @@ TEST_F(TextProcessorTest, UnderALeftTransitionOnlyTheBackgroundRuns)
 
 TEST_F(TextProcessorTest, ATextIsRenderedOnlyWhenItsKeyChanges)
 {
-    const DocClipPtr clip = textClip(QString::fromLatin1(TextPresetIds::Book));
-    const Composed first = compose(clip, second * 4);
+    const DocClipPtr clip = processorTextClip(QString::fromLatin1(TextPresetIds::Book));
+    const Composed first = compose(clip, textSecond * 4);
     ASSERT_FALSE(first.image.isNull());
     ASSERT_EQ(m_processor->textImages()->count(), 1);
     rendertarget *storedText = m_context->clipData(kClipUuid).texture(QStringLiteral("text"));
     ASSERT_TRUE(storedText);
 
     // The same text again: no new picture, and the stored upload is reused.
-    const Composed again = compose(clip, second * 4);
+    const Composed again = compose(clip, textSecond * 4);
     EXPECT_EQ(kvtest::maxChannelDifference(again.image, first.image), 0);
     EXPECT_EQ(m_processor->textImages()->count(), 1);
     EXPECT_EQ(m_context->clipData(kClipUuid).texture(QStringLiteral("text")), storedText);
 
     // Book draws its own colour: a text colour changes nothing.
     clip->setProperty(PK::TextColor, QColor(Qt::red));
-    const Composed recoloured = compose(clip, second * 4);
+    const Composed recoloured = compose(clip, textSecond * 4);
     EXPECT_EQ(m_processor->textImages()->count(), 1);
     EXPECT_EQ(kvtest::maxChannelDifference(recoloured.image, first.image), 0);
 
     // Another font is another picture, shown at once even before the context prunes the clip.
     clip->setProperty(PK::FontFamily, QStringLiteral("DejaVu Serif"));
-    const Composed refonted = compose(clip, second * 4);
+    const Composed refonted = compose(clip, textSecond * 4);
     EXPECT_EQ(m_processor->textImages()->count(), 2);
     EXPECT_GT(kvtest::maxChannelDifference(refonted.image, first.image), 100);
 
@@ -489,7 +489,7 @@ TEST_F(TextProcessorTest, ATextIsRenderedOnlyWhenItsKeyChanges)
     m_processor->textImages()->insert(key, kvtest::solidImage(kFrameSize, 0xffff0000));
     m_context->pruneClipData({});
     EXPECT_FALSE(m_context->hasClipData(kClipUuid));
-    const Composed marked = compose(clip, second * 4);
+    const Composed marked = compose(clip, textSecond * 4);
     ASSERT_FALSE(marked.image.isNull());
     expectColour(marked.image, 1, 1, 0xffff0000, 0);
 
@@ -585,7 +585,7 @@ TEST_F(TextProcessorTest, TheThreeChainsComposeWithTheirRangesAndPictures)
         SCOPED_TRACE(c.what);
         setFrame(c.frame);
         *m_processor->presetLayers(kTestPreset) = c.layers;
-        const DocClipPtr clip = textClip(kTestPreset);
+        const DocClipPtr clip = processorTextClip(kTestPreset);
         clip->setProperty(PK::TextPosition, c.position);
         clip->setProperty(PK::Html, QStringLiteral("HI"));
         // 0.75 s into the 1.5 s in-phase: progress 0.5.
@@ -621,8 +621,8 @@ TEST_F(TextProcessorTest, LayerPicturesAreScaledOnceAndTheirUploadsReused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.picture.toStdString());
-        const DocClipPtr clip = textClip(c.preset);
-        const Composed first = compose(clip, second * 4);
+        const DocClipPtr clip = processorTextClip(c.preset);
+        const Composed first = compose(clip, textSecond * 4);
         ASSERT_FALSE(first.image.isNull());
         ASSERT_TRUE(m_processor->textures()->contains(c.picture));
         const QImage scaled = m_processor->textures()->get(c.picture);
@@ -631,7 +631,7 @@ TEST_F(TextProcessorTest, LayerPicturesAreScaledOnceAndTheirUploadsReused)
         ASSERT_TRUE(stored);
 
         // Later frames neither load nor scale again, and copy the stored upload.
-        const Composed repeated = compose(clip, second * 4);
+        const Composed repeated = compose(clip, textSecond * 4);
         EXPECT_EQ(m_processor->textures()->get(c.picture).cacheKey(), scaled.cacheKey());
         EXPECT_EQ(m_context->clipData(kClipUuid).texture(c.picture), stored);
         EXPECT_EQ(kvtest::maxChannelDifference(first.image, repeated.image), 0);
@@ -644,7 +644,7 @@ TEST_F(TextProcessorTest, LayerPicturesAreScaledOnceAndTheirUploadsReused)
 TEST_F(TextProcessorTest, TimeDrivenLayersSeeTheClock)
 {
     setFrame(stripesPicture(kFrameSize));
-    const DocClipPtr clip = textClip(kTestPreset);
+    const DocClipPtr clip = processorTextClip(kTestPreset);
     for (const bool asksForTime : {true, false}) {
         QVariantHash properties;
         if (asksForTime)
@@ -671,10 +671,10 @@ TEST_F(TextProcessorTest, NoTargetIsLeftBehindOnAnyPath)
         NoPreset, Classic,         Cowboy,   Book,        Wild, Berry, Magic,   NightKing, Verda,  Bloom,
         Glass,    Unnamed3D944359, Massacre, Blockbuster, Mist, Stone, Archive, WildWest,  Vertigo};
     for (const char *preset : presets) {
-        const DocClipPtr clip = textClip(QString::fromLatin1(preset));
+        const DocClipPtr clip = processorTextClip(QString::fromLatin1(preset));
         clip->setProperty(PK::LeftTransition,
                           QVariant::fromValue(TransitionInfo{
-                              second / 2, QStringLiteral("{00000000-0000-0000-0000-0000000000b1}"), QString()}));
+                              textSecond / 2, QStringLiteral("{00000000-0000-0000-0000-0000000000b1}"), QString()}));
         for (const qint64 ms : {2200, 3000, 5000, 6800, 7600}) {
             const Composed composed = compose(clip, Time::fromMsecs(ms));
             EXPECT_EQ(composed.result, S_OK) << preset << " at " << ms;
@@ -715,7 +715,7 @@ TEST_F(TextProcessorTest, NoTargetIsLeftBehindOnAnyPath)
     };
     for (const Case &c : cases) {
         *m_processor->presetLayers(kTestPreset) = c.layers;
-        const DocClipPtr clip = textClip(kTestPreset);
+        const DocClipPtr clip = processorTextClip(kTestPreset);
         for (const qint64 ms : {2750, 6500}) {
             const Composed composed = compose(clip, Time::fromMsecs(ms));
             EXPECT_EQ(FAILED(composed.result), c.fails) << c.what << " at " << ms;

@@ -31,12 +31,12 @@
 
 namespace {
 
-constexpr int WaitMs = 60000; // a hung job, not a slow one
-constexpr std::int64_t Step = ThumbGenerator::FrameStepTicks;
+constexpr int ThumbWaitMs = 60000; // a hung job, not a slow one
+constexpr std::int64_t ThumbStep = ThumbGenerator::FrameStepTicks;
 
 // Records what the job asks and answers every position at once, with the position's index in the
 // first pixel; a gate, when given, holds the first answer back until it is set.
-struct Recorder
+struct ThumbRecorder
 {
     QMutex lock;
     QVector<std::int64_t> asked;
@@ -48,7 +48,7 @@ struct Recorder
 class RecordingSource : public IDocumentFrameSource
 {
 public:
-    RecordingSource(std::shared_ptr<Recorder> recorder, const QSize &box)
+    RecordingSource(std::shared_ptr<ThumbRecorder> recorder, const QSize &box)
         : m_recorder(std::move(recorder))
         , m_box(box)
     {
@@ -62,7 +62,7 @@ public:
     {
         atEnd = false;
         if (m_recorder->gate)
-            m_recorder->gate->wait(WaitMs);
+            m_recorder->gate->wait(ThumbWaitMs);
         QMutexLocker lock(&m_recorder->lock);
         m_recorder->asked.append(position);
         QImage frame(m_box, QImage::Format_ARGB32_Premultiplied);
@@ -73,7 +73,7 @@ public:
     std::shared_ptr<WinEvent> frameEvent() const override { return m_composed; }
 
 private:
-    std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<ThumbRecorder> m_recorder;
     QSize m_box;
     std::shared_ptr<WinEvent> m_composed = WinEvent::create();
 };
@@ -171,7 +171,7 @@ protected:
         return m_recorder->asked;
     }
 
-    std::shared_ptr<Recorder> m_recorder = std::make_shared<Recorder>();
+    std::shared_ptr<ThumbRecorder> m_recorder = std::make_shared<ThumbRecorder>();
     std::unique_ptr<ThumbGenerator> m_generator;
 };
 
@@ -180,12 +180,12 @@ TEST_F(DocumentThumbnail, AMinuteGetsSixSegmentsOfTwelveFramesTenSecondsApart)
     const auto project = projectOf(60 * Time::TicksPerSecond);
     ASSERT_EQ(project->graphicalDuration().ticks(), 60 * Time::TicksPerSecond);
     m_generator->requestDocumentThumbnail(project.get());
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
 
     QVector<std::int64_t> expected;
     for (int k = 0; k < 6; ++k) {
         for (int i = 0; i < 12; ++i)
-            expected.append(k * 107333326 + i * Step);
+            expected.append(k * 107333326 + i * ThumbStep);
     }
     EXPECT_EQ(asked(), expected);
     EXPECT_EQ(m_generator->documentFramesRendered(), ThumbGenerator::ProjectFrameCount);
@@ -203,7 +203,7 @@ TEST_F(DocumentThumbnail, AMinuteGetsSixSegmentsOfTwelveFramesTenSecondsApart)
 
     // Complete: asking again starts nothing.
     m_generator->requestDocumentThumbnail(project.get());
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
     EXPECT_EQ(m_recorder->boxes.size(), 1);
 }
 
@@ -222,7 +222,7 @@ TEST_P(ShortProject, OnlyWholeSegmentsArePublished)
 {
     const auto project = projectOf(GetParam().durationTicks);
     m_generator->requestDocumentThumbnail(project.get());
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
     EXPECT_EQ(m_generator->documentFramesRendered(), GetParam().frames);
     EXPECT_EQ(m_generator->nextDocumentFrame().isNull(), GetParam().frames == 0);
 }
@@ -253,15 +253,15 @@ protected:
 
 TEST_F(HeldDocumentThumbnail, AFrameNotMadeYetIsAskedForAgainOnlyWhenTheComposerHasWorked)
 {
-    m_generator->setDocumentFrameWaitMs(WaitMs, WaitMs);
+    m_generator->setDocumentFrameWaitMs(ThumbWaitMs, ThumbWaitMs);
     m_generator->requestDocumentThumbnail(m_project.get());
-    ASSERT_TRUE(m_held->asked->wait(WaitMs));
+    ASSERT_TRUE(m_held->asked->wait(ThumbWaitMs));
     {
         std::lock_guard<std::mutex> lock(m_held->lock);
         m_held->open = true;
     }
     m_held->composed->set();
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
 
     EXPECT_EQ(m_held->asksOf(0), 2) << "once before the frame was made, once after the composer's pass";
     EXPECT_EQ(m_held->allAsks(), TwoSecondPositions + 1) << "every later position was ready when asked";
@@ -270,9 +270,9 @@ TEST_F(HeldDocumentThumbnail, AFrameNotMadeYetIsAskedForAgainOnlyWhenTheComposer
 
 TEST_F(HeldDocumentThumbnail, TheGeneratorsEndWakesAJobWaitingForAFrame)
 {
-    m_generator->setDocumentFrameWaitMs(WaitMs, WaitMs);
+    m_generator->setDocumentFrameWaitMs(ThumbWaitMs, ThumbWaitMs);
     m_generator->requestDocumentThumbnail(m_project.get());
-    ASSERT_TRUE(m_held->asked->wait(WaitMs));
+    ASSERT_TRUE(m_held->asked->wait(ThumbWaitMs));
     // The destructor waits for the job, which would otherwise wait out its limit (longer than the
     // case may run).
     m_generator.reset();
@@ -302,14 +302,14 @@ TEST_P(SilentComposer, EachPositionWaitsItsLimitAndTheJobEndsWithoutFrames)
     }
     m_generator->setDocumentFrameWaitMs(GetParam().waitMs, GetParam().atEndWaitMs);
     m_generator->requestDocumentThumbnail(m_project.get());
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
     EXPECT_EQ(m_generator->documentFramesRendered(), 0);
     EXPECT_EQ(m_held->allAsks(), TwoSecondPositions);
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentThumbnail, SilentComposer,
-                         ::testing::Values(SilentComposerCase{"inTheMiddle", false, 0, WaitMs},
-                                           SilentComposerCase{"atTheEnd", true, WaitMs, 0}),
+                         ::testing::Values(SilentComposerCase{"inTheMiddle", false, 0, ThumbWaitMs},
+                                           SilentComposerCase{"atTheEnd", true, ThumbWaitMs, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DocumentThumbnailBox, TheShorterSideIs540)
@@ -326,7 +326,7 @@ TEST_F(DocumentThumbnail, ASecondRequestWhileTheJobRunsStartsNoSecondJob)
     m_generator->requestDocumentThumbnail(project.get());
     m_generator->requestDocumentThumbnail(project.get());
     m_recorder->gate->set();
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
     EXPECT_EQ(m_recorder->boxes.size(), 1);
 }
 
@@ -335,20 +335,20 @@ TEST_F(DocumentThumbnail, AReleaseFromAnotherThreadDropsTheFramesAndTheNextReque
     const auto project = projectOf(20 * Time::TicksPerSecond);
     m_generator->setReleaseDelayMs(0);
     m_generator->requestDocumentThumbnail(project.get());
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
     ASSERT_GT(m_generator->documentFramesRendered(), 0);
 
     std::thread exportThread([this] { m_generator->releaseDocumentThumbnail(); });
     exportThread.join();
     EXPECT_TRUE(m_generator->nextDocumentFrame().isNull()); // no longer cycling
-    QDeadlineTimer deadline(WaitMs);
+    QDeadlineTimer deadline(ThumbWaitMs);
     while (m_generator->documentFramesRendered() != 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_EQ(m_generator->documentFramesRendered(), 0);
 
     const int firstRun = asked().size();
     m_generator->requestDocumentThumbnail(project.get());
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
     ASSERT_EQ(asked().size(), 2 * firstRun);
     EXPECT_EQ(asked()[firstRun], 0);
 }
@@ -358,9 +358,9 @@ TEST_F(DocumentThumbnail, AnotherProjectReplacesTheFrames)
     const auto first = projectOf(20 * Time::TicksPerSecond);
     const auto second = projectOf(2 * Time::TicksPerSecond, 1.0);
     m_generator->requestDocumentThumbnail(first.get());
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
     m_generator->requestDocumentThumbnail(second.get());
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(ThumbWaitMs));
     EXPECT_EQ(m_generator->documentFramesRendered(), 12);
     EXPECT_EQ(m_generator->nextDocumentFrame().size(), QSize(540, 540));
 }
@@ -375,13 +375,13 @@ TEST(DocumentThumbnailThroughMediaProcessor, AMinuteIsComposedAtTheThumbnailPosi
     });
     const auto project = projectOf(60 * Time::TicksPerSecond);
     generator.requestDocumentThumbnail(project.get());
-    ASSERT_TRUE(generator.waitUntilIdle(WaitMs));
+    ASSERT_TRUE(generator.waitUntilIdle(ThumbWaitMs));
     ASSERT_EQ(generator.documentFramesRendered(), ThumbGenerator::ProjectFrameCount);
 
     QVector<qint64> expected;
     for (int k = 0; k < 6; ++k) {
         for (int i = 0; i < 12; ++i)
-            expected.append((k * 107333326 + i * Step) / Time::TicksPerMsec);
+            expected.append((k * 107333326 + i * ThumbStep) / Time::TicksPerMsec);
     }
     QVector<qint64> shown;
     for (int i = 0; i < ThumbGenerator::ProjectFrameCount; ++i)

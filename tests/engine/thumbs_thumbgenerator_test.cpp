@@ -33,11 +33,11 @@ using kvtest::runFfmpeg;
 
 namespace {
 
-constexpr int WaitMs = 60000; // a hung job, not a slow one
-constexpr std::int64_t TicksPerSecond = 10000000;
-constexpr std::int64_t Step = ThumbGenerator::FrameStepTicks;
+constexpr int GeneratorWaitMs = 60000; // a hung job, not a slow one
+constexpr std::int64_t GeneratorTicksPerSecond = 10000000;
+constexpr std::int64_t GeneratorStep = ThumbGenerator::FrameStepTicks;
 
-QString folder()
+QString generatorFolder()
 {
     static QTemporaryDir dir;
     return dir.path() + QLatin1Char('/');
@@ -45,14 +45,14 @@ QString folder()
 
 QString makeMedia(const QString &name, const QStringList &arguments)
 {
-    const QString path = folder() + name;
+    const QString path = generatorFolder() + name;
     if (!QFile::exists(path) && !runFfmpeg(arguments + QStringList{path}))
         return QString();
     return path;
 }
 
 // The moving test pattern, 320x180, a key frame every second.
-QString makeVideo(const QString &name, double seconds, int rate = 25, const QStringList &extra = {})
+QString makeGeneratorVideo(const QString &name, double seconds, int rate = 25, const QStringList &extra = {})
 {
     return makeMedia(
         name, QStringList{"-f", "lavfi", "-i",
@@ -69,7 +69,7 @@ QString makeSolidVideo()
 
 QString makePhoto()
 {
-    const QString path = folder() + "photo.png";
+    const QString path = generatorFolder() + "photo.png";
     if (!QFile::exists(path)) {
         QImage image(640, 360, QImage::Format_RGB32);
         image.fill(QColor(20, 200, 40));
@@ -116,17 +116,17 @@ QString makeSong(const QString &name, const QByteArray &cover)
         QByteArray(1, '\0') + "image/jpeg" + QByteArray(1, '\0') + QByteArray(1, '\3') + QByteArray(1, '\0') + cover;
     const QByteArray frame = "APIC" + bigEndian32(quint32(frameBody.size()), 8) + QByteArray(2, '\0') + frameBody;
     const QByteArray tag = "ID3" + QByteArray("\3\0\0", 3) + bigEndian32(quint32(frame.size()), 7) + frame;
-    QFile file(folder() + name);
+    QFile file(generatorFolder() + name);
     if (!file.open(QIODevice::WriteOnly) || file.write(tag + audio.readAll()) <= tag.size())
         return QString();
     return file.fileName();
 }
 
 // Holds the pool's threads until release(), so that jobs started meanwhile wait in its queue.
-class PoolGate
+class GeneratorPoolGate
 {
 public:
-    explicit PoolGate(QThreadPool *pool)
+    explicit GeneratorPoolGate(QThreadPool *pool)
         : m_gate(WinEvent::create(WinEvent::Reset::Manual))
     {
         for (int i = 0; i < pool->maxThreadCount(); ++i) {
@@ -139,9 +139,9 @@ public:
                 gate->wait(-1);
             }));
         }
-        m_holding = m_started.tryAcquire(pool->maxThreadCount(), WaitMs);
+        m_holding = m_started.tryAcquire(pool->maxThreadCount(), GeneratorWaitMs);
     }
-    ~PoolGate() { release(); }
+    ~GeneratorPoolGate() { release(); }
     void release() { m_gate->set(); }
     bool isHolding() const { return m_holding; }
 
@@ -151,10 +151,10 @@ private:
     bool m_holding = false;
 };
 
-// Turns the event loop until the condition holds; false when it did not within WaitMs.
-template<typename Condition> bool processEventsUntil(Condition condition)
+// Turns the event loop until the condition holds; false when it did not within GeneratorWaitMs.
+template<typename Condition> bool processGeneratorEventsUntil(Condition condition)
 {
-    QDeadlineTimer deadline(WaitMs);
+    QDeadlineTimer deadline(GeneratorWaitMs);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
@@ -227,7 +227,7 @@ TEST_F(Thumbnails, EachRequestIsAnsweredOnceWithThePictureOrAFailure)
     const QString bare = makeSong("bare.mp3", QByteArray());
     const QString bigCover = makeSong("big.mp3", coverPicture(16 * 1000 * 1000)); // still below 16 MiB
     const QString hugeCover = makeSong("huge.mp3", coverPicture(20 * 1000 * 1000));
-    const QString broken = folder() + "broken.mp4";
+    const QString broken = generatorFolder() + "broken.mp4";
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
     file.close();
@@ -251,19 +251,20 @@ TEST_F(Thumbnails, EachRequestIsAnsweredOnceWithThePictureOrAFailure)
         {"{no-cover}", 4, bare, QSize(), QColor()},
         {"{huge-cover}", 4, hugeCover, QSize(), QColor()},
         {"{broken-video}", 2, broken, QSize(), QColor()},
-        {"{missing-photo}", 32, folder() + "none.png", QSize(), QColor()},
+        {"{missing-photo}", 32, generatorFolder() + "none.png", QSize(), QColor()},
     };
     for (const Case &c : cases) {
         const QString uuid = QString::fromLatin1(c.uuid);
         if (c.kind == 2)
-            m_generator->requestVideoThumbnail(c.path, TicksPerSecond / 2, uuid, QSize(160, 90), Qt::KeepAspectRatio);
+            m_generator->requestVideoThumbnail(c.path, GeneratorTicksPerSecond / 2, uuid, QSize(160, 90),
+                                               Qt::KeepAspectRatio);
         else if (c.kind == 4)
             m_generator->requestAudioThumbnail(c.path, uuid, QSize(160, 90), Qt::KeepAspectRatio);
         else
             m_generator->requestPhotoThumbnail(c.path, uuid, QSize(160, 90), Qt::KeepAspectRatio);
         EXPECT_TRUE(m_generator->isQueued(uuid));
     }
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
 
     for (const Case &c : cases) {
         const QString uuid = QString::fromLatin1(c.uuid);
@@ -287,14 +288,14 @@ TEST_F(Thumbnails, EachRequestIsAnsweredOnceWithThePictureOrAFailure)
 TEST_F(Thumbnails, VideoThumbnailShowsTheFrameAtThePositionUpright)
 {
     // The pattern's frame counter differs between 0.2 s and 1.6 s; the rotated file stands up.
-    const QString clip = makeVideo("pattern.mp4", 2);
+    const QString clip = makeGeneratorVideo("pattern.mp4", 2);
     const QString turned = makeMedia("turned.mp4", {"-i", clip, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
     ASSERT_FALSE(clip.isEmpty());
     ASSERT_FALSE(turned.isEmpty());
     m_generator->requestVideoThumbnail(clip, 2000000, "{early}", QSize(), Qt::KeepAspectRatio);
     m_generator->requestVideoThumbnail(clip, 16000000, "{late}", QSize(), Qt::KeepAspectRatio);
     m_generator->requestVideoThumbnail(turned, 2000000, "{turned}", QSize(), Qt::KeepAspectRatio);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     const QImage early = m_generator->image("{early}");
     const QImage late = m_generator->image("{late}");
     const QImage upright = m_generator->image("{turned}");
@@ -309,14 +310,14 @@ TEST_F(Thumbnails, CancelOfAQueuedJobStillDeliversItsImage)
 {
     const QString photo = makePhoto();
     ASSERT_FALSE(photo.isEmpty());
-    PoolGate gate(&m_pool);
+    GeneratorPoolGate gate(&m_pool);
     ASSERT_TRUE(gate.isHolding());
     m_generator->requestPhotoThumbnail(photo, "{queued}", QSize(64, 36), Qt::KeepAspectRatio);
     m_generator->cancel("{queued}");
     EXPECT_FALSE(m_generator->isQueued("{queued}"));
     EXPECT_EQ(m_ready->count(), 0);
     gate.release();
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     EXPECT_EQ(signalsFor("{queued}"), 1);
     EXPECT_EQ(m_generator->image("{queued}").size(), QSize(64, 36));
 }
@@ -330,13 +331,13 @@ TEST_F(Thumbnails, AJobCountsAsRunningUntilItHasAnswered)
         m_generator.get(), &ThumbGenerator::imageReady, m_generator.get(),
         [&](const QString &) { idleWhileAnswering = m_generator->isIdle(); }, Qt::DirectConnection);
     m_generator->requestPhotoThumbnail(photo, "{photo}", QSize(32, 18), Qt::KeepAspectRatio);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     EXPECT_FALSE(idleWhileAnswering);
     EXPECT_TRUE(m_generator->isIdle());
     m_generator->releaseGpuResources();
     // The bridge makes again what it dropped.
     m_generator->requestVideoThumbnail(makeSolidVideo(), 0, "{again}", QSize(), Qt::KeepAspectRatio);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     EXPECT_FALSE(m_generator->image("{again}").isNull());
 }
 
@@ -365,17 +366,17 @@ class FrameStrip : public Thumbnails, public ::testing::WithParamInterface<Strip
 TEST_P(FrameStrip, SegmentsStartFivePercentInAndHoldTwelveFramesEach)
 {
     const StripCase &c = GetParam();
-    const QString video = makeVideo(QStringLiteral("strip-%1.mp4").arg(c.name), c.seconds, c.rate);
+    const QString video = makeGeneratorVideo(QStringLiteral("strip-%1.mp4").arg(c.name), c.seconds, c.rate);
     ASSERT_FALSE(video.isEmpty());
     m_generator->loadFrameStrip(video);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     EXPECT_TRUE(m_generator->isStripLoaded());
     for (int k = 0; k < ThumbGenerator::StripSegments; ++k) {
         SCOPED_TRACE(k);
         QVector<std::int64_t> expected;
         if (k < int(c.segmentStarts.size())) {
             for (int i = 0; i < ThumbGenerator::FramesPerSegment; ++i)
-                expected.append(c.segmentStarts[k] + i * Step);
+                expected.append(c.segmentStarts[k] + i * GeneratorStep);
         }
         EXPECT_EQ(m_generator->stripPositions(k), expected);
     }
@@ -390,18 +391,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Thumbnails, StripFramesAreHandedOutSegmentBySegmentOnceTheFirstHoldsFive)
 {
     // One frame a second: a 4 s video gives segment 0 four frames, a 5 s one five.
-    const QString four = makeVideo("four-frames.mp4", 4, 1);
-    const QString five = makeVideo("five-frames.mp4", 5, 1);
+    const QString four = makeGeneratorVideo("four-frames.mp4", 4, 1);
+    const QString five = makeGeneratorVideo("five-frames.mp4", 5, 1);
     ASSERT_FALSE(four.isEmpty());
     ASSERT_FALSE(five.isEmpty());
 
     m_generator->loadFrameStrip(four);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     EXPECT_EQ(m_generator->stripPositions(0).size(), 4);
     EXPECT_TRUE(m_generator->nextStripFrame().isNull());
 
     m_generator->loadFrameStrip(five);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     ASSERT_EQ(m_generator->stripPositions(0).size(), 5);
     // Segment by segment, each frame once; an empty segment answers one null image.
     QImage first;
@@ -423,11 +424,11 @@ TEST_F(Thumbnails, StripFramesAreHandedOutSegmentBySegmentOnceTheFirstHoldsFive)
 
 TEST_F(Thumbnails, ReleasingTheStripFromAnotherThreadEmptiesItOnTheGeneratorsThread)
 {
-    const QString video = makeVideo("release.mp4", 4);
+    const QString video = makeGeneratorVideo("release.mp4", 4);
     ASSERT_FALSE(video.isEmpty());
     m_generator->setReleaseDelayMs(0);
     m_generator->loadFrameStrip(video);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     ASSERT_TRUE(m_generator->isStripLoaded());
 
     std::thread exportThread([this] {
@@ -436,23 +437,23 @@ TEST_F(Thumbnails, ReleasingTheStripFromAnotherThreadEmptiesItOnTheGeneratorsThr
     });
     exportThread.join();
     EXPECT_TRUE(m_generator->isStripLoaded()); // nothing happens off the generator's thread
-    ASSERT_TRUE(processEventsUntil([this] { return !m_generator->isStripLoaded(); }));
+    ASSERT_TRUE(processGeneratorEventsUntil([this] { return !m_generator->isStripLoaded(); }));
     EXPECT_TRUE(m_generator->stripPositions(0).isEmpty());
 
     // The same video again decodes it all again.
     m_generator->loadFrameStrip(video);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     EXPECT_TRUE(m_generator->isStripLoaded());
     EXPECT_EQ(m_generator->stripPositions(0).size(), ThumbGenerator::FramesPerSegment);
 }
 
 TEST_F(Thumbnails, ASecondLoadBeforeTheReleaseKeepsTheStrip)
 {
-    const QString video = makeVideo("kept.mp4", 4);
+    const QString video = makeGeneratorVideo("kept.mp4", 4);
     ASSERT_FALSE(video.isEmpty());
     m_generator->setReleaseDelayMs(0);
     m_generator->loadFrameStrip(video);
-    ASSERT_TRUE(m_generator->waitUntilIdle(WaitMs));
+    ASSERT_TRUE(m_generator->waitUntilIdle(GeneratorWaitMs));
     m_generator->releaseFrameStrip();
     m_generator->loadFrameStrip(video); // stops the timer; the strip is loaded, no job starts
     QCoreApplication::processEvents();
@@ -465,32 +466,32 @@ TEST_F(Thumbnails, ASecondLoadBeforeTheReleaseKeepsTheStrip)
 
 TEST_F(Thumbnails, DestroyingTheGeneratorTakesBackQueuedJobsAndWaitsForRunningOnes)
 {
-    const QString video = makeVideo("goaway.mp4", 60, 5);
+    const QString video = makeGeneratorVideo("goaway.mp4", 60, 5);
     ASSERT_FALSE(video.isEmpty());
     {
-        PoolGate gate(&m_pool);
+        GeneratorPoolGate gate(&m_pool);
         ASSERT_TRUE(gate.isHolding());
         for (int i = 0; i < 5; ++i)
-            m_generator->requestVideoThumbnail(video, i * TicksPerSecond, QStringLiteral("{%1}").arg(i), QSize(),
-                                               Qt::KeepAspectRatio);
+            m_generator->requestVideoThumbnail(video, i * GeneratorTicksPerSecond, QStringLiteral("{%1}").arg(i),
+                                               QSize(), Qt::KeepAspectRatio);
         m_generator->loadFrameStrip(video); // runs on the strip pool meanwhile
         m_ready.reset();
         m_failed.reset();
         m_generator.reset();
     }
     // The queued jobs never ran: the pool now only finishes the gate.
-    EXPECT_TRUE(m_pool.waitForDone(WaitMs));
+    EXPECT_TRUE(m_pool.waitForDone(GeneratorWaitMs));
 }
 
 TEST(EngineRootThumbnails, ShutdownEndsTheGeneratorsJobs)
 {
-    const QString video = makeVideo("shutdown.mp4", 60, 5);
+    const QString video = makeGeneratorVideo("shutdown.mp4", 60, 5);
     ASSERT_FALSE(video.isEmpty());
     ThumbGenerator *generator = core::instance().thumbGenerator();
     ASSERT_NE(generator, nullptr);
     EXPECT_EQ(core::instance().thumbGenerator(), generator);
     for (int i = 0; i < 20; ++i)
-        generator->requestVideoThumbnail(video, i * TicksPerSecond, QStringLiteral("{%1}").arg(i), QSize(),
+        generator->requestVideoThumbnail(video, i * GeneratorTicksPerSecond, QStringLiteral("{%1}").arg(i), QSize(),
                                          Qt::KeepAspectRatio);
     generator->loadFrameStrip(video);
     core::instance().shutdown();

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr qint64 TicksPerMs = 10000;
+constexpr qint64 CaptureTicksPerMs = 10000;
 
 quint32 u32At(const QByteArray &bytes, int offset)
 {
@@ -43,7 +43,7 @@ quint16 u16At(const QByteArray &bytes, int offset)
     return qFromLittleEndian<quint16>(bytes.constData() + offset);
 }
 
-QByteArray readAll(const QString &path)
+QByteArray readCaptured(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -109,7 +109,7 @@ protected:
     // Records until at least `ms` were captured.
     bool recordedAtLeast(qint64 ms)
     {
-        return waitUntil([this, ms] { return m_duration >= ms * TicksPerMs; });
+        return waitUntil([this, ms] { return m_duration >= ms * CaptureTicksPerMs; });
     }
 
     // The levels show the whole tone and silence after it: the monitor hands the tone's last pieces
@@ -156,7 +156,7 @@ TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
     ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
     EXPECT_FALSE(capture.isRecording());
 
-    const QByteArray wav = readAll(m_wav);
+    const QByteArray wav = readCaptured(m_wav);
     ASSERT_GT(wav.size(), 46);
     const quint32 dataBytes = u32At(wav, 42);
     EXPECT_EQ(wav.left(4), "RIFF");
@@ -176,7 +176,7 @@ TEST_F(AudioCaptureWithServer, RecordsAWavAndItsPeaksThatTheProjectReadsBack)
     EXPECT_GE(frames, 48000 * 7 / 10);
 
     // 100 levels a second: one per 480 frames, the last window partial.
-    const QByteArray peaks = readAll(audiocapture::peakFileName(m_wav));
+    const QByteArray peaks = readCaptured(audiocapture::peakFileName(m_wav));
     EXPECT_EQ(peaks.size(), (frames + 479) / 480);
     // The last levels came before the end was announced.
     EXPECT_EQ(m_levels.size(), peaks.size());
@@ -244,17 +244,17 @@ TEST_F(AudioCaptureWithServer, SilenceIsMinus120AndAStopWithALengthCutsTheFile)
     QSignalSpy finished(&capture, &audiocapture::finished);
     capture.start(m_wav);
     ASSERT_TRUE(recordedAtLeast(300));
-    capture.stop(100 * TicksPerMs);
+    capture.stop(100 * CaptureTicksPerMs);
     ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
 
-    const QByteArray wav = readAll(m_wav);
+    const QByteArray wav = readCaptured(m_wav);
     const quint32 kept = 4 * 4800; // 100 ms of 4-byte frames
     EXPECT_EQ(u32At(wav, 42), kept);
     EXPECT_EQ(u32At(wav, 4), kept + 38);
     EXPECT_EQ(quint32(wav.size()), 46 + kept);
     EXPECT_EQ(wav.mid(46).count('\0'), int(kept));
     // The levels keep the whole recording; all of it silent.
-    const QByteArray peaks = readAll(audiocapture::peakFileName(m_wav));
+    const QByteArray peaks = readCaptured(audiocapture::peakFileName(m_wav));
     EXPECT_GE(peaks.size(), 30);
     EXPECT_EQ(peaks.count(char(-120)), peaks.size());
 
@@ -262,10 +262,10 @@ TEST_F(AudioCaptureWithServer, SilenceIsMinus120AndAStopWithALengthCutsTheFile)
     capture.start(m_wav);
     capture.stop();
     ASSERT_TRUE(kvtest::waitForSignals(finished, 2));
-    const QByteArray again = readAll(m_wav);
+    const QByteArray again = readCaptured(m_wav);
     ASSERT_GE(again.size(), 46);
     EXPECT_EQ(quint32(again.size()), 46 + u32At(again, 42));
-    EXPECT_EQ(readAll(audiocapture::peakFileName(m_wav)).size(), (u32At(again, 42) / 4 + 479) / 480);
+    EXPECT_EQ(readCaptured(audiocapture::peakFileName(m_wav)).size(), (u32At(again, 42) / 4 + 479) / 480);
 }
 
 TEST_F(AudioCaptureWithServer, ServerGoneEndsTheRecordingKeepingWhatWasCaptured)
@@ -279,12 +279,12 @@ TEST_F(AudioCaptureWithServer, ServerGoneEndsTheRecordingKeepingWhatWasCaptured)
     m_server.kill();
     ASSERT_TRUE(kvtest::waitForSignals(finished, 1));
     EXPECT_FALSE(capture.isRecording());
-    const QByteArray wav = readAll(m_wav);
+    const QByteArray wav = readCaptured(m_wav);
     const quint32 dataBytes = u32At(wav, 42);
     EXPECT_GE(dataBytes, 4u * 48000 / 5);
     EXPECT_EQ(quint32(wav.size()), 46 + dataBytes);
     EXPECT_EQ(u32At(wav, 4), dataBytes + 38);
-    EXPECT_EQ(readAll(audiocapture::peakFileName(m_wav)).size(), (dataBytes / 4 + 479) / 480);
+    EXPECT_EQ(readCaptured(audiocapture::peakFileName(m_wav)).size(), (dataBytes / 4 + 479) / 480);
 }
 
 // The recording runs on a thread of its own, never on Qt's global pool: a pool busy with other
@@ -331,13 +331,13 @@ TEST_F(AudioCaptureWithServer, DestroyedWhileRecordingLeavesWholeFiles)
         capture.start(m_wav);
         ASSERT_TRUE(recordedAtLeast(200));
     }
-    const QByteArray wav = readAll(m_wav);
+    const QByteArray wav = readCaptured(m_wav);
     ASSERT_GE(wav.size(), 46);
     const quint32 dataBytes = u32At(wav, 42);
     EXPECT_GE(dataBytes, 4u * 48000 / 5);
     EXPECT_EQ(quint32(wav.size()), 46 + dataBytes);
     EXPECT_EQ(u32At(wav, 4), dataBytes + 38);
-    EXPECT_EQ(readAll(audiocapture::peakFileName(m_wav)).size(), (dataBytes / 4 + 479) / 480);
+    EXPECT_EQ(readCaptured(audiocapture::peakFileName(m_wav)).size(), (dataBytes / 4 + 479) / 480);
 }
 
 // A recording whose files cannot be written (its folder gone, the disk full midway: here a file-size

@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr qint64 Ms = tavmedia::Clock::TicksPerMs;
+constexpr qint64 ClockMs = tavmedia::Clock::TicksPerMs;
 
-struct ManualTime
+struct ManualClockTime
 {
     qint64 nowMs = 1000;
     tavmedia::Clock::MillisecondSource source()
@@ -19,7 +19,7 @@ struct ManualTime
 
 TEST(Clock, StartsPausedAtZero)
 {
-    ManualTime t;
+    ManualClockTime t;
     tavmedia::Clock clock(t.source());
     EXPECT_FALSE(clock.isRunning());
     t.nowMs += 500;
@@ -28,36 +28,36 @@ TEST(Clock, StartsPausedAtZero)
 
 TEST(Clock, PauseKeepsTheTimeAndStartContinuesFromIt)
 {
-    ManualTime t;
+    ManualClockTime t;
     tavmedia::Clock clock(t.source());
     clock.start();
     t.nowMs += 250;
-    EXPECT_EQ(clock.time(), 250 * Ms);
+    EXPECT_EQ(clock.time(), 250 * ClockMs);
     clock.pause();
     t.nowMs += 1000; // paused: no time passes for the clock
-    EXPECT_EQ(clock.time(), 250 * Ms);
+    EXPECT_EQ(clock.time(), 250 * ClockMs);
     clock.start();
     t.nowMs += 100;
-    EXPECT_EQ(clock.time(), 350 * Ms);
+    EXPECT_EQ(clock.time(), 350 * ClockMs);
     clock.start(); // already running: nothing restarts
     t.nowMs += 50;
-    EXPECT_EQ(clock.time(), 400 * Ms);
+    EXPECT_EQ(clock.time(), 400 * ClockMs);
 }
 
 TEST(Clock, SetTimeJumpsAndKeepsTheRunningState)
 {
-    ManualTime t;
+    ManualClockTime t;
     tavmedia::Clock clock(t.source());
-    clock.setTime(5000 * Ms);
+    clock.setTime(5000 * ClockMs);
     t.nowMs += 300;
-    EXPECT_EQ(clock.time(), 5000 * Ms);
+    EXPECT_EQ(clock.time(), 5000 * ClockMs);
     EXPECT_FALSE(clock.isRunning());
     clock.start();
     t.nowMs += 40;
-    clock.setTime(100 * Ms);
+    clock.setTime(100 * ClockMs);
     EXPECT_TRUE(clock.isRunning());
     t.nowMs += 60;
-    EXPECT_EQ(clock.time(), 160 * Ms);
+    EXPECT_EQ(clock.time(), 160 * ClockMs);
 }
 
 } // namespace
