@@ -194,8 +194,9 @@ TEST_F(MediaProcessorTest, PausedAfterASeekHalfASecondIsComposedAheadAndASeekAmo
     start(&project.doc, QueueLimit);
     ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
     processor.setCurrentPosition(3 * ProcessorPeriod);
-    ASSERT_TRUE(waitUntil(
-        [&] { return processor.queuedFrames() == HalfASecond && processor.firstQueuedPosition() == 3 * ProcessorPeriod; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return processor.queuedFrames() == HalfASecond && processor.firstQueuedPosition() == 3 * ProcessorPeriod;
+    }));
     ASSERT_TRUE(watch.waitPasses(3));
     EXPECT_EQ(processor.queuedFrames(), HalfASecond);
     EXPECT_EQ(processor.firstQueuedPosition(), 3 * ProcessorPeriod);
@@ -894,7 +895,8 @@ protected:
         processor.setCurrentPosition(frame * ProcessorPeriod);
         ASSERT_TRUE(watch.waitUntil(
             [&] {
-                return processor.firstQueuedPosition() == frame * ProcessorPeriod && processor.queuedFrames() == HalfASecond;
+                return processor.firstQueuedPosition() == frame * ProcessorPeriod &&
+                       processor.queuedFrames() == HalfASecond;
             },
             60000));
     }
