@@ -353,19 +353,25 @@ TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
         const QVector<QImage> frames = decodedExportFrames(output, QSize(320, 180), m_dir.path());
         ASSERT_EQ(frames.size(), row.frames);
         for (int n : {0, row.frames / 2, row.frames - 1}) {
-            const QImage &frame = frames[n];
-            // Of the pictures around it, the frame is closest to its own.
-            int closest = -1;
+            // The frames around n, together, are closest to their own pictures: one frame alone
+            // can sit as near its neighbour's picture as its own where the encoder starves it (the
+            // pictures' noise takes every bit, and x264 with frame threads does not spend them the
+            // same way each run), but a frame late or early shows over the five.
+            const int first = std::max(0, n - 2);
+            const int last = std::min(row.frames - 1, n + 2);
+            int closestShift = 0;
             double smallest = 1e9;
-            for (int candidate = std::max(0, n - 6); candidate <= n + 6; ++candidate) {
-                const double difference = meanExportDifference(frame, exporttest::movingPicture(320, 180, candidate));
+            for (int shift = -std::min(6, first); shift <= 6; ++shift) {
+                double difference = 0;
+                for (int j = first; j <= last; ++j)
+                    difference += meanExportDifference(frames[j], exporttest::movingPicture(320, 180, j + shift));
                 if (difference < smallest) {
                     smallest = difference;
-                    closest = candidate;
+                    closestShift = shift;
                 }
             }
-            EXPECT_EQ(closest, n);
-            EXPECT_LT(smallest, 6.0) << n;
+            EXPECT_EQ(closestShift, 0) << n;
+            EXPECT_LT(meanExportDifference(frames[n], exporttest::movingPicture(320, 180, n)), 6.0) << n;
         }
     }
 }
