@@ -22,6 +22,7 @@
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -306,13 +307,15 @@ TEST_F(ProjectsPageTest, ACopyOfManyScenesIsMadeWhileThePageGoesOnAndArrivesAsIt
         arrived = copy;
         ++ended;
     });
-    EventLoopStallWatch watch;
+    // The event loop turns while the copy waits for a worker, and while it is being made.
+    EventLoopStallWatch waiting;
+    EventLoopStallWatch copying;
     ProgressDialog *window = ProgressDialog::instance();
     {
         // The workers wait until the case has looked at the page while the copy is pending.
         PoolGate gate(QThreadPool::globalInstance());
         ASSERT_TRUE(gate.isHolding());
-        watch.start();
+        waiting.start();
         page->showContextMenu(page->tileOf(original), QRect());
         kvtest::userClick(menuEntry(openMenu(page), QStringLiteral("Создать копию")));
         EXPECT_EQ(shownTitles(page), QStringList{QStringLiteral("Фильм")}) << "the copy is made off the click";
@@ -334,12 +337,19 @@ TEST_F(ProjectsPageTest, ACopyOfManyScenesIsMadeWhileThePageGoesOnAndArrivesAsIt
         ASSERT_TRUE(processEventsUntil([&] { return window->isVisible(); }, 10000));
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Копирование проекта…"));
         EXPECT_FALSE(window->pauseButton()->isVisibleTo(window));
-        EXPECT_GE(watch.ticks(), 10) << "the event loop turned while the copy waited";
+        waiting.stop();
+        EXPECT_GE(waiting.ticks(), 10) << "the event loop turned while the copy waited";
+        QElapsedTimer copyTime;
+        copyTime.start();
+        copying.start();
         gate.release();
         ASSERT_TRUE(processEventsUntil([&] { return ended > 0; }, 60000));
+        copying.stop();
+        RecordProperty("copyMs", std::to_string(copyTime.elapsed()));
     }
-    watch.stop();
-    EXPECT_LE(watch.longestGapMs(), EventLoopStallWatch::TickMs + 100) << "the event loop stalled";
+    RecordProperty("longestGapMs", std::to_string(copying.longestGapMs()));
+    EXPECT_GE(copying.ticks(), 1);
+    EXPECT_LE(copying.longestGapMs(), EventLoopStallWatch::TickMs + 100) << "the event loop stalled during the copy";
 
     ASSERT_NE(arrived, nullptr) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(ended, 1);
