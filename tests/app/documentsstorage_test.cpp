@@ -542,7 +542,7 @@ TEST_F(DocumentsStorageTest, ACopyThatFailsAtAnyOfItsWritesLeavesNothingAndTells
         }
         const QString source = writeProjectFolder("documents_v4", uuidOf(n), project);
         ASSERT_TRUE(ensureDir(source + "/imagecache"));
-        for (const QString &thumbnail : {"1.jpg", "2.jpg", "3.jpg"}) {
+        for (const QString &thumbnail : {QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg")}) {
             const QByteArray bytes(thumbnail == c.largeThumbnail ? int(limit + 1) : 1000, thumbnail.at(0).toLatin1());
             ASSERT_TRUE(writeBytes(source + "/imagecache/" + thumbnail, bytes));
         }
@@ -609,10 +609,12 @@ TEST_F(DocumentsStorageTest, WhatACopyOrAnImportCutShortLeftIsNeverListedAndGoes
     for (const auto &leftover : leftovers) {
         const QString folder = root + "/.writing-" + leftover.uuid;
         ASSERT_TRUE(ensureDir(folder + "/imagecache"));
-        if (leftover.thumbnail)
+        if (leftover.thumbnail) {
             ASSERT_TRUE(writeBytes(folder + "/imagecache/1.jpg", "a thumbnail"));
-        if (!leftover.project.isEmpty())
+        }
+        if (!leftover.project.isEmpty()) {
             ASSERT_TRUE(writeBytes(folder + "/document.json", toBytes(leftover.project)));
+        }
     }
 
     storage->reload();

@@ -411,8 +411,9 @@ TEST_F(ProjectsPageTest, AFailedCopyIsToldAndListsNothingNew)
         projectsPage->show();
         ASSERT_EQ(shell->storage->documents().size(), 1);
         Document *original = shell->storage->documents().first();
-        if (c.removeProjectFile)
+        if (c.removeProjectFile) {
             ASSERT_TRUE(QFile::remove(source + QStringLiteral("/document.json")));
+        }
         const QStringList before = rootEntries();
         const auto listedAtAStart = [] {
             DocumentsStorage next;
