@@ -13,7 +13,10 @@
 // The steady-state faults per frame are the difference between the 300- and the 30-clip run
 // divided by the difference of their frames, which leaves the start-up out. Before each export it
 // also reports what the process holds then (what the exports before it left, from which its peak is
-// taken): anonymous and file-backed resident memory, and what malloc counts as in use.
+// taken): anonymous and file-backed resident memory, and what malloc counts as in use. Along the way
+// it notes the peak so far and malloc's count at set frames (peakMB_f<n>, heapMB_f<n>) and the most
+// malloc counted, looked at once a second of the edit (heapPeakMB): whether a longer export's higher
+// peak comes with its clips, with its length, or with memory malloc keeps but nothing uses.
 //
 // The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media (as bench_export).
 #include "bench/support/referenceedit.h"
