@@ -13,7 +13,10 @@
 // The steady-state faults per frame are the difference between the 300- and the 30-clip run
 // divided by the difference of their frames, which leaves the start-up out. Before each export it
 // also reports what the process holds then (what the exports before it left, from which its peak is
-// taken): anonymous and file-backed resident memory, and what malloc counts as in use.
+// taken): anonymous and file-backed resident memory, and what malloc counts as in use. Along the way
+// it notes the peak so far and malloc's count at set frames (peakMB_f<n>, heapMB_f<n>) and the most
+// malloc counted, looked at once a second of the edit (heapPeakMB): whether a longer export's higher
+// peak comes with its clips, with its length, or with memory malloc keeps but nothing uses.
 //
 // The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media (as bench_export).
 #include "bench/support/referenceedit.h"
@@ -35,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <malloc.h>
@@ -53,6 +57,9 @@ namespace {
 const QSize OutputSize(1280, 720);
 constexpr int FrameRate = 30;
 constexpr double ClipSeconds = 2.0;
+// Frames written by which the peak so far is noted: just short of the 3- and the 30-clip export's
+// whole lengths (120 and 930 frames) among them.
+constexpr std::array<int, 6> PeakMarks{30, 60, 118, 300, 925, 3000};
 // x264 at quality 1 makes 8.7 Mbit/s at 1080p30; at 720p the same formula gives this.
 constexpr int PeerVideoBitRate = 3870000;
 
@@ -294,6 +301,15 @@ void oursClips(benchmark::State &state)
         std::atomic<bool> failed{false};
         std::atomic<qint64> firstFrameNs{-1};
         std::atomic<int> mostDecoders{0};
+        // The peak so far when the export has written as many frames as a shorter one does in all:
+        // whether a longer export's higher peak comes with its clips or only with its length.
+        std::array<double, PeakMarks.size()> peakByMark{};
+        // What malloc counts as in use at the same moments: the state the export holds, apart
+        // from what its arenas keep mapped.
+        std::array<double, PeakMarks.size()> heapByMark{};
+        // The most of it seen, looked at once a second of the edit.
+        qint64 heapSampledSecond = -1;
+        double heapPeak = 0.0;
         QElapsedTimer timer;
         QObject context;
         QObject::connect(
@@ -301,10 +317,24 @@ void oursClips(benchmark::State &state)
             Qt::DirectConnection);
         QObject::connect(
             &encoder, &mediaencoder::currentTime, &context,
-            [&](qlonglong) {
+            [&](qlonglong time) {
                 qint64 none = -1;
                 firstFrameNs.compare_exchange_strong(none, timer.nsecsElapsed());
                 mostDecoders = std::max(mostDecoders.load(), mfreadervideo::openDecoders());
+                // Called after every picture and every buffer of sound, with the position written.
+                const qint64 frame = qint64(time) * FrameRate / 10000000;
+                if (frame / FrameRate > heapSampledSecond) {
+                    heapSampledSecond = frame / FrameRate;
+                    const struct mallinfo2 heap = mallinfo2();
+                    heapPeak = std::max(heapPeak, double(heap.uordblks + heap.hblkhd) / 1048576.0);
+                }
+                for (std::size_t i = 0; i < PeakMarks.size(); ++i) {
+                    if (frame >= PeakMarks[i] && peakByMark[i] == 0.0) {
+                        peakByMark[i] = peakResidentMegabytes();
+                        const struct mallinfo2 heap = mallinfo2();
+                        heapByMark[i] = double(heap.uordblks + heap.hblkhd) / 1048576.0;
+                    }
+                }
             },
             Qt::DirectConnection);
         encoder.setDocument(&edit.document());
@@ -342,6 +372,13 @@ void oursClips(benchmark::State &state)
         // The most video decoders open at a written frame: the edit needs three (two clips overlap
         // in a dissolve, the next one is opened ahead).
         state.counters["decoders"] = mostDecoders.load();
+        state.counters["heapPeakMB"] = heapPeak;
+        for (std::size_t i = 0; i < PeakMarks.size(); ++i) {
+            if (peakByMark[i] <= 0)
+                continue;
+            state.counters[QStringLiteral("peakMB_f%1").arg(PeakMarks[i]).toStdString()] = peakByMark[i];
+            state.counters[QStringLiteral("heapMB_f%1").arg(PeakMarks[i]).toStdString()] = heapByMark[i];
+        }
         // Where the start goes: the context made, the media checked and the processor set up, the
         // writer open, the first picture written.
         state.counters["s_context"] = stages.reached("context created");

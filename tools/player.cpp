@@ -410,11 +410,14 @@ int main(int argc, char **argv)
     widget.afterPaint = nullptr;
     widget.close();
     player.reset();
+    const double cpuAtEnd = processCpuSeconds();
     csv.flush();
     std::printf("%d frames presented in %.1f s, written to %s\n", frames, playedMs / 1000.0,
                 qPrintable(csvFile.fileName()));
     std::printf("processor time while playing: %.2f s, %.2f s per second\n", cpuAtStop - cpuAtPlay,
                 playedMs > 0 ? (cpuAtStop - cpuAtPlay) * 1000.0 / playedMs : 0.0);
+    std::printf("processor time before play (start-up, first picture, paused): %.2f s; from stop to the end: %.2f s\n",
+                cpuAtPlay, cpuAtEnd - cpuAtStop);
     std::printf("first frame presented %.0f ms after play, first new picture %.0f ms after play\n", firstPresentedMs,
                 firstNewPictureMs);
     if (seeking)

@@ -178,6 +178,7 @@ void exportjob::run(const std::shared_ptr<WinEvent> &cancelEvent)
 {
     m_cancelEvent = cancelEvent;
     const qint64 startNs = steadyNs();
+    m_mediaWatch.emplace(m_timeouts.mediaWaitLimitMs);
     crumb(QStringLiteral("init"));
     if (standAsideOthers() && prepare()) {
         runWriter();
@@ -334,7 +335,8 @@ std::shared_ptr<QImage> exportjob::waitForFrame(qint64 positionTicks)
 {
     const qint64 startNs = steadyNs();
     const std::shared_ptr<WinEvent> composed = m_source->frameEvent();
-    exportstallwatch watch(m_timeouts.mediaWaitLimitMs);
+    exportstallwatch &watch = *m_mediaWatch;
+    watch.restart();
     for (;;) {
         if (std::shared_ptr<QImage> frame = m_source->takeFrame(positionTicks)) {
             m_timings.frameWaitNs += steadyNs() - startNs;
@@ -350,7 +352,8 @@ std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
 {
     audioprocessor *audio = m_source->audioProcessor();
     const std::shared_ptr<WinEvent> queued = audio->bufferQueuedEvent();
-    exportstallwatch watch(m_timeouts.mediaWaitLimitMs);
+    exportstallwatch &watch = *m_mediaWatch;
+    watch.restart();
     for (;;) {
         audiosamplePtr sample;
         if (audio->takeBuffer(sample))

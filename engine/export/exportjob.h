@@ -2,6 +2,7 @@
 
 #include "engine/audio/audioformat.h"
 #include "engine/export/exportmediacheck.h"
+#include "engine/export/exportstallwatch.h"
 #include "engine/export/iexportsource.h"
 #include "engine/winevent.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class Document;
 class ThumbGenerator;
@@ -186,6 +188,9 @@ private:
     std::shared_ptr<WinEvent> m_cancelEvent;
 
     std::unique_ptr<IExportSource> m_source;
+    // One watch for every wait for a frame or sound, made on the export thread (its CPU time is
+    // the one left out), so that the process's CPU clock is read at most once a slice.
+    std::optional<exportstallwatch> m_mediaWatch;
     const ExportFormat *m_format = nullptr;
     bool m_audioOnly = false;
     bool m_failed = false;

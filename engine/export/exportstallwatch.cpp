@@ -16,39 +16,44 @@ qint64 cpuMs(clockid_t clock)
 
 } // namespace
 
-exportstallwatch::Sample exportstallwatch::systemSample()
+qint64 exportstallwatch::steadyMs()
 {
-    Sample sample;
-    sample.wallMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    sample.otherCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuMs(CLOCK_THREAD_CPUTIME_ID);
-    return sample;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-exportstallwatch::exportstallwatch(int limitMs, Probe probe)
+qint64 exportstallwatch::otherThreadsCpuMs()
+{
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+exportstallwatch::exportstallwatch(int limitMs, Clock wallMs, Clock otherCpuMs)
     : m_limitMs(std::max(0, limitMs))
     , m_sliceMs(std::clamp(m_limitMs, 1, LongestSliceMs))
-    , m_probe(std::move(probe))
+    , m_wallMs(std::move(wallMs))
+    , m_otherCpuMs(std::move(otherCpuMs))
 {
-    restart();
+    m_sliceStartWallMs = m_wallMs();
+    m_sliceStartCpuMs = m_otherCpuMs();
+    m_restartWallMs = m_sliceStartWallMs;
 }
 
 void exportstallwatch::restart()
 {
-    m_sliceStart = m_probe();
+    m_restartWallMs = m_wallMs();
     m_quietMs = 0;
 }
 
 bool exportstallwatch::stalled()
 {
-    const Sample now = m_probe();
-    const qint64 wall = now.wallMs - m_sliceStart.wallMs;
+    const qint64 now = m_wallMs();
+    const qint64 wall = now - m_sliceStartWallMs;
     if (wall >= m_sliceMs) {
-        const qint64 cpu = now.otherCpuMs - m_sliceStart.otherCpuMs;
-        if (double(cpu) < BusyShare * double(wall))
-            m_quietMs += wall;
-        m_sliceStart = now;
+        const qint64 cpuNow = m_otherCpuMs();
+        if (double(cpuNow - m_sliceStartCpuMs) < BusyShare * double(wall))
+            m_quietMs += now - std::max(m_sliceStartWallMs, m_restartWallMs);
+        m_sliceStartWallMs = now;
+        m_sliceStartCpuMs = cpuNow;
     }
     return m_quietMs >= m_limitMs;
 }

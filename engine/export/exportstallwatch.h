@@ -7,9 +7,17 @@
 // slice counts when the process's other threads used less than a small share of it on the CPU. The
 // calling thread's own CPU time is left out, since it is the one polling.
 //
+// The process's CPU clock is dear to read (the kernel adds up every thread, some 200 in an export),
+// and an export waits for every frame and every buffer of sound, most of them for a few
+// milliseconds. So one watch serves all the waits of an export: a wait only marks where it began
+// (the wall clock), and the CPU clock is read when a slice ends, at most once a slice. A slice
+// that ends inside a wait is judged by its whole length, and the part of it that falls inside the
+// wait counts when it was quiet. A source that hangs right after busy work may therefore be
+// caught up to one slice later than the limit; never not at all.
+//
 // What stays undetected is a hang that keeps spinning on the CPU: the user's cancel ends that one.
 //
-// Threads: used on the export thread only.
+// Threads: made and used on one thread (the export thread); the CPU time left out is that thread's.
 
 #include <QtGlobal>
 
@@ -18,13 +26,7 @@
 class exportstallwatch
 {
 public:
-    struct Sample
-    {
-        qint64 wallMs = 0;
-        // CPU time of the process's threads other than the caller.
-        qint64 otherCpuMs = 0;
-    };
-    using Probe = std::function<Sample()>;
+    using Clock = std::function<qint64()>;
 
     // A slice is busy when the other threads used at least this share of it on the CPU. An idle
     // engine (the frame cache's empty passes, a full sound queue) stays far below it; a thread that
@@ -32,12 +34,14 @@ public:
     static constexpr double BusyShare = 0.02;
     static constexpr int LongestSliceMs = 1000;
 
-    // The steady clock and the process's CPU clock, less the calling thread's.
-    static Sample systemSample();
+    // The steady clock, in milliseconds.
+    static qint64 steadyMs();
+    // The process's CPU time less the calling thread's, in milliseconds.
+    static qint64 otherThreadsCpuMs();
 
-    explicit exportstallwatch(int limitMs, Probe probe = systemSample);
+    explicit exportstallwatch(int limitMs, Clock wallMs = steadyMs, Clock otherCpuMs = otherThreadsCpuMs);
 
-    // Starts counting again: something was delivered.
+    // Starts counting again: a wait begins, or something was delivered.
     void restart();
     // True once quiet slices since the last restart add up to the limit.
     bool stalled();
@@ -47,7 +51,10 @@ public:
 private:
     const int m_limitMs;
     const int m_sliceMs;
-    const Probe m_probe;
-    Sample m_sliceStart;
+    const Clock m_wallMs;
+    const Clock m_otherCpuMs;
+    qint64 m_sliceStartWallMs = 0;
+    qint64 m_sliceStartCpuMs = 0;
+    qint64 m_restartWallMs = 0;
     qint64 m_quietMs = 0;
 };
