@@ -359,8 +359,9 @@ TEST(ExportDirectFrames, AFileWithDirectFramesHasEveryFrameOfAComposedOneInItsPl
         const double own = psnr(fromDirect.at(i), fromComposed.at(i));
         EXPECT_GE(own, 28.0);
         for (const int neighbour : {i - 1, i + 1}) {
-            if (neighbour >= 0 && neighbour < fromComposed.size())
+            if (neighbour >= 0 && neighbour < fromComposed.size()) {
                 EXPECT_GT(own, psnr(fromDirect.at(i), fromComposed.at(neighbour)));
+            }
         }
     }
 }

@@ -109,8 +109,9 @@ void expectSameFacts(const QVector<StreamFacts> &actual, const QVector<StreamFac
         EXPECT_EQ(actual[i].pixelFormat, expected[i].pixelFormat);
         EXPECT_EQ(actual[i].sampleRate, expected[i].sampleRate);
         EXPECT_EQ(actual[i].channels, expected[i].channels);
-        if (actual[i].type == "video")
+        if (actual[i].type == "video") {
             EXPECT_EQ(actual[i].averageRate, expected[i].averageRate);
+        }
         EXPECT_NEAR(actual[i].startSeconds, expected[i].startSeconds, 1e-6);
         EXPECT_NEAR(actual[i].durationSeconds, expected[i].durationSeconds, 1e-6);
     }
@@ -136,8 +137,9 @@ void expectSameParameters(const AVFormatContext *shared, const AVFormatContext *
         EXPECT_EQ(a->sample_aspect_ratio.num * b->sample_aspect_ratio.den,
                   b->sample_aspect_ratio.num * a->sample_aspect_ratio.den);
         ASSERT_EQ(a->extradata_size, b->extradata_size);
-        if (a->extradata_size > 0)
+        if (a->extradata_size > 0) {
             EXPECT_EQ(0, memcmp(a->extradata, b->extradata, size_t(a->extradata_size)));
+        }
         EXPECT_EQ(rateText(shared->streams[i]->r_frame_rate), rateText(read->streams[i]->r_frame_rate));
         EXPECT_EQ(shared->streams[i]->nb_frames, read->streams[i]->nb_frames);
     }
