@@ -97,8 +97,7 @@ protected:
     {
         PulseSinkInfo sink;
         ASSERT_TRUE(connection().sinkByName(kvtest::PrivatePulseServer::sinkName(), sink));
-        stream =
-            std::make_unique<PulsePlaybackStream>(connection(), [this] { return wallUs(); });
+        stream = std::make_unique<PulsePlaybackStream>(connection(), [this] { return wallUs(); });
         pa_sample_spec spec{};
         spec.format = PA_SAMPLE_FLOAT32LE;
         spec.rate = sink.sampleSpec.rate;
