@@ -147,6 +147,22 @@ protected:
 
     PulseConnection &connection() { return *connectionOwner; }
 
+    // Whether the stream's last timing says it plays: the clock, read twice at a stopped wall clock
+    // with our loop held, moves with it.
+    bool timingCarriesTheWallClock()
+    {
+        PulseConnection::Lock held(connection());
+        stoppedAtUs = realWallUs();
+        qint64 before = 0;
+        qint64 after = 0;
+        bool read = stream->playedUs(before);
+        movedOnUs = 1000;
+        read = read && stream->playedUs(after);
+        movedOnUs = 0;
+        stoppedAtUs = 0;
+        return read && after > before;
+    }
+
     qint64 wallUs() const
     {
         const qint64 stopped = stoppedAtUs.load();
@@ -206,8 +222,17 @@ TEST_F(PulsePlaybackClockWithServer, AnAskOurLoopHasNotSentDoesNotHoldTheClock)
     // Within the server's default queue limit (4 MiB).
     samples.assign(size_t(8 * BytesPerSecond) / sizeof(float), 0.0f);
     ASSERT_TRUE(stream->write(samples.data(), samples.size() * sizeof(float)));
-    // Every earlier ask answered: what follows asks afresh.
-    ASSERT_TRUE(stream->updateTiming());
+    // A loaded machine may have let the short queue run dry before the long write: the sink plays
+    // again only once it has taken from the queue, and until a timing says so the clock rightly
+    // holds. Fresh timings are asked for until one is carried forward by the wall clock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kvtest::SoundEventWaitMs);
+    bool plays = false;
+    while (!plays && std::chrono::steady_clock::now() < deadline) {
+        // Every earlier ask answered: what follows asks afresh.
+        ASSERT_TRUE(stream->updateTiming());
+        plays = timingCarriesTheWallClock();
+    }
+    ASSERT_TRUE(plays) << "the stream did not play again after the long write";
     PulseConnection::Lock starved(connection());
     stoppedAtUs = realWallUs();
     // Measured from half a second on: the clock never goes back, and a server that a loaded machine
