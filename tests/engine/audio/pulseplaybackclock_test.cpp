@@ -75,7 +75,8 @@ qint64 realWallUs()
         .count();
 }
 
-// A stream on the case's own server, its wall clock the real one moved on by what the case sets.
+// A stream on the case's own server, its wall clock the real one (or the moment the case stopped it
+// at) moved on by what the case sets.
 class PulsePlaybackClockWithServer : public ::testing::Test
 {
 protected:
@@ -96,8 +97,7 @@ protected:
     {
         PulseSinkInfo sink;
         ASSERT_TRUE(connection().sinkByName(kvtest::PrivatePulseServer::sinkName(), sink));
-        stream =
-            std::make_unique<PulsePlaybackStream>(connection(), [this] { return realWallUs() + movedOnUs.load(); });
+        stream = std::make_unique<PulsePlaybackStream>(connection(), [this] { return wallUs(); });
         pa_sample_spec spec{};
         spec.format = PA_SAMPLE_FLOAT32LE;
         spec.rate = sink.sampleSpec.rate;
@@ -147,9 +147,32 @@ protected:
 
     PulseConnection &connection() { return *connectionOwner; }
 
+    // Whether the stream's last timing says it plays: the clock, read twice at a stopped wall clock
+    // with our loop held, moves with it.
+    bool timingCarriesTheWallClock()
+    {
+        PulseConnection::Lock held(connection());
+        stoppedAtUs = realWallUs();
+        qint64 before = 0;
+        qint64 after = 0;
+        bool read = stream->playedUs(before);
+        movedOnUs = 1000;
+        read = read && stream->playedUs(after);
+        movedOnUs = 0;
+        stoppedAtUs = 0;
+        return read && after > before;
+    }
+
+    qint64 wallUs() const
+    {
+        const qint64 stopped = stoppedAtUs.load();
+        return (stopped ? stopped : realWallUs()) + movedOnUs.load();
+    }
+
     kvtest::PrivatePulseServer server;
     std::unique_ptr<PulseConnection> connectionOwner;
     std::atomic<qint64> movedOnUs{0};
+    std::atomic<qint64> stoppedAtUs{0}; // 0: the wall clock runs
     std::unique_ptr<PulsePlaybackStream> stream;
     std::vector<float> samples;
 };
@@ -188,23 +211,35 @@ TEST_F(PulsePlaybackClockWithServer, AStoppedServerHoldsTheClockShortOfWhatWasQu
 // The server plays on, but our loop thread does not run (the case holds the loop's lock, as a thread
 // of ours that is not given a core would leave it): the ask for fresh timing never leaves, and an
 // ask the server never got says nothing of the server. The clock follows the wall clock over the
-// 50 ms it is moved on (and the real time the reads take) instead of stopping 20 ms after the ask
-// was made. Two seconds are queued beyond what the server asked for, so that what was written does
-// not bound the clock however long a loaded machine keeps the case from running.
+// 50 ms it is moved on instead of stopping 20 ms after the ask was made. The clock is rightly held
+// at what was written once the wall clock has gone past it (the sink has played all of it), so the
+// case keeps the real time from counting against the queue: the stream's wall clock stops when the
+// lock is taken and moves only as the case moves it, and eight seconds are queued beyond what the
+// server asked for, which a loaded machine's delay between the write and the lock cannot use up.
 TEST_F(PulsePlaybackClockWithServer, AnAskOurLoopHasNotSentDoesNotHoldTheClock)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying(85));
-    samples.assign(size_t(2 * BytesPerSecond) / sizeof(float), 0.0f);
+    // Within the server's default queue limit (4 MiB).
+    samples.assign(size_t(8 * BytesPerSecond) / sizeof(float), 0.0f);
     ASSERT_TRUE(stream->write(samples.data(), samples.size() * sizeof(float)));
-    // Every earlier ask answered: what follows asks afresh.
-    ASSERT_TRUE(stream->updateTiming());
+    // A loaded machine may have let the short queue run dry before the long write: the sink plays
+    // again only once it has taken from the queue, and until a timing says so the clock rightly
+    // holds. Fresh timings are asked for until one is carried forward by the wall clock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kvtest::SoundEventWaitMs);
+    bool plays = false;
+    while (!plays && std::chrono::steady_clock::now() < deadline) {
+        // Every earlier ask answered: what follows asks afresh.
+        ASSERT_TRUE(stream->updateTiming());
+        plays = timingCarriesTheWallClock();
+    }
+    ASSERT_TRUE(plays) << "the stream did not play again after the long write";
     PulseConnection::Lock starved(connection());
+    stoppedAtUs = realWallUs();
     // Measured from half a second on: the clock never goes back, and a server that a loaded machine
     // kept from running while the stream started leaves the clock read then ahead of the fresh
     // timing until the wall clock has carried the timing past it.
     constexpr qint64 LeadInUs = 500000;
     movedOnUs = LeadInUs;
-    const qint64 realBefore = realWallUs();
     qint64 atStart = 0;
     ASSERT_TRUE(stream->playedUs(atStart));
     qint64 last = atStart;
@@ -212,8 +247,6 @@ TEST_F(PulsePlaybackClockWithServer, AnAskOurLoopHasNotSentDoesNotHoldTheClock)
         movedOnUs = LeadInUs + step;
         ASSERT_TRUE(stream->playedUs(last));
     }
-    const qint64 realSpan = realWallUs() - realBefore;
     // A microsecond either way: the conversions between bytes and time.
-    EXPECT_GE(last - atStart, 50000 - 1) << "the clock did not follow the wall clock";
-    EXPECT_LE(last - atStart, 50000 + realSpan + 1) << "the clock ran ahead of the wall clock";
+    EXPECT_NEAR(double(last - atStart), 50000.0, 1.0) << "the clock did not follow the wall clock";
 }
