@@ -234,9 +234,9 @@ void sceneMove(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(sceneSplit)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(sceneDuplicate)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneSplit)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneDuplicate)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(sceneMove)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionChange)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(durationChange)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(durationChange)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(transitionForAll)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);

@@ -8,10 +8,11 @@
 
 namespace {
 
-// Uuids are copied from one string, so that most comparisons end at the shared characters.
+// Uuids are copied from one string, so that most comparisons end at the shared block: told by its
+// address alone, without reading the block (a cache miss per clip of a ripple at 10,000 clips).
 bool sameText(const QString &a, const QString &b)
 {
-    return a.constData() == b.constData() ? a.size() == b.size() : a == b;
+    return a.isSharedWith(b) || a == b;
 }
 
 } // namespace

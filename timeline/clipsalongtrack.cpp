@@ -4,6 +4,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// An edge names its transition with a copy of the transition's own uuid, most often sharing its
+// block: told by the address alone, without reading (or counting a reference in) a block of its own
+// for every clip of a ripple.
+bool sameUuid(const QString &held, const QString &named)
+{
+    return held.isSharedWith(named) || held == named;
+}
+
+} // namespace
+
 ClipsAlongTrack::ClipsAlongTrack(Document *document)
     : m_document(document)
 {
@@ -17,7 +29,7 @@ DocClipPtr ClipsAlongTrack::find(const QString &clipUuid)
     if (m_last >= 0) {
         for (const int step : {1, -1, 0, 2, -2}) {
             const int index = m_last + step;
-            if (index >= 0 && index < m_order.size() && m_order.at(index)->uuid() == clipUuid)
+            if (index >= 0 && index < m_order.size() && sameUuid(m_order.at(index)->heldUuid(), clipUuid))
                 return takeAt(index);
         }
     }

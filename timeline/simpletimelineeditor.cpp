@@ -2,6 +2,7 @@
 
 #include "document/clipshiftcommand.h"
 #include "document/document.h"
+#include "document/transitioninfo.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
 #include "timeline/cliporderqueries.h"
@@ -15,6 +16,20 @@
 #include <vector>
 
 namespace PK = PropertyKeys;
+
+namespace {
+
+// The transition an edge property holds, read where the value keeps it: a ripple reads both edges of
+// every later scene, and a copy of each would count a reference in the blocks of its two uuids (a
+// cache miss each at 10,000 clips). Null when the edge holds none; valid while `held` lives.
+const TransitionInfo *transitionIn(const QVariant &held)
+{
+    if (held.userType() == qMetaTypeId<TransitionInfo>())
+        return static_cast<const TransitionInfo *>(held.constData());
+    return nullptr;
+}
+
+} // namespace
 
 struct SimpleTimelineEditor::PendingMacro
 {
@@ -315,10 +330,11 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
             if (!clip->isVisual())
                 continue;
             for (const auto edge : {PK::LeftTransition, PK::RightTransition}) {
-                const TransitionInfo info = clip->property(edge).value<TransitionInfo>();
-                if (info.dur.isZero() || info.libUuid.isEmpty() || exclude.contains(info.libUuid))
+                const QVariant held = clip->property(edge);
+                const TransitionInfo *info = transitionIn(held);
+                if (!info || info->dur.isZero() || info->libUuid.isEmpty() || exclude.contains(info->libUuid))
                     continue;
-                const DocClipPtr transition = transitions.find(info.libUuid);
+                const DocClipPtr transition = transitions.find(info->libUuid);
                 if (transition)
                     batch.addFromEdge(transition, delta);
             }
