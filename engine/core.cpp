@@ -13,7 +13,6 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QMutexLocker>
 
 #include <csignal>
 #include <malloc.h>
@@ -108,7 +107,7 @@ ThumbGenerator *core::thumbGenerator()
 
 mediaimporter *core::mediaImporter()
 {
-    QMutexLocker lock(&m_importerMutex);
+    std::lock_guard<std::mutex> lock(m_importerMutex);
     if (!m_mediaImporter) {
         m_mediaImporter = std::make_unique<mediaimporter>();
         // It may be made on a worker thread that goes away; it belongs with the root.
@@ -161,19 +160,19 @@ void core::detectCapabilities()
 
 void core::setTiming(int key, qint64 milliseconds)
 {
-    QMutexLocker lock(&m_timingsMutex);
+    std::lock_guard<std::mutex> lock(m_timingsMutex);
     m_timings.insert(key, milliseconds);
 }
 
 qint64 core::timing(int key) const
 {
-    QMutexLocker lock(&m_timingsMutex);
+    std::lock_guard<std::mutex> lock(m_timingsMutex);
     return m_timings.value(key, 0);
 }
 
 QHash<int, qint64> core::timings() const
 {
-    QMutexLocker lock(&m_timingsMutex);
+    std::lock_guard<std::mutex> lock(m_timingsMutex);
     return m_timings;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QHash>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class ThumbGenerator;
 class mediaimporter;
@@ -95,9 +95,11 @@ private:
     QThreadPool m_threadPool;
     bool m_initialised = false;
     QString m_rendererName;
-    mutable QMutex m_timingsMutex;
+    // std::mutex, not QMutex: a contended QMutex hands over inside libQt5Core, where the thread
+    // sanitizer cannot see it, and timings are set from the composing threads at once.
+    mutable std::mutex m_timingsMutex;
     QHash<int, qint64> m_timings;
-    QMutex m_importerMutex;
+    std::mutex m_importerMutex;
     std::unique_ptr<mediaimporter> m_mediaImporter;
     std::unique_ptr<ThumbGenerator> m_thumbGenerator;
     std::shared_ptr<gpu::Device> m_thumbDevice;
