@@ -72,8 +72,8 @@ QStringList makeMedia(const QString &folder)
         {"Дорога.mp4",
          {"-f", "lavfi", "-i", "smptehdbars=s=1280x720:r=25:d=4", "-f", "lavfi", "-i", "sine=f=660:d=4", "-c:v",
           "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
-        {"Закат.png", {"-f", "lavfi", "-i", "gradients=s=1280x720:seed=3", "-frames:v", "1"}},
-        {"Горы.jpg", {"-f", "lavfi", "-i", "cellauto=s=1280x720:rule=110", "-frames:v", "1"}},
+        {"Закат.png", {"-f", "lavfi", "-i", "gradients=s=1280x720:seed=3:c0=0xf07020:c1=0x402080", "-frames:v", "1"}},
+        {"Горы.jpg", {"-f", "lavfi", "-i", "cellauto=s=1280x720:rule=110:seed=5", "-frames:v", "1"}},
         {"Цветы.png", {"-f", "lavfi", "-i", "rgbtestsrc=s=1280x720", "-frames:v", "1"}},
         {"Песня.mp3", {"-f", "lavfi", "-i", "sine=f=330:d=20", "-c:a", "libmp3lame"}},
     };

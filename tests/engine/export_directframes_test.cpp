@@ -48,6 +48,11 @@ const QString ShaderKey = QStringLiteral("{CAD03A6F-589E-4051-B38F-3E32BC0430C0}
 const QString DissolveShader = QStringLiteral("{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}");
 const QString BlackAndWhiteShader = QStringLiteral("{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}");
 
+// A smooth gradient turning fast enough that neighbouring frames differ all over. Its colours are
+// named: left to the source they are drawn at random in every run, and two close ones would leave
+// neighbouring frames the same picture to a viewer, which no frame-order check can tell apart.
+const char GradientSource[] = "gradients=speed=0.3:seed=7:c0=0x1030c0:c1=0xf0d020";
+
 // A 2 s clip of the lavfi source at the size, H.264 4:2:0 tagged with the matrix and range given.
 bool makeDirectClip(const QString &path, const QString &source, const QSize &size, const QString &matrix)
 {
@@ -148,7 +153,7 @@ struct JoinedClips
     explicit JoinedClips(const QTemporaryDir &dir)
         : gradient(dir.filePath("gradient.mp4"))
         , pattern(dir.filePath("pattern.mp4"))
-        , made(makeDirectClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709") &&
+        , made(makeDirectClip(gradient, GradientSource, FrameSize, "bt709") &&
                makeDirectClip(pattern, "testsrc2", FrameSize, "bt709"))
     {
     }
@@ -270,7 +275,7 @@ TEST(ExportDirectFrames, OnlyAFrameOfOneUntouchedClipAtTheOutputsSizeAndColoursS
     const QString gradient = dir.filePath("gradient.mp4");
     const QString pattern = dir.filePath("pattern.mp4");
     const QString sdPattern = dir.filePath("pattern601.mp4");
-    ASSERT_TRUE(makeDirectClip(gradient, "gradients=speed=0.3:seed=7", FrameSize, "bt709"));
+    ASSERT_TRUE(makeDirectClip(gradient, GradientSource, FrameSize, "bt709"));
     ASSERT_TRUE(makeDirectClip(pattern, "testsrc2", FrameSize, "bt709"));
     ASSERT_TRUE(makeDirectClip(sdPattern, "testsrc2", FrameSize, "smpte170m"));
     QImage mark(32, 32, QImage::Format_ARGB32);
