@@ -342,6 +342,9 @@ Autosave::Activity Application::currentActivity()
 void Application::onAboutToQuit()
 {
     d->autosave->quit();
+    // A copy still being made is left whole or not at all; the wait for it is bounded.
+    if (d->storage)
+        d->storage->stopCopies(DocumentsStorage::StopCopiesWaitMs);
 }
 
 void Application::openLastDocument()

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -189,8 +190,17 @@ void BM_ProjectCopy(benchmark::State &state)
         state.SkipWithError("the project is not listed");
         return;
     }
+    // The copy is made on a worker; its end arrives as a queued signal.
+    Document *copy = nullptr;
+    QEventLoop ended;
+    QObject::connect(&storage, &DocumentsStorage::copyFinished, &ended, [&](Document *, Document *made) {
+        copy = made;
+        ended.quit();
+    });
     for (auto _ : state) {
-        Document *copy = storage.duplicateDocument(original);
+        copy = nullptr;
+        if (storage.duplicateDocument(original))
+            ended.exec();
         state.PauseTiming();
         if (!copy) {
             state.SkipWithError("the copy failed");

@@ -100,12 +100,16 @@ int makeFolder(const QString &path)
     return error == EEXIST && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? 0 : error;
 }
 
-bool copyTree(const QString &source, const QString &target, int *error)
+bool copyTree(const QString &source, const QString &target, int *error, const std::atomic<bool> *stop)
 {
     const QDir sourceDir(source);
     // Sockets, pipes and devices hold no user work and reading a pipe would block: they are skipped.
     const QFileInfoList entries = sourceDir.entryInfoList(EveryEntry, QDir::DirsFirst);
     for (const QFileInfo &entry : entries) {
+        if (stop && stop->load()) {
+            *error = ECANCELED;
+            return false;
+        }
         const QString to = joined(target, entry.fileName());
         if (entry.isSymLink())
             *error = copyLink(entry.filePath(), to);
@@ -115,7 +119,7 @@ bool copyTree(const QString &source, const QString &target, int *error)
             *error = copyFile(entry.filePath(), to);
         if (*error != 0)
             return false;
-        if (entry.isDir() && !entry.isSymLink() && !copyTree(entry.filePath(), to, error))
+        if (entry.isDir() && !entry.isSymLink() && !copyTree(entry.filePath(), to, error, stop))
             return false;
     }
     return true;
@@ -209,7 +213,7 @@ bool ensureDir(const QString &path)
     return dir.exists() || dir.mkpath(QStringLiteral("."));
 }
 
-bool copyDirectory(const QString &source, const QString &target, int *error)
+bool copyDirectory(const QString &source, const QString &target, int *error, const std::atomic<bool> *stop)
 {
     int reason = 0;
     const QFileInfo sourceInfo(source);
@@ -217,7 +221,7 @@ bool copyDirectory(const QString &source, const QString &target, int *error)
         reason = sourceInfo.exists() ? ENOTDIR : ENOENT;
     else if (!ensureDir(target))
         reason = lastError();
-    const bool copied = reason == 0 && copyTree(source, target, &reason);
+    const bool copied = reason == 0 && copyTree(source, target, &reason, stop);
     if (error)
         *error = copied ? 0 : reason;
     return copied;

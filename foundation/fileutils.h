@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 // Folder and size helpers shared by the project storage, the favourites files and the export and
 // import dialogs. None of them follows a symbolic link to a folder: a link inside a project folder
 // is handled as the link itself, so that copying or deleting a project never reaches outside it.
@@ -13,8 +15,10 @@ bool ensureDir(const QString &path);
 // Copies a folder tree, hidden entries included; symbolic links are copied as links. Existing files
 // in the target are not overwritten: the copy fails at the first one. Work done before a failure
 // is left for the caller to remove. On a failure *error (when given) takes the system's reason
-// (errno: a full disk, a missing right).
-bool copyDirectory(const QString &source, const QString &target, int *error = nullptr);
+// (errno: a full disk, a missing right). A copy running on a worker can be stopped: once *stop
+// (when given) is set, it fails with ECANCELED before the next entry.
+bool copyDirectory(const QString &source, const QString &target, int *error = nullptr,
+                   const std::atomic<bool> *stop = nullptr);
 
 // Deletes a folder tree, hidden entries included; symbolic links are deleted, never followed. True
 // when the path does not exist or the folder is gone afterwards.

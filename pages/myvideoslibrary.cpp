@@ -49,6 +49,13 @@ Document *currentDocument()
     return host ? host->currentDocument() : nullptr;
 }
 
+// Whether a copy of the project is being made: it can be neither copied again nor deleted until then.
+bool isBeingCopied(const Document *document)
+{
+    const DocumentsStorage *documents = storage();
+    return documents && documents->isBeingCopied(document);
+}
+
 // Whether the folder holds anything at all (files, folders, links, hidden entries).
 bool hasEntries(const QString &folder)
 {
@@ -110,6 +117,11 @@ MyVideosLibrary::MyVideosLibrary(QWidget *parent, const ProjectDayClock &clock)
         connect(documents, &DocumentsStorage::storageChanged, this, &MyVideosLibrary::addDocuments);
         connect(documents, &DocumentsStorage::documentAdded, this, &MyVideosLibrary::addDocument);
         connect(documents, &DocumentsStorage::documentAboutToBeRemoved, this, &MyVideosLibrary::removeDocument);
+        // A copy arrives once its worker is done; the page goes on meanwhile.
+        connect(documents, &DocumentsStorage::copyFinished, this, [this](Document *, Document *copy) {
+            if (copy)
+                selectDocument(copy);
+        });
     }
     connect(d->newProjectButton, &CButton::clicked, this, &MyVideosLibrary::newProject);
     connect(d->importButton, &CButton::clicked, this, &MyVideosLibrary::importProject);
@@ -334,7 +346,7 @@ void MyVideosLibrary::openProject(MyVideosClipWidget *tile)
 void MyVideosLibrary::deleteProject(MyVideosClipWidget *tile)
 {
     QPointer<Document> document = tile ? tile->document() : nullptr;
-    if (!document)
+    if (!document || isBeingCopied(document))
         return;
     const int answer = CSystemTools::instance().messageBox(
         QStringLiteral("Вы уверены что хотите удалить проект «%1»?").arg(document->title()), QStringLiteral("Важно!"),
@@ -352,8 +364,8 @@ void MyVideosLibrary::duplicateProject(MyVideosClipWidget *tile)
     DocumentsStorage *documents = storage();
     if (!document || !documents)
         return;
-    if (Document *copy = documents->duplicateDocument(document))
-        selectDocument(copy);
+    // The copy is selected when it arrives.
+    documents->duplicateDocument(document);
 }
 
 void MyVideosLibrary::exportProject(MyVideosClipWidget *tile)
@@ -417,7 +429,7 @@ void MyVideosLibrary::importProject()
     const QString folder = importTargetFolder(chosen, package, &created);
     if (folder.isEmpty())
         return;
-    Document *document = documents->importDocument(package, QDir(folder).absolutePath());
+    Document *document = documents->importDocument(package, QDir(folder).absolutePath(), created);
     if (!document) {
         // The storage took back what it copied; a folder made only for this project goes too.
         if (created)
@@ -439,9 +451,11 @@ void MyVideosLibrary::showContextMenu(MyVideosClipWidget *tile, const QRect &tri
     menu->addAction(
         QStringLiteral(":/svg/edit.svg"), QStringLiteral("Открыть проект"), [this, guarded] { openProject(guarded); },
         MenuItemStyle);
+    const bool copying = isBeingCopied(document);
     menu->addAction(
-        QStringLiteral(":/svg/duplicate.svg"), QStringLiteral("Создать копию"),
-        [this, guarded] { duplicateProject(guarded); }, MenuItemStyle);
+            QStringLiteral(":/svg/duplicate.svg"), QStringLiteral("Создать копию"),
+            [this, guarded] { duplicateProject(guarded); }, MenuItemStyle)
+        ->setEnabled(!copying);
     menu->addAction(
         QStringLiteral(":/svg/export-document.svg"), QStringLiteral("Экспортировать проект"),
         [this, guarded] { exportProject(guarded); }, MenuItemStyle);
@@ -459,8 +473,9 @@ void MyVideosLibrary::showContextMenu(MyVideosClipWidget *tile, const QRect &tri
         }
     }
     menu->addAction(
-        QStringLiteral(":/svg/trash.svg"), QStringLiteral("Удалить"), [this, guarded] { deleteProject(guarded); },
-        MenuItemStyle);
+            QStringLiteral(":/svg/trash.svg"), QStringLiteral("Удалить"), [this, guarded] { deleteProject(guarded); },
+            MenuItemStyle)
+        ->setEnabled(!copying);
     if (triggerRect.isEmpty())
         menu->showAtCursor();
     else

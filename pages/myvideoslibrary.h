@@ -18,6 +18,8 @@ class MyVideosGroupWidget;
 // project package, and opens, duplicates, exports, deletes or renames projects. The page changes
 // nothing itself: it asks the storage (IStorageHost), the application (IDocumentHost) and the shell
 // (IProjectsShell), and follows the storage's signals; tiles and groups are never rebuilt wholesale.
+// A copy is made on the storage's worker: the page goes on meanwhile, offers neither a second copy
+// nor the removal of that project, and selects the copy when it arrives.
 // It emits finished() once a project was opened or made. GUI thread only.
 class MyVideosLibrary : public PageWithToolbar, public IDocumentDependent
 {

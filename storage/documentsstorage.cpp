@@ -78,7 +78,10 @@ DocumentsStorage::DocumentsStorage(QObject *parent)
     }
 }
 
-DocumentsStorage::~DocumentsStorage() = default;
+DocumentsStorage::~DocumentsStorage()
+{
+    stopCopies(StopCopiesWaitMs);
+}
 
 QString DocumentsStorage::storageRoot()
 {
@@ -140,6 +143,11 @@ void DocumentsStorage::reload()
             seen.insert(uuid);
             m_documents.append(document);
             m_readFrom.insert(document, {root, name});
+            // An import killed after its project was listed and before its journal went left the
+            // journal behind; everything it records is done.
+            const QString folder = root + QLatin1Char('/') + name;
+            if (ImportJournal::exists(folder))
+                ImportJournal::forget(folder);
         }
     }
     Q_EMIT storageChanged(m_documents);
@@ -320,50 +328,6 @@ void DocumentsStorage::unloadDocument(Document *document)
     serializer.unload(document);
 }
 
-Document *DocumentsStorage::duplicateDocument(Document *document)
-{
-    if (!document || !m_documents.contains(document))
-        return nullptr;
-    // The copy is made of the file: one that could not take the latest changes would copy an older
-    // project than the one the user sees.
-    if (isCurrent(document) && !saveDocument(document)) {
-        tellSaveFailure(document);
-        return nullptr;
-    }
-
-    const QString source = documentFolder(document);
-    const QString uuid = QUuid::createUuid().toString();
-    const QString title = duplicateTitle(document->title());
-    const QString root = storageRoot();
-    const QString writing = root + QLatin1Char('/') + writingName(uuid);
-    const QString writingFile = writing + QLatin1Char('/') + ProjectFileName;
-
-    // A copy cut short in the middle would list as a project with part of it missing, or under the
-    // original's identity: it is listed only once it is whole and renamed to its own name.
-    DocumentSerializer serializer;
-    Document *copy = nullptr;
-    int error = 0;
-    removeRootChild(root, writingName(uuid));
-    // A project folder that cannot be used (turned into a link) has no system reason to tell.
-    if (!source.isEmpty() && copyDirectory(source, writing, &error)) {
-        if (!serializer.rewriteCopyMeta(writingFile, uuid, title))
-            error = serializer.errorCode();
-        else if ((error = publishWrittenFolder(uuid)) == 0)
-            copy = serializer.loadMeta(root + QLatin1Char('/') + uuid + QLatin1Char('/') + ProjectFileName, this);
-    }
-    if (!copy) {
-        removeRootChild(root, writingName(uuid));
-        removeRootChildren({{root, uuid}});
-        const QString reason = error != 0 ? QStringLiteral(": ") + SystemError::text(error) : QString();
-        CSystemTools::instance().messageBox(
-            QStringLiteral("Не удалось создать копию проекта «%1»%2.").arg(document->title(), reason), QString(), 7);
-        return nullptr;
-    }
-    m_documents.append(copy);
-    Q_EMIT documentAdded(copy);
-    return copy;
-}
-
 bool DocumentsStorage::isRootChild(const QString &root, const QString &name)
 {
     return !root.isEmpty() && !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -433,7 +397,8 @@ void DocumentsStorage::removeRootChildren(const QList<RootChild> &folders)
 
 void DocumentsStorage::removeDocument(Document *document)
 {
-    if (!document || !m_documents.contains(document))
+    // A folder deleted under a running copy would fail it halfway.
+    if (!document || !m_documents.contains(document) || isBeingCopied(document))
         return;
 
     const bool wasCurrent = isCurrent(document);

@@ -12,9 +12,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class DocumentSerializer;
 class ProjectPackage;
+class QTimer;
 template<typename T> class QFuture;
 
 using DocumentsList = QList<Document *>;
@@ -37,8 +39,10 @@ using DocumentsList = QList<Document *>;
 //
 // Threads. Everything runs on the GUI thread, except loadDocument and unloadDocument, which the
 // application also runs on a worker of the global thread pool while it switches projects; they touch
-// only the document passed in (and m_reportedMutex guards the set of reported loads). The document
-// list is changed on the GUI thread only.
+// only the document passed in (and m_reportedMutex guards the set of reported loads). The file work
+// of a copy (ProjectCopyJob) runs on a worker of the global thread pool while the interface goes on;
+// its end comes back to the GUI thread as a queued event. The document list is changed on the GUI
+// thread only.
 class DocumentsStorage : public QObject
 {
     Q_OBJECT
@@ -83,9 +87,20 @@ public:
     // Reads the library and the timeline; may run on a worker thread.
     bool loadDocument(Document *document);
     void unloadDocument(Document *document);
-    // A copy with its own identity and a "– Копия" title, or null.
-    Document *duplicateDocument(Document *document);
+    // Starts a copy of the project with its own identity and a "– Копия" title, made on a worker;
+    // false when none was started: no such project, a copy of it is being made already, or its latest
+    // changes could not be saved (the user was told). The copy is listed (documentAdded) once it is whole
+    // on the disk; copyFinished tells the end either way, after the user was told why a copy failed.
+    bool duplicateDocument(Document *document);
+    // Whether a copy of the project is being made: meanwhile it is neither copied again nor removed.
+    bool isBeingCopied(const Document *document) const;
+    // Cancels the copies being made and waits for their workers up to the time given (at quit). A copy
+    // is left listed whole or not at all; what one still running leaves is deleted by the next scan.
+    void stopCopies(int waitMs);
+    // How long a quit waits for the copies to stop.
+    static constexpr int StopCopiesWaitMs = 3000;
     // Takes the project out of the list and deletes its folders; a current project is replaced first.
+    // A project being copied stays.
     void removeDocument(Document *document);
     // A copy of the list in one of the SortOrder orders; any other value leaves it unsorted.
     DocumentsList sortedDocuments(int order) const;
@@ -104,14 +119,21 @@ public:
     void exportDocument(Document *document, const QString &path, ExportDocumentMode mode);
     // Reads a project package into a new listed project whose media files are copied into
     // targetFolder; null when the package could not be read (the user was told, unless they cancelled).
-    Document *importDocument(const QString &path, const QString &targetFolder);
+    // targetMadeForIt: the folder was made for this import, and goes again when an import cut short
+    // (the editor killed) leaves it empty.
+    Document *importDocument(const QString &path, const QString &targetFolder, bool targetMadeForIt = false);
 
 Q_SIGNALS:
     void storageChanged(const DocumentsList &docs);
     void documentAdded(Document *doc);
     void documentAboutToBeRemoved(Document *doc);
+    // A copy started by duplicateDocument ended: copy is the listed copy, or null when it failed (the
+    // user was told) or was cancelled. source is null when it is gone meanwhile.
+    void copyFinished(Document *source, Document *copy);
 
 private:
+    struct RunningCopy;
+
     struct JobWait
     {
         bool shown = false;
@@ -159,6 +181,15 @@ private:
     // Deletes the folders, each out of the scans before any file of it goes.
     static void removeRootChildren(const QList<RootChild> &folders);
 
+    // Lists a copy whose worker has finished, or tells why it failed.
+    void finishCopy(const std::shared_ptr<RunningCopy> &copy);
+    // The progress window for the copies: shown half a second after a copy starts while any runs, its
+    // cancel passed on to each of them, closed when the last one ends.
+    void scheduleCopyProgress();
+    void showCopyProgress();
+    void passCopyCancel();
+    void closeCopyProgress();
+
     DocumentsList m_documents;
     // The folder each listed project was read from, for removal (its name need not be the uuid).
     QHash<const Document *, RootChild> m_readFrom;
@@ -166,6 +197,10 @@ private:
     // Projects whose missing scenes the user was told about in this run.
     QMutex m_reportedMutex;
     QSet<QString> m_reported;
+    QList<std::shared_ptr<RunningCopy>> m_copies;
+    QTimer *m_copyProgressDue = nullptr;
+    QTimer *m_copyProgressRefresh = nullptr;
+    bool m_copyProgressShown = false;
 };
 
 Q_DECLARE_METATYPE(DocumentsList)

@@ -180,7 +180,7 @@ void DocumentsStorage::exportDocument(Document *document, const QString &path, E
     removeFileIfExists(path);
 }
 
-Document *DocumentsStorage::importDocument(const QString &path, const QString &targetFolder)
+Document *DocumentsStorage::importDocument(const QString &path, const QString &targetFolder, bool targetMadeForIt)
 {
     // The project's folder is written under a hidden name and listed only once whole, so that an
     // import cut short never lists a project half written. Its journal, written before any media file,
@@ -189,7 +189,8 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     const QString writing = storageRoot() + QLatin1Char('/') + writingName(uuid);
     removeRootChild(storageRoot(), writingName(uuid));
     ImportJournal journal(writing, uuid);
-    const int journalError = ensureDir(writing) ? journal.begin(targetFolder) : (errno != 0 ? errno : EIO);
+    const int journalError =
+        ensureDir(writing) ? journal.begin(targetFolder, targetMadeForIt) : (errno != 0 ? errno : EIO);
     if (journalError != 0) {
         CSystemTools::instance().messageBox(importNotWrittenText(journalError), QString(), 7);
         removeRootChild(storageRoot(), writingName(uuid));

@@ -16,6 +16,8 @@
 namespace {
 
 const QByteArray FirstLine("import journal 1");
+// The media folder was made for the import: undone, it goes when the import leaves it empty.
+const QByteArray FolderMadeLine("folder made");
 // A journal of a few hundred files is some tens of kilobytes; anything far past that is no journal.
 const qint64 maxJournalBytes = 16 * 1024 * 1024;
 
@@ -75,6 +77,7 @@ void removeOwnFile(int folder, const QByteArray &name, const ImportJournal::Plac
 struct Journal
 {
     QString folder;
+    bool folderMade = false;
     QVector<ImportJournal::PlacedFile> placed; // path: the file name in the folder
 };
 
@@ -89,6 +92,10 @@ bool readJournal(const QString &path, const QString &uuid, Journal *journal)
         return false;
     journal->folder = decoded(lines.at(2).mid(7));
     for (int i = 3; i < lines.size(); ++i) {
+        if (lines.at(i) == FolderMadeLine) {
+            journal->folderMade = true;
+            continue;
+        }
         const QList<QByteArray> fields = lines.at(i).split(' ');
         if (fields.size() != 4 || fields.at(0) != "placed")
             continue;
@@ -125,9 +132,11 @@ ImportJournal::ImportJournal(const QString &projectFolder, const QString &uuid)
 {
 }
 
-int ImportJournal::begin(const QString &mediaFolder)
+int ImportJournal::begin(const QString &mediaFolder, bool folderMadeForIt)
 {
-    const QByteArray lines = FirstLine + "\nuuid " + m_uuid.toUtf8() + "\nfolder " + encoded(mediaFolder) + '\n';
+    QByteArray lines = FirstLine + "\nuuid " + m_uuid.toUtf8() + "\nfolder " + encoded(mediaFolder) + '\n';
+    if (folderMadeForIt)
+        lines += FolderMadeLine + '\n';
     const int error = appendLines(m_path, lines, O_CREAT | O_EXCL);
     if (error != 0)
         return error;
@@ -185,9 +194,18 @@ void ImportJournal::undo(const QString &projectFolder, const QString &uuid)
     for (const QByteArray &name : qAsConst(hidden))
         removeOwnFile(folder, name, nullptr);
     ::close(folder);
+    // rmdir takes only an empty folder, and never one that a link stands for.
+    if (journal.folderMade)
+        ::rmdir(QFile::encodeName(journal.folder).constData());
 }
 
 void ImportJournal::forget(const QString &projectFolder)
 {
     QFile::remove(projectFolder + QLatin1Char('/') + fileName());
+}
+
+bool ImportJournal::exists(const QString &projectFolder)
+{
+    const QFileInfo journal(projectFolder + QLatin1Char('/') + fileName());
+    return journal.exists() || journal.isSymLink();
 }

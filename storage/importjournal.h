@@ -11,7 +11,8 @@
 // The import writes each media file under a hidden name of its own ("." + the project's uuid without
 // braces + "-" + a number, with the file's suffix), which no other file can bear, and gives it its
 // real name only when the project is about to be listed. The journal holds the folder (written before
-// the first media file) and, before the first of those renames, each renamed file's name and identity
+// the first media file, with a mark when the folder was made for the import) and, before the first of
+// those renames, each renamed file's name and identity
 // on the disk (device and inode). Undoing it deletes the hidden files of that uuid and each renamed
 // file that is still the very file the import made: never a file that was there before (another
 // identity), never through a link.
@@ -37,9 +38,9 @@ public:
 
     ImportJournal(const QString &projectFolder, const QString &uuid);
 
-    // Writes the journal (the uuid and the media folder) through to the disk, before any media file
-    // is made; 0, or the system's reason.
-    int begin(const QString &mediaFolder);
+    // Writes the journal (the uuid, the media folder and whether that folder was made for this import)
+    // through to the disk, before any media file is made; 0, or the system's reason.
+    int begin(const QString &mediaFolder, bool folderMadeForIt = false);
     // Adds the files about to be renamed, written through to the disk; 0, or the system's reason.
     int recordPlaced(const QVector<PlacedFile> &files);
     // Gives each hidden file its name, never replacing a file; 0, or the reason of the first that
@@ -47,10 +48,13 @@ public:
     static int giveNames(const QVector<PlacedFile> &files);
 
     // Deletes what the import of this uuid put into its media folder, as far as the project folder's
-    // journal tells (nothing when there is no journal, or one of another project).
+    // journal tells (nothing when there is no journal, or one of another project), and the media
+    // folder itself when it was made for the import and is empty then.
     static void undo(const QString &projectFolder, const QString &uuid);
-    // The listed project needs its journal no more.
+    // The listed project needs its journal no more (an import killed after the listing left it).
     static void forget(const QString &projectFolder);
+    // Whether the project folder holds a journal.
+    static bool exists(const QString &projectFolder);
 
 private:
     QString m_path;

@@ -1,6 +1,7 @@
 // The gallery page of the start and the long tasks: the splash as the program shows it, the progress
-// window at 0 % and 37 % and after a cancel (its dots mid-sweep), a page frame with its toolbar and
-// footer, and a message overlay. Included by widgetgallery.cpp only.
+// window at 0 % and 37 %, after a cancel (its dots mid-sweep) and while a project copy is made (the
+// dots, no pause), a page frame with its toolbar and footer, and a message overlay. Included by
+// widgetgallery.cpp only.
 #pragma once
 
 #include "uilib/anim/canimationwidget.h"
@@ -58,8 +59,9 @@ inline QImage splashPicture(double ratio)
     return image;
 }
 
-// A progress window at 0 %, at 37 % or cancelled at 37 % (the bar busy again until the task ends), with
-// the bar's clock held so that the dots stand still.
+// A progress window at 0 %, at 37 %, cancelled at 37 % (the bar busy again until the task ends) or over
+// a project copy (an amount of work it does not know, nothing to pause), with the bar's clock held so
+// that the dots stand still.
 inline QImage dialogPicture(double ratio, int state)
 {
     ProgressDialog dialog;
@@ -77,12 +79,17 @@ inline QImage dialogPicture(double ratio, int state)
         dialog.setRange(0, 100);
         dialog.setValue(37);
         break;
-    default:
+    case 2:
         dialog.threadSafeSetWindowTitle(QStringLiteral("Экспорт проекта…"));
         dialog.setRange(0, 100);
         dialog.setValue(37);
         dialog.startProgress();
         dialog.done(ProgressDialog::CancelButton);
+        break;
+    default:
+        // As the projects page's copy shows it.
+        dialog.threadSafeSetWindowTitle(QStringLiteral("Копирование проекта…"));
+        dialog.setPauseButtonVisible(false);
         break;
     }
     dialog.startProgress();
@@ -137,7 +144,8 @@ inline QImage renderPage(double ratio)
     QObject themeOwner;
     ThemeInstaller::install(&themeOwner);
     const QList<QImage> top = {splashPicture(ratio)};
-    const QList<QImage> middle = {dialogPicture(ratio, 0), dialogPicture(ratio, 1), dialogPicture(ratio, 2)};
+    const QList<QImage> middle = {dialogPicture(ratio, 0), dialogPicture(ratio, 1), dialogPicture(ratio, 2),
+                                  dialogPicture(ratio, 3)};
     const QList<QImage> bottom = {pagePicture(ratio), overlayPicture(ratio)};
     const auto rowSize = [ratio](const QList<QImage> &row) {
         QSize size(8, 0);

@@ -5,11 +5,14 @@
 #include "tests/storage/projectfixture.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/messageboxcatcher.h"
+#include "tests/support/poolgate.h"
+#include "tests/support/processeventsuntil.h"
 #include "uilib/capplicaiton.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUndoStack>
 
 #include <atomic>
@@ -76,6 +79,24 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
         files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
     }
     return files;
+}
+
+// Starts a copy and turns the event loop until it has ended, as the projects page does: the listed
+// copy, or null when none was made.
+Document *copyOf(DocumentsStorage &storage, Document *document)
+{
+    bool ended = false;
+    Document *copy = nullptr;
+    const QMetaObject::Connection connection =
+        QObject::connect(&storage, &DocumentsStorage::copyFinished, [&](Document *, Document *made) {
+            ended = true;
+            copy = made;
+        });
+    const bool started = storage.duplicateDocument(document);
+    const bool inTime = !started || processEventsUntil([&] { return ended; }, 60000);
+    QObject::disconnect(connection);
+    EXPECT_TRUE(inTime) << "the copy did not end";
+    return copy;
 }
 
 bool isPipe(const QString &path)
@@ -235,8 +256,8 @@ TEST_F(DocumentsStorageTest, DuplicatesGetTheirOwnIdentityAndCopyTitles)
     Document *original = storage->documents().first();
 
     QSignalSpy added(storage.get(), &DocumentsStorage::documentAdded);
-    Document *first = storage->duplicateDocument(original);
-    Document *second = storage->duplicateDocument(original);
+    Document *first = copyOf(*storage, original);
+    Document *second = copyOf(*storage, original);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->title(), "Отпуск – Копия");
     EXPECT_EQ(second->title(), "Отпуск – Копия (2)");
@@ -255,10 +276,86 @@ TEST_F(DocumentsStorageTest, DuplicatesGetTheirOwnIdentityAndCopyTitles)
     QFile::remove(source + "/document.json");
     const QStringList before = QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     MessageBoxCatcher boxes;
-    EXPECT_EQ(storage->duplicateDocument(original), nullptr);
+    EXPECT_EQ(copyOf(*storage, original), nullptr);
     EXPECT_EQ(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(boxes.texts(), QStringList{"Не удалось создать копию проекта «Отпуск»."});
-    EXPECT_EQ(storage->duplicateDocument(nullptr), nullptr);
+    EXPECT_FALSE(storage->duplicateDocument(nullptr));
+}
+
+// A copy is made on a worker. While it is being made its project is neither copied again nor
+// removed. A quit meanwhile stops it: nothing of it is listed then or at the next start, nothing is
+// left in the projects folder and nobody is told of a failure. A copy stopped at any moment is there
+// whole or not at all.
+TEST_F(DocumentsStorageTest, ACopyStoppedByAQuitIsListedWholeOrNotAtAll)
+{
+    const QString root = DocumentsStorage::storageRoot();
+    const QString source = writeProjectFolder("documents_v4", uuidOf(1), metaProject(uuidOf(1), "Отпуск"));
+    ASSERT_TRUE(ensureDir(source + "/imagecache"));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(writeBytes(source + QString("/imagecache/%1.jpg").arg(i), QByteArray(2000, char('a' + i % 26))));
+    storage->reload();
+    Document *original = storage->documents().first();
+    const QStringList before = entriesOf(root);
+    MessageBoxCatcher boxes;
+    int ended = 0;
+    Document *arrived = nullptr;
+    QObject::connect(storage.get(), &DocumentsStorage::copyFinished, storage.get(),
+                     [&](Document *from, Document *copy) {
+                         EXPECT_EQ(from, original);
+                         arrived = copy;
+                         ++ended;
+                     });
+
+    {
+        PoolGate gate(QThreadPool::globalInstance());
+        ASSERT_TRUE(gate.isHolding());
+        ASSERT_TRUE(storage->duplicateDocument(original));
+        EXPECT_TRUE(storage->isBeingCopied(original));
+        EXPECT_FALSE(storage->duplicateDocument(original)) << "a second copy of the same project";
+        storage->removeDocument(original);
+        EXPECT_TRUE(storage->documents().contains(original));
+        EXPECT_TRUE(QFileInfo(source + "/document.json").isFile());
+        // The quit's wait ends although the worker has not started.
+        storage->stopCopies(50);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return ended == 1; }, 60000));
+    EXPECT_EQ(arrived, nullptr);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("; ").toStdString();
+    EXPECT_FALSE(storage->isBeingCopied(original));
+    EXPECT_EQ(entriesOf(root), before);
+    EXPECT_EQ(storage->documents(), DocumentsList{original});
+    {
+        DocumentsStorage next;
+        next.reload();
+        EXPECT_EQ(titlesOf(next.documents()), QStringList{"Отпуск"});
+    }
+
+    // Stopped as soon as it started, wherever the worker then is: the copy is listed with every file
+    // of the original, or nothing of it is left.
+    const QMap<QString, QByteArray> originals = filesBelow(source);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ended = 0;
+        ASSERT_TRUE(storage->duplicateDocument(original));
+        storage->stopCopies(DocumentsStorage::StopCopiesWaitMs);
+        ASSERT_TRUE(processEventsUntil([&] { return ended == 1; }, 60000));
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("; ").toStdString();
+        QStringList expected = before;
+        if (arrived) {
+            QMap<QString, QByteArray> copied = filesBelow(root + "/" + arrived->uuid());
+            EXPECT_EQ(readObject(root + "/" + arrived->uuid() + "/document.json")["Meta"].toObject()["Uuid"],
+                      arrived->uuid());
+            copied.remove("document.json");
+            QMap<QString, QByteArray> withoutFile = originals;
+            withoutFile.remove("document.json");
+            EXPECT_EQ(copied, withoutFile);
+            storage->removeDocument(arrived);
+        }
+        EXPECT_EQ(entriesOf(root), expected);
+        DocumentsStorage next;
+        next.reload();
+        EXPECT_EQ(titlesOf(next.documents()), QStringList{"Отпуск"});
+    }
 }
 
 TEST_F(DocumentsStorageTest, SortOrders)
@@ -445,7 +542,7 @@ TEST_F(DocumentsStorageTest, ACopyThatFailsAtAnyOfItsWritesLeavesNothingAndTells
         }
         const QString source = writeProjectFolder("documents_v4", uuidOf(n), project);
         ASSERT_TRUE(ensureDir(source + "/imagecache"));
-        for (const QString &thumbnail : {"1.jpg", "2.jpg", "3.jpg"}) {
+        for (const QString &thumbnail : {QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg")}) {
             const QByteArray bytes(thumbnail == c.largeThumbnail ? int(limit + 1) : 1000, thumbnail.at(0).toLatin1());
             ASSERT_TRUE(writeBytes(source + "/imagecache/" + thumbnail, bytes));
         }
@@ -459,7 +556,7 @@ TEST_F(DocumentsStorageTest, ACopyThatFailsAtAnyOfItsWritesLeavesNothingAndTells
         {
             kvtest::FileSizeLimit full(limit);
             ASSERT_TRUE(full.isSet());
-            EXPECT_EQ(projects.duplicateDocument(original), nullptr);
+            EXPECT_EQ(copyOf(projects, original), nullptr);
         }
         EXPECT_EQ(boxes.texts(), QStringList{c.message});
         EXPECT_EQ(projects.documents(), DocumentsList{original});
@@ -470,7 +567,7 @@ TEST_F(DocumentsStorageTest, ACopyThatFailsAtAnyOfItsWritesLeavesNothingAndTells
 
         // Without the limit: every file of the original in the copy, and the copy listed at the next start.
         boxes.clear();
-        Document *copy = projects.duplicateDocument(original);
+        Document *copy = copyOf(projects, original);
         ASSERT_TRUE(copy);
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("; ").toStdString();
         EXPECT_EQ(entriesOf(root), (QStringList{uuidOf(n), copy->uuid()}));
@@ -512,10 +609,12 @@ TEST_F(DocumentsStorageTest, WhatACopyOrAnImportCutShortLeftIsNeverListedAndGoes
     for (const auto &leftover : leftovers) {
         const QString folder = root + "/.writing-" + leftover.uuid;
         ASSERT_TRUE(ensureDir(folder + "/imagecache"));
-        if (leftover.thumbnail)
+        if (leftover.thumbnail) {
             ASSERT_TRUE(writeBytes(folder + "/imagecache/1.jpg", "a thumbnail"));
-        if (!leftover.project.isEmpty())
+        }
+        if (!leftover.project.isEmpty()) {
             ASSERT_TRUE(writeBytes(folder + "/document.json", toBytes(leftover.project)));
+        }
     }
 
     storage->reload();
@@ -578,7 +677,7 @@ TEST_F(DocumentsStorageTest, SaveFailuresReachTheUser)
     ASSERT_TRUE(QFile::remove(walkFolder + "/document.json"));
     ASSERT_TRUE(QDir().mkpath(walkFolder + "/document.json"));
     const int listed = storage->documents().size();
-    EXPECT_EQ(storage->duplicateDocument(walk), nullptr);
+    EXPECT_EQ(copyOf(*storage, walk), nullptr);
     EXPECT_EQ(storage->documents().size(), listed);
     EXPECT_EQ(boxes.texts(), QStringList{"Не удалось сохранить проект «Прогулка»: на этом месте находится папка."});
     EXPECT_EQ(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{uuid});
@@ -645,7 +744,7 @@ TEST_F(DocumentsStorageTest, LinksNeverCarryWritesOutOfTheProjectFolder)
     EXPECT_TRUE(storage->imageCacheDir(one).isEmpty());
     const int listed = storage->documents().size();
     MessageBoxCatcher boxes;
-    EXPECT_EQ(storage->duplicateDocument(one), nullptr);
+    EXPECT_EQ(copyOf(*storage, one), nullptr);
     EXPECT_EQ(storage->documents().size(), listed);
     EXPECT_EQ(boxes.texts(), QStringList{"Не удалось создать копию проекта «renamed»."});
 

@@ -531,7 +531,8 @@ TEST_F(ProjectPackageJobs, AnImportWhoseFilesCannotBeWrittenLeavesNothingAndSays
 // their numbered names, go; the user's own file under the name the import would have taken first
 // stays. Killed once the project is listed, the folder holds exactly the imported files beside the
 // user's, and they stay, also when a copy of that project (made from its folder, journal and all)
-// is cut short in turn. A finished import leaves the same files, and no journal.
+// is cut short in turn; the next scan deletes the journal left in the listed project. A finished
+// import leaves the same files, and no journal.
 TEST_F(ProjectPackageJobs, AnImportCutShortAtAnyStepLeavesNothingInTheChosenFolderAfterTheNextScan)
 {
     Document *trip = makeTrip();
@@ -602,6 +603,12 @@ TEST_F(ProjectPackageJobs, AnImportCutShortAtAnyStepLeavesNothingInTheChosenFold
             }
         }
 
+        // Killed once listed, while a copy of the project (made from its folder, journal and all) was
+        // being made in turn.
+        const QString cutCopy = root + "/.writing-" + QUuid::createUuid().toString();
+        if (done == steps.size()) {
+            ASSERT_TRUE(copyDirectory(root + "/" + uuid, cutCopy));
+        }
         DocumentsStorage next;
         next.reload();
         checkUserFiles(folder);
@@ -617,7 +624,10 @@ TEST_F(ProjectPackageJobs, AnImportCutShortAtAnyStepLeavesNothingInTheChosenFold
         ASSERT_EQ(next.documents().size(), 2);
         EXPECT_TRUE(next.documents().first()->uuid() == uuid || next.documents().last()->uuid() == uuid);
         EXPECT_EQ(readBytes(folder + "/00002 walk.mp4"), readBytes(media("walk.mp4")));
-        // A copy of the listed project cut short: its hidden folder holds the journal too.
+        EXPECT_FALSE(QFileInfo::exists(cutCopy));
+        // The journal's work was all done: it goes, and the imported files stay.
+        EXPECT_EQ(QDir(root + "/" + uuid).entryList(QDir::Files | QDir::Hidden), QStringList{"document.json"});
+        // A copy of the listed project cut short after that scan.
         const QString copy = root + "/.writing-" + QUuid::createUuid().toString();
         ASSERT_TRUE(copyDirectory(root + "/" + uuid, copy));
         DocumentsStorage afterCopy;

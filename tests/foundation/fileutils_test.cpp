@@ -169,6 +169,23 @@ TEST_F(FileUtils, CopyDirectoryTellsWhyAWriteFailed)
     }
 }
 
+// A copy told to stop (the editor quitting) goes no further than the entry it is at: told before it
+// starts, it writes nothing into the target and says why.
+TEST_F(FileUtils, CopyDirectoryToldToStopCopiesNothingMore)
+{
+    makeTree(path("src"));
+    const std::atomic<bool> stop{true};
+    int error = 0;
+    EXPECT_FALSE(copyDirectory(path("src"), path("dst"), &error, &stop));
+    EXPECT_EQ(error, ECANCELED);
+    EXPECT_TRUE(QDir(path("dst")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    const std::atomic<bool> goOn{false};
+    EXPECT_TRUE(copyDirectory(path("src"), path("whole"), &error, &goOn));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(readFile(path("whole/imagecache/a/b/thumb.png")), "png");
+}
+
 // A new name never replaces a file or a folder that bears it; a free one is taken.
 TEST_F(FileUtils, RenameWithoutReplacingKeepsWhatBearsTheName)
 {

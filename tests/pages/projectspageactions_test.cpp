@@ -7,15 +7,25 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "tests/support/eventloopstallwatch.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
+#include "tests/support/poolgate.h"
+#include "tests/support/processeventsuntil.h"
+#include "tests/support/syntheticproject.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "widgets/doctitlelineedit.h"
+#include "widgets/progressdialog.h"
 
 #include <QBoxLayout>
+#include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,7 +222,7 @@ TEST_F(ProjectsPageTest, ACopyFromTheMenuGetsItsOwnTileAndTheSelection)
     CWindowMenu *menu = openMenu(page);
     ASSERT_NE(menu, nullptr);
     kvtest::userClick(menuEntry(menu, QStringLiteral("Создать копию")));
-    QApplication::processEvents();
+    ASSERT_TRUE(processEventsUntil([&] { return shell->storage->documents().size() == 2; }, 60000));
     QApplication::processEvents();
 
     ASSERT_EQ(shell->storage->documents().size(), 2);
@@ -220,6 +230,223 @@ TEST_F(ProjectsPageTest, ACopyFromTheMenuGetsItsOwnTileAndTheSelection)
     ASSERT_NE(page->tileOf(copy), nullptr);
     EXPECT_EQ(page->selectedTile(), page->tileOf(copy));
     EXPECT_NE(copy->title(), document->title());
+}
+
+namespace {
+
+// A project of many scenes as the editor leaves it in the projects folder: its file and a picture of
+// every scene in "imagecache" (and, when asked, one more picture of that many bytes).
+QString writeProjectOfScenes(const QString &uuid, const QString &title, int scenes, qint64 bigPictureBytes = 0)
+{
+    const QString folder = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid;
+    QDir().mkpath(folder + QStringLiteral("/imagecache"));
+    const QByteArray text =
+        SyntheticProject(scenes, qMax(1, scenes / 2)).withTitles().withMeta(uuid, title, false).toBytes();
+    makeProjectsPageFile(folder + QStringLiteral("/document.json"), text);
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 85);
+    for (int i = 0; i < scenes; ++i)
+        makeProjectsPageFile(QStringLiteral("%1/imagecache/%2.jpg").arg(folder).arg(i), jpeg);
+    if (bigPictureBytes > 0)
+        makeProjectsPageFile(folder + QStringLiteral("/imagecache/big.jpg"), QByteArray(int(bigPictureBytes), 'j'));
+    return folder;
+}
+
+// Every file below a folder with its bytes, by its path relative to the folder.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), fileBytes(path));
+    }
+    return files;
+}
+
+QStringList rootEntries()
+{
+    return QDir(DocumentsStorage::storageRoot())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The tiles' titles as the user reads them, in the page's order.
+QStringList shownTitles(MyVideosLibrary *page)
+{
+    QStringList titles;
+    for (MyVideosGroupWidget *group : page->groups()) {
+        for (MyVideosClipWidget *tile : group->tiles())
+            titles << tile->titleEdit()->text();
+    }
+    return titles;
+}
+
+} // namespace
+
+// Three hundred scenes copied from the tile's menu: the page goes on while the copy is made (a timer
+// keeps ticking, without a stall), the progress window says a copy is being made, the project can be
+// neither copied again nor deleted meanwhile, and the copy arrives as a tile of its own, selected,
+// under its title, with every file of the original.
+TEST_F(ProjectsPageTest, ACopyOfManyScenesIsMadeWhileThePageGoesOnAndArrivesAsItsOwnTile)
+{
+    const QString uuid = QStringLiteral("{00000000-0000-4000-8000-000000000300}");
+    const QString source = writeProjectOfScenes(uuid, QStringLiteral("Фильм"), 300);
+    MyVideosLibrary *page = makePage();
+    page->show();
+    ASSERT_EQ(shell->storage->documents().size(), 1);
+    Document *original = shell->storage->documents().first();
+    page->selectDocument(original);
+    MessageBoxCatcher boxes;
+    Document *arrived = nullptr;
+    int ended = 0;
+    QObject::connect(shell->storage.get(), &DocumentsStorage::copyFinished, page, [&](Document *, Document *copy) {
+        arrived = copy;
+        ++ended;
+    });
+    // The event loop turns while the copy waits for a worker, and while it is being made.
+    EventLoopStallWatch waiting;
+    EventLoopStallWatch copying;
+    ProgressDialog *window = ProgressDialog::instance();
+    {
+        // The workers wait until the case has looked at the page while the copy is pending.
+        PoolGate gate(QThreadPool::globalInstance());
+        ASSERT_TRUE(gate.isHolding());
+        waiting.start();
+        page->showContextMenu(page->tileOf(original), QRect());
+        kvtest::userClick(menuEntry(openMenu(page), QStringLiteral("Создать копию")));
+        EXPECT_EQ(shownTitles(page), QStringList{QStringLiteral("Фильм")}) << "the copy is made off the click";
+
+        closeMenus(page);
+        page->showContextMenu(page->tileOf(original), QRect());
+        CWindowMenu *menu = openMenu(page);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FALSE(menuEntry(menu, QStringLiteral("Создать копию"))->isEnabled());
+        EXPECT_FALSE(menuEntry(menu, QStringLiteral("Удалить"))->isEnabled());
+        EXPECT_TRUE(menuEntry(menu, QStringLiteral("Открыть проект"))->isEnabled());
+        closeMenus(page);
+        QTest::keyClick(page, Qt::Key_Delete);
+        emit page->tileOf(original)->closeClicked();
+        EXPECT_TRUE(boxes.texts().isEmpty()) << "no question about deleting a project being copied";
+        EXPECT_FALSE(shell->storage->duplicateDocument(original)) << "a second copy of the same project";
+
+        // Half a second on, the user sees that a copy is being made.
+        ASSERT_TRUE(processEventsUntil([&] { return window->isVisible(); }, 10000));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Копирование проекта…"));
+        EXPECT_FALSE(window->pauseButton()->isVisibleTo(window));
+        waiting.stop();
+        EXPECT_GE(waiting.ticks(), 10) << "the event loop turned while the copy waited";
+        QElapsedTimer copyTime;
+        copyTime.start();
+        copying.start();
+        gate.release();
+        ASSERT_TRUE(processEventsUntil([&] { return ended > 0; }, 60000));
+        copying.stop();
+        RecordProperty("copyMs", std::to_string(copyTime.elapsed()));
+    }
+    RecordProperty("longestGapMs", std::to_string(copying.longestGapMs()));
+    EXPECT_GE(copying.ticks(), 1);
+    EXPECT_LE(copying.longestGapMs(), EventLoopStallWatch::TickMs + 100) << "the event loop stalled during the copy";
+
+    ASSERT_NE(arrived, nullptr) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+    QStringList titles = shownTitles(page);
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Фильм"), QStringLiteral("Фильм – Копия")}));
+    EXPECT_EQ(page->selectedTile(), page->tileOf(arrived));
+    ASSERT_TRUE(processEventsUntil([&] { return !window->isVisible(); }, 10000));
+
+    const QString copyFolder = DocumentsStorage::storageRoot() + QLatin1Char('/') + arrived->uuid();
+    QMap<QString, QByteArray> copied = filesBelow(copyFolder);
+    QMap<QString, QByteArray> originals = filesBelow(source);
+    EXPECT_EQ(copied.size(), 301);
+    copied.remove(QStringLiteral("document.json"));
+    originals.remove(QStringLiteral("document.json"));
+    EXPECT_TRUE(copied == originals) << "the scenes' pictures differ";
+    QStringList expectedRoot{uuid, arrived->uuid()};
+    expectedRoot.sort();
+    EXPECT_EQ(rootEntries(), expectedRoot) << "nothing but the two projects in the projects folder";
+
+    // Once the copy is there the project may be copied and deleted again.
+    page->showContextMenu(page->tileOf(original), QRect());
+    EXPECT_TRUE(menuEntry(openMenu(page), QStringLiteral("Создать копию"))->isEnabled());
+    EXPECT_TRUE(menuEntry(openMenu(page), QStringLiteral("Удалить"))->isEnabled());
+    closeMenus(page);
+}
+
+// A copy that fails says why in a box, and the page lists nothing new: a scene picture larger than
+// the disk takes (a file-size limit stands in for a full disk), a project file gone since the list
+// was read.
+TEST_F(ProjectsPageTest, AFailedCopyIsToldAndListsNothingNew)
+{
+    const qint64 limit = 256 * 1024;
+    struct Case
+    {
+        const char *name;
+        qint64 bigPicture;
+        bool removeProjectFile;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a picture past the room on the disk", limit + 1, false,
+         QStringLiteral("Не удалось создать копию проекта «Фильм»: файл превысил допустимый размер.")},
+        {"the project file gone", 0, true, QStringLiteral("Не удалось создать копию проекта «Фильм».")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page.reset();
+        // The double registers itself: the one before must be gone first.
+        shell.reset();
+        shell = std::make_unique<ProjectsShellDouble>();
+        ASSERT_TRUE(removeDirectory(DocumentsStorage::storageRoot()));
+        ASSERT_TRUE(ensureDir(DocumentsStorage::storageRoot()));
+        const QString uuid = QStringLiteral("{00000000-0000-4000-8000-%1}").arg(++n, 12, 10, QLatin1Char('0'));
+        const QString source = writeProjectOfScenes(uuid, QStringLiteral("Фильм"), 10, c.bigPicture);
+        MyVideosLibrary *projectsPage = makePage();
+        projectsPage->show();
+        ASSERT_EQ(shell->storage->documents().size(), 1);
+        Document *original = shell->storage->documents().first();
+        if (c.removeProjectFile) {
+            ASSERT_TRUE(QFile::remove(source + QStringLiteral("/document.json")));
+        }
+        const QStringList before = rootEntries();
+        const auto listedAtAStart = [] {
+            DocumentsStorage next;
+            next.reload();
+            return next.documents().size();
+        };
+        const int listedBefore = listedAtAStart();
+        int ended = 0;
+        Document *arrived = nullptr;
+        QObject::connect(shell->storage.get(), &DocumentsStorage::copyFinished, projectsPage,
+                         [&](Document *, Document *copy) {
+                             arrived = copy;
+                             ++ended;
+                         });
+
+        MessageBoxCatcher boxes;
+        {
+            std::unique_ptr<FileSizeLimit> full;
+            if (c.bigPicture > 0) {
+                full = std::make_unique<FileSizeLimit>(limit);
+                ASSERT_TRUE(full->isSet());
+            }
+            projectsPage->showContextMenu(projectsPage->tileOf(original), QRect());
+            kvtest::userClick(menuEntry(openMenu(projectsPage), QStringLiteral("Создать копию")));
+            ASSERT_TRUE(processEventsUntil([&] { return ended > 0; }, 60000));
+        }
+        EXPECT_EQ(arrived, nullptr);
+        EXPECT_EQ(boxes.texts(), QStringList{c.message});
+        EXPECT_EQ(shownTitles(projectsPage), QStringList{QStringLiteral("Фильм")});
+        EXPECT_EQ(shell->storage->documents(), DocumentsList{original});
+        EXPECT_EQ(rootEntries(), before) << "nothing of the copy is left in the projects folder";
+        EXPECT_EQ(listedAtAStart(), listedBefore);
+    }
 }
 
 TEST(ProjectsPageImportFolder, APackageGetsAFolderOfItsOwnUnlessTheChosenOneIsEmpty)

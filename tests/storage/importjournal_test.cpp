@@ -135,3 +135,43 @@ TEST_F(ImportJournalTest, ANameTakenMeanwhileIsNeverReplaced)
     EXPECT_EQ(bytesIn(walk.path), "saved meanwhile");
     EXPECT_EQ(bytesIn(walk.hiddenPath), "imported walk.mp4");
 }
+
+// Undone, an import leaves the media folder as it found it: a folder made for the import goes with
+// the import's files when that leaves it empty; the user's own folder stays, and so does a made one
+// that holds something else by then.
+TEST_F(ImportJournalTest, AFolderMadeForTheImportGoesOnlyWhenTheUndoLeavesItEmpty)
+{
+    const struct
+    {
+        const char *name;
+        bool madeForIt;
+        QString usersFile; // put in the folder while the import ran
+    } cases[] = {
+        {"made for the import", true, QString()},
+        {"the user's own empty folder", false, QString()},
+        {"made for it, with the user's file in it since", true, QStringLiteral("notes.txt")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(media).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(media));
+        QFile::remove(project + "/" + ImportJournal::fileName());
+        ImportJournal journal(project, Uuid);
+        ASSERT_EQ(journal.begin(media, c.madeForIt), 0);
+        int n = 1;
+        const ImportJournal::PlacedFile walk = made("walk.mp4", &n);
+        const ImportJournal::PlacedFile song = made("song.mp3", &n);
+        ASSERT_EQ(journal.recordPlaced({walk, song}), 0);
+        ASSERT_EQ(ImportJournal::giveNames({walk}), 0);
+        if (!c.usersFile.isEmpty()) {
+            ASSERT_TRUE(putBytes(media + "/" + c.usersFile, "the user's notes"));
+        }
+
+        ImportJournal::undo(project, Uuid);
+        const bool gone = c.madeForIt && c.usersFile.isEmpty();
+        EXPECT_EQ(QFileInfo::exists(media), !gone);
+        if (!gone) {
+            EXPECT_EQ(namesIn(media), c.usersFile.isEmpty() ? QStringList() : QStringList{c.usersFile});
+        }
+    }
+}
