@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QTemporaryDir>
 
@@ -352,6 +353,14 @@ TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
         EXPECT_EQ(m_control->framesTaken, expected);
         const QVector<QImage> frames = decodedExportFrames(output, QSize(320, 180), m_dir.path());
         ASSERT_EQ(frames.size(), row.frames);
+        // The pattern's pictures, each made once for the comparisons below that share it.
+        QHash<int, QImage> pictures;
+        auto picture = [&pictures](int index) -> const QImage & {
+            auto found = pictures.find(index);
+            if (found == pictures.end())
+                found = pictures.insert(index, exporttest::movingPicture(320, 180, index));
+            return *found;
+        };
         for (int n : {0, row.frames / 2, row.frames - 1}) {
             // The frames around n, together, are closest to their own pictures: one frame alone
             // can sit as near its neighbour's picture as its own where the encoder starves it (the
@@ -364,14 +373,14 @@ TEST_F(ExportJob, FramesFollowTheFrameRateAndShowTheirPositions)
             for (int shift = -std::min(6, first); shift <= 6; ++shift) {
                 double difference = 0;
                 for (int j = first; j <= last; ++j)
-                    difference += meanExportDifference(frames[j], exporttest::movingPicture(320, 180, j + shift));
+                    difference += meanExportDifference(frames[j], picture(j + shift));
                 if (difference < smallest) {
                     smallest = difference;
                     closestShift = shift;
                 }
             }
             EXPECT_EQ(closestShift, 0) << n;
-            EXPECT_LT(meanExportDifference(frames[n], exporttest::movingPicture(320, 180, n)), 6.0) << n;
+            EXPECT_LT(meanExportDifference(frames[n], picture(n)), 6.0) << n;
         }
     }
 }

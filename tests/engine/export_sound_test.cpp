@@ -42,10 +42,10 @@ namespace {
 constexpr double QuarterFrame = 1.0 / kvtest::ExportFramesPerSecond / 4.0;
 constexpr int MeasureRate = 48000;
 
-// What the checks read of one file, from one run of ffprobe and one of the ffmpeg program: the
-// container's start, the first sound stream's start, the presentation times of the first video
-// stream's frames, each of those frames as a 4 x 4 grey picture, and the first sound stream as mono
-// samples at the measuring rate.
+// What the checks read of one file, from ffprobe and the ffmpeg program: the container's start, the
+// first sound stream's start, the presentation times of the first video stream's frames, each of
+// those frames as a 4 x 4 grey picture, and the first sound stream as mono samples at the measuring
+// rate.
 struct FileMarks
 {
     double containerStart = 0;
@@ -55,48 +55,60 @@ struct FileMarks
     QVector<float> sound;
 };
 
-FileMarks readMarks(const QString &path)
+// What the checks read of each file: one run of ffprobe a file, and one run of the ffmpeg program for
+// all of them (each input's grey pictures and mono sound written beside it).
+std::vector<FileMarks> readMarks(const QStringList &paths)
 {
-    FileMarks marks;
-    const QJsonObject probe =
-        QJsonDocument::fromJson(
-            kvtest::ffprobeJson(path, {"-show_entries", "format=start_time:stream=index,codec_type,start_time:"
-                                                        "frame=stream_index,best_effort_timestamp_time"}))
-            .object();
-    marks.containerStart = probe.value("format").toObject().value("start_time").toString().toDouble();
-    int videoIndex = -1;
-    bool soundFound = false;
-    for (const QJsonValue &value : probe.value("streams").toArray()) {
-        const QJsonObject stream = value.toObject();
-        if (videoIndex < 0 && stream.value("codec_type").toString() == "video")
-            videoIndex = stream.value("index").toInt();
-        if (!soundFound && stream.value("codec_type").toString() == "audio") {
-            marks.soundStart = stream.value("start_time").toString().toDouble();
-            soundFound = true;
+    std::vector<FileMarks> all(std::size_t(paths.size()));
+    QStringList inputs;
+    QStringList outputs;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        FileMarks &marks = all[std::size_t(i)];
+        const QJsonObject probe =
+            QJsonDocument::fromJson(
+                kvtest::ffprobeJson(path, {"-show_entries", "format=start_time:stream=index,codec_type,start_time:"
+                                                            "frame=stream_index,best_effort_timestamp_time"}))
+                .object();
+        marks.containerStart = probe.value("format").toObject().value("start_time").toString().toDouble();
+        int videoIndex = -1;
+        bool soundFound = false;
+        for (const QJsonValue &value : probe.value("streams").toArray()) {
+            const QJsonObject stream = value.toObject();
+            if (videoIndex < 0 && stream.value("codec_type").toString() == "video")
+                videoIndex = stream.value("index").toInt();
+            if (!soundFound && stream.value("codec_type").toString() == "audio") {
+                marks.soundStart = stream.value("start_time").toString().toDouble();
+                soundFound = true;
+            }
+        }
+        for (const QJsonValue &value : probe.value("frames").toArray()) {
+            const QJsonObject frame = value.toObject();
+            if (frame.value("stream_index").toInt() == videoIndex)
+                marks.frameTimes.push_back(frame.value("best_effort_timestamp_time").toString().toDouble());
+        }
+        // The grey pictures of the first video stream and the mono sound of the first sound stream.
+        const QString input = QString::number(i);
+        inputs += QStringList{"-i", path};
+        outputs += QStringList{"-map", input + ":v:0", "-vf", "scale=4:4,format=gray", "-vsync", "passthrough"};
+        outputs += QStringList{"-f", "rawvideo", path + ".grey", "-map", input + ":a:0", "-ac", "1"};
+        outputs += QStringList{"-ar", QString::number(MeasureRate), "-f", "f32le", path + ".f32"};
+    }
+    if (!kvtest::runFfmpeg(inputs + outputs))
+        return all;
+    for (int i = 0; i < paths.size(); ++i) {
+        FileMarks &marks = all[std::size_t(i)];
+        QFile greyFile(paths.at(i) + ".grey");
+        if (greyFile.open(QIODevice::ReadOnly))
+            marks.greyFrames = greyFile.readAll();
+        QFile soundFile(paths.at(i) + ".f32");
+        if (soundFile.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = soundFile.readAll();
+            marks.sound.resize(bytes.size() / int(sizeof(float)));
+            std::memcpy(marks.sound.data(), bytes.constData(), marks.sound.size() * sizeof(float));
         }
     }
-    for (const QJsonValue &value : probe.value("frames").toArray()) {
-        const QJsonObject frame = value.toObject();
-        if (frame.value("stream_index").toInt() == videoIndex)
-            marks.frameTimes.push_back(frame.value("best_effort_timestamp_time").toString().toDouble());
-    }
-    const QString grey = path + ".grey", sound = path + ".f32";
-    // The grey pictures of the first video stream and the mono sound of the first sound stream.
-    QStringList arguments{"-i", path, "-map", "0:v:0", "-vf", "scale=4:4,format=gray", "-vsync", "passthrough"};
-    arguments += QStringList{"-f", "rawvideo", grey, "-map", "0:a:0", "-ac", "1", "-ar", QString::number(MeasureRate)};
-    arguments += QStringList{"-f", "f32le", sound};
-    if (!kvtest::runFfmpeg(arguments))
-        return marks;
-    QFile greyFile(grey);
-    if (greyFile.open(QIODevice::ReadOnly))
-        marks.greyFrames = greyFile.readAll();
-    QFile soundFile(sound);
-    if (soundFile.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = soundFile.readAll();
-        marks.sound.resize(bytes.size() / int(sizeof(float)));
-        std::memcpy(marks.sound.data(), bytes.constData(), marks.sound.size() * sizeof(float));
-    }
-    return marks;
+    return all;
 }
 
 // Presentation times of the frames of the first video stream whose picture is bright, in seconds.
@@ -140,23 +152,37 @@ std::vector<double> beeps(const FileMarks &marks)
 }
 
 // A clip of black frames with white flashes and a 1 kHz beep of 0.1 s with each, at 1.0 s and 2.0 s
-// of the file's presentation time, the sound stream starting `offset` seconds after the picture.
-bool writeFlashAndBeep(const QString &path, const QString &audioCodec, int rate, double offset)
+// of the file's presentation time, the sound stream starting `offset` seconds after the picture: the
+// ffmpeg program's inputs (numbered from `first`) and the output's arguments.
+struct ClipArguments
+{
+    QStringList inputs;
+    QStringList output;
+};
+
+ClipArguments flashAndBeepArguments(const QString &path, int first, const QString &audioCodec, int rate, double offset)
 {
     const QString video = "color=c=black:s=160x90:r=30:d=3,drawbox=x=0:y=0:w=160:h=90:color=white:t=fill:"
                           "enable='between(t,0.99,1.05)+between(t,1.99,2.05)'";
-    const double first = 1.0 - offset;
+    const double start = 1.0 - offset;
     const QString audio = QStringLiteral("aevalsrc='if(between(t,%1,%2)+between(t,%3,%4),0.5*sin(2*PI*1000*t),0)'"
                                          ":s=%5:d=%6")
-                              .arg(first, 0, 'f', 3)
-                              .arg(first + 0.1, 0, 'f', 3)
-                              .arg(first + 1.0, 0, 'f', 3)
-                              .arg(first + 1.1, 0, 'f', 3)
+                              .arg(start, 0, 'f', 3)
+                              .arg(start + 0.1, 0, 'f', 3)
+                              .arg(start + 1.0, 0, 'f', 3)
+                              .arg(start + 1.1, 0, 'f', 3)
                               .arg(rate)
                               .arg(3.0 - offset, 0, 'f', 3);
-    return kvtest::runFfmpeg({"-f", "lavfi", "-i", video, "-itsoffset", QString::number(offset, 'f', 3), "-f", "lavfi",
-                              "-i", audio, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", audioCodec, "-b:a", "128k",
-                              path});
+    const QStringList inputs{"-f", "lavfi", "-i", video, "-itsoffset", QString::number(offset, 'f', 3),
+                             "-f", "lavfi", "-i", audio};
+    const QStringList output{"-map",     QString::number(first) + ":v",
+                             "-map",     QString::number(first + 1) + ":a",
+                             "-c:v",     "libx264",
+                             "-pix_fmt", "yuv420p",
+                             "-c:a",     audioCodec,
+                             "-b:a",     "128k",
+                             path};
+    return {inputs, output};
 }
 
 double rmsOfRange(const QVector<float> &mono, double fromSeconds, double toSeconds)
@@ -195,6 +221,62 @@ void PrintTo(const SyncCase &c, std::ostream *out)
     *out << c.name;
 }
 
+const SyncCase SyncCases[] = {
+    {"AacInMp4", "mp4", "aac", 48000, 0.0, 0.0, 0.0},
+    {"AacInMp4EightyMillisecondsLate", "mp4", "aac", 44100, 0.08, 0.0, 0.0},
+    {"AacInMp4HalfASecondLate", "mp4", "aac", 48000, 0.5, 0.0, 0.0},
+    {"AacInMp4HalfASecondEarly", "mp4", "aac", 48000, -0.5, 0.0, 0.0},
+    {"Mp3InMatroska", "mkv", "libmp3lame", 44100, 0.0, 0.0, 0.0},
+    {"Mp3InMatroskaEightyMillisecondsLate", "mkv", "libmp3lame", 48000, 0.08, 0.0, 0.0},
+    {"Mp3InMatroskaHalfASecondLate", "mkv", "libmp3lame", 44100, 0.5, 0.0, 0.0},
+    {"Mp3InMatroskaHalfASecondEarly", "mkv", "libmp3lame", 44100, -0.5, 0.0, 0.0},
+    {"AacHalfASecondLateTrimmed", "mp4", "aac", 48000, 0.5, 0.4, 0.0},
+    {"Mp3HalfASecondEarlyTrimmedAfterAPhoto", "mkv", "libmp3lame", 44100, -0.5, 0.6, 0.5},
+};
+
+// A row's source clip and what the checks read of it.
+struct SyncSource
+{
+    QString path;
+    FileMarks marks;
+};
+
+QString sourceKey(const SyncCase &c)
+{
+    return QStringLiteral("%1-%2-%3-%4").arg(c.container, c.audioCodec).arg(c.rate).arg(c.offset, 0, 'f', 3);
+}
+
+// The rows' source clips, made by one run of the ffmpeg program and read by one more when the first
+// case asks (rows that differ only in the project share one). The cases only read them.
+const QHash<QString, SyncSource> &syncSources()
+{
+    static QTemporaryDir dir;
+    static const QHash<QString, SyncSource> sources = [] {
+        QHash<QString, SyncSource> made;
+        QStringList inputs;
+        QStringList outputs;
+        QStringList paths;
+        for (const SyncCase &c : SyncCases) {
+            const QString key = sourceKey(c);
+            if (made.contains(key))
+                continue;
+            const QString path = dir.filePath(key + "." + c.container);
+            const ClipArguments clip = flashAndBeepArguments(path, 2 * paths.size(), c.audioCodec, c.rate, c.offset);
+            inputs += clip.inputs;
+            outputs += clip.output;
+            paths << path;
+            made.insert(key, SyncSource{path, {}});
+        }
+        if (!dir.isValid() || !kvtest::runFfmpeg(inputs + outputs))
+            return QHash<QString, SyncSource>();
+        const std::vector<FileMarks> marks = readMarks(paths);
+        for (auto it = made.begin(); it != made.end(); ++it)
+            it->marks = marks[std::size_t(paths.indexOf(it->path))];
+        return made;
+    }();
+    return sources;
+}
+
 class ExportSoundSync : public ::testing::TestWithParam<SyncCase>
 {
 protected:
@@ -205,8 +287,8 @@ protected:
     {
         const SyncCase &c = GetParam();
         ASSERT_TRUE(m_dir.isValid());
-        m_source = m_dir.filePath(QStringLiteral("clip.") + c.container);
-        ASSERT_TRUE(writeFlashAndBeep(m_source, c.audioCodec, c.rate, c.offset));
+        ASSERT_TRUE(syncSources().contains(sourceKey(c))) << "the source clips could not be made";
+        m_source = syncSources().value(sourceKey(c)).path;
         Document document(DocType::Pro, 16.0 / 9.0);
         const QString main = document.mainVideoTrack(true);
         MediaLibraryItem item;
@@ -252,9 +334,9 @@ TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeAndStayWithTheirFlashes)
     exportClip();
     if (HasFatalFailure())
         return;
-    // Each file is probed once and decoded once, for its beeps and its flashes.
-    const FileMarks source = readMarks(m_source);
-    const FileMarks exported = readMarks(m_output);
+    // Each file is probed once and decoded once, for its beeps and its flashes (the source with the rest).
+    const FileMarks source = syncSources().value(sourceKey(c)).marks;
+    const FileMarks exported = readMarks({m_output}).front();
     const double origin = source.containerStart;
     const std::vector<double> sourceBeeps = beeps(source);
     ASSERT_EQ(sourceBeeps.size(), 2u) << "the source's beeps";
@@ -271,19 +353,8 @@ TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeAndStayWithTheirFlashes)
         EXPECT_NEAR(inExport[i], inSource[i], QuarterFrame) << "flash " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clips, ExportSoundSync,
-    ::testing::Values(SyncCase{"AacInMp4", "mp4", "aac", 48000, 0.0, 0.0, 0.0},
-                      SyncCase{"AacInMp4EightyMillisecondsLate", "mp4", "aac", 44100, 0.08, 0.0, 0.0},
-                      SyncCase{"AacInMp4HalfASecondLate", "mp4", "aac", 48000, 0.5, 0.0, 0.0},
-                      SyncCase{"AacInMp4HalfASecondEarly", "mp4", "aac", 48000, -0.5, 0.0, 0.0},
-                      SyncCase{"Mp3InMatroska", "mkv", "libmp3lame", 44100, 0.0, 0.0, 0.0},
-                      SyncCase{"Mp3InMatroskaEightyMillisecondsLate", "mkv", "libmp3lame", 48000, 0.08, 0.0, 0.0},
-                      SyncCase{"Mp3InMatroskaHalfASecondLate", "mkv", "libmp3lame", 44100, 0.5, 0.0, 0.0},
-                      SyncCase{"Mp3InMatroskaHalfASecondEarly", "mkv", "libmp3lame", 44100, -0.5, 0.0, 0.0},
-                      SyncCase{"AacHalfASecondLateTrimmed", "mp4", "aac", 48000, 0.5, 0.4, 0.0},
-                      SyncCase{"Mp3HalfASecondEarlyTrimmedAfterAPhoto", "mkv", "libmp3lame", 44100, -0.5, 0.6, 0.5}),
-    [](const ::testing::TestParamInfo<SyncCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clips, ExportSoundSync, ::testing::ValuesIn(SyncCases),
+                         [](const ::testing::TestParamInfo<SyncCase> &info) { return std::string(info.param.name); });
 
 // Exports of the engine's own sound path with the pattern source standing in for the picture.
 class ExportSound : public ::testing::Test

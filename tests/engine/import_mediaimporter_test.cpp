@@ -69,7 +69,8 @@ QByteArray withBrokenQuantTable(QByteArray jpeg)
 }
 
 // The files of the table, each made on first use by the ffmpeg program, from a file before it or by
-// hand. Every case runs in a process of its own, so each makes only what it needs.
+// hand. The cases of a process share one set (importing only reads a file), so a file several rows
+// start from (the clip, the VP9 file, the voice, the photos) is made once, whatever the order.
 class TestFiles
 {
 public:
@@ -279,7 +280,7 @@ class ImportMediaImporter : public ::testing::TestWithParam<ImportCase>
 TEST_P(ImportMediaImporter, GivesTheFileItsStateTextsAndFacts)
 {
     const ImportCase &c = GetParam();
-    TestFiles files;
+    static TestFiles files;
     const QString path = files.make(c.file);
     ASSERT_FALSE(path.isEmpty()) << "the test file could not be made";
     MediaLibraryItem item = newLibraryItem();
