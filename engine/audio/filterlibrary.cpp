@@ -56,11 +56,13 @@ bool FilterLibrary::open()
         g_error = libraryName() + " reports another major version";
         return false;
     }
-    return resolve(library, "avfilter_graph_alloc", graphAlloc) && resolve(library, "avfilter_get_by_name", getByName) &&
+    return resolve(library, "avfilter_graph_alloc", graphAlloc) &&
+           resolve(library, "avfilter_get_by_name", getByName) &&
            resolve(library, "avfilter_graph_create_filter", graphCreateFilter) &&
            resolve(library, "avfilter_inout_alloc", inOutAlloc) && resolve(library, "avfilter_inout_free", inOutFree) &&
            resolve(library, "avfilter_graph_parse_ptr", graphParse) &&
-           resolve(library, "avfilter_graph_config", graphConfig) && resolve(library, "avfilter_graph_free", graphFree) &&
+           resolve(library, "avfilter_graph_config", graphConfig) &&
+           resolve(library, "avfilter_graph_free", graphFree) &&
            resolve(library, "av_buffersrc_write_frame", sourceWriteFrame) &&
            resolve(library, "av_buffersink_get_frame", sinkGetFrame);
 }
