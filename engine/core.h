@@ -75,6 +75,8 @@ public:
     // The process's thumbnail generator, made on first use together with the device it keeps for
     // the player core; never null afterwards, even when no device could be made. GUI thread.
     ThumbGenerator *thumbGenerator();
+    // The thumbnail generator if one was made, else null; never makes one. GUI thread.
+    ThumbGenerator *existingThumbGenerator() const { return m_thumbGenerator.get(); }
 
     // Handed to the thumbnail generator, which runs its jobs on it.
     QThreadPool *threadPool() { return &m_threadPool; }

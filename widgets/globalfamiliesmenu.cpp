@@ -31,6 +31,29 @@ QPointer<GlobalFamiliesMenu> &theMenu()
     return menu;
 }
 
+// What create() was given, kept until the menu is first asked for.
+struct PendingMenu
+{
+    bool requested = false;
+    bool hasParent = false;
+    QPointer<QWidget> parent;
+    int menuStyleType = 0;
+    int entryStyleType = 0;
+    int searchStyleType = 0;
+};
+
+PendingMenu &thePending()
+{
+    static PendingMenu pending;
+    return pending;
+}
+
+QString &thePlaceholder()
+{
+    static QString placeholder;
+    return placeholder;
+}
+
 qint64 steadyNowMs()
 {
     static QElapsedTimer clock;
@@ -68,21 +91,40 @@ int pixelSizeOf(const QFont &font)
 
 void GlobalFamiliesMenu::create(QWidget *parent, int menuStyleType, int entryStyleType, int searchStyleType)
 {
-    if (theMenu())
+    PendingMenu &pending = thePending();
+    const bool pendingParentGone = pending.requested && pending.hasParent && !pending.parent;
+    if (theMenu() || (pending.requested && !pendingParentGone))
         return;
-    auto *menu = new GlobalFamiliesMenu(parent, menuStyleType);
-    theMenu() = menu;
-    menu->populate(entryStyleType, searchStyleType);
+    pending.requested = true;
+    pending.hasParent = parent != nullptr;
+    pending.parent = parent;
+    pending.menuStyleType = menuStyleType;
+    pending.entryStyleType = entryStyleType;
+    pending.searchStyleType = searchStyleType;
 }
 
 GlobalFamiliesMenu *GlobalFamiliesMenu::instance()
 {
-    return theMenu().data();
+    if (theMenu())
+        return theMenu().data();
+    PendingMenu &pending = thePending();
+    if (!pending.requested)
+        return nullptr;
+    const PendingMenu made = pending;
+    pending = PendingMenu();
+    // The window it was to belong to has gone: so has the menu, as if it had been built with it.
+    if (made.hasParent && !made.parent)
+        return nullptr;
+    auto *menu = new GlobalFamiliesMenu(made.parent.data(), made.menuStyleType);
+    theMenu() = menu;
+    menu->populate(made.entryStyleType, made.searchStyleType);
+    return menu;
 }
 
 void GlobalFamiliesMenu::setSearchPlaceholder(const QString &text)
 {
-    if (GlobalFamiliesMenu *menu = instance())
+    thePlaceholder() = text;
+    if (GlobalFamiliesMenu *menu = theMenu().data())
         menu->m_searchEdit->setPlaceholderText(text);
 }
 
@@ -191,6 +233,7 @@ void GlobalFamiliesMenu::populate(int entryStyleType, int searchStyleType)
         column->setSpacing(0);
     }
     column->insertWidget(0, m_searchEdit);
+    m_searchEdit->setPlaceholderText(thePlaceholder());
     connect(m_searchEdit, &QLineEdit::textChanged, this, &GlobalFamiliesMenu::onSearchTextChanged);
 }
 

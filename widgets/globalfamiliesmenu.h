@@ -13,11 +13,12 @@ class CLinEdit;
 class FontsCombo;
 class QTimer;
 
-// The one searchable menu of the system's font families, built once when the main window is made and
-// borrowed by every FontsCombo while it is open. Each entry shows its family in its own font while
-// that stays cheap (2 s of building at most); symbol fonts and fonts with a sample text of their own
-// show a short sample in their font beside the name. The search applies 150 ms after the last key.
-// GUI thread only.
+// The one searchable menu of the system's font families, built the first time it is asked for (a
+// chooser opened, a family set) and borrowed by every FontsCombo while it is open: listing each
+// family in its own font takes a good part of a second, which the editor's start need not pay. Each
+// entry shows its family in its own font while that stays cheap (2 s of building at most); symbol
+// fonts and fonts with a sample text of their own show a short sample in their font beside the name.
+// The search applies 150 ms after the last key. GUI thread only.
 class GlobalFamiliesMenu : public CWindowMenu
 {
     Q_OBJECT
@@ -43,9 +44,11 @@ public:
     static constexpr int MaxContentHeight = 600;
     static constexpr int SampleGraphemes = 8;
 
-    // Makes the menu once; nothing while one exists. The main window passes 5, 19 and 1066.
+    // Names the menu's parent and styles once; nothing while a menu exists or is to be made for a
+    // parent that still exists. The main window passes 5, 19 and 1066.
     static void create(QWidget *parent, int menuStyleType, int entryStyleType, int searchStyleType);
-    // The menu, or null before create and after it was destroyed.
+    // The menu, made now if create asked for it and this is the first use; null before create and
+    // after the menu or its parent was destroyed.
     static GlobalFamiliesMenu *instance();
     static void setSearchPlaceholder(const QString &text);
     // The system's families by name, from their real faces.

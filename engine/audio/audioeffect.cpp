@@ -1,5 +1,9 @@
 #include "engine/audio/audioeffect.h"
 
+#include "engine/audio/filterlibrary.h"
+
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -7,9 +11,6 @@
 #include <locale.h>
 
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
@@ -149,9 +150,14 @@ int audioeffect::buildGraph()
         m_outputFormat.sampleRate <= 0)
         return AVERROR(EINVAL);
 
-    m_graph = avfilter_graph_alloc();
-    const AVFilter *bufferFilter = avfilter_get_by_name("abuffer");
-    const AVFilter *sinkFilter = avfilter_get_by_name("abuffersink");
+    const FilterLibrary *filters = FilterLibrary::instance();
+    if (!filters) {
+        qWarning("audio filters unavailable: %s", FilterLibrary::errorText());
+        return AVERROR(ENOSYS);
+    }
+    m_graph = filters->graphAlloc();
+    const AVFilter *bufferFilter = filters->getByName("abuffer");
+    const AVFilter *sinkFilter = filters->getByName("abuffersink");
     if (!m_graph || !bufferFilter || !sinkFilter)
         return AVERROR(ENOMEM);
     // A graph's own threads would only add hand-overs for blocks of a thousand frames.
@@ -168,10 +174,10 @@ int audioeffect::buildGraph()
         std::snprintf(sourceArguments, sizeof sourceArguments,
                       "time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channels=%d", 1, m_inputFormat.sampleRate,
                       m_inputFormat.sampleRate, sampleFormatName, m_inputFormat.channels);
-    int result = avfilter_graph_create_filter(&m_source, bufferFilter, "in", sourceArguments, nullptr, m_graph);
+    int result = filters->graphCreateFilter(&m_source, bufferFilter, "in", sourceArguments, nullptr, m_graph);
     if (result < 0)
         return result;
-    result = avfilter_graph_create_filter(&m_sink, sinkFilter, "out", nullptr, nullptr, m_graph);
+    result = filters->graphCreateFilter(&m_sink, sinkFilter, "out", nullptr, nullptr, m_graph);
     if (result < 0)
         return result;
 
@@ -192,11 +198,11 @@ int audioeffect::buildGraph()
     if (result < 0)
         return result;
 
-    AVFilterInOut *outputs = avfilter_inout_alloc();
-    AVFilterInOut *inputs = avfilter_inout_alloc();
+    AVFilterInOut *outputs = filters->inOutAlloc();
+    AVFilterInOut *inputs = filters->inOutAlloc();
     if (!outputs || !inputs) {
-        avfilter_inout_free(&outputs);
-        avfilter_inout_free(&inputs);
+        filters->inOutFree(&outputs);
+        filters->inOutFree(&inputs);
         return AVERROR(ENOMEM);
     }
     // The chain's open input is fed by the source, its open output feeds the sink.
@@ -209,17 +215,19 @@ int audioeffect::buildGraph()
     inputs->pad_idx = 0;
     inputs->next = nullptr;
     const QByteArray text = m_filterText.toUtf8();
-    result = avfilter_graph_parse_ptr(m_graph, text.constData(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&outputs);
-    avfilter_inout_free(&inputs);
+    result = filters->graphParse(m_graph, text.constData(), &inputs, &outputs, nullptr);
+    filters->inOutFree(&outputs);
+    filters->inOutFree(&inputs);
     if (result < 0)
         return result;
-    return avfilter_graph_config(m_graph, nullptr);
+    return filters->graphConfig(m_graph, nullptr);
 }
 
 void audioeffect::releaseGraph()
 {
-    avfilter_graph_free(&m_graph);
+    // A graph exists only once the library was opened.
+    if (m_graph)
+        FilterLibrary::instance()->graphFree(&m_graph);
     m_source = nullptr;
     m_sink = nullptr;
     if (m_outputFrame)
@@ -240,7 +248,7 @@ int audioeffect::push(const void *samples, int frameCount)
     m_inputFrame->extended_data = m_inputFrame->data;
     m_inputFrame->linesize[0] = frameCount * m_inputFormat.blockAlign;
     m_nextInputTimestamp += frameCount;
-    const int written = av_buffersrc_write_frame(m_source, m_inputFrame);
+    const int written = FilterLibrary::instance()->sourceWriteFrame(m_source, m_inputFrame);
     m_inputFrame->data[0] = nullptr;
     m_inputFrame->linesize[0] = 0;
     if (written < 0)
@@ -249,7 +257,7 @@ int audioeffect::push(const void *samples, int frameCount)
     // A block still being taken is not replaced; the new output waits in the sink.
     if (m_readPosition >= 0)
         return available();
-    const int received = av_buffersink_get_frame(m_sink, m_outputFrame);
+    const int received = FilterLibrary::instance()->sinkGetFrame(m_sink, m_outputFrame);
     if (received < 0)
         return received;
     m_readPosition = 0;

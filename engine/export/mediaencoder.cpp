@@ -110,8 +110,10 @@ ExportSettings mediaencoder::snapshot() const
     settings.outputPath = m_outputPath;
     settings.document = m_document;
     settings.quality = m_quality;
-    // Made on first use on this (GUI) thread; the export thread only asks it to stand aside.
-    settings.thumbGenerator = core::instance().thumbGenerator();
+    // Read on this (GUI) thread, where it is made; the export thread only asks it to stand aside.
+    // One that does not exist yet has nothing to stop, and making it would open a GPU device for
+    // nothing.
+    settings.thumbGenerator = core::instance().existingThumbGenerator();
     if (m_document) {
         settings.graphicalDurationTicks = m_document->graphicalDuration().ticks();
         settings.soundEndTicks = audiomixer::soundEnd(m_document).ticks();

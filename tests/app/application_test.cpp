@@ -346,12 +346,40 @@ long virtualMemoryBytes()
     }
 }
 
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Runs in a child process, whose reserve is its first: the blocks are in memory once reserve()
+// returns, so that freeing them gives memory back when an allocation fails.
+[[noreturn]] void reserveAndMeasure()
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const long before = residentBytes();
+    MemoryReserve::reserve();
+    const long grown = residentBytes() - before;
+    const long reserved = long(MemoryReserve::BlockCount) * long(MemoryReserve::BlockSize);
+    // Another thread of the process may free a little meanwhile; none frees megabytes at start.
+    _exit(grown >= reserved - 1024 * 1024 ? 0 : 20);
+}
+
 } // namespace
 
 TEST(MemoryReserve, TheFirstFailedAllocationFreesAllTenBlocksOnceThenThePreviousHandlerTakesOver)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(exhaustMemoryOnce(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryReserve, TheReservedBlocksAreInMemoryOnceReserved)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(reserveAndMeasure(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MemoryReserve, TheHandlerFreesTheBlocksLastFirstAndPutsThePreviousHandlerBack)

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -31,15 +32,28 @@ bool waitForAProject(QProcess &editor, int timeoutMs)
     return found;
 }
 
+// The shared objects mapped into a running process.
+QString mappedFiles(const QProcess &process)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    return maps.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(maps.readAll()) : QString();
+}
+
 } // namespace
 
-// The editor starts on its own, and a second start hands over to it and ends with 0.
+// The editor starts on its own, without FFmpeg's filter library, and a second start hands over to it
+// and ends with 0.
 TEST(Smoke, TheEditorStartsAndASecondStartHandsOver)
 {
     QProcess first;
     first.start(kvtest::editorExecutable(), QStringList());
     ASSERT_TRUE(first.waitForStarted(60000)) << first.errorString().toStdString();
     ASSERT_TRUE(waitForAProject(first, 60000)) << first.readAllStandardError().toStdString();
+    // FFmpeg's filter library, and the many it brings, is opened when a sound is first filtered: a
+    // start that has played nothing has not paid for it.
+    const QString mapped = mappedFiles(first);
+    EXPECT_TRUE(mapped.contains(QLatin1String("libavcodec.so"))) << "the editor's maps could not be read";
+    EXPECT_FALSE(mapped.contains(QLatin1String("libavfilter.so")));
 
     QProcess second;
     second.start(kvtest::editorExecutable(), QStringList());
