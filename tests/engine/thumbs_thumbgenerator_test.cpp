@@ -310,22 +310,20 @@ TEST_F(Thumbnails, VideoThumbnailShowsTheFrameAtThePositionUpright)
 // A generator given a device source makes no GL device until a job decodes on the GPU (decoder
 // engine 11), and then one, which it keeps: a run that only shows CPU-decoded thumbnails, or none,
 // neither makes nor destroys a context for them. The pictures come either way.
-TEST(DeviceOnDemand, TheDeviceIsMadeByTheFirstJobThatDecodesOnTheGpuAndOnlyOnce)
+TEST_F(Thumbnails, WithADeviceSourceTheDeviceIsMadeByTheFirstJobThatDecodesOnTheGpuAndOnlyOnce)
 {
     const QString red = makeSolidVideo();
     ASSERT_FALSE(red.isEmpty());
     kvtest::GlContext gl;
     ASSERT_TRUE(gl.isValid());
     gl.device()->doneCurrent(); // the jobs' threads take it over
-    QThreadPool pool;
-    pool.setMaxThreadCount(2);
     std::atomic<int> made{0};
     ThumbGenerator generator(
         [&] {
             ++made;
             return gl.device();
         },
-        &pool);
+        &m_pool);
     const auto thumbnail = [&](const QString &uuid) {
         generator.requestVideoThumbnail(red, GeneratorTicksPerSecond / 2, uuid, QSize(160, 90), Qt::KeepAspectRatio);
         EXPECT_TRUE(generator.waitUntilIdle(GeneratorWaitMs));
