@@ -8,10 +8,15 @@
 # playback (of the whole process, and while playing only), and for tools/player what it presented:
 # frames shown per second of wall time and of document time, the gap between the playback clock and
 # the media time of the picture on screen, frames presented past the document's end, and how long
-# after play the first frame and the first new picture came.
+# after play the first frame and the first new picture came. Both programs run inside one session
+# bus (dbus-run-session), as on a user's desktop: under a bare X server without one, Qt's D-Bus
+# clients start dbus-launch, which no desktop does (KV_PLAYER_NO_BUS=1 runs without it).
 #
 #     bash bench/player.sh [build folder] [seconds]
 set -euo pipefail
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${KV_PLAYER_NO_BUS:-}" ]; then
+  exec dbus-run-session -- bash "$0" "$@"
+fi
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${KV_BUILD_DIR:-$here/build}}"
 seconds="${2:-10}"
@@ -61,11 +66,13 @@ ffplay_cpu() {
 }
 
 # Cores 0 and 1 are left to whatever else the machine runs (CI keeps them), where there are enough.
+# KV_PLAYER_FIRST_CPU, KV_PLAYER_CORES and KV_PLAYER_SIZES pick other processors, counts and clips.
 first=0
 [ "$(nproc)" -ge 8 ] && first=2
-for cores in 2 6; do
+first="${KV_PLAYER_FIRST_CPU:-$first}"
+for cores in ${KV_PLAYER_CORES:-2 6}; do
   cpus="$first-$((first + cores - 1))"
-  for size in 640x360 1280x720 1920x1080; do
+  for size in ${KV_PLAYER_SIZES:-640x360 1280x720 1920x1080}; do
     media="$work/clip-$size.mp4"
     echo "== $cores cores ($cpus), $size clip: tools/player, quality normal"
     LP_NUM_THREADS=$cores QT_QPA_PLATFORM=xcb taskset -c "$cpus" \

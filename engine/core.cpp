@@ -89,7 +89,6 @@ void core::limitMallocArenas()
 core::~core()
 {
     // Without a shutdown the services still go before the pool their jobs run on.
-    m_thumbDevice.reset();
     m_thumbGenerator.reset();
     m_threadPool.waitForDone();
 }
@@ -97,9 +96,13 @@ core::~core()
 ThumbGenerator *core::thumbGenerator()
 {
     if (!m_thumbGenerator) {
-        if (!m_thumbDevice && FAILED(createD3D11Device(m_thumbDevice, nullptr, true, nullptr, nullptr)))
-            createD3D11Device(m_thumbDevice, nullptr, false, nullptr, nullptr);
-        m_thumbGenerator = std::make_unique<ThumbGenerator>(m_thumbDevice, &m_threadPool);
+        const ThumbGenerator::DeviceSource source = [] {
+            std::shared_ptr<gpu::Device> device;
+            if (FAILED(createD3D11Device(device, nullptr, true, nullptr, nullptr)))
+                createD3D11Device(device, nullptr, false, nullptr, nullptr);
+            return device;
+        };
+        m_thumbGenerator = std::make_unique<ThumbGenerator>(source, &m_threadPool);
         m_thumbGenerator->setDocumentFrameSourceFactory(&encodingcomposer::documentFrameSource);
     }
     return m_thumbGenerator.get();
@@ -146,10 +149,30 @@ std::uint32_t core::probe()
             word |= HardwareDecoding;
             av_buffer_unref(&hardware);
         }
+        if (word & OpenGl)
+            keepProbedDevice(device);
     }
     if (textRenderingAvailable())
         word |= TextRendering;
     return word;
+}
+
+void core::keepProbedDevice(const std::shared_ptr<gpu::Device> &device)
+{
+    // Nothing of the test draw stays bound, and whoever composes next takes the context over.
+    device->clearState();
+    if (device->isCurrent())
+        device->doneCurrent();
+    std::lock_guard<std::mutex> lock(m_probedDeviceMutex);
+    if (!m_probedDeviceAsked)
+        m_probedDevice = device;
+}
+
+std::shared_ptr<gpu::Device> core::takeProbedDevice()
+{
+    std::lock_guard<std::mutex> lock(m_probedDeviceMutex);
+    m_probedDeviceAsked = true;
+    return std::move(m_probedDevice);
 }
 
 void core::detectCapabilities()
@@ -178,9 +201,12 @@ QHash<int, qint64> core::timings() const
 
 void core::shutdown()
 {
-    // The generator keeps its own share of the device, so dropping the root's first is safe; its
-    // destructor ends its jobs (queued ones never start, running ones stop at their next frame).
-    m_thumbDevice.reset();
+    // The generator's destructor ends its jobs (queued ones never start, running ones stop at their
+    // next frame).
+    {
+        std::lock_guard<std::mutex> lock(m_probedDeviceMutex);
+        m_probedDevice.reset();
+    }
     m_mediaImporter.reset();
     m_thumbGenerator.reset();
 }

@@ -63,8 +63,13 @@ public:
     // initialise on first use), so it succeeds.
     bool init();
     bool isInitialised() const { return m_initialised; }
-    // Runs the probe once more and stores the word; every object it makes is gone when it returns.
+    // Runs the probe once more and stores the word. The device the probe drew on is kept for the
+    // first render context of the process (takeProbedDevice), which would otherwise make another
+    // just like it; every other object the probe makes is gone when it returns.
     void detectCapabilities();
+    // The probe's device, once, to the first render context that asks; null to every later one,
+    // and when no probe ran first or it found no working device. Any thread.
+    std::shared_ptr<gpu::Device> takeProbedDevice();
     std::uint32_t capabilities() const { return m_capabilities; }
     // The GL renderer the probe found ("llvmpipe (LLVM 15.0.6, 256 bits)"); empty without GL.
     QString rendererName() const { return m_rendererName; }
@@ -72,8 +77,8 @@ public:
     // The process's media importer, made on first use; safe to call from any thread.
     mediaimporter *mediaImporter();
 
-    // The process's thumbnail generator, made on first use together with the device it keeps for
-    // the player core; never null afterwards, even when no device could be made. GUI thread.
+    // The process's thumbnail generator, made on first use; never null afterwards. Its GL device is
+    // made by its first job that decodes on the GPU, not before. GUI thread.
     ThumbGenerator *thumbGenerator();
     // The thumbnail generator if one was made, else null; never makes one. GUI thread.
     ThumbGenerator *existingThumbGenerator() const { return m_thumbGenerator.get(); }
@@ -92,6 +97,7 @@ public:
 private:
     core();
     std::uint32_t probe();
+    void keepProbedDevice(const std::shared_ptr<gpu::Device> &device);
 
     std::uint32_t m_capabilities = 0;
     QThreadPool m_threadPool;
@@ -104,5 +110,8 @@ private:
     std::mutex m_importerMutex;
     std::unique_ptr<mediaimporter> m_mediaImporter;
     std::unique_ptr<ThumbGenerator> m_thumbGenerator;
-    std::shared_ptr<gpu::Device> m_thumbDevice;
+    // Kept by the probe until the first render context asks (m_probedDeviceMutex).
+    std::mutex m_probedDeviceMutex;
+    std::shared_ptr<gpu::Device> m_probedDevice;
+    bool m_probedDeviceAsked = false;
 };

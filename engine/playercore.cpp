@@ -214,9 +214,11 @@ void playercore::applyDecoderEngine(UiEnums::DecoderEngine engine)
     thumbs->setRenderEngine(number);
 
     // The importer probes with the hardware device of the engine: VA-API for "11"; the CPU engine
-    // has none, which the importer takes as decoding on the CPU.
+    // has none, which the importer takes as decoding on the CPU. Whether the GL side can take its
+    // frames is asked of the preview's own device, which exists already.
     AVBufferRef *manager = nullptr;
-    if (engine == UiEnums::Dx11 && FAILED(createDxgiDeviceManager(thumbs->device(), &manager)))
+    const std::shared_ptr<gpu::Device> device = m_renderContext ? m_renderContext->device() : nullptr;
+    if (engine == UiEnums::Dx11 && FAILED(createDxgiDeviceManager(device, &manager)))
         manager = nullptr;
     root.mediaImporter()->setDeviceManager(manager);
     av_buffer_unref(&manager);

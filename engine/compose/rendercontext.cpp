@@ -83,11 +83,15 @@ HRESULT rendercontext::init(const QSize &size, int mode)
 {
     m_mode = mode;
     m_frameSize = size;
-    const bool videoSupport = core::instance().capabilities() & core::GlContext;
-    std::shared_ptr<gpu::Device> device;
-    const HRESULT hr = createD3D11Device(device, nullptr, videoSupport, &m_driverType, nullptr);
-    if (FAILED(hr) || !device)
-        return FAILED(hr) ? hr : E_FAIL;
+    // The first context of the process takes over the device the start-up probe proved; a
+    // context of its own costs a second driver context for nothing.
+    std::shared_ptr<gpu::Device> device = core::instance().takeProbedDevice();
+    if (!device) {
+        const bool videoSupport = core::instance().capabilities() & core::GlContext;
+        const HRESULT hr = createD3D11Device(device, nullptr, videoSupport, &m_driverType, nullptr);
+        if (FAILED(hr) || !device)
+            return FAILED(hr) ? hr : E_FAIL;
+    }
     m_device = device;
     return initOnDevice(size, mode);
 }

@@ -51,12 +51,18 @@ QImage decodeCover(const QByteArray &bytes)
 } // namespace
 
 ThumbGenerator::ThumbGenerator(const std::shared_ptr<gpu::Device> &device, QThreadPool *pool, QObject *parent)
-    : QObject(parent)
-    , m_device(device)
-    , m_jobPool(pool)
+    : ThumbGenerator(DeviceSource(), pool, parent)
 {
+    m_device = device;
     if (m_device)
         m_videoBridge = std::make_unique<mfvideohelper2>(m_device, QSize(BridgeSurfaceSide, BridgeSurfaceSide));
+}
+
+ThumbGenerator::ThumbGenerator(DeviceSource deviceSource, QThreadPool *pool, QObject *parent)
+    : QObject(parent)
+    , m_deviceSource(std::move(deviceSource))
+    , m_jobPool(pool)
+{
     if (!m_jobPool) {
         m_ownJobPool = std::make_unique<QThreadPool>();
         m_ownJobPool->setMaxThreadCount(std::max(1, usableProcessorCount() / 2));
@@ -250,9 +256,24 @@ AVBufferRef *ThumbGenerator::deviceManager()
         return nullptr;
     std::lock_guard<std::mutex> lock(m_bridgeLock);
     AVBufferRef *manager = nullptr;
-    if (m_videoBridge)
-        m_videoBridge->dxgiDeviceManager(&manager);
+    if (mfvideohelper2 *bridge = videoBridge())
+        bridge->dxgiDeviceManager(&manager);
     return manager;
+}
+
+mfvideohelper2 *ThumbGenerator::videoBridge()
+{
+    if (!m_videoBridge && m_deviceSource) {
+        m_device = m_deviceSource();
+        m_deviceSource = nullptr;
+        if (m_device) {
+            m_videoBridge = std::make_unique<mfvideohelper2>(m_device, QSize(BridgeSurfaceSide, BridgeSurfaceSide));
+            // Made on a pool thread, whose jobs come and go: the next job may run anywhere.
+            if (m_device->isCurrent())
+                m_device->doneCurrent();
+        }
+    }
+    return m_videoBridge.get();
 }
 
 std::unique_ptr<mfreadervideo> ThumbGenerator::openReader(const QString &path, AVBufferRef *manager, int sizeLimit,

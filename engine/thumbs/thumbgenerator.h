@@ -8,8 +8,10 @@
 // imageReady or failed, exactly once per request, from pool threads.
 //
 // Frames are converted to pictures on the CPU inside the jobs (thumbsampleconverter): a GL context
-// is current on one thread only, and the jobs run on many. The device is only kept for those who
-// borrow it (the player core), and the video bridge for the hardware decoding device.
+// is current on one thread only, and the jobs run on many. The device is only there for the video
+// bridge, which gives the hardware decoding device (decoder engine 11); a generator made with a
+// device source asks it for one when the first such job needs it, so a run that never decodes
+// thumbnails on the GPU never makes (nor destroys) a GL context for them.
 //
 // Threads. The public operations run on the generator's thread (the GUI thread), except
 // releaseFrameStrip, isIdle and releaseGpuResources, which the export calls from its own thread,
@@ -41,6 +43,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,8 +85,18 @@ public:
     // Covers larger than this are not decoded.
     static constexpr std::int64_t MaxCoverBytes = 16 * 1024 * 1024;
 
+    // Makes the device of the video bridge; null when none can be made.
+    using DeviceSource = std::function<std::shared_ptr<gpu::Device>()>;
+
     // pool: where per-item jobs run (not owned); without one the generator makes its own.
     ThumbGenerator(const std::shared_ptr<gpu::Device> &device, QThreadPool *pool, QObject *parent = nullptr);
+    // The bridge's device comes from deviceSource, called once, on the first job that needs it.
+    ThumbGenerator(DeviceSource deviceSource, QThreadPool *pool, QObject *parent = nullptr);
+    // No device: every job decodes on the CPU.
+    ThumbGenerator(std::nullptr_t, QThreadPool *pool, QObject *parent = nullptr)
+        : ThumbGenerator(DeviceSource(), pool, parent)
+    {
+    }
     ~ThumbGenerator() override;
 
     // Decoder engine 9 (CPU) or 11 (VA-API); read when a job starts.
@@ -91,7 +104,6 @@ public:
     int renderEngine() const { return m_renderEngine; }
     void setSoftDecoding(bool soft) { m_softDecoding = soft; }
     bool softDecoding() const { return m_softDecoding; }
-    std::shared_ptr<gpu::Device> device() const { return m_device; }
 
     // Per-item thumbnails. Each queues one job and is answered by one imageReady or failed. Requests
     // are not compared with earlier ones: callers ask isQueued first.
@@ -176,6 +188,8 @@ private:
     void storeImage(const QString &uuid, QImage image);
     void reportFailure(const QString &uuid);
     AVBufferRef *deviceManager();
+    // The bridge, made from the device source on first use; m_bridgeLock held.
+    mfvideohelper2 *videoBridge();
     std::unique_ptr<mfreadervideo> openReader(const QString &path, AVBufferRef *manager, int sizeLimit, bool &soft);
 
     void frameStripJob(const QString &path);
@@ -245,6 +259,7 @@ private:
     QHash<QString, QImage> m_images;
     std::unique_ptr<mfvideohelper2> m_videoBridge;
     std::shared_ptr<gpu::Device> m_device;
+    DeviceSource m_deviceSource; // emptied once asked
     QThreadPool *m_jobPool = nullptr;
     std::unique_ptr<QThreadPool> m_ownJobPool;
 };

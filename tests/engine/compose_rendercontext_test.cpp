@@ -6,6 +6,7 @@
 #include "engine/compose/mfvideohelper2.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/revvideosource.h"
+#include "engine/core.h"
 #include "engine/zepcore.h"
 #include "platform/gpu/gpudevice.h"
 #include "render/dxengine.h"
@@ -88,6 +89,52 @@ TEST(RenderContextInit, MadeOnAWorkerThreadItComposesThereAndIsCurrentNowhereEls
     EXPECT_EQ(context->frameSize(), QSize(320, 180));
     EXPECT_EQ(context->mode(), rendercontext::Play);
     EXPECT_NE(context->driverType(), 0);
+}
+
+// The start-up probe proves a device by drawing on it; the first render context takes that device
+// over instead of making another, wherever it is made (the export makes its context on its own
+// thread), and every later context still gets one of its own.
+TEST(RenderContextInit, AfterTheProbeTheFirstContextDrawsOnAnyThreadAndTheNextHasItsOwnDevice)
+{
+    rendercontext::registerTextFonts();
+    core::instance().detectCapabilities();
+    ASSERT_TRUE(core::instance().capabilities() & core::OpenGl);
+
+    // Clears a target of the context to the colour and reads its first pixel back (0 on failure).
+    const auto drawn = [](rendercontext &context, float red, float green) {
+        rendertarget *target = nullptr;
+        quint32 pixel = 0;
+        if (SUCCEEDED(context.engine()->targetPool()->acquire(&target))) {
+            if (FAILED(context.device()->clear(target->texture(), red, green, 0, 1)) ||
+                FAILED(target->texture()->readPixels(QRect(0, 0, 1, 1), &pixel, 4)))
+                pixel = 0;
+            target->release();
+        }
+        context.flush();
+        context.device()->doneCurrent();
+        return pixel;
+    };
+    const quint32 red = 0xffff0000u;
+    const quint32 green = 0xff00ff00u;
+
+    std::unique_ptr<rendercontext> first;
+    quint32 firstPixel = 0;
+    std::thread worker([&] {
+        first = std::make_unique<rendercontext>();
+        if (SUCCEEDED(first->init(QSize(320, 180), rendercontext::Encoding)))
+            firstPixel = drawn(*first, 1, 0);
+    });
+    worker.join();
+    EXPECT_EQ(firstPixel, red);
+
+    rendercontext second;
+    ASSERT_EQ(second.init(QSize(320, 180), rendercontext::Play), S_OK);
+    ASSERT_TRUE(first && first->device());
+    EXPECT_NE(second.device(), first->device());
+    EXPECT_NE(second.device()->eglContext(), first->device()->eglContext());
+    EXPECT_EQ(drawn(second, 0, 1), green);
+    std::thread([&] { firstPixel = drawn(*first, 0, 1); }).join();
+    EXPECT_EQ(firstPixel, green);
 }
 
 // Each case runs in a process of its own, so the fonts are not registered yet unless the whole

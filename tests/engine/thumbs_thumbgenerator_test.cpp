@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using kvtest::runFfmpeg;
@@ -304,6 +305,47 @@ TEST_F(Thumbnails, VideoThumbnailShowsTheFrameAtThePositionUpright)
     ASSERT_FALSE(upright.isNull());
     EXPECT_NE(early, late);
     EXPECT_EQ(upright.size(), QSize(480, 853));
+}
+
+// A generator given a device source makes no GL device until a job decodes on the GPU (decoder
+// engine 11), and then one, which it keeps: a run that only shows CPU-decoded thumbnails, or none,
+// neither makes nor destroys a context for them. The pictures come either way.
+TEST_F(Thumbnails, WithADeviceSourceTheDeviceIsMadeByTheFirstJobThatDecodesOnTheGpuAndOnlyOnce)
+{
+    const QString red = makeSolidVideo();
+    ASSERT_FALSE(red.isEmpty());
+    kvtest::GlContext gl;
+    ASSERT_TRUE(gl.isValid());
+    gl.device()->doneCurrent(); // the jobs' threads take it over
+    std::atomic<int> made{0};
+    ThumbGenerator generator(
+        [&] {
+            ++made;
+            return gl.device();
+        },
+        &m_pool);
+    const auto thumbnail = [&](const QString &uuid) {
+        generator.requestVideoThumbnail(red, GeneratorTicksPerSecond / 2, uuid, QSize(160, 90), Qt::KeepAspectRatio);
+        EXPECT_TRUE(generator.waitUntilIdle(GeneratorWaitMs));
+        const QImage image = generator.image(uuid);
+        return !image.isNull() && near(centrePixel(image), QColor(0xE0, 0x10, 0x10), 12);
+    };
+
+    EXPECT_TRUE(thumbnail("{cpu-1}"));
+    EXPECT_TRUE(generator.requestPhotoThumbnail(makePhoto(), "{photo}", QSize(160, 90), Qt::KeepAspectRatio));
+    EXPECT_TRUE(generator.waitUntilIdle(GeneratorWaitMs));
+    generator.loadFrameStrip(red);
+    EXPECT_TRUE(generator.waitUntilIdle(GeneratorWaitMs));
+    EXPECT_EQ(made.load(), 0);
+
+    generator.setRenderEngine(11);
+    EXPECT_TRUE(thumbnail("{gpu-1}"));
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_TRUE(thumbnail("{gpu-2}"));
+    EXPECT_EQ(made.load(), 1);
+    // The job that made it let go of it: the device is free for this thread.
+    EXPECT_TRUE(gl.device()->makeCurrent());
+    gl.device()->doneCurrent();
 }
 
 TEST_F(Thumbnails, CancelOfAQueuedJobStillDeliversItsImage)
