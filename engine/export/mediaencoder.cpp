@@ -111,8 +111,7 @@ ExportSettings mediaencoder::snapshot() const
     settings.document = m_document;
     settings.quality = m_quality;
     // Read on this (GUI) thread, where it is made; the export thread only asks it to stand aside.
-    // One that does not exist yet has nothing to stop, and making it would open a GPU device for
-    // nothing.
+    // One that does not exist yet has no jobs to stop, and is not made for the export.
     settings.thumbGenerator = core::instance().existingThumbGenerator();
     if (m_document) {
         settings.graphicalDurationTicks = m_document->graphicalDuration().ticks();
