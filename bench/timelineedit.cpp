@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -123,51 +124,91 @@ void forgetEdit(benchmark::State &state, QUndoStack *stack)
     state.ResumeTiming();
 }
 
+// The project of a case and how far the case has toggled it, kept for the process: Google Benchmark
+// calls a case several times while it settles on an iteration count, and a project made again for each
+// call would be laid out in the heap its predecessors left. bench/timelineedit.sh runs every case and
+// size in a process of its own, so that no case's project is laid out in another's heap either.
+struct KeptCase
+{
+    std::string name;
+    int scenes = 0;
+    std::unique_ptr<Project> project;
+    int step = 0;
+};
+
+KeptCase &keptCase()
+{
+    static KeptCase kept;
+    return kept;
+}
+
+// The case's project, made on its first call in the process; another case's project goes first.
+template<typename Make> KeptCase &caseFor(const char *name, int scenes, Make make)
+{
+    KeptCase &kept = keptCase();
+    if (kept.name == name && kept.scenes == scenes && kept.project)
+        return kept;
+    static const bool dropAtExit = (qAddPostRoutine([] { keptCase().project.reset(); }), true);
+    Q_UNUSED(dropAtExit);
+    kept.project.reset();
+    kept.name = name;
+    kept.scenes = scenes;
+    kept.step = 0;
+    kept.project = make(scenes);
+    return kept;
+}
+
 void transitionChange(benchmark::State &state)
 {
-    auto project = makeProject(int(state.range(0)));
-    const QString middle = project->scenes.at(project->scenes.size() / 2);
-    project->editor.setTransition(middle, Transition);
-    if (!project->queries.rightTransitionClip(project->doc->clip(middle))) {
+    KeptCase &kept = caseFor("transitionChange", int(state.range(0)), [](int scenes) {
+        auto project = makeProject(scenes);
+        project->editor.setTransition(project->scenes.at(project->scenes.size() / 2), Transition);
+        project->doc->undoStack()->clear();
+        return project;
+    });
+    Project &project = *kept.project;
+    const QString middle = project.scenes.at(project.scenes.size() / 2);
+    if (kept.step == 0 && !project.queries.rightTransitionClip(project.doc->clip(middle))) {
         state.SkipWithError("no transition was made");
         return;
     }
-    project->doc->undoStack()->clear();
-    bool present = true;
     for (auto _ : state) {
-        project->editor.setTransition(middle, present ? SimpleTimelineEditor::NoTransitionUuid : Transition);
-        present = !present;
-        forgetEdit(state, project->doc->undoStack());
+        const bool present = kept.step++ % 2 == 0;
+        project.editor.setTransition(middle, present ? SimpleTimelineEditor::NoTransitionUuid : Transition);
+        forgetEdit(state, project.doc->undoStack());
     }
+    if (bool(project.queries.rightTransitionClip(project.doc->clip(middle))) != (kept.step % 2 == 0))
+        state.SkipWithError("the transition did not change");
     state.SetComplexityN(state.range(0));
 }
 
 // The middle scene's length changed as the duration popup changes it (its transitions refitted, the
-// rest of the track moved), alternately 4 s and 6 s.
+// rest of the track moved), alternately 6 s and 4 s.
 void durationChange(benchmark::State &state)
 {
-    auto project = makeProject(int(state.range(0)), false, true);
-    const QString middle = project->scenes.at(project->scenes.size() / 2);
-    int step = 0;
+    KeptCase &kept =
+        caseFor("durationChange", int(state.range(0)), [](int scenes) { return makeProject(scenes, false, true); });
+    Project &project = *kept.project;
+    const QString middle = project.scenes.at(project.scenes.size() / 2);
     for (auto _ : state) {
-        const Time duration((4 + (++step % 2) * 2) * Time::TicksPerSecond);
-        project->editor.setSceneDuration(middle, duration);
-        forgetEdit(state, project->doc->undoStack());
+        const Time duration((4 + (++kept.step % 2) * 2) * Time::TicksPerSecond);
+        project.editor.setSceneDuration(middle, duration);
+        forgetEdit(state, project.doc->undoStack());
     }
-    if (project->doc->clip(middle)->clipDuration() != Time((4 + (step % 2) * 2) * Time::TicksPerSecond))
+    if (project.doc->clip(middle)->clipDuration() != Time((4 + (kept.step % 2) * 2) * Time::TicksPerSecond))
         state.SkipWithError("the duration did not change");
     state.SetComplexityN(state.range(0));
 }
 
 void transitionForAll(benchmark::State &state)
 {
-    auto project = makeProject(int(state.range(0)));
-    bool present = false;
+    KeptCase &kept = caseFor("transitionForAll", int(state.range(0)), [](int scenes) { return makeProject(scenes); });
+    Project &project = *kept.project;
     for (auto _ : state) {
-        project->editor.setTransitionForAll(project->track,
-                                            present ? SimpleTimelineEditor::NoTransitionUuid : Transition);
-        present = !present;
-        forgetEdit(state, project->doc->undoStack());
+        const bool present = kept.step++ % 2 == 1;
+        project.editor.setTransitionForAll(project.track,
+                                           present ? SimpleTimelineEditor::NoTransitionUuid : Transition);
+        forgetEdit(state, project.doc->undoStack());
     }
     state.SetComplexityN(state.range(0));
 }
@@ -176,14 +217,16 @@ void transitionForAll(benchmark::State &state)
 // timing.
 void sceneSplit(benchmark::State &state)
 {
-    auto project = makeProject(int(state.range(0)), true, true);
-    const QString middle = project->scenes.at(project->scenes.size() / 2);
-    QUndoStack *stack = project->doc->undoStack();
+    KeptCase &kept =
+        caseFor("sceneSplit", int(state.range(0)), [](int scenes) { return makeProject(scenes, true, true); });
+    Project &project = *kept.project;
+    const QString middle = project.scenes.at(project.scenes.size() / 2);
+    QUndoStack *stack = project.doc->undoStack();
     for (auto _ : state) {
-        const DocClipPtr scene = project->doc->clip(middle);
-        project->editor.splitScene(middle, scene->clipPos() + scene->clipDuration() / 2.0);
+        const DocClipPtr scene = project.doc->clip(middle);
+        project.editor.splitScene(middle, scene->clipPos() + scene->clipDuration() / 2.0);
         state.PauseTiming();
-        if (project->doc->clipsOfTrackByPos(project->track).size() != project->scenes.size() + 1) {
+        if (project.doc->clipsOfTrackByPos(project.track).size() != project.scenes.size() + 1) {
             state.SkipWithError("the scene was not split");
             break;
         }
@@ -197,13 +240,15 @@ void sceneSplit(benchmark::State &state)
 // The middle scene duplicated after itself (joined on both sides); undone and dropped outside the timing.
 void sceneDuplicate(benchmark::State &state)
 {
-    auto project = makeProject(int(state.range(0)), false, true);
-    const QString middle = project->scenes.at(project->scenes.size() / 2);
-    QUndoStack *stack = project->doc->undoStack();
+    KeptCase &kept =
+        caseFor("sceneDuplicate", int(state.range(0)), [](int scenes) { return makeProject(scenes, false, true); });
+    Project &project = *kept.project;
+    const QString middle = project.scenes.at(project.scenes.size() / 2);
+    QUndoStack *stack = project.doc->undoStack();
     for (auto _ : state) {
-        project->editor.duplicateScene(middle);
+        project.editor.duplicateScene(middle);
         state.PauseTiming();
-        if (project->doc->clipsOfTrackByPos(project->track).size() != project->scenes.size() + 1) {
+        if (project.doc->clipsOfTrackByPos(project.track).size() != project.scenes.size() + 1) {
             state.SkipWithError("the scene was not duplicated");
             break;
         }
@@ -217,26 +262,28 @@ void sceneDuplicate(benchmark::State &state)
 // The middle scene moved a quarter of the track to the left and back again, one move an iteration.
 void sceneMove(benchmark::State &state)
 {
-    auto project = makeProject(int(state.range(0)), false, true);
-    const int middle = project->scenes.size() / 2;
-    const int quarter = project->scenes.size() / 4;
-    const QString moved = project->scenes.at(middle);
-    bool away = true;
+    KeptCase &kept =
+        caseFor("sceneMove", int(state.range(0)), [](int scenes) { return makeProject(scenes, false, true); });
+    Project &project = *kept.project;
+    const int middle = project.scenes.size() / 2;
+    const int quarter = project.scenes.size() / 4;
+    const QString moved = project.scenes.at(middle);
     for (auto _ : state) {
-        project->editor.moveScene(moved, away ? middle : quarter, away ? quarter : middle);
-        away = !away;
-        forgetEdit(state, project->doc->undoStack());
+        const bool away = kept.step++ % 2 == 0;
+        project.editor.moveScene(moved, away ? middle : quarter, away ? quarter : middle);
+        forgetEdit(state, project.doc->undoStack());
     }
-    if (project->doc->clipsOfTrackByPos(project->track).indexOf(moved) != (away ? middle : quarter))
+    if (project.doc->clipsOfTrackByPos(project.track).indexOf(moved) != (kept.step % 2 == 0 ? middle : quarter))
         state.SkipWithError("the scene did not move");
     state.SetComplexityN(state.range(0));
 }
 
 } // namespace
 
+// bench/timelineedit.sh runs each case and size in a process of its own.
 BENCHMARK(sceneSplit)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(sceneDuplicate)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(sceneMove)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(transitionChange)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneMove)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(transitionChange)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(durationChange)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(transitionForAll)->Arg(100)->Arg(1000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(transitionForAll)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <QtAlgorithms>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -107,22 +108,19 @@ const QString &ClipPropertyStore::keyOfSlot(int slot)
     return keyTable().texts.at(slot);
 }
 
+int ClipPropertyStore::slotCount()
+{
+    return keyTable().texts.size();
+}
+
 const QVariant *ClipPropertyStore::findSlot(int slot) const
 {
-    if (!containsSlot(slot))
-        return nullptr;
-    const auto found =
-        std::find_if(m_known.cbegin(), m_known.cend(), [slot](const Entry &entry) { return entry.slot == slot; });
-    return found == m_known.cend() ? nullptr : &found->value;
+    return containsSlot(slot) ? &m_known[size_t(placeOf(slot))].value : nullptr;
 }
 
 QVariant *ClipPropertyStore::findSlot(int slot)
 {
-    if (!containsSlot(slot))
-        return nullptr;
-    const auto found =
-        std::find_if(m_known.begin(), m_known.end(), [slot](const Entry &entry) { return entry.slot == slot; });
-    return found == m_known.end() ? nullptr : &found->value;
+    return containsSlot(slot) ? &m_known[size_t(placeOf(slot))].value : nullptr;
 }
 
 const QVariant *ClipPropertyStore::find(const QString &key) const
@@ -185,9 +183,7 @@ void ClipPropertyStore::remove(const QString &key)
     }
     if (!containsSlot(slot))
         return;
-    m_known.erase(
-        std::remove_if(m_known.begin(), m_known.end(), [slot](const Entry &entry) { return entry.slot == slot; }),
-        m_known.end());
+    m_known.erase(m_known.begin() + placeOf(slot));
     m_present &= ~bitOf(slot);
 }
 
@@ -195,12 +191,19 @@ void ClipPropertyStore::addMissing(const ClipPropertyStore &other)
 {
     const quint64 missing = other.m_present & ~m_present;
     if (missing != 0) {
-        // Reserved first, so that the array grows once to its final size.
-        m_known.reserve(m_known.size() + size_t(qPopulationCount(missing)));
+        // Both arrays are by slot: merged into one of the final size, allocated once.
+        std::vector<Entry> merged;
+        merged.reserve(m_known.size() + size_t(qPopulationCount(missing)));
+        auto own = m_known.begin();
         for (const Entry &entry : other.m_known) {
-            if (missing & bitOf(entry.slot))
-                m_known.push_back(entry);
+            if (!(missing & bitOf(entry.slot)))
+                continue;
+            for (; own != m_known.end() && own->slot < entry.slot; ++own)
+                merged.push_back(std::move(*own));
+            merged.push_back(entry);
         }
+        std::move(own, m_known.end(), std::back_inserter(merged));
+        m_known.swap(merged);
         m_present |= missing;
     }
     for (auto it = other.m_others.cbegin(); it != other.m_others.cend(); ++it) {

@@ -9,9 +9,13 @@
 // The property values of one clip. A project holds tens of thousands of clips with twenty-odd
 // properties each; a hash would allocate a node per property and free them one by one when the
 // project closes. Every clip key the project file knows has a fixed slot number instead, and a clip
-// keeps its values in one array of (slot, value) pairs; a key outside that table (a newer file's)
-// goes to a small hash of its own. It behaves as a QHash<QString, QVariant>: a key is present or
-// not, and a present key may hold an invalid value.
+// keeps its values in one array of (slot, value) pairs in the order of their slots; a key outside
+// that table (a newer file's) goes to a small hash of its own. It behaves as a QHash<QString,
+// QVariant>: a key is present or not, and a present key may hold an invalid value.
+//
+// A slot's place in the array is the count of present slots below it (the mask's bits), so a read
+// goes straight to its entry: a ripple reads a few properties of every later clip, and a search of
+// the array from its start would read most of its cache lines for each (a miss each at 10,000 clips).
 class ClipPropertyStore
 {
 public:
@@ -27,6 +31,8 @@ public:
     static int slotOf(QLatin1String key);
     // The text of a slot's key, one string shared by every clip.
     static const QString &keyOfSlot(int slot);
+    // How many slots there are: 0 .. slotCount() - 1.
+    static int slotCount();
 
     void reserve(int count) { m_known.reserve(size_t(count)); }
     int size() const { return int(m_known.size()) + m_others.size(); }
@@ -48,10 +54,10 @@ public:
     const QVariant *find(QLatin1String key) const;
 
     void insert(const QString &key, const QVariant &value);
-    // For a slot that is not present yet (a reader filling a fresh store).
+    // For a slot that is not present yet (a reader filling a fresh store), in any order of slots.
     void appendSlot(int slot, QVariant value)
     {
-        m_known.push_back(Entry{slot, std::move(value)});
+        m_known.insert(m_known.begin() + placeOf(slot), Entry{slot, std::move(value)});
         m_present |= bitOf(slot);
     }
     void remove(const QString &key);
@@ -85,11 +91,22 @@ private:
     };
 
     static quint64 bitOf(int slot) { return quint64(1) << slot; }
+    // Where the slot's entry is, or would go, in m_known: the present slots below it come first.
+    long placeOf(int slot) const { return long(bitCount(m_present & (bitOf(slot) - 1))); }
+    // The set bits counted in place: built for plain x86-64, the compiler's count is a library call.
+    static quint64 bitCount(quint64 bits)
+    {
+        bits -= (bits >> 1) & 0x5555555555555555ull;
+        bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+        bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+        return (bits * 0x0101010101010101ull) >> 56;
+    }
     const QVariant *findSlot(int slot) const;
     QVariant *findSlot(int slot);
 
+    // By slot.
     std::vector<Entry> m_known;
-    // One bit per slot held in m_known, so that a missing key is known without a search.
+    // One bit per slot held in m_known: whether a key is present, and where its entry is.
     quint64 m_present = 0;
     PropertyHash m_others;
 };

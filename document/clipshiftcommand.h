@@ -23,9 +23,9 @@
 class ClipShiftCommand : public AbstractUndoCommand
 {
 public:
-    // A move names its clip by uuid and, from the editor, carries the clip itself, which the editor
-    // holds already: the command then never looks a clip up by uuid. A move without its clip has it
-    // looked up once, when the command is made or extended.
+    // A move names its clip by uuid or, from the editor, carries the clip itself, which the editor
+    // holds already (then the uuid may be left empty): the command then never looks a clip up by uuid.
+    // A move without its clip has it looked up once, when the command is made or extended.
     struct Move
     {
         QString clipUuid;

@@ -122,26 +122,29 @@ private:
     void storeLocked(const QString &key, const QVariant &value);
 
     const Enums::ClipType m_type;
+    // What a ripple reads or writes for every clip it moves comes first, beside the object's start
+    // (and the shared pointer's counts just before it): at 10,000 clips each further cache line of a
+    // clip is a miss of its own.
+    std::atomic<bool> m_inDocument{false};
+    bool m_reverse = false;
+    mutable QReadWriteLock m_lock;
+    Time m_clipPos;
+    ClipPropertyStore m_properties;
     QString m_uuid;
+    Time m_leftTrim;
+    Time m_rightTrim;
+    double m_speed = 1.0;
+    Time m_mediaDuration;
     QString m_libUuid;
     QString m_trackUuid;
     QString m_filePath;
-    Time m_mediaDuration;
     QSize m_imageSize;
     int m_rotation = 0;
     bool m_fileMissing = false;
     bool m_imageAnimationSupport = false;
-    Time m_clipPos;
-    Time m_leftTrim;
-    Time m_rightTrim;
-    double m_speed = 1.0;
-    bool m_reverse = false;
-    mutable QReadWriteLock m_lock;
-    ClipPropertyStore m_properties;
+    bool m_hasAudioSubtrack = false;
     mutable QMutex m_tempLock;
     PropertyHash m_tempProperties;
-    bool m_hasAudioSubtrack = false;
-    std::atomic<bool> m_inDocument{false};
 };
 
 using DocClipPtr = QSharedPointer<DocClip>;

@@ -109,17 +109,30 @@ struct PosKey
     const QString &second;
 };
 
+// Uuids are copied from one string: the same clip's uuid shares the key's block, told by its address
+// without reading it. A moved clip's place is checked against its own entry, where the times are equal.
+bool sameUuid(const QString &a, const QString &b)
+{
+    return a.isSharedWith(b) || a == b;
+}
+
 // Whether the entry at `slot` comes before the key: by time, then by uuid (without copying either).
 bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
 {
     const Time at = positions.at(slot);
-    return at < key.first || (at == key.first && uuids.at(slot) < key.second);
+    if (at != key.first)
+        return at < key.first;
+    const QString &uuid = uuids.at(slot);
+    return !uuid.isSharedWith(key.second) && uuid < key.second;
 }
 
 bool entryAfter(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
 {
     const Time at = positions.at(slot);
-    return key.first < at || (at == key.first && key.second < uuids.at(slot));
+    if (at != key.first)
+        return key.first < at;
+    const QString &uuid = uuids.at(slot);
+    return !uuid.isSharedWith(key.second) && key.second < uuid;
 }
 
 // The first place in a track's order whose clip does not come before the key.
@@ -255,7 +268,7 @@ bool Document::moveInPosOrder(PosOrder &order, const QString &clipUuid, Time fro
 {
     const int slot = posOrderSlotNearLast(&order, order.positions, order.uuids, PosKey(from, clipUuid));
     const int count = order.uuids.size();
-    if (slot >= count || order.uuids.at(slot) != clipUuid)
+    if (slot >= count || !sameUuid(order.uuids.at(slot), clipUuid))
         return false;
     // A ripple moves clips without changing their order: the place stays and only its time changes,
     // so moving a whole track costs no shifting of the lists.

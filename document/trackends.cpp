@@ -66,6 +66,12 @@ public:
         return slot >= 0 && size_t(slot) < m_clips.size() && sameText(m_clips[size_t(slot)], clipUuid);
     }
 
+    // As holds(), told by the uuid's block alone: reads neither uuid's characters nor its size.
+    bool holdsShared(int slot, const QString &clipUuid) const
+    {
+        return slot >= 0 && size_t(slot) < m_clips.size() && m_clips[size_t(slot)].isSharedWith(clipUuid);
+    }
+
     void change(int slot, Time end)
     {
         size_t node = size_t(m_leaves + slot);
@@ -179,11 +185,16 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
             last->generation = m_generation;
         }
         Track *track = static_cast<Track *>(last->record);
-        for (const int slot : {last->slot - 1, last->slot + 1, last->slot}) {
-            if (track && track->holds(slot, clipUuid)) {
-                track->change(slot, end);
-                last->slot = slot;
-                return;
+        // The slots beside the last one are told by the uuid's block first: a text comparison with
+        // the slot on the wrong side would read the moved clip's uuid, a miss of its own per clip.
+        const int nearby[] = {last->slot - 1, last->slot + 1, last->slot};
+        for (const bool byText : {false, true}) {
+            for (const int slot : nearby) {
+                if (track && (byText ? track->holds(slot, clipUuid) : track->holdsShared(slot, clipUuid))) {
+                    track->change(slot, end);
+                    last->slot = slot;
+                    return;
+                }
             }
         }
     } else {

@@ -27,10 +27,17 @@ DocClipPtr ClipsAlongTrack::find(const QString &clipUuid)
         return {};
     // A pass walks its track forwards or backwards, so the next clip is a step either way.
     if (m_last >= 0) {
-        for (const int step : {1, -1, 0, 2, -2}) {
-            const int index = m_last + step;
-            if (index >= 0 && index < m_order.size() && sameUuid(m_order.at(index)->heldUuid(), clipUuid))
-                return takeAt(index);
+        // Told by the uuid's block first: a text comparison with a neighbour on the wrong side would
+        // read both uuids, each a miss of its own at 10,000 clips.
+        for (const bool byText : {false, true}) {
+            for (const int step : {1, -1, 0, 2, -2}) {
+                const int index = m_last + step;
+                if (index < 0 || index >= m_order.size())
+                    continue;
+                const QString &held = m_order.at(index)->heldUuid();
+                if (byText ? sameUuid(held, clipUuid) : held.isSharedWith(clipUuid))
+                    return takeAt(index);
+            }
         }
     }
     const DocClipPtr found = m_document->clip(clipUuid);

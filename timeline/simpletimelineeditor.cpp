@@ -201,7 +201,8 @@ private:
         }
         const Time from = clip->clipPos();
         slot = m_moves.size();
-        m_moves.append({clip->uuid(), from, from + delta, clip});
+        // Named by the clip alone: a copy of its uuid would count a reference in the uuid's own block.
+        m_moves.append({QString(), from, from + delta, clip});
         m_clips.push_back(clip.data());
         m_fromEdge.push_back(false);
     }

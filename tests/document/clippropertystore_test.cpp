@@ -3,8 +3,10 @@
 
 #include <QRectF>
 #include <QStringList>
+#include <QVector>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -86,6 +88,60 @@ TEST(ClipPropertyStore, AddMissingKeepsTheValuesAlreadyHeld)
     const QHash<QString, QVariant> expected{
         {PK::Speed, 2.0}, {PK::Autolevels, false}, {QStringLiteral("FutureKey"), 1}, {QStringLiteral("Another"), 5}};
     EXPECT_EQ(store.toHash(), expected);
+}
+
+// A reader fills a store slot by slot in the order of the file's keys, and a clip then takes its kind's
+// defaults: every known key, in shuffled order, against a hash of what each store was given.
+TEST(ClipPropertyStore, SlotsFilledInAnyOrderAndMergedAreFoundByKey)
+{
+    std::mt19937 random(20261217);
+    QVector<int> numbers;
+    for (int slot = 0; slot < ClipPropertyStore::slotCount(); ++slot)
+        numbers.append(slot);
+    ASSERT_GT(numbers.size(), 40);
+    for (int round = 0; round < 200; ++round) {
+        ClipPropertyStore store;
+        ClipPropertyStore defaults;
+        QHash<QString, QVariant> model;
+        QHash<QString, QVariant> defaultModel;
+        std::shuffle(numbers.begin(), numbers.end(), random);
+        for (const int slot : qAsConst(numbers)) {
+            const QString &key = ClipPropertyStore::keyOfSlot(slot);
+            const int choice = int(random() % 4);
+            if (choice == 0 || choice == 2) {
+                const QVariant value = valueNumber(int(random() % 1000));
+                store.appendSlot(slot, value);
+                model.insert(key, value);
+            }
+            if (choice >= 1) {
+                const QVariant value = valueNumber(int(random() % 1000) + 1000);
+                defaults.insert(key, value);
+                defaultModel.insert(key, value);
+            }
+        }
+        // A few taken out again, as a clip's store loses a key.
+        for (int removal = 0; removal < 3; ++removal) {
+            const QString &key = ClipPropertyStore::keyOfSlot(numbers.at(int(random() % numbers.size())));
+            store.remove(key);
+            model.remove(key);
+        }
+        ASSERT_EQ(store.toHash(), model) << "round " << round;
+        store.addMissing(defaults);
+        for (auto it = defaultModel.cbegin(); it != defaultModel.cend(); ++it) {
+            if (!model.contains(it.key()))
+                model.insert(it.key(), it.value());
+        }
+        ASSERT_EQ(store.size(), model.size()) << "round " << round;
+        for (const int slot : qAsConst(numbers)) {
+            const QString &key = ClipPropertyStore::keyOfSlot(slot);
+            ASSERT_EQ(store.containsSlot(slot), model.contains(key))
+                << "round " << round << " key " << key.toStdString();
+            ASSERT_EQ(store.valueOfSlot(slot), model.value(key)) << "round " << round << " key " << key.toStdString();
+            const QVariant *held = store.atSlot(slot);
+            ASSERT_EQ(held != nullptr, model.contains(key));
+        }
+        ASSERT_EQ(store.toHash(), model) << "round " << round;
+    }
 }
 
 TEST(ClipPropertyStore, ForEachMutableChangesTheHeldValues)
