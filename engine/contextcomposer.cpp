@@ -127,6 +127,8 @@ void contextcomposer::setRenderNow(bool renderNow)
 void contextcomposer::dropClipStates()
 {
     m_context->dropClipStates({});
+    if (decoderpool *decoders = m_context->decoders())
+        decoders->releaseHeldFrames();
     std::lock_guard<std::mutex> lock(m_lock);
     m_photoPixmaps.clear();
 }

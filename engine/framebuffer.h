@@ -7,7 +7,7 @@
 
 // One picture of the frame queue: premultiplied ARGB32 pixels in native byte order, rows top to
 // bottom with a stride of exactly 4 x width. The pixels are allocated 16-byte aligned and travel
-// between the queue, the free pool and the consumer without being copied; whoever holds the buffer
+// between the queue, the frame pool and the consumer without being copied; whoever holds the buffer
 // frees it (free()).
 struct FrameBuffer
 {
@@ -16,6 +16,7 @@ struct FrameBuffer
     qint64 position = 0; // ticks
     uchar *pixels = nullptr;
     std::size_t capacityBytes = 0; // what was allocated, at least width x height x 4
+    int poolGeneration = 0;        // the pool's clearings before the block was allocated
 
     bool isNull() const { return pixels == nullptr; }
     std::size_t bytesNeeded() const { return std::size_t(width) * std::size_t(height) * 4; }

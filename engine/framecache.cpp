@@ -47,6 +47,7 @@ framecache::framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr
     , m_applyEvent(WinEvent::create())
     , m_workEvent(WinEvent::create())
     , m_wakeEvent(WinEvent::create())
+    , m_pool(FramePool::create(m_queueLimit + SpareBuffers))
     , m_frameSize(frameSize)
 {
     m_composer->setExporting(exporting);
@@ -231,6 +232,12 @@ void framecache::applySettings()
     if (sizeChanged) {
         composer.resize(size);
         m_cropSources.clearImage();
+    }
+    if (documentChanged) {
+        // The frames of the document before go, and the memory kept for them: the new one may never
+        // play (an empty one composes nothing), or play at another size.
+        m_pool->clear();
+        emptyQueue();
     }
     if (!sizeChanged && !documentChanged && !modeChanged)
         return;
@@ -585,14 +592,14 @@ int framecache::preRender()
         PlayStartLog::step("frame not decoded yet; position ms", m_scene.position().ticks() / 10000);
         return WaitMs;
     }
-    // An export takes every frame in order: the next frames decode while this one composes, so
-    // the next pass seldom waits for a decoder.
-    if (m_exporting)
-        composer.prepareAhead(m_scene, nextPosition());
+    // The frames are composed in order, for an export and for the preview's queue alike: the next
+    // frames decode while this one composes, so the next pass seldom waits for a decoder (on two
+    // cores, composing and decoding in turn left one of them idle most of each frame).
+    composer.prepareAhead(m_scene, nextPosition());
 
     const QSize size = composer.frameSize();
     FrameBuffer buffer;
-    if (!takeFreeBuffer(buffer, size)) {
+    if (!m_pool->take(buffer, size)) {
         m_stopRequested = true;
         return WaitMs;
     }
@@ -661,10 +668,10 @@ qint64 framecache::firstQueuedPosition() const
     return m_queue.empty() ? NoPosition : m_queue.front().position;
 }
 
-void framecache::moveQueueToFreePoolLocked()
+void framecache::moveQueueToPoolLocked()
 {
-    for (FrameBuffer &buffer : m_queue)
-        m_freePool.push_back(buffer);
+    for (const FrameBuffer &buffer : m_queue)
+        m_pool->give(buffer);
     m_queue.clear();
 }
 
@@ -674,7 +681,7 @@ void framecache::emptyQueue()
         std::lock_guard<std::mutex> queueLock(m_queueLock);
         std::lock_guard<std::mutex> frameLock(m_frameLock);
         m_cacheDepth.store(0);
-        moveQueueToFreePoolLocked();
+        moveQueueToPoolLocked();
     }
     m_composedToEnd.store(false);
     m_aheadReady.store(false);
@@ -683,29 +690,6 @@ void framecache::emptyQueue()
     if (m_playing.load())
         armQuickStart();
     restartSinceRenderNow();
-}
-
-bool framecache::takeFreeBuffer(FrameBuffer &buffer, const QSize &size)
-{
-    const std::size_t needed = std::size_t(size.width()) * std::size_t(size.height()) * 4;
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        if (!m_freePool.empty()) {
-            buffer = m_freePool.front();
-            m_freePool.erase(m_freePool.begin());
-        }
-    }
-    buffer.width = size.width();
-    buffer.height = size.height();
-    if (!buffer.isNull() && buffer.capacityBytes >= needed)
-        return true;
-    if (buffer.isNull())
-        m_bufferCount.fetch_add(1);
-    if (!buffer.allocate(needed)) {
-        m_bufferCount.fetch_sub(1);
-        return false;
-    }
-    return true;
 }
 
 void framecache::appendFrame(FrameBuffer buffer, bool good, bool last)
@@ -722,7 +706,7 @@ void framecache::appendFrame(FrameBuffer buffer, bool good, bool last)
             std::memset(buffer.pixels, 0, buffer.bytesNeeded());
     }
     if (!m_queue.empty() && m_queue.back().position > buffer.position)
-        moveQueueToFreePoolLocked();
+        moveQueueToPoolLocked();
     m_queue.push_back(buffer);
     // Under the lock with the frame, so that no present takes the dry queue after it for a stall.
     if (last)
@@ -879,7 +863,7 @@ void framecache::presentAt(qint64 time)
         // The last frame of the document is never late: it stays on screen past the end.
         const bool atEnd = m_composedToEnd.load();
         while (!m_queue.empty() && m_queue.front().position + period <= time && !(atEnd && m_queue.size() == 1)) {
-            m_freePool.push_back(m_queue.front());
+            m_pool->give(m_queue.front());
             m_queue.pop_front();
             changed = true;
         }
@@ -915,10 +899,7 @@ void framecache::presentAt(qint64 time)
         }
         if (m_presentedPosition.exchange(first.position) != first.position) {
             PlayStartLog::end("first frame presented; position ms", first.position / 10000);
-            m_presentedImage = std::make_shared<QImage>(first.wrap());
-            if (!m_current.isNull())
-                m_freePool.push_back(m_current);
-            m_current = first;
+            m_presentedImage = m_pool->share(first);
             m_queue.pop_front();
             changed = true;
         }
@@ -960,14 +941,14 @@ std::shared_ptr<QImage> framecache::takeFrame(qint64 time)
                 const FrameBuffer first = m_queue.front();
                 m_queue.pop_front();
                 if (time < first.position + period) {
-                    if (!m_current.isNull())
-                        m_freePool.push_back(m_current);
-                    m_current = first;
-                    image = std::make_shared<QImage>(first.wrap());
+                    // Kept until the next take as well: takers copy the picture, or a shallow copy
+                    // of it, before they take the next.
+                    image = m_pool->share(first);
+                    m_presentedImage = image;
                     m_presentedPosition.store(first.position);
                     break;
                 }
-                m_freePool.push_back(first);
+                m_pool->give(first);
             }
         }
     }
@@ -985,15 +966,10 @@ void framecache::releaseGpuResources()
 void framecache::freeAllBuffers()
 {
     std::lock_guard<std::mutex> lock(m_queueLock);
-    for (FrameBuffer &buffer : m_queue)
-        buffer.free();
-    for (FrameBuffer &buffer : m_freePool)
-        buffer.free();
-    m_current.free();
-    m_queue.clear();
-    m_freePool.clear();
-    m_bufferCount.store(0);
+    m_pool->clear();
+    moveQueueToPoolLocked();
     std::lock_guard<std::mutex> frameLock(m_frameLock);
+    // A frame a painter still holds frees its buffer when it lets it go.
     m_presentedImage.reset();
     m_frontImage.reset();
     m_backImage.reset();

@@ -3,6 +3,7 @@
 #include "engine/cachestatemeter.h"
 #include "engine/cropsourcestore.h"
 #include "engine/framebuffer.h"
+#include "engine/framepool.h"
 #include "engine/playbackscene.h"
 #include "engine/zepcore.h"
 
@@ -46,7 +47,8 @@ class Clock;
 //   few its interface marks GUI or any thread), the queue's tail.
 // - m_reverseLock: m_preparingReverse, m_declinedReverse (the thread starts preparations, the GUI
 //   thread cancels them, seeks and plays).
-// - m_queueLock: m_queue, m_freePool, m_current, m_presentedImage.
+// - m_queueLock: m_queue, m_presentedImage.
+// - the frame pool locks itself (taken inside the others): the buffers out of the queue.
 // - m_frameLock (taken inside m_queueLock, never the other way): m_frontImage, m_backImage.
 // - m_settingsLock (never taken inside the others): m_requestedDocument, m_requestedFocusUuid,
 //   m_requestedMode, m_frameSize; m_seekSinceDocument, and m_pendingSeek where a seek or a new
@@ -58,7 +60,7 @@ class Clock;
 //   before a stall is never made after the stall held the clock.
 // - atomics: the rest, read and written from any thread.
 // - set before the thread starts and then only read: m_composer, m_queueLimit, m_exporting, the
-//   events, m_now.
+//   events, m_now, m_pool.
 class framecache : public std::enable_shared_from_this<framecache>
 {
 public:
@@ -106,6 +108,9 @@ public:
     // rate they are shown at: the queue then keeps its half second while playing. Slower ones start
     // as any other play.
     static constexpr double DecodeAheadStartRate = 1.0;
+    // The buffers the pool keeps beyond the queue's: the frame on screen, the one being composed,
+    // and one more for a painter that still holds the frame shown before.
+    static constexpr int SpareBuffers = 3;
 
     framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio, const QSize &frameSize,
                int queueLimit, bool exporting, MillisecondSource now);
@@ -166,7 +171,11 @@ public:
     int cacheDepth() const { return m_cacheDepth.load(); }
     int queuedFrames() const;
     qint64 firstQueuedPosition() const;
-    int bufferCount() const { return m_bufferCount.load(); }
+    int bufferCount() const { return m_pool->liveBuffers(); }
+    // The buffers the queue's pool allocated since the thread was made; it keeps at most
+    // bufferBound() of them.
+    int bufferAllocations() const { return m_pool->allocations(); }
+    int bufferBound() const { return m_pool->bound(); }
     // Presents that found no frame due: the queue ran dry while playing.
     int starvedPresents() const { return m_starvedPresents.load(); }
     int queueLimit() const { return m_queueLimit; }
@@ -193,8 +202,7 @@ private:
     QVector<QPair<DocClipPtr, Time>> upcomingEntries() const;
     bool seekFromQueue(qint64 position);
     void emptyQueue();
-    void moveQueueToFreePoolLocked();
-    bool takeFreeBuffer(FrameBuffer &buffer, const QSize &size);
+    void moveQueueToPoolLocked();
     // last: no frame of the playable range comes after this one.
     void appendFrame(FrameBuffer buffer, bool good, bool last);
     void updateCacheState();
@@ -241,6 +249,7 @@ private:
     const std::shared_ptr<WinEvent> m_applyEvent;
     const std::shared_ptr<WinEvent> m_workEvent;
     const std::shared_ptr<WinEvent> m_wakeEvent;
+    const std::shared_ptr<FramePool> m_pool;
 
     // Frame-cache thread.
     bool m_retry = false;
@@ -284,7 +293,6 @@ private:
     std::atomic<qint64> m_rangeStart{0};
     std::atomic<qint64> m_rangeEnd{0};
     std::atomic<qint64> m_sinceRenderNowMs{NoPosition};
-    std::atomic<int> m_bufferCount{0};
     std::atomic<int> m_starvedPresents{0};
     // Paused after a render-now: only the frames a play would start from are composed ahead
     // (decodeAheadFrames), and a seek composes its picture anew instead of taking it from them, so
@@ -313,8 +321,8 @@ private:
 
     mutable std::mutex m_queueLock;
     std::deque<FrameBuffer> m_queue;
-    std::vector<FrameBuffer> m_freePool;
-    FrameBuffer m_current;
+    // Over the buffer of the frame shown (or taken) last, which goes back to the pool once nobody
+    // holds it.
     std::shared_ptr<QImage> m_presentedImage;
 
     std::mutex m_frameLock;

@@ -25,9 +25,10 @@ public:
     // exact: wait for every active video clip's own frame (render-now); otherwise clips whose media
     // cannot be decoded are not waited for.
     virtual bool framesReady(playbackscene &scene, bool exact) = 0;
-    // Export, once the scene's frames are ready and before they are composed: keeps those frames
-    // for compose() and starts decoding the frames at next, so that the decoders work while this
-    // thread composes. Composers without decoders of their own need not do anything.
+    // Once the scene's frames are ready and before they are composed (composing ahead in order, for
+    // an export or the preview's queue): keeps those frames for compose() and starts decoding the
+    // frames at next, so that the decoders work while this thread composes. dropClipStates() lets
+    // the kept frames go. Composers without decoders of their own need not do anything.
     virtual void prepareAhead(playbackscene &scene, Time next)
     {
         (void)scene;

@@ -297,6 +297,16 @@ int mediaprocessor::bufferCount() const
     return m_cache ? m_cache->bufferCount() : 0;
 }
 
+int mediaprocessor::bufferAllocations() const
+{
+    return m_cache ? m_cache->bufferAllocations() : 0;
+}
+
+int mediaprocessor::bufferBound() const
+{
+    return m_cache ? m_cache->bufferBound() : 0;
+}
+
 int mediaprocessor::starvedPresents() const
 {
     return m_cache ? m_cache->starvedPresents() : 0;

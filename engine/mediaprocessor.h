@@ -106,6 +106,9 @@ public:
     int queuedFrames() const;
     qint64 firstQueuedPosition() const;
     int bufferCount() const;
+    // The frame buffers allocated since the thread was made, and how many its pool keeps at most.
+    int bufferAllocations() const;
+    int bufferBound() const;
     int starvedPresents() const;
     bool isRunning() const { return m_thread.isRunning(); }
 

@@ -218,6 +218,20 @@ double processCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Minor page faults of the whole process so far: first writes to fresh memory, every thread.
+long processMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The steady state of playing: the faults between these presented frames (the first fill of the
+// queue and the start lie before the first). The start: from play to the first of them.
+constexpr int FaultsFromFrame = 60;
+constexpr int FaultsToFrame = 360;
+constexpr int StartFaultsToFrame = 30;
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -316,6 +330,10 @@ int main(int argc, char **argv)
     double cpuAtStop = 0;
     double firstPresentedMs = -1;
     double firstNewPictureMs = -1;
+    long faultsAtPlay = -1;
+    long faultsAtStartEnd = -1;
+    long faultsAtFrom = -1;
+    long faultsAtTo = -1;
     widget.afterPaint = [&] {
         // The picture that was painted: its number tells the media time it shows, whatever the
         // engine says of it.
@@ -333,6 +351,12 @@ int main(int argc, char **argv)
         lastPresented = presented;
         latestPresented = std::max(latestPresented, presented);
         ++frames;
+        if (frames == StartFaultsToFrame)
+            faultsAtStartEnd = processMinorFaults();
+        if (frames == FaultsFromFrame)
+            faultsAtFrom = processMinorFaults();
+        if (frames == FaultsToFrame)
+            faultsAtTo = processMinorFaults();
         if (presented >= documentEnd)
             ++beyondEnd;
         if (firstPresentedMs < 0)
@@ -382,6 +406,7 @@ int main(int argc, char **argv)
         firstPicture.stop();
         QTimer::singleShot(playAfterMs, &app, [&] {
             cpuAtPlay = processCpuSeconds();
+            faultsAtPlay = processMinorFaults();
             wall.start();
             player->onPlay();
             if (parser.isSet(shotOption)) {
@@ -418,6 +443,15 @@ int main(int argc, char **argv)
                 playedMs > 0 ? (cpuAtStop - cpuAtPlay) * 1000.0 / playedMs : 0.0);
     std::printf("processor time before play (start-up, first picture, paused): %.2f s; from stop to the end: %.2f s\n",
                 cpuAtPlay, cpuAtEnd - cpuAtStop);
+    if (faultsAtStartEnd >= 0) {
+        std::printf("minor page faults from play to presented frame %d: %ld\n", StartFaultsToFrame,
+                    faultsAtStartEnd - faultsAtPlay);
+    }
+    if (faultsAtTo >= 0) {
+        std::printf("minor page faults from presented frame %d to %d: %ld, %.1f per frame\n", FaultsFromFrame,
+                    FaultsToFrame, faultsAtTo - faultsAtFrom,
+                    double(faultsAtTo - faultsAtFrom) / (FaultsToFrame - FaultsFromFrame));
+    }
     std::printf("first frame presented %.0f ms after play, first new picture %.0f ms after play\n", firstPresentedMs,
                 firstNewPictureMs);
     if (seeking)

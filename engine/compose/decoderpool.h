@@ -69,6 +69,8 @@ public:
     // readers can go on to the next position (or be released) while that position is composed:
     // frame() gives a held frame for the time it answered. The next hold replaces them.
     void holdFrames(const QHash<QString, DocClipPtr> &clips, Time position);
+    // Lets the held frames go (a seek or an edit: the clips may read other media at those times now).
+    void releaseHeldFrames() { m_held.clear(); }
 
     // Clips about to enter (by clip uuid) and the media time each will first be composed at: their
     // readers are opened (or taken idle) and that frame decoded on the global pool, so that a cut or

@@ -614,6 +614,83 @@ TEST_F(MediaProcessorTest, FramesFollowTheClockWithAtMostOneBufferBeyondTheLimit
     EXPECT_EQ(mostBuffers, Limit + 1);
 }
 
+// Ten seconds of play: every frame is read back into a buffer the queue had before, none into a
+// fresh one, once the queue was filled; the buffers allocated stay within the queue's length and
+// the few beyond it (the frame on screen, the one being composed, one a painter still holds).
+TEST_F(MediaProcessorTest, ALongPlayReadsEveryFrameBackIntoTheSameFewBuffers)
+{
+    constexpr int Spare = 3;
+    project.addClip(0);
+    project.addClip(10); // twenty seconds, so that the queue stays full over the ten
+    start(&project.doc);
+    playUntilFull();
+    std::shared_ptr<QImage> heldByAPainter;
+    int allocatedAfterFirstSecond = 0;
+    for (int step = 1; step <= 300; ++step) {
+        clock->advanceMs(33);
+        processor.presentByClock();
+        ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; })) << "step " << step;
+        // Every other frame is held on until the queue was refilled after the next one was shown, as
+        // a slow painter would.
+        if (step % 2) {
+            heldByAPainter = processor.frontFrame();
+            processor.releaseFrontFrame();
+        } else {
+            heldByAPainter.reset();
+        }
+        if (step == 30)
+            allocatedAfterFirstSecond = processor.bufferAllocations();
+    }
+    EXPECT_EQ(processor.bufferAllocations(), allocatedAfterFirstSecond);
+    EXPECT_LE(processor.bufferAllocations(), Limit + Spare);
+    EXPECT_EQ(processor.bufferBound(), Limit + Spare);
+}
+
+// A presented frame that somebody still holds (a painter, a screenshot) keeps its picture while
+// later frames are composed: its buffer goes back to the queue only once it is let go.
+TEST_F(MediaProcessorTest, AShownFrameStillHeldKeepsItsPictureWhileLaterFramesAreComposed)
+{
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    clock->advanceMs(100);
+    processor.presentByClock();
+    const std::shared_ptr<QImage> held = processor.frontFrame();
+    processor.releaseFrontFrame();
+    ASSERT_TRUE(held);
+    const qint64 shownMs = StubFrameComposer::millisecondsOf(*held);
+    ASSERT_EQ(shownMs, processor.presentedPosition() / Time::TicksPerMsec);
+
+    // Three queues' worth of frames, each composed into a buffer shown or dropped before.
+    for (int step = 1; step <= 3 * Limit; ++step) {
+        clock->advanceMs(33);
+        processor.presentByClock();
+        ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; })) << "step " << step;
+    }
+    EXPECT_NE(frontMs(), shownMs);
+    EXPECT_EQ(StubFrameComposer::millisecondsOf(*held), shownMs);
+}
+
+// A new document lets the buffers of the one before go, those queued and those kept for reuse; a
+// document that composes nothing keeps none.
+TEST_F(MediaProcessorTest, ANewDocumentFreesTheFramesOfTheOneBefore)
+{
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    clock->advanceMs(100);
+    processor.presentByClock();
+    processor.pause();
+    ASSERT_GE(processor.bufferCount(), Limit);
+
+    ClipsProject &empty = nextProject; // no clips
+    processor.setDocument(&empty.doc);
+    ASSERT_TRUE(waitUntil([&] { return frontMs() == -1; }));
+    // The picture on screen stays (black) until a frame of the new document replaces it.
+    EXPECT_LE(processor.bufferCount(), 1);
+    EXPECT_EQ(processor.queuedFrames(), 0);
+}
+
 TEST_F(MediaProcessorTest, FreezingTwiceReleasesTheGpuOnceAndComposesNothing)
 {
     project.addClip(0);

@@ -26,7 +26,9 @@
 #include "engine/encodingcomposer.h"
 #include "engine/export/exportsource.h"
 #include "engine/export/mediaencoder.h"
+#include "engine/framecache.h"
 #include "engine/import/mediaimporter.h"
+#include "engine/mediaprocessor.h"
 #include "engine/thumbs/thumbgenerator.h"
 #include "engine/winevent.h"
 #include "foundation/propertykeys.h"
@@ -35,7 +37,9 @@
 #include "render/rendertarget.h"
 #include "tests/engine/composefixtures.h"
 #include "tests/engine/numberedmedia.h"
+#include "tests/engine/passwatch.h"
 #include "tests/support/glcontext.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/mediafiles.h"
 
 #include <QCoreApplication>
@@ -514,6 +518,88 @@ TEST_F(SourceFrames, PreviewShowsTheSourceFrameOfEachMediaTime)
         context->decoders()->update({}, Time(0));
         context->dropClipStates({});
     }
+}
+
+// Played through the preview's frame queue from a paused seek, as the player page plays: each frame
+// presented at its time shows the source frame of its media time, over many more frames than the
+// queue holds (each buffer read back into again and again, the next frame decoding while one is
+// composed), and a frame a painter still holds keeps its picture meanwhile.
+TEST_F(SourceFrames, PreviewPlayedFromASeekPresentsTheSourceFrameOfEachTime)
+{
+    constexpr int QueueLimit = 6;
+    constexpr int FromFrame = 4;
+    constexpr double Period = 1e7 / 30;
+    const numbered::Reference ref = numbered::reference(sourceFolder(), QStringLiteral("h264_30.mp4"));
+    ASSERT_TRUE(ref.problem.isEmpty()) << ref.problem.toStdString();
+    const MediaLibraryItem item = [&] {
+        MediaLibraryItem made = imported(ref.path);
+        made.uuid = QUuid::createUuid().toString();
+        return made;
+    }();
+    Document document(DocType::Simple, 16.0 / 9.0);
+    document.libraryModel()->mergeItems({item});
+    ASSERT_FALSE(document
+                     .createClip(Enums::VideoClip, document.mainVideoTrack(true), item.uuid, Time(0), Time(),
+                                 {{PK::BlurBackground, false}})
+                     .isEmpty());
+
+    rendercontext::registerTextFonts();
+    auto context = std::make_shared<rendercontext>();
+    ASSERT_EQ(context->init(PreviewFrameSize, rendercontext::Play), S_OK);
+    auto clock = std::make_shared<kvtest::ManualClock>();
+    PassWatch watch;
+    mediaprocessor processor;
+    processor.setPassObserver(watch.observer());
+    processor.setClock(clock);
+    processor.initialize(context, PreviewFrameSize, QueueLimit, false);
+    processor.setFramePeriod(Period);
+    processor.setFrameSize(PreviewFrameSize);
+    processor.setDocument(&document);
+    const auto position = [&](int frame) { return qint64(std::llround(frame * Period)); };
+    processor.setCurrentPosition(position(FromFrame));
+    ASSERT_TRUE(watch.waitUntil([&] { return processor.firstQueuedPosition() == position(FromFrame); }, 60000));
+    processor.play();
+
+    const QRectF area = numbered::placedArea(ref.shown, PreviewFrameSize);
+    const int frames = int(std::llround(double(ref.length) * 30));
+    std::shared_ptr<QImage> held;
+    int heldNumber = -1;
+    int wrong = 0;
+    QStringList firstWrong;
+    for (int frame = FromFrame; frame < frames; ++frame) {
+        SCOPED_TRACE(frame);
+        qint64 next = framecache::NoPosition;
+        ASSERT_TRUE(watch.waitUntil(
+            [&] {
+                next = processor.firstQueuedPosition();
+                return next != framecache::NoPosition;
+            },
+            60000));
+        // One frame after the other on the rate's grid from the position sought.
+        ASSERT_NEAR(double(next), position(FromFrame) + (frame - FromFrame) * Period, 1.0);
+        processor.presentAt(next + 1);
+        ASSERT_EQ(processor.presentedPosition(), next);
+        const std::shared_ptr<QImage> front = processor.frontFrame();
+        const int shown = front ? numbered::readNumber(front->convertToFormat(QImage::Format_RGB32), area) : -1;
+        if (frame == FromFrame + 2) {
+            held = front;
+            heldNumber = shown;
+        }
+        processor.releaseFrontFrame();
+        // The position is the grid's time in whole ticks: the frame shows the source frame of that time.
+        const int expected = numbered::expectedNumber(ref, (long double)frame / 30, false);
+        if (shown != expected) {
+            ++wrong;
+            if (firstWrong.size() < 4)
+                firstWrong << QStringLiteral("frame %1 shows %2, not %3").arg(frame).arg(shown).arg(expected);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << firstWrong.join("; ").toStdString();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(heldNumber, FromFrame + 2);
+    EXPECT_EQ(numbered::readNumber(held->convertToFormat(QImage::Format_RGB32), area), heldNumber);
+    EXPECT_LE(processor.bufferAllocations(), processor.bufferBound());
+    processor.shutdown();
 }
 
 // Thumbnails show the frame of their position upright, at the shape players show it.
