@@ -95,19 +95,28 @@ private:
     playercore *m_preview;
 };
 
-// The time the calling thread has waited for a processor so far (the kernel's run-queue clock), ms.
-qint64 runQueueWaitMs()
+// The calling thread's clocks so far, ms: on a processor, and waiting for one (the kernel's schedstat).
+struct ThreadClocks
+{
+    qint64 runMs = 0;
+    qint64 queuedMs = 0;
+};
+
+ThreadClocks threadClocks()
 {
     QFile file(QStringLiteral("/proc/thread-self/schedstat"));
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() / 1000000 : 0;
+    if (fields.size() < 2)
+        return {};
+    return {fields.at(0).toLongLong() / 1000000, fields.at(1).toLongLong() / 1000000};
 }
 
 // Measures how late the GUI thread's event loop turns a repeating timer. The time the thread stood
 // ready while other processes of a loaded machine had the processors is not the dialog's and is
-// taken off; a GUI thread that waits (sleeps, blocks) is late by all of it.
+// taken off; a GUI thread that waits (sleeps, blocks, syncs a file) is late by all of it. The latest
+// tick is told as its parts, so a failure says whether the thread worked or waited.
 class TickWatch : public QObject
 {
 public:
@@ -115,9 +124,19 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 gap = m_clock.restart();
-            const qint64 queued = runQueueWaitMs();
-            m_latestMs = std::max(m_latestMs, gap - TickMs - (queued - m_queuedMs));
-            m_queuedMs = queued;
+            const ThreadClocks clocks = threadClocks();
+            const qint64 queued = clocks.queuedMs - m_clocks.queuedMs;
+            const qint64 late = gap - TickMs - queued;
+            if (late > m_latestMs) {
+                const qint64 ran = clocks.runMs - m_clocks.runMs;
+                m_latestParts = QStringLiteral("a gap of %1 ms: %2 ms on a processor, %3 ms ready, %4 ms waiting")
+                                    .arg(gap)
+                                    .arg(ran)
+                                    .arg(queued)
+                                    .arg(std::max<qint64>(0, gap - ran - queued));
+            }
+            m_latestMs = std::max(m_latestMs, late);
+            m_clocks = clocks;
             ++m_ticks;
         });
         restart();
@@ -127,18 +146,21 @@ public:
     void restart()
     {
         m_clock.start();
-        m_queuedMs = runQueueWaitMs();
+        m_clocks = threadClocks();
         m_latestMs = 0;
+        m_latestParts.clear();
     }
     int ticks() const { return m_ticks; }
     qint64 latestMs() const { return m_latestMs; }
+    QString latestParts() const { return m_latestParts; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     int m_ticks = 0;
     qint64 m_latestMs = 0;
-    qint64 m_queuedMs = 0;
+    QString m_latestParts;
+    ThreadClocks m_clocks;
 };
 
 } // namespace
@@ -211,7 +233,11 @@ TEST_F(ExportDialogPreview, TheExportStartsOnTheFrozenNoticeWhileTheGuiThreadTur
     auto dialog = makeQuickDialog(&host, "frozen");
     TickWatch ticks;
     qint64 latestBeforeNotice = -1;
-    QObject::connect(preview.get(), &playercore::frozen, &ticks, [&] { latestBeforeNotice = ticks.latestMs(); });
+    QString latestPartsBeforeNotice;
+    QObject::connect(preview.get(), &playercore::frozen, &ticks, [&] {
+        latestBeforeNotice = ticks.latestMs();
+        latestPartsBeforeNotice = ticks.latestParts();
+    });
     pressExportWhileHeld(*dialog, ticks);
 
     EXPECT_EQ(dialog->currentPage(), ExportDialog::ProgressPage);
@@ -225,7 +251,8 @@ TEST_F(ExportDialogPreview, TheExportStartsOnTheFrozenNoticeWhileTheGuiThreadTur
     gate.open();
     ASSERT_TRUE(waitFor([&] { return starts.load() > 0; }));
     EXPECT_GE(latestBeforeNotice, 0);
-    EXPECT_LE(latestBeforeNotice, LatestTickMs) << "the GUI thread waited for the preview";
+    EXPECT_LE(latestBeforeNotice, LatestTickMs)
+        << "the GUI thread waited for the preview: " << latestPartsBeforeNotice.toStdString();
     EXPECT_EQ(noticesAtFirstStart.load(), 1);
     EXPECT_TRUE(preview->isFrozen()) << "the export composes while the preview is frozen";
 
