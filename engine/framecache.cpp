@@ -584,10 +584,6 @@ int framecache::preRender()
 
     m_scene.rebuild();
     composer.prepare(m_scene);
-    if (lookAheadDue()) {
-        composer.prepareEntering(upcomingEntries());
-        m_lookAheadAt = m_scene.position().ticks();
-    }
     if (!composer.framesReady(m_scene, false)) {
         PlayStartLog::step("frame not decoded yet; position ms", m_scene.position().ticks() / 10000);
         return WaitMs;
@@ -610,6 +606,12 @@ int framecache::preRender()
                              composer.focusClipUuid());
     const Time next = nextPosition();
     appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load());
+    // The clips entering later open once the frame at hand is queued: opened beside it, their
+    // readers took most of two cores while the first frame of an export or a playback waited.
+    if (lookAheadDue()) {
+        composer.prepareEntering(upcomingEntries());
+        m_lookAheadAt = m_scene.position().ticks();
+    }
     PlayStartLog::step("frame queued; position ms", m_scene.position().ticks() / 10000);
     if (clock && m_playing.load() && !clock->isRunning())
         countFrameBeforeStart();
