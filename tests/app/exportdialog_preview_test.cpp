@@ -216,8 +216,12 @@ protected:
         ASSERT_TRUE(waitFor([&] { return ticks.ticks() >= from + TicksWhileHeld; }, 20000));
     }
 
-    // The thread has seen what it was asked and composes.
-    bool previewThaws() { return gate.waitPasses(3) && !preview->isFrozen(); }
+    // The thread has seen what it was asked and composes. The dialog asks for the thaw in an event
+    // of its own, which may still be queued when the result page shows: events turn until then.
+    bool previewThaws()
+    {
+        return waitFor([&] { return !preview->isFrozen(); }, 20000) && gate.waitPasses(3) && !preview->isFrozen();
+    }
 
     PassGate gate;
     std::unique_ptr<playercore> preview;
