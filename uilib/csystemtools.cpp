@@ -161,7 +161,9 @@ QWidget *CSystemTools::boxParent(QWidget *parent) const
     QWidget *active = QApplication::activeWindow();
     auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
     const bool activeIsSplash = app && active && active == static_cast<QWidget *>(app->startScreen());
-    if ((kParentPolicy & kParentActiveWindow) && active && !activeIsSplash)
+    // A window just hidden (a progress window closed as its job ended) can still be the active one
+    // until the activation change arrives; a box parented to it would wait for it to show again.
+    if ((kParentPolicy & kParentActiveWindow) && active && !activeIsSplash && active->isVisible())
         return active;
     QWidget *main = mainWindow();
     if (main && ((kParentPolicy & kParentHiddenMainWindow) ||
