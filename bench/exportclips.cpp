@@ -6,8 +6,8 @@
 //                              of that many 2 s clips of the reference files (cycled), each joined to
 //                              the next by a 1 s dissolve, so every second shows one cut, as the
 //                              peer's does
-//   Ours/clipsLong/3           the same edit with 3 clips as long as the 300-clip edit (100 s each
-//                              and the last one's second more), from copies of the reference files
+//   Ours/clipsLong/3           the same edit of 3 clips, as long as the 300-clip edit (101 s each,
+//                              overlapping by a second), from copies of the reference files
 //                              looped to 102 s: the export a 300-clip one is held to, at its length
 // Each reports wall and CPU seconds (user + system, every thread), the peak resident memory of the
 // export (ours: the process's peak reset just before it starts, /proc/self/clear_refs), the minor
