@@ -299,8 +299,8 @@ void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip
 void SimpleTimelineEditor::gatherAttached(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const
 {
     // A const list: a loop over a temporary one would detach it, allocating even when it is empty.
-    const QStringList attached = clip->attachedClipUuids();
-    for (const QString &uuid : attached) {
+    const QStringList uuids = clip->attachedClipUuids();
+    for (const QString &uuid : uuids) {
         const DocClipPtr attached = m_document->clip(uuid);
         if (attached)
             batch.add(attached, delta);
