@@ -880,11 +880,10 @@ void framecache::presentAt(qint64 time)
     presentDue(time, true);
 }
 
-bool framecache::presentDue(qint64 time, bool holdWhenDry)
+void framecache::presentDue(qint64 time, bool holdWhenDry)
 {
     const qint64 period = m_framePeriod.load();
     bool changed = false;
-    bool shown = false;
     {
         std::unique_lock<std::mutex> queueLock(m_queueLock);
         // The last frame of the document is never late: it stays on screen past the end.
@@ -900,7 +899,7 @@ bool framecache::presentDue(qint64 time, bool holdWhenDry)
             queueLock.unlock();
             if (changed)
                 m_workEvent->set();
-            return false;
+            return;
         }
         if (m_queue.empty()) {
             queueLock.unlock();
@@ -915,7 +914,7 @@ bool framecache::presentDue(qint64 time, bool holdWhenDry)
                     holdClockAtPresented();
             }
             m_workEvent->set();
-            return false;
+            return;
         }
         const FrameBuffer first = m_queue.front();
         // A frame is shown from its own time on, never before: the next frame waits in the queue
@@ -924,14 +923,13 @@ bool framecache::presentDue(qint64 time, bool holdWhenDry)
             queueLock.unlock();
             if (changed)
                 m_workEvent->set();
-            return false;
+            return;
         }
         if (m_presentedPosition.exchange(first.position) != first.position) {
             PlayStartLog::end("first frame presented; position ms", first.position / 10000);
             m_presentedImage = m_pool->share(first);
             m_queue.pop_front();
             changed = true;
-            shown = true;
         }
         // The painter reads the front image under the frame lock; it is changed under it too.
         std::lock_guard<std::mutex> frameLock(m_frameLock);
@@ -939,7 +937,6 @@ bool framecache::presentDue(qint64 time, bool holdWhenDry)
     }
     if (changed)
         m_workEvent->set();
-    return shown;
 }
 
 bool framecache::presentByClock()
