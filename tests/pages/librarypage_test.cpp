@@ -421,6 +421,7 @@ TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKe
     click(addFilesButton());
     ASSERT_TRUE(selectRequest.count() > 0 || selectRequest.wait(60000));
     watch.stop();
+    RecordProperty("longestGap", watch.longestGapParts().toStdString());
     EXPECT_LE(watch.longestGapMs(), kvtest::EventLoopStallWatch::TickMs + 100)
         << "the event loop stalled: " << watch.longestGapParts().toStdString();
 
