@@ -199,8 +199,7 @@ TEST_F(SettingsFileSync, AFileThatCannotBeWrittenIsSaidInTheLogWithItsName)
     const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
     auto storage = std::make_unique<CSettingsStorage>(unwritable, QSettings::IniFormat);
     storage->setLastScreen(2);
-    const bool said = kvtest::processEventsUntil(
-        [&] { return keptWarnings().filter(unwritable).size() == 1; }, 20000);
+    const bool said = kvtest::processEventsUntil([&] { return keptWarnings().filter(unwritable).size() == 1; }, 20000);
     EXPECT_EQ(storage->lastScreen(), 2) << "kept in memory";
     storage.reset();
     qInstallMessageHandler(previous);
