@@ -20,7 +20,11 @@ struct KeyTable
     QHash<QLatin1String, int> slotByLatin1Key;
 };
 
-// Made on first use from whichever thread needs it first; read-only afterwards.
+// Made on first use from whichever thread needs it first; read-only afterwards. A clip's values lie
+// in the order of these slots: what a ripple reads of every later clip (its place, length, trims,
+// edges and attachment lists) comes first, so that it shares the array's first cache lines instead
+// of reaching its end as well (a miss of its own per clip at 10,000 clips). The project file sorts
+// its keys by name, whatever this order.
 const KeyTable &keyTable()
 {
     static const KeyTable table = [] {
@@ -31,6 +35,10 @@ const KeyTable &keyTable()
                                       PK::RightTrimSize,
                                       PK::LeftTransition,
                                       PK::RightTransition,
+                                      PK::MotionEffects,
+                                      PK::VideoEffects,
+                                      PK::TextEffects,
+                                      PK::LinkedClips,
                                       PK::TransitionPath,
                                       PK::Contrast,
                                       PK::Brightness,
@@ -65,10 +73,6 @@ const KeyTable &keyTable()
                                       PK::Subtitle,
                                       PK::EffectProperties,
                                       PK::Area,
-                                      PK::MotionEffects,
-                                      PK::VideoEffects,
-                                      PK::TextEffects,
-                                      PK::LinkedClips,
                                       PK::CustomTitle,
                                       PK::Reverse,
                                       PK::Autolevels};

@@ -4,6 +4,8 @@
 #include "document/propertyfunctions.h"
 #include "foundation/propertykeys.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -142,8 +144,19 @@ void ClipShiftCommand::applyInOrder(const QVector<Move> &moves, bool forward)
     const auto startOf = [forward](const Move &move) { return forward ? move.from : move.to; };
     const auto targetOf = [forward](const Move &move) { return forward ? move.to : move.from; };
     const std::vector<int> byStart = orderByStart(moves, forward);
+    // The list's memory is kept from one call to the next on this thread, as the document keeps its
+    // own (a ripple's list of thousands in a fresh block is fresh pages every time); a call made by a
+    // receiver of the document's announcements finds it taken and makes its own.
+    static thread_local Document::ClipPositions kept;
     Document::ClipPositions positions;
+    positions.swap(kept);
+    positions.clear();
     positions.reserve(moves.size());
+    const auto keep = qScopeGuard([&positions] {
+        positions.clear();
+        if (kept.capacity() < positions.capacity())
+            kept.swap(positions);
+    });
     for (const int index : byStart) {
         const Move &move = moves.at(index);
         if (targetOf(move) < startOf(move))

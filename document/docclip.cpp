@@ -439,6 +439,39 @@ QStringList DocClip::attachedClipUuids() const
     return uuids;
 }
 
+DocClip::PassView DocClip::passView() const
+{
+    static const int leftSlot = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
+    static const int rightSlot = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
+    static const int attachmentSlots[] = {
+        ClipPropertyStore::slotOf(PropertyKeys::VideoEffects), ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
+        ClipPropertyStore::slotOf(PropertyKeys::TextEffects), ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
+    const auto edgeOf = [this](int slot) {
+        const QVariant *held = m_properties.atSlot(slot);
+        if (!held || held->userType() != qMetaTypeId<TransitionInfo>())
+            return EdgeTransition{};
+        const auto *info = static_cast<const TransitionInfo *>(held->constData());
+        return EdgeTransition{info->dur, &info->libUuid};
+    };
+    PassView view;
+    AnnotatedLocker locker(m_lock, Read);
+    view.pos = m_clipPos;
+    view.left = edgeOf(leftSlot);
+    view.right = edgeOf(rightSlot);
+    for (const int slot : attachmentSlots) {
+        const QVariant *held = m_properties.atSlot(slot);
+        if (!held || !held->isValid())
+            continue;
+        // What attachedClipUuids() would list: a string list in place, anything else as converted.
+        if (held->userType() == QMetaType::QStringList ? !static_cast<const QStringList *>(held->constData())->isEmpty()
+                                                       : !held->toStringList().isEmpty()) {
+            view.hasAttachments = true;
+            break;
+        }
+    }
+    return view;
+}
+
 void DocClip::storeLocked(const QString &key, const QVariant &value)
 {
     m_properties.insert(key, value);

@@ -101,6 +101,29 @@ public:
     // order, read under one lock.
     QStringList attachedClipUuids() const;
 
+    // What a pass over the rest of a track reads of every clip it moves, read under one read lock
+    // instead of one a value: where the clip stands, the transition each edge names and whether any
+    // attachment property lists a clip (attachedClipUuids() then gives them).
+    struct EdgeTransition
+    {
+        Time size;
+        // The transition clip's uuid where the edge's value keeps it, not a copy (a copy would count
+        // a reference in a block of its own, a cache miss for every clip of a long track); null when
+        // the edge holds no transition. Valid until the edge is next set. Clip values are set only by
+        // the document's own operations, on the thread that drives the document's edits; readers on
+        // other threads only read, under the lock. So the caller on that thread (the editor within an
+        // edit) may read through it after the lock is released, until it sets this clip's edge itself.
+        const QString *transition = nullptr;
+    };
+    struct PassView
+    {
+        Time pos;
+        EdgeTransition left;
+        EdgeTransition right;
+        bool hasAttachments = false;
+    };
+    PassView passView() const;
+
     // Whether the clip is in its document's table of clips now (not deleted, or restored since): what
     // holders of the clip itself, such as a shift command, ask instead of looking its uuid up.
     bool isInDocument() const { return m_inDocument.load(std::memory_order_acquire); }

@@ -313,6 +313,16 @@ void framecache::play()
 
 void framecache::pause()
 {
+    if (!m_playing.load())
+        return;
+    // The painter presents only when it paints, and the player stops at the end on its own tick: one
+    // late enough to fall after the last frame's time, before any paint in it, would leave the frame
+    // before the last on screen while the position shows the end. Composed to the end, the frame
+    // due goes on screen first; the caller paints after a pause. Elsewhere the clock goes back to
+    // the picture on screen.
+    const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+    if (clock && clock->isRunning() && m_composedToEnd.load() && !m_composer->isScrubbing())
+        presentDue(clock->time(), false);
     int expected = 1;
     if (!m_playing.compare_exchange_strong(expected, 0))
         return;
@@ -837,6 +847,15 @@ bool framecache::seekFromQueue(qint64 position)
 {
     std::lock_guard<std::mutex> queueLock(m_queueLock);
     const qint64 period = m_framePeriod.load();
+    // Onto the last frame of the document, on screen (the player stops at the end and puts its
+    // position inside that frame): the picture stays.
+    const qint64 presented = m_presentedPosition.load();
+    if (m_queue.empty() && m_composedToEnd.load() && m_presentedImage && presented != NoPosition &&
+        presented <= position && position < presented + period) {
+        std::lock_guard<std::mutex> frameLock(m_frameLock);
+        if (m_frontImage == m_presentedImage)
+            return true;
+    }
     if (m_queue.empty() || m_queue.front().position > position || position >= m_queue.back().position + period)
         return false;
     const auto found = std::find_if(m_queue.begin(), m_queue.end(),
@@ -858,6 +877,11 @@ void framecache::presentAt(qint64 time)
 {
     if (!m_playing.load() || m_composer->isScrubbing())
         return;
+    presentDue(time, true);
+}
+
+void framecache::presentDue(qint64 time, bool holdWhenDry)
+{
     const qint64 period = m_framePeriod.load();
     bool changed = false;
     {
@@ -879,14 +903,16 @@ void framecache::presentAt(qint64 time)
         }
         if (m_queue.empty()) {
             queueLock.unlock();
-            m_starvedPresents.fetch_add(1);
-            // The fill history only learns of a stall when the next frame is queued, too late: a
-            // clock left running here would have the frames composed meanwhile dropped as late
-            // and the sound run on under a still picture. Picture and sound wait together
-            // instead, and the thread starts the clock again once the queue is two-thirds full.
-            const std::shared_ptr<tavmedia::Clock> clock = this->clock();
-            if (clock && clock->isRunning())
-                holdClockAtPresented();
+            if (holdWhenDry) {
+                m_starvedPresents.fetch_add(1);
+                // The fill history only learns of a stall when the next frame is queued, too late: a
+                // clock left running here would have the frames composed meanwhile dropped as late
+                // and the sound run on under a still picture. Picture and sound wait together
+                // instead, and the thread starts the clock again once the queue is two-thirds full.
+                const std::shared_ptr<tavmedia::Clock> clock = this->clock();
+                if (clock && clock->isRunning())
+                    holdClockAtPresented();
+            }
             m_workEvent->set();
             return;
         }

@@ -201,6 +201,9 @@ private:
     bool lookAheadDue() const;
     QVector<QPair<DocClipPtr, Time>> upcomingEntries() const;
     bool seekFromQueue(qint64 position);
+    // Presents the queued frame due at `time`, letting the late ones go. A dry queue holds the clock
+    // when asked (a stall while playing).
+    void presentDue(qint64 time, bool holdWhenDry);
     void emptyQueue();
     void moveQueueToPoolLocked();
     // last: no frame of the playable range comes after this one.

@@ -21,10 +21,10 @@ ClipsAlongTrack::ClipsAlongTrack(Document *document)
 {
 }
 
-DocClipPtr ClipsAlongTrack::find(const QString &clipUuid)
+const DocClipPtr &ClipsAlongTrack::find(const QString &clipUuid)
 {
     if (!m_document || clipUuid.isEmpty())
-        return {};
+        return m_none;
     // A pass walks its track forwards or backwards, so the next clip is a step either way.
     if (m_last >= 0) {
         // Told by the uuid's block first: a text comparison with a neighbour on the wrong side would
@@ -40,16 +40,16 @@ DocClipPtr ClipsAlongTrack::find(const QString &clipUuid)
             }
         }
     }
-    const DocClipPtr found = m_document->clip(clipUuid);
-    if (!found)
-        return {};
+    m_found = m_document->clip(clipUuid);
+    if (!m_found)
+        return m_none;
     const QString track = m_document->trackOfClip(clipUuid);
     if (track != m_track) {
         m_track = track;
         m_order = track.isEmpty() ? QVector<DocClipPtr>() : m_document->trackClipsByPos(track);
     }
-    m_last = placeOf(found);
-    return found;
+    m_last = placeOf(m_found);
+    return m_found;
 }
 
 int ClipsAlongTrack::placeOf(const DocClipPtr &clip) const
@@ -66,7 +66,7 @@ int ClipsAlongTrack::placeOf(const DocClipPtr &clip) const
     return at != m_order.cend() && *at == clip ? int(at - m_order.cbegin()) : -1;
 }
 
-DocClipPtr ClipsAlongTrack::takeAt(int index)
+const DocClipPtr &ClipsAlongTrack::takeAt(int index)
 {
     m_last = index;
     return m_order.at(index);

@@ -19,10 +19,13 @@ class ClipsAlongTrack
 public:
     explicit ClipsAlongTrack(Document *document);
 
-    DocClipPtr find(const QString &clipUuid);
+    // The clip as the pass holds it, valid until the next find or the end of the pass: a copy would
+    // count a reference in the clip's own counter block, a cache miss of its own per clip of a long
+    // track. Null when there is none.
+    const DocClipPtr &find(const QString &clipUuid);
 
 private:
-    DocClipPtr takeAt(int index);
+    const DocClipPtr &takeAt(int index);
     // The clip's index in m_order, or -1.
     int placeOf(const DocClipPtr &clip) const;
 
@@ -30,4 +33,7 @@ private:
     QString m_track;
     QVector<DocClipPtr> m_order;
     int m_last = -1;
+    // The last clip found outside the order, and the null clip: what find() refers to otherwise.
+    DocClipPtr m_found;
+    const DocClipPtr m_none;
 };

@@ -17,20 +17,6 @@
 
 namespace PK = PropertyKeys;
 
-namespace {
-
-// The transition an edge property holds, read where the value keeps it: a ripple reads both edges of
-// every later scene, and a copy of each would count a reference in the blocks of its two uuids (a
-// cache miss each at 10,000 clips). Null when the edge holds none; valid while `held` lives.
-const TransitionInfo *transitionIn(const QVariant &held)
-{
-    if (held.userType() == qMetaTypeId<TransitionInfo>())
-        return static_cast<const TransitionInfo *>(held.constData());
-    return nullptr;
-}
-
-} // namespace
-
 struct SimpleTimelineEditor::PendingMacro
 {
     SimpleTimelineEditor *editor = nullptr;
@@ -155,7 +141,26 @@ void SimpleTimelineEditor::endMoveMacro()
 class SimpleTimelineEditor::ShiftBatch
 {
 public:
+    // A ripple of a long track fills a table of thousands of entries: its memory is kept from one
+    // batch to the next on this thread (a fresh block of that size is fresh pages every time). A batch
+    // made while another lives (an edit within an edit) finds the kept memory taken and makes its own.
+    ShiftBatch()
+    {
+        m_table.swap(keptTable());
+        m_table.clear();
+    }
+    ~ShiftBatch()
+    {
+        m_table.clear();
+        if (keptTable().capacity() < m_table.capacity())
+            keptTable().swap(m_table);
+    }
+    ShiftBatch(const ShiftBatch &) = delete;
+    ShiftBatch &operator=(const ShiftBatch &) = delete;
+
     void add(const DocClipPtr &clip, Time delta) { addAt(slotOf(clip.data()), clip, delta); }
+    // The same for a clip whose position the caller has read already.
+    void add(const DocClipPtr &clip, Time delta, Time from) { addAt(slotOf(clip.data()), clip, delta, &from); }
 
     // A transition named on an edge: both scenes it joins name it, and it moves once for both. One
     // gathered otherwise as well moves by that delta too, as add() would move it.
@@ -193,13 +198,13 @@ public:
     }
 
 private:
-    void addAt(int &slot, const DocClipPtr &clip, Time delta)
+    void addAt(int &slot, const DocClipPtr &clip, Time delta, const Time *known = nullptr)
     {
         if (slot >= 0) {
             m_moves[slot].to += delta;
             return;
         }
-        const Time from = clip->clipPos();
+        const Time from = known ? *known : clip->clipPos();
         slot = m_moves.size();
         // Named by the clip alone: a copy of its uuid would count a reference in the uuid's own block.
         m_moves.append({QString(), from, from + delta, clip});
@@ -226,8 +231,18 @@ private:
         return size_t((quintptr(clip) >> 4) * quintptr(0x9E3779B97F4A7C15ull) >> 20);
     }
 
+    static std::vector<int> &keptTable()
+    {
+        static thread_local std::vector<int> kept;
+        return kept;
+    }
+
     void growTo(size_t size)
     {
+        if (m_clips.empty()) {
+            m_table.assign(size, -1); // in the memory the table holds already, when it is large enough
+            return;
+        }
         std::vector<int> table(size, -1);
         const size_t mask = table.size() - 1;
         for (size_t index = 0; index < m_clips.size(); ++index) {
@@ -278,7 +293,14 @@ void SimpleTimelineEditor::setProperty(const QString &clipUuid, const QString &k
 void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const
 {
     batch.add(clip, delta);
-    for (const QString &uuid : clip->attachedClipUuids()) {
+    gatherAttached(batch, clip, delta);
+}
+
+void SimpleTimelineEditor::gatherAttached(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const
+{
+    // A const list: a loop over a temporary one would detach it, allocating even when it is empty.
+    const QStringList uuids = clip->attachedClipUuids();
+    for (const QString &uuid : uuids) {
         const DocClipPtr attached = m_document->clip(uuid);
         if (attached)
             batch.add(attached, delta);
@@ -307,36 +329,51 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
 {
     if (!isInside() || trackUuid.isEmpty() || delta.isZero())
         return;
+    // The excluded clips by address: a clip of the pass is told from them without reading its uuid.
+    // Every clip the pass meets (the track's and those its edges name) is the document's own, so
+    // a uuid names one of them exactly when the document's clip of that uuid is that clip.
+    QVector<const DocClip *> excluded;
+    for (const QString &uuid : exclude) {
+        if (const DocClipPtr clip = m_document->clip(uuid))
+            excluded.append(clip.data());
+    }
     ShiftBatch batch;
     // The clips themselves, in their order: no look-up of each by uuid. The track's order and the
     // transitions' are let go before the moves: the document copies an order it still shares before
     // changing it.
     {
         const QVector<DocClipPtr> order = m_document->trackClipsByPos(trackUuid);
-        // Room for the clips from `from` on and a transition each, found by position: the order is by it.
+        // The clips from `from` on, found by position: the order is by it.
         const auto first = std::lower_bound(order.cbegin(), order.cend(), from,
                                             [](const DocClipPtr &clip, Time at) { return clip->clipPos() < at; });
-        batch.reserve(int(order.cend() - first) * 2);
+        const int count = int(order.cend() - first);
+        // Room for them and a transition each.
+        batch.reserve(count * 2);
         ClipsAlongTrack transitions(m_document);
-        for (auto it = order.crbegin(); it != order.crend(); ++it) {
-            const DocClipPtr &clip = *it;
-            if (!exclude.isEmpty() && exclude.contains(clip->uuid()))
+        // The document then moves the clips in the order that keeps the track in order: those going
+        // later the last first, those going earlier the first first. The pass reads them the other
+        // way round, so that the document's step begins with the clips read last, which a long track
+        // has not yet pushed out of the processor's cache (read in the same order, each clip would
+        // miss twice).
+        const bool later = delta > Time(0);
+        for (int step = 0; step < count; ++step) {
+            const DocClipPtr &clip = later ? first[step] : first[count - 1 - step];
+            if (excluded.contains(clip.data()))
                 continue;
-            const Time pos = clip->clipPos();
-            if (pos < from)
-                break; // the order is by position: every clip before this one starts earlier still
-            if (pos >= to)
+            const DocClip::PassView view = clip->passView();
+            if (view.pos >= to)
                 continue;
-            gatherShift(batch, clip, delta);
+            batch.add(clip, delta, view.pos);
+            if (view.hasAttachments)
+                gatherAttached(batch, clip, delta);
             if (!clip->isVisual())
                 continue;
-            for (const auto edge : {PK::LeftTransition, PK::RightTransition}) {
-                const QVariant held = clip->property(edge);
-                const TransitionInfo *info = transitionIn(held);
-                if (!info || info->dur.isZero() || info->libUuid.isEmpty() || exclude.contains(info->libUuid))
+            for (const DocClip::EdgeTransition &edge : {view.left, view.right}) {
+                // Read through the edge's own value: this thread sets no edge until the pass is over.
+                if (!edge.transition || edge.size.isZero() || edge.transition->isEmpty())
                     continue;
-                const DocClipPtr transition = transitions.find(info->libUuid);
-                if (transition)
+                const DocClipPtr &transition = transitions.find(*edge.transition);
+                if (transition && !excluded.contains(transition.data()))
                     batch.addFromEdge(transition, delta);
             }
         }

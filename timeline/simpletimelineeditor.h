@@ -130,6 +130,8 @@ private:
     class ShiftBatch;
 
     void gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const;
+    // The clips attached to `clip`, gathered to move with it.
+    void gatherAttached(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const;
     // Sends the moves of a step to the document: the first moves of an edit as one shift command,
     // the later ones added to it, so that an edit is one shift however often it ripples.
     void pushShift(ShiftBatch &batch);

@@ -1,7 +1,9 @@
 #include "uilib/csettingsstorage.h"
 
 #include "uilib/capplicaiton.h"
+#include "uilib/settingsfilewriter.h"
 
+#include <QEvent>
 #include <QStandardPaths>
 
 namespace {
@@ -28,6 +30,10 @@ const QString &registerAsDefaultAppKey()
 
 CSettingsStorage::CSettingsStorage(const QString &fileName, QSettings::Format format, QObject *parent)
     : QSettings(fileName, format, parent)
+    , m_fileWriter(std::make_unique<SettingsFileWriter>(QSettings::fileName(), format, [this](bool ok) {
+        QMetaObject::invokeMethod(
+            this, [this, ok] { onFileWritten(ok); }, Qt::QueuedConnection);
+    }))
 {
     const bool firstRun = readValue(firstRunKey(), true);
     if (auto *application = qobject_cast<CApplicaiton *>(QCoreApplication::instance()))
@@ -37,8 +43,62 @@ CSettingsStorage::CSettingsStorage(const QString &fileName, QSettings::Format fo
 CSettingsStorage::~CSettingsStorage()
 {
     beginGroup(QString());
-    setValue(firstRunKey(), false);
+    QSettings::setValue(firstRunKey(), false);
     endGroup();
+    // One sync for everything set so far, finished by the writer before it goes; QSettings' own flush
+    // at its end then finds the file current and only looks at it.
+    m_fileWriter->requestSync();
+    m_fileWriter.reset();
+}
+
+bool CSettingsStorage::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QSettings::event(event);
+    // Qt asks no other sync of this object until one of its own runs: the writer's answer rearms it.
+    askFileSync();
+    return true;
+}
+
+void CSettingsStorage::setValue(const QString &key, const QVariant &value)
+{
+    QSettings::setValue(key, value);
+    if (m_syncAsked)
+        m_writtenSinceAsked = true;
+    else if (m_writeFailed)
+        askFileSync();
+}
+
+void CSettingsStorage::storeValue(QSettings *settings, const QString &key, const QVariant &value)
+{
+    if (auto *storage = qobject_cast<CSettingsStorage *>(settings))
+        storage->setValue(key, value);
+    else if (settings)
+        settings->setValue(key, value);
+}
+
+void CSettingsStorage::askFileSync()
+{
+    m_syncAsked = true;
+    m_writtenSinceAsked = false;
+    m_fileWriter->requestSync();
+}
+
+void CSettingsStorage::onFileWritten(bool ok)
+{
+    if (m_writtenSinceAsked) {
+        askFileSync();
+        return;
+    }
+    m_syncAsked = false;
+    // After a failed write the values are still pending in memory: a sync here would try the disk on
+    // this thread. The next write through this class asks the writer again, and the destructor too.
+    m_writeFailed = !ok;
+    if (!ok)
+        return;
+    // The file holds everything written so far, so QSettings' sync only compares the file's size and
+    // time and clears the flag that lets Qt ask for the next sync after a write.
+    QSettings::sync();
 }
 
 void CSettingsStorage::load()

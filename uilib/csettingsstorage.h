@@ -4,8 +4,17 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class SettingsFileWriter;
+
 // The settings object of the UI library: a QSettings that caches the two flags written at exit and
 // carries the "FirstRun" flag. Every key lives in the root group. GUI thread only.
+// A value set is read back at once by every QSettings of the process on the file; the file itself is
+// written by a SettingsFileWriter on its own thread, so that storing a setting never makes this
+// thread wait for the disk. (Qt locks the file's shared state for the whole of a sync: a setting read
+// or written here while the writer syncs waits for it.) The destructor waits, bounded, for the last
+// write.
 class CSettingsStorage : public QSettings
 {
     Q_OBJECT
@@ -39,6 +48,13 @@ public:
     // The first desktop folder of the platform, the default of every remembered folder.
     static QString defaultDesktopPath();
 
+    // Stands in for QSettings::setValue, which it calls: a write through this class keeps the file's
+    // sync on the writer's thread while one is under way. A write through a plain QSettings pointer
+    // reaches the file too, and is at worst synced on this thread.
+    void setValue(const QString &key, const QVariant &value);
+    // Sets a key through the class of the object behind the pointer.
+    static void storeValue(QSettings *settings, const QString &key, const QVariant &value);
+
 signals:
     void updateCheckerEnabledChanged(bool enabled);
     void updateCheckerShowedVersionChanged(const QString &version);
@@ -50,6 +66,9 @@ signals:
     void checkIsNotDefaultChanged(bool notDefault);
 
 protected:
+    // Qt asks its sync by an event after a write; the writer's thread does it instead.
+    bool event(QEvent *event) override;
+
     // Reads a key of the root group. A value that cannot become T at all gives the default; one that
     // can in principle but fails to convert gives T's zero value (enums convert through their
     // registered metatypes).
@@ -66,7 +85,14 @@ protected:
 
 private:
     QVariant readRaw(const QString &key, const QVariant &defaultValue) const;
+    void askFileSync();
+    void onFileWritten(bool ok);
 
     bool m_updateCheckerEnabled = true;
     bool m_registerAsDefaultApp = true;
+    std::unique_ptr<SettingsFileWriter> m_fileWriter;
+    // A sync asked of the writer and not told back yet; Qt's own request stays swallowed meanwhile.
+    bool m_syncAsked = false;
+    bool m_writtenSinceAsked = false;
+    bool m_writeFailed = false;
 };

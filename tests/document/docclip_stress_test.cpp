@@ -52,6 +52,11 @@ TEST(DocClipStress, ReadersOnEngineThreadsWhileTheGuiThreadEdits)
             (void)clip->visibleEnd();
             (void)clip->mediaStartPos();
             (void)clip->properties();
+            // The writer's left edge is always half a second long; the uuid it names is read only on
+            // the writing thread, so a reader here takes the length alone.
+            const DocClip::PassView view = clip->passView();
+            if (view.left.transition && view.left.size != Time(Second / 2))
+                failures.fetch_add(1);
             (void)clip->tempProperty(QStringLiteral("frame"));
             clip->setTempProperty(QStringLiteral("seen"), count);
             ++count;

@@ -319,6 +319,60 @@ TEST(DocClip, VisibleRangeSkipsPresentTransitionsOnly)
     EXPECT_EQ(clip->endBeforeRightTransition(), seconds(30));
 }
 
+// A pass over a track reads each clip's position, edges and attachments at once: it must read what
+// the property readers give, for every shape an edge or an attachment list takes in a project.
+TEST(DocClip, PassViewReadsWhatThePropertiesHold)
+{
+    namespace PK = PropertyKeys;
+    struct Case
+    {
+        const char *name;
+        QVariant left;
+        QVariant right;
+        QString attachmentKey;
+        QVariant attachments;
+    };
+    const QVariant transition =
+        QVariant::fromValue(TransitionInfo{seconds(1), QStringLiteral("{n}"), QStringLiteral("{t}")});
+    const QVariant lengthOnly = QVariant::fromValue(TransitionInfo{seconds(2), QString(), QString()});
+    const Case cases[] = {
+        {"no edges, no attachments", {}, {}, {}, {}},
+        {"both edges", transition, lengthOnly, {}, {}},
+        {"an edge that holds no transition", QVariant(5), QVariant(), {}, {}},
+        {"an empty effect list", transition, {}, QString(PK::VideoEffects), QStringList()},
+        {"a motion effect", {}, transition, QString(PK::MotionEffects), QStringList{QStringLiteral("{m}")}},
+        {"a title", {}, {}, QString(PK::TextEffects), QStringList{QStringLiteral("{a}"), QStringLiteral("{b}")}},
+        {"a linked clip stored as a string", {}, {}, QString(PK::LinkedClips), QStringLiteral("{l}")},
+        {"an empty string", {}, {}, QString(PK::LinkedClips), QString()},
+    };
+    for (const Case &c : cases) {
+        const DocClipPtr clip = newClip(Enums::PhotoClip, mediaItem(Enums::PhotoClip), seconds(7), seconds(3));
+        if (c.left.isValid())
+            clip->setProperty(PK::LeftTransition, c.left);
+        if (c.right.isValid())
+            clip->setProperty(PK::RightTransition, c.right);
+        if (!c.attachmentKey.isEmpty())
+            clip->setProperty(c.attachmentKey, c.attachments);
+        const DocClip::PassView view = clip->passView();
+        EXPECT_EQ(view.pos, seconds(7)) << c.name;
+        EXPECT_EQ(view.hasAttachments, !clip->attachedClipUuids().isEmpty()) << c.name;
+        const std::pair<const DocClip::EdgeTransition &, QLatin1String> edges[] = {{view.left, PK::LeftTransition},
+                                                                                   {view.right, PK::RightTransition}};
+        for (const auto &edge : edges) {
+            const QVariant held = clip->property(edge.second);
+            if (held.userType() != qMetaTypeId<TransitionInfo>()) {
+                EXPECT_EQ(edge.first.transition, nullptr) << c.name << edge.second.data();
+                EXPECT_TRUE(edge.first.size.isZero()) << c.name << edge.second.data();
+                continue;
+            }
+            const TransitionInfo info = held.value<TransitionInfo>();
+            EXPECT_EQ(edge.first.size, info.dur) << c.name << edge.second.data();
+            ASSERT_NE(edge.first.transition, nullptr) << c.name << edge.second.data();
+            EXPECT_EQ(*edge.first.transition, info.libUuid) << c.name << edge.second.data();
+        }
+    }
+}
+
 TEST(DocClip, MediaPositionsForwardAndReversed)
 {
     const DocClipPtr clip = video(seconds(30), seconds(100));

@@ -561,6 +561,40 @@ TEST_F(MediaProcessorTest, NothingIsComposedPastTheEndAndTheClockRunsOnToIt)
     EXPECT_EQ(clock->time(), from + processorSeconds(1).ticks());
 }
 
+// The painter presents only when it paints: its tick after the last frame fell due may come after the
+// end too, and the player stops there (and paints). What the stop leaves on screen is still the last
+// frame, and the player's position a millisecond before the end keeps it there.
+TEST_F(MediaProcessorTest, APauseAfterTheLastFrameFellDueShowsItThoughNoPaintCameInItsTime)
+{
+    project.addClip(0); // the document ends at 10 s
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    const qint64 end = processorSeconds(10).ticks();
+    const qint64 from = end - 6 * ProcessorPeriod + 1000; // the last six frames
+    const qint64 last = from + 5 * ProcessorPeriod;
+    processor.setCurrentPosition(from);
+    processor.play();
+    ASSERT_TRUE(waitUntil([&] { return clock->isRunning() && processor.queuedFrames() == 6; }));
+
+    clock->advanceMs(msOfFrame(4) + 1);
+    processor.presentByClock();
+    ASSERT_EQ(processor.presentedPosition(), last - ProcessorPeriod) << "the frame before the last, painted";
+    clock->advanceMs(100); // the next tick: past the end
+    ASSERT_GT(clock->time(), end);
+    processor.pause();
+    EXPECT_EQ(processor.presentedPosition(), last);
+    EXPECT_EQ(frontMs(), last / Time::TicksPerMsec) << "the last frame is the picture left";
+    EXPECT_FALSE(clock->isRunning());
+    EXPECT_EQ(clock->time(), last);
+
+    const int composed = composer->composeCalls.load();
+    processor.setCurrentPosition(end - Time::TicksPerMsec);
+    ASSERT_TRUE(watch.waitPasses(2));
+    EXPECT_EQ(frontMs(), last / Time::TicksPerMsec);
+    EXPECT_EQ(processor.presentedPosition(), last) << "a seek inside the frame on screen keeps it";
+    EXPECT_EQ(composer->composeCalls.load(), composed);
+}
+
 TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirstComposedPosition)
 {
     project.addClip(0);

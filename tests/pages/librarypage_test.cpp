@@ -6,13 +6,13 @@
 #include "library/medialibraryproxymodel.h"
 #include "pages/medialibraryview.h"
 #include "tests/pages/librarypagetesting.h"
+#include "tests/support/eventloopstallwatch.h"
 #include "tests/support/mediafiles.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "widgets/shrinkablebutton.h"
 #include "widgets/thumbcache.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -391,17 +391,6 @@ TEST_F(LibraryPage, TheAddFilesDialogTakesSupportedSuffixesInAnyLetterCase)
     EXPECT_TRUE(answers.texts.isEmpty()) << "the text file is dropped without a message";
 }
 
-// Nanoseconds the calling thread has stood ready to run while others had the processors (the
-// kernel's schedstat of the thread).
-qint64 guiThreadQueuedNs()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
-}
-
 // Twenty files of every kind and one the importer refuses, added through the page while a timer
 // checks that the interface keeps turning.
 TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKeepsTurning)
@@ -422,40 +411,19 @@ TEST_F(LibraryPage, TwentyFilesArriveWithPicturesAndDurationsWhileTheInterfaceKe
     // A gap between two ticks counts the time the GUI thread ran or waited, not the time it stood
     // ready while other programs had the processors: on a loaded machine the scheduler's delay is
     // the machine's, a stall of the event loop is the page's.
-    qint64 longestGapMs = 0;
-    QElapsedTimer sinceTick;
-    qint64 queuedAtTickNs = guiThreadQueuedNs();
-    const auto gapMs = [&] {
-        const qint64 queued = guiThreadQueuedNs();
-        const qint64 gap = sinceTick.nsecsElapsed() - (queued - queuedAtTickNs);
-        return std::pair<qint64, qint64>(gap / 1000000, queued);
-    };
-    QTimer beat;
-    beat.setInterval(10);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const auto [gap, queued] = gapMs();
-        longestGapMs = std::max(longestGapMs, gap);
-        queuedAtTickNs = queued;
-        sinceTick.restart();
-    });
+    kvtest::EventLoopStallWatch watch;
     DialogAnswers answers(1);
     answers.setFiles(files + QStringList{refused});
     // The import's time is measured; the reports at its end are modal boxes of their own.
-    bool importing = true;
-    answers.onBox = [&] {
-        if (importing)
-            longestGapMs = std::max(longestGapMs, gapMs().first);
-        importing = false;
-        beat.stop();
-    };
+    answers.onBox = [&] { watch.stop(); };
     QSignalSpy selectRequest(&model, &MediaLibraryModel::selectRequest);
-    sinceTick.start();
-    queuedAtTickNs = guiThreadQueuedNs();
-    beat.start();
+    watch.start();
     click(addFilesButton());
     ASSERT_TRUE(selectRequest.count() > 0 || selectRequest.wait(60000));
-    beat.stop();
-    EXPECT_LE(longestGapMs, 10 + 100) << "the event loop stalled";
+    watch.stop();
+    RecordProperty("longestGap", watch.longestGapParts().toStdString());
+    EXPECT_LE(watch.longestGapMs(), kvtest::EventLoopStallWatch::TickMs + 100)
+        << "the event loop stalled: " << watch.longestGapParts().toStdString();
 
     ASSERT_EQ(proxy()->rowCount(), 20);
     ASSERT_FALSE(answers.texts.isEmpty());

@@ -129,6 +129,17 @@ TEST(FlashCueMeasure, EachCueIsMeasuredOnTheFlashsOwnFramesOrToldApart)
 
 class PlayerPlayback : public playertest::PlayerTest
 {
+protected:
+    // The player's engine reads the project on its own thread until the player is gone: the project
+    // goes after it, whichever way the case ends.
+    void TearDown() override
+    {
+        player.reset();
+        flashes.reset();
+        PlayerTest::TearDown();
+    }
+
+    std::unique_ptr<FlashProject> flashes;
 };
 
 TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
@@ -137,8 +148,8 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
         FAIL() << "a real-time case: the xvfb job runs it alone";
     kvtest::PrivatePulseServer server;
     ASSERT_TRUE(server.start()) << "the sound server of the case did not start";
-    FlashProject flashes(folder.path());
-    ASSERT_TRUE(flashes.valid);
+    flashes = std::make_unique<FlashProject>(folder.path());
+    ASSERT_TRUE(flashes->valid);
     MonitorRecording monitor;
     ASSERT_TRUE(monitor.start());
     settings.setPreviewQuality(UiEnums::Normal);
@@ -147,7 +158,7 @@ TEST_F(PlayerPlayback, ThreeClipsPlayWithEveryFrameAndTheSoundWithinFortyMs)
     player->resize(800, 500);
     player->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(player.get()));
-    player->rebind(&flashes.doc);
+    player->rebind(&flashes->doc);
     playercore *core = player->playerCore().data();
     PaintLog log(player->renderContainer()->videoRender(), core);
     player->setCurrentPosition(Time(0));

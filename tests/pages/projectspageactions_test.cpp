@@ -349,7 +349,8 @@ TEST_F(ProjectsPageTest, ACopyOfManyScenesIsMadeWhileThePageGoesOnAndArrivesAsIt
     }
     RecordProperty("longestGapMs", std::to_string(copying.longestGapMs()));
     EXPECT_GE(copying.ticks(), 1);
-    EXPECT_LE(copying.longestGapMs(), EventLoopStallWatch::TickMs + 100) << "the event loop stalled during the copy";
+    EXPECT_LE(copying.longestGapMs(), EventLoopStallWatch::TickMs + 100)
+        << "the event loop stalled during the copy: " << copying.longestGapParts().toStdString();
 
     ASSERT_NE(arrived, nullptr) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(ended, 1);

@@ -715,7 +715,7 @@ void CWindow::saveGeometry()
     if (!settings)
         return;
     if (!objectName().isEmpty())
-        settings->setValue(geometryKey(objectName()), QWidget::saveGeometry());
+        CSettingsStorage::storeValue(settings, geometryKey(objectName()), QWidget::saveGeometry());
     if (CSystemTools::instance().mainWindow() != this)
         return;
     const int index = QGuiApplication::screens().indexOf(screen());
