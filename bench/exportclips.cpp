@@ -6,6 +6,9 @@
 //                              of that many 2 s clips of the reference files (cycled), each joined to
 //                              the next by a 1 s dissolve, so every second shows one cut, as the
 //                              peer's does
+//   Ours/clipsLong/3           the same edit of 3 clips, as long as the 300-clip edit (101 s each,
+//                              overlapping by a second), from copies of the reference files
+//                              looped to 102 s: the export a 300-clip one is held to, at its length
 // Each reports wall and CPU seconds (user + system, every thread), the peak resident memory of the
 // export (ours: the process's peak reset just before it starts, /proc/self/clear_refs), the minor
 // page faults per frame, and for ours the seconds until the first frame was written ("start") and
@@ -57,9 +60,13 @@ namespace {
 const QSize OutputSize(1280, 720);
 constexpr int FrameRate = 30;
 constexpr double ClipSeconds = 2.0;
-// Frames written by which the peak so far is noted: just short of the 3- and the 30-clip export's
-// whole lengths (120 and 930 frames) among them.
-constexpr std::array<int, 6> PeakMarks{30, 60, 118, 300, 925, 3000};
+// Frames written by which the peak so far is noted: just short of the 3-, the 30- and the 300-clip
+// export's whole lengths (120, 930 and 9,030 frames) among them.
+constexpr std::array<int, 7> PeakMarks{30, 60, 118, 300, 925, 3000, 9000};
+// The most clips counted, and the length of the long 3-clip edit that matches that edit's (each clip
+// overlaps the next by a second).
+constexpr int MostClips = 300;
+constexpr double LongClipSeconds = (MostClips * (ClipSeconds - 1.0) + 1.0 + 2.0) / 3.0;
 // x264 at quality 1 makes 8.7 Mbit/s at 1080p30; at 720p the same formula gives this.
 constexpr int PeerVideoBitRate = 3870000;
 
@@ -75,6 +82,8 @@ struct Cost
 // The peer's cost at each clip count of this run, for the ratios and the steady-state faults.
 QMap<int, Cost> peerCosts;
 QMap<int, Cost> ourCosts;
+// The long 3-clip export's, when it ran in this process.
+Cost longCost;
 
 QString perfDir()
 {
@@ -91,6 +100,11 @@ QString tempRoot()
 QString mediaDir()
 {
     return tempRoot() + "/media";
+}
+
+QString longMediaDir()
+{
+    return tempRoot() + "/media-long";
 }
 
 double seconds(const timeval &time)
@@ -132,6 +146,32 @@ bool mediaReady()
         QProcess process;
         process.start("bash", {perfDir() + "/make_media.sh", mediaDir()});
         return process.waitForFinished(-1) && process.exitCode() == 0;
+    }();
+    return ready;
+}
+
+// The reference files looped to the long edit's clip length by a stream copy: the same pictures,
+// bit rate and key frames as the short clips', one decoder a file all along.
+bool longMediaReady()
+{
+    static const bool ready = [] {
+        if (!mediaReady() || !QDir().mkpath(longMediaDir()))
+            return false;
+        for (const char *name : {"c1.mp4", "c2.mp4", "c3.mp4"}) {
+            const QString target = longMediaDir() + '/' + name;
+            if (QFile::exists(target))
+                continue;
+            // A second more than the clip takes, so that its last frame is never the file's.
+            const double seconds = LongClipSeconds + 1.0;
+            const int loops = int(std::ceil(seconds / 10.0));
+            QProcess process;
+            process.start("ffmpeg",
+                          {"-v", "error", "-y", "-stream_loop", QString::number(loops), "-i", mediaDir() + '/' + name,
+                           "-t", QString::number(seconds), "-c", "copy", target + ".part.mp4"});
+            if (!process.waitForFinished(-1) || process.exitCode() != 0 || !QFile::rename(target + ".part.mp4", target))
+                return false;
+        }
+        return true;
     }();
     return ready;
 }
@@ -281,16 +321,16 @@ Cost selfUsage()
     return cost;
 }
 
-void oursClips(benchmark::State &state)
+void exportClips(benchmark::State &state, const QString &mediaFolder, double clipSeconds, double mediaSeconds)
 {
-    if (!mediaReady())
-        return state.SkipWithError("reference media could not be made");
     const int clips = int(state.range(0));
+    const bool longClips = clipSeconds > ClipSeconds;
     kvbench::ReferenceEdit::Options options;
     options.music = false;
     options.clips = clips;
-    options.clipSeconds = ClipSeconds;
-    kvbench::ReferenceEdit edit(mediaDir(), options);
+    options.clipSeconds = clipSeconds;
+    options.mediaSeconds = mediaSeconds;
+    kvbench::ReferenceEdit edit(mediaFolder, options);
     if (!edit.isValid())
         return state.SkipWithError("the edit could not be built");
     rendercontext::registerTextFonts();
@@ -385,7 +425,15 @@ void oursClips(benchmark::State &state)
         state.counters["s_init"] = stages.reached("encoding mediaprocessor");
         state.counters["s_ready"] = stages.reached("ready to");
         state.counters["s_video0"] = stages.reached("write video");
+        if (longClips) {
+            longCost = cost;
+            if (ourCosts.contains(MostClips))
+                state.counters["peak_300_vs_this"] = ourCosts[MostClips].peakMegabytes / cost.peakMegabytes;
+            continue;
+        }
         ourCosts[clips] = cost;
+        if (clips == MostClips && longCost.frames > 0)
+            state.counters["peak_vs_3long"] = cost.peakMegabytes / longCost.peakMegabytes;
         if (peerCosts.contains(clips)) {
             const Cost &peer = peerCosts[clips];
             state.counters["x_ffmpeg_wall"] = cost.wallSeconds / peer.wallSeconds;
@@ -403,6 +451,22 @@ void oursClips(benchmark::State &state)
     exportsource::setComposerFactory(nullptr);
 }
 
+void oursClips(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    exportClips(state, mediaDir(), ClipSeconds, 10.0);
+}
+
+// Three clips, the 300-clip edit's length: a longer export's peak held to one of the same length,
+// apart from its number of clips (the 3-clip edit of 2 s clips ends before the steady state).
+void oursLongClips(benchmark::State &state)
+{
+    if (!longMediaReady())
+        return state.SkipWithError("the long reference media could not be made");
+    exportClips(state, longMediaDir(), LongClipSeconds, LongClipSeconds);
+}
+
 } // namespace
 
 BENCHMARK(peerConcat)
@@ -413,6 +477,7 @@ BENCHMARK(peerConcat)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+BENCHMARK(oursLongClips)->Name("Ours/clipsLong")->Arg(3)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(oursClips)
     ->Name("Ours/clips")
     ->Arg(3)

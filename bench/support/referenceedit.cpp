@@ -40,14 +40,14 @@ ReferenceEdit::ReferenceEdit(const QString &mediaFolder, const Options &options)
     m_valid = build(mediaFolder, options);
 }
 
-QString ReferenceEdit::videoItem(const QString &path)
+QString ReferenceEdit::videoItem(const QString &path, double seconds)
 {
     MediaLibraryItem item;
     item.clipType = Enums::VideoClip;
     item.uuid = QUuid::createUuid().toString();
     item.file = QFileInfo(path);
     item.properties.insert(PK::ImageSize, QSize(1920, 1080));
-    item.properties.insert(PK::Duration, QVariant::fromValue(at(ClipSeconds)));
+    item.properties.insert(PK::Duration, QVariant::fromValue(at(seconds)));
     item.properties.insert(PK::HasAudioSubtrack, true);
     m_document.libraryModel()->mergeItems({item});
     return item.uuid;
@@ -58,16 +58,18 @@ bool ReferenceEdit::build(const QString &mediaFolder, const Options &options)
     const QString main = m_document.mainVideoTrack(true);
     const QString upper = m_document.addTrack(Enums::VideoTrack, QString());
     const QString transitions = m_document.transitionsTrackAbove(main);
-    const QString items[3] = {videoItem(mediaFolder + "/c1.mp4"), videoItem(mediaFolder + "/c2.mp4"),
-                              videoItem(mediaFolder + "/c3.mp4")};
+    const bool counted = options.clips > 0;
+    const double mediaSeconds = counted ? std::max(options.mediaSeconds, ClipSeconds) : ClipSeconds;
+    const QString items[3] = {videoItem(mediaFolder + "/c1.mp4", mediaSeconds),
+                              videoItem(mediaFolder + "/c2.mp4", mediaSeconds),
+                              videoItem(mediaFolder + "/c3.mp4", mediaSeconds)};
     // A longer edit cycles through the clips, each shortened so that the last one ends on time.
     const bool longer = options.seconds > Seconds;
-    const bool counted = options.clips > 0;
     int clipCount = longer ? int(std::ceil((options.seconds - DissolveSeconds) / (ClipSeconds - DissolveSeconds))) : 3;
     double clipSeconds = longer ? (options.seconds - DissolveSeconds) / clipCount + DissolveSeconds : ClipSeconds;
     if (counted) {
         clipCount = options.clips;
-        clipSeconds = std::clamp(options.clipSeconds, 2 * DissolveSeconds, ClipSeconds);
+        clipSeconds = std::clamp(options.clipSeconds, 2 * DissolveSeconds, mediaSeconds);
     }
     const double step = clipSeconds - DissolveSeconds;
 
@@ -81,7 +83,7 @@ bool ReferenceEdit::build(const QString &mediaFolder, const Options &options)
             m_document.createClip(Enums::VideoClip, i % 2 == 0 ? main : upper, items[i % 3], at(start), at(clipSeconds),
                                   {{PK::ClipPos, QVariant::fromValue(at(start))},
                                    {PK::LeftTrimSize, QVariant::fromValue(Time())},
-                                   {PK::RightTrimSize, QVariant::fromValue(at(ClipSeconds - clipSeconds))},
+                                   {PK::RightTrimSize, QVariant::fromValue(at(mediaSeconds - clipSeconds))},
                                    {PK::Speed, 1.0}});
         if (clip.isEmpty())
             return false;

@@ -29,6 +29,8 @@ public:
         // Exactly this many clips of clipSeconds each, cycling through the three files (0: as above).
         int clips = 0;
         double clipSeconds = 2.0;
+        // How long the three files are: longer copies of them let a counted edit have longer clips.
+        double mediaSeconds = ClipSeconds;
     };
 
     ReferenceEdit(const QString &mediaFolder, const Options &options);
@@ -39,7 +41,7 @@ public:
 
 private:
     bool build(const QString &mediaFolder, const Options &options);
-    QString videoItem(const QString &path);
+    QString videoItem(const QString &path, double seconds);
 
     Document m_document;
     double m_seconds = Seconds;

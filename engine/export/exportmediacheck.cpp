@@ -101,15 +101,20 @@ bool exportmediacheck::decodes(const ExportMediaFile &file)
 {
     switch (file.type) {
     case Enums::VideoClip: {
-        // One picture decoded on this thread: a reader's threaded decoder would start all its
-        // threads and fill as many pictures before giving the first, only to be closed again.
-        const MediaInputFile input(file.path, MediaInputFile::Facts::Shared);
-        AVFormatContext *format = input.context();
-        const int stream = format ? firstShownStream(format, AVMEDIA_TYPE_VIDEO) : -1;
-        if (stream < 0 || format->streams[stream]->codecpar->width <= 0 ||
-            format->streams[stream]->codecpar->height <= 0)
-            return false;
-        return testDecodeVideo(format, stream).outcome == VideoTestDecodeResult::Decoded;
+        // Reading the stream facts decodes the first pictures as the test does, each on one thread:
+        // the facts, which the readers after the check take from the cache, are read beside the
+        // test rather than before it. The first look takes what the header says and the picture
+        // of the first packet alone; where that is not enough (no picture size before the facts,
+        // as in MPEG-TS; a stream that starts between key frames) the file is judged as before,
+        // with its facts and as many packets as it takes.
+        std::thread facts([path = file.path] { const MediaInputFile read(path, MediaInputFile::Facts::Shared); });
+        VideoTestDecodeLimits firstPacket;
+        firstPacket.firstPacketAlone = true;
+        bool decoded = decodesVideo(MediaInputFile(file.path, MediaInputFile::Facts::Header), firstPacket);
+        facts.join();
+        if (!decoded)
+            decoded = decodesVideo(MediaInputFile(file.path, MediaInputFile::Facts::Shared), VideoTestDecodeLimits());
+        return decoded;
     }
     case Enums::PhotoClip: {
         QImageReader reader(file.path);
@@ -124,6 +129,17 @@ bool exportmediacheck::decodes(const ExportMediaFile &file)
     default:
         return true;
     }
+}
+
+bool exportmediacheck::decodesVideo(const MediaInputFile &input, const VideoTestDecodeLimits &limits)
+{
+    // One picture decoded on this thread: a reader's threaded decoder would start all its threads
+    // and fill as many pictures before giving the first, only to be closed again.
+    AVFormatContext *format = input.context();
+    const int stream = format ? firstShownStream(format, AVMEDIA_TYPE_VIDEO) : -1;
+    if (stream < 0 || format->streams[stream]->codecpar->width <= 0 || format->streams[stream]->codecpar->height <= 0)
+        return false;
+    return testDecodeVideo(format, stream, limits).outcome == VideoTestDecodeResult::Decoded;
 }
 
 QStringList exportmediacheck::picturesAt(const QVector<ExportMediaFile> &files, qint64 positionTicks)

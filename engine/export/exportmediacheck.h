@@ -6,13 +6,17 @@
 //
 // Threads: made and run on the export thread; what it reads was taken from the document on the GUI
 // thread. The decodes of different files run side by side on threads of the call's own, which end
-// before it returns: each is one picture on one thread, and the export waits for all of them before
-// its first frame.
+// before it returns: each is one picture on one thread, beside a thread that reads the file's
+// stream facts for the readers after it, and the export waits for all of them before its first
+// frame.
 
 #include "foundation/enums.h"
 
 #include <QString>
 #include <QVector>
+
+class MediaInputFile;
+struct VideoTestDecodeLimits;
 
 // One clip's media file and the part of the timeline where it shows.
 struct ExportMediaFile
@@ -39,6 +43,8 @@ public:
 
 private:
     static bool decodes(const ExportMediaFile &file);
+    // Whether a picture of the input's first shown video stream decodes.
+    static bool decodesVideo(const MediaInputFile &input, const VideoTestDecodeLimits &limits);
     // For each file, whether it decodes (files given `false` in `wanted` are left out and count as
     // decoding), the decodes spread over as many threads as the process may run on.
     static QVector<bool> decodeSideBySide(const QVector<ExportMediaFile> &files, const QVector<bool> &wanted);

@@ -57,6 +57,8 @@ MediaInputFile::MediaInputFile(const QString &path, Facts facts)
         return;
     // A stream without an index of its own (raw AAC, MP3) is timed by the reading of its facts, and
     // its seeks depend on what that reading found: such files are read every time.
+    if (facts == Facts::Header)
+        return;
     if (facts == Facts::Read || (m_context->iformat->flags & AVFMT_GENERIC_INDEX))
         readStreamFacts();
     else if (!StreamFactsCache::apply(path, identity, m_context) && readStreamFacts())

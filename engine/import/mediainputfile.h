@@ -15,9 +15,11 @@ class MediaInputFile
 {
 public:
     enum class Facts {
-        Read,  // read from the file
-        Shared // as read by an earlier opening of this version of the file, else read and kept;
-               // read every time for a file without an index (raw AAC, MP3)
+        Read,   // read from the file
+        Shared, // as read by an earlier opening of this version of the file, else read and kept;
+                // read every time for a file without an index (raw AAC, MP3)
+        Header  // not read: only what the container's header says, which for some containers
+                // (MPEG-TS, raw streams) lacks even the picture size
     };
     explicit MediaInputFile(const QString &path, Facts facts = Facts::Read);
     ~MediaInputFile();

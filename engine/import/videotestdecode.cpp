@@ -107,8 +107,13 @@ VideoTestDecodeResult testDecodeVideo(AVFormatContext *context, int streamIndex,
         if (packet->stream_index == streamIndex) {
             ++videoPackets;
             // A packet the decoder refuses is skipped: a later one may still decode.
-            if (avcodec_send_packet(decoder.get(), packet.get()) >= 0)
+            const bool taken = avcodec_send_packet(decoder.get(), packet.get()) >= 0;
+            if (taken)
                 decoded = receivedPicture(decoder.get(), frame.get());
+            if (taken && limits.firstPacketAlone) {
+                av_packet_unref(packet.get());
+                break;
+            }
         }
         av_packet_unref(packet.get());
     }

@@ -23,6 +23,11 @@ struct VideoTestDecodeLimits
     // The test stops here whatever it has read; a healthy file gives its first picture within
     // milliseconds.
     QDeadlineTimer deadline = QDeadlineTimer(10000);
+    // The decoder is drained after the first video packet it takes, so that the picture comes out
+    // without waiting for the ones it would reorder it with (two more H.264 pictures decoded, often
+    // as costly again). A stream whose first picture needs several packets (one that starts between
+    // key frames, or refreshes gradually) gives none so: the caller looks again without this.
+    bool firstPacketAlone = false;
 };
 
 struct VideoTestDecodeResult

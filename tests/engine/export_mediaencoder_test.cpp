@@ -10,6 +10,8 @@
 #include "engine/export/exportsource.h"
 #include "engine/export/mediaencoder.h"
 #include "engine/icomponentstates.h"
+#include "engine/import/mediainputfile.h"
+#include "engine/import/streamfactscache.h"
 #include "foundation/time.h"
 #include "tests/engine/exportmedia.h"
 #include "tests/engine/exportpatternsource.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -851,6 +854,82 @@ TEST(ExportMediaCheck, NamesTheFirstFileInTheOrderGivenThatCannotBeRead)
         EXPECT_EQ(check.check(files, row.files.size() * second), row.named.isEmpty());
         EXPECT_EQ(check.failedPath().toStdString(), row.named.toStdString());
         EXPECT_EQ(check.reason().toStdString(), row.reason.toStdString());
+    }
+}
+
+// The check's first look at a video takes only what its container's header says and its first
+// packet: a container whose header lacks the picture size and a stream whose first packet gives no
+// picture alone still pass once looked at whole, a header over pictures that are not there still
+// fails, and the facts of a file that passes are left for the readers.
+TEST(ExportMediaCheck, JudgesAVideoByItsPicturesWhateverItsHeaderSaysAndLeavesItsFactsForTheReaders)
+{
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    const QStringList source = {"-f", "lavfi", "-i", "testsrc=s=160x90:d=1:r=25", "-c:v", "libx264"};
+    const QString mp4 = media.filePath("clip.mp4");
+    const QString ts = media.filePath("clip.ts");
+    const QString raw = media.filePath("clip.h264");
+    const QString headerOnly = media.filePath("header.mp4");
+    const QString betweenKeys = media.filePath("betweenkeys.mp4");
+    ASSERT_TRUE(kvtest::runFfmpeg(source + QStringList{"-movflags", "+faststart", mp4}));
+    ASSERT_TRUE(kvtest::runFfmpeg(source + QStringList{ts}));
+    ASSERT_TRUE(kvtest::runFfmpeg(source + QStringList{raw}));
+    {
+        // A stream that starts between key frames (a key picture every 10, the copy begun at the
+        // third picture with the pictures before the next key one kept): its first packet gives
+        // no picture alone.
+        const QString keyed = media.filePath("keyed.mp4");
+        ASSERT_TRUE(kvtest::runFfmpeg(source + QStringList{"-g", "10", "-bf", "0", keyed}));
+        ASSERT_TRUE(kvtest::runFfmpeg({"-i", keyed, "-ss", "0.1", "-c", "copy", "-copyinkf", betweenKeys}));
+    }
+    {
+        // The whole header (moved to the front) and the start of the pictures' box, none of them.
+        QFile whole(mp4);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const int pictures = bytes.indexOf("mdat");
+        ASSERT_GT(pictures, 0);
+        QFile cut(headerOnly);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(pictures + 8));
+    }
+    // Whether the header alone gives the size (so that the MPEG-TS and raw files take the second
+    // look), and whether the ffmpeg program decodes a picture of the file.
+    const struct
+    {
+        QString file;
+        bool sizeInHeader;
+        bool decodes;
+        bool factsKept; // for the readers; files without an index have theirs read at each opening
+    } cases[] = {
+        {mp4, true, true, true},         {ts, false, true, true},         {raw, false, true, false},
+        {headerOnly, true, false, true}, {betweenKeys, true, true, true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.file.toStdString());
+        {
+            const MediaInputFile header(row.file, MediaInputFile::Facts::Header);
+            ASSERT_NE(header.context(), nullptr);
+            const AVCodecParameters *video = header.context()->streams[0]->codecpar;
+            EXPECT_EQ(video->width > 0, row.sizeInHeader);
+        }
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "quiet", "-i", row.file, "-frames:v", "1", "-f", "framemd5", "-"});
+        ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+        ASSERT_EQ(ffmpeg.readAllStandardOutput().contains("\n0,"), row.decodes);
+
+        StreamFactsCache::clear();
+        exportmediacheck check;
+        EXPECT_EQ(check.check({{row.file, Enums::VideoClip, 0, 10000000}}, 10000000), row.decodes);
+        EXPECT_EQ(check.failedPath(), row.decodes ? QString() : row.file);
+        if (!row.decodes) {
+            EXPECT_EQ(check.reason().toStdString(), "файл повреждён или его формат не поддерживается");
+        }
+        if (!row.decodes)
+            continue;
+        const long long readsBefore = MediaInputFile::factsReads();
+        const MediaInputFile reader(row.file, MediaInputFile::Facts::Shared);
+        EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, row.factsKept ? 0 : 1);
     }
 }
 
