@@ -13,7 +13,9 @@ after="$2"
 runs="${3:-3}"
 cpus="${4:-0-5}"
 cores=$(($(taskset -c "$cpus" nproc)))
-export KV_PERF_DIR="${KV_PERF_DIR:-/work/shared/perf}" QT_QPA_PLATFORM=offscreen LP_NUM_THREADS=$cores
+# The reference edit lives beside the project folder, as the benchmark itself expects it.
+default_perf="$(cd "$(dirname "$0")/../.." && pwd)/shared/perf"
+export KV_PERF_DIR="${KV_PERF_DIR:-$default_perf}" QT_QPA_PLATFORM=offscreen LP_NUM_THREADS=$cores
 media="${TMPDIR:-/tmp}/kv-perf/media"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
