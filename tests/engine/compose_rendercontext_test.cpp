@@ -223,6 +223,9 @@ TEST(RenderContextClipStates, OtherThreadsReadTheTableWhileItChanges)
             reads.fetch_add(1);
         }
     });
+    // On busy processors the rounds can all end before the reader is first scheduled.
+    while (reads.load() == 0)
+        std::this_thread::yield();
     for (int round = 0; round < 2000; ++round) {
         context.clipState(clipA).rotation = round;
         context.clipState(clipB);

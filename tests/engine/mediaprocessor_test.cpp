@@ -367,6 +367,9 @@ protected:
     MediaProcessorStartTest()
     {
         processor.setMillisecondSource([ms = m_wallMs] { return ms->load(); });
+        // The thread's time moves only when the case moves it, so a pass asked for sees what an idle
+        // pass 200 ms later would.
+        watch.setNudge([composer = composer] { composer->wakeThread(); });
         project.addClip(0);
         composer->setPreRenderBudget(0);
     }

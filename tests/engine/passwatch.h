@@ -27,16 +27,32 @@ public:
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
     }
 
+    // Something that makes the thread run a pass soon instead of at its idle pace (a wake): set only
+    // where a pass more or less cannot change what the thread does, as with time that stands still.
+    void setNudge(std::function<void()> nudge) { m_nudge = std::move(nudge); }
+
     // Returns once the thread ended a few more passes, so whatever it was asked before has been seen.
     bool waitPasses(int count)
     {
         std::unique_lock<std::mutex> lock(m_lock);
         const qint64 target = m_passes + count;
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_passes >= target; });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_passes < target) {
+            if (m_nudge) {
+                lock.unlock();
+                m_nudge();
+                lock.lock();
+            }
+            const qint64 seen = m_passes;
+            if (!m_changed.wait_until(lock, deadline, [&] { return m_passes > seen; }))
+                return m_passes >= target;
+        }
+        return true;
     }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     qint64 m_passes = 0;
+    std::function<void()> m_nudge;
 };

@@ -24,6 +24,8 @@ public:
     // Frames pre-rendering may still compose; negative: no limit. Adding wakes the thread.
     void setPreRenderBudget(int frames);
     void addPreRenderBudget(int frames);
+    // Wakes the frame-cache thread for a pass, as a frame that became ready would.
+    void wakeThread() { addPreRenderBudget(0); }
     void setExactFramesReady(bool ready) { m_exactReady.store(ready); }
     void setBusyReverseProgress(const QVector<int> &progress);
     void setReverseAnswer(int answer) { m_reverseAnswer.store(answer); }
