@@ -66,6 +66,8 @@ thread_suites=(
   # the callers (platform/audio/pulseloophandover.h tells the sanitizer).
   AudioCaptureWithServer AudioRenderWithServer AudioDevicesWithServer PlayerCoreTest PlayerCoreSoundTest
   PulsePlaybackClockWithServer
+  # The settings file written on a thread of its own while the GUI thread sets and reads values.
+  SettingsFileSync
 )
 thread_cases="^($(IFS='|'; echo "${thread_suites[*]}"))\\."
 thread_cases+='|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'
@@ -163,14 +165,14 @@ run_ctest() {
 # The sanitizer builds, each in a folder of its own beside the main one.
 tsan="$build-tsan"
 asan="$build-asan"
-tsan_labels='app|document|engine|library|platform|storage|timeline|titles|uilibapp|widgets'
+tsan_labels='app|document|engine|library|platform|storage|timeline|titles|uilib|widgets'
 build_sanitizer_trees() {
   if runs tsan; then
     # Only the test files that define these cases are compiled there.
     configure "$tsan" -DKV_TSAN=ON -DKV_TSAN_CASES="$thread_cases"
     cmake --build "$tsan" --parallel "$jobs" --target \
-      test_app test_document test_engine test_library test_platform test_storage test_timeline test_titles test_uilibapp \
-      test_widgets
+      test_app test_document test_engine test_library test_platform test_storage test_timeline test_titles test_uilib \
+      test_uilibapp test_widgets
   fi
   if runs asan; then
     # Instrumented: the layers the readers run through (the picture readers are storage's) and the
