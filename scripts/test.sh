@@ -165,7 +165,7 @@ run_ctest() {
 # The sanitizer builds, each in a folder of its own beside the main one.
 tsan="$build-tsan"
 asan="$build-asan"
-tsan_labels='app|document|engine|library|platform|storage|timeline|titles|uilib|widgets'
+tsan_labels='app|document|engine|library|platform|storage|timeline|titles|uilib|uilibapp|widgets'
 build_sanitizer_trees() {
   if runs tsan; then
     # Only the test files that define these cases are compiled there.
