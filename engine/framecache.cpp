@@ -291,6 +291,8 @@ void framecache::play()
     if (!m_playing.compare_exchange_strong(expected, 1))
         return;
     m_decodingAhead.store(false);
+    // Playing presents the last frame at its time, as any other.
+    m_presentLastOnArrival.store(false);
     armQuickStart();
     forgetDeclinedReverse();
     PlayStartLog::step("frame cache playing; frames queued", queuedFrames());
@@ -414,7 +416,7 @@ int framecache::runPass()
     } else {
         m_lastSeek = seek;
         now = m_retry || invalidated || (composer.modeFlags() & IFrameComposer::CropFlag) || m_decodingAhead.load() ||
-              !seekFromQueue(seek);
+              !(seekFromQueue(seek) || awaitLastFrame(seek));
     }
     if (now && !renderNow(invalidated, seek != NoPosition))
         return WaitMs;
@@ -615,7 +617,8 @@ int framecache::preRender()
         m_cropSources.record(composer, m_scene, composer.frameSize(), m_scene.position().ticks(),
                              composer.focusClipUuid());
     const Time next = nextPosition();
-    appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load());
+    if (appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load()))
+        notifyNewFrame();
     // The clips entering later open once the frame at hand is queued: opened beside it, their
     // readers took most of two cores while the first frame of an export or a playback waited.
     if (lookAheadDue()) {
@@ -696,6 +699,7 @@ void framecache::emptyQueue()
         moveQueueToPoolLocked();
     }
     m_composedToEnd.store(false);
+    m_presentLastOnArrival.store(false);
     m_aheadReady.store(false);
     m_historyStale.store(true);
     m_presentedPosition.store(NoPosition);
@@ -704,7 +708,7 @@ void framecache::emptyQueue()
     restartSinceRenderNow();
 }
 
-void framecache::appendFrame(FrameBuffer buffer, bool good, bool last)
+bool framecache::appendFrame(FrameBuffer buffer, bool good, bool last)
 {
     buffer.position = m_scene.position().ticks();
     std::lock_guard<std::mutex> lock(m_queueLock);
@@ -720,9 +724,14 @@ void framecache::appendFrame(FrameBuffer buffer, bool good, bool last)
     if (!m_queue.empty() && m_queue.back().position > buffer.position)
         moveQueueToPoolLocked();
     m_queue.push_back(buffer);
+    if (!last)
+        return false;
     // Under the lock with the frame, so that no present takes the dry queue after it for a stall.
-    if (last)
-        m_composedToEnd.store(true);
+    m_composedToEnd.store(true);
+    if (!m_presentLastOnArrival.exchange(false))
+        return false;
+    presentQueuedLocked(std::prev(m_queue.end()));
+    return true;
 }
 
 void framecache::updateCacheState()
@@ -860,6 +869,14 @@ bool framecache::seekFromQueue(qint64 position)
         return false;
     const auto found = std::find_if(m_queue.begin(), m_queue.end(),
                                     [position](const FrameBuffer &frame) { return frame.position >= position; });
+    // Inside the last frame of the document, composed after playing stopped at the end (the page puts
+    // its position there): it goes on screen as the frame presented, as it would have had a paint
+    // come in its time.
+    const auto last = std::prev(m_queue.end());
+    if (m_composedToEnd.load() && (found == m_queue.end() || found == last)) {
+        presentQueuedLocked(last);
+        return true;
+    }
     if (found == m_queue.end())
         return false;
     std::lock_guard<std::mutex> frameLock(m_frameLock);
@@ -869,6 +886,35 @@ bool framecache::seekFromQueue(qint64 position)
         m_frontImage = m_backImage;
     }
     return true;
+}
+
+bool framecache::awaitLastFrame(qint64 position)
+{
+    // Playing stops on the page's own tick once the clock reaches the end, which may come before the
+    // last frame of the document is composed; the page then seeks into that frame. Composed anew at
+    // the position sought, its picture would be right but no frame of the queue presented, and the
+    // position reported would stay that of the frame before. It is the frame composed next in order:
+    // it goes on screen as presented when it comes.
+    if (m_playing.load() || m_exporting || m_composer->isScrubbing() || !m_scene.position().isValid())
+        return false;
+    const qint64 next = m_scene.position().ticks();
+    const qint64 after = nextPosition().ticks();
+    if (position < next || position >= after || after < m_rangeEnd.load())
+        return false;
+    m_presentLastOnArrival.store(true);
+    return true;
+}
+
+void framecache::presentQueuedLocked(std::deque<FrameBuffer>::iterator frame)
+{
+    const FrameBuffer shown = *frame;
+    for (auto late = m_queue.begin(); late != frame; ++late)
+        m_pool->give(*late);
+    m_queue.erase(m_queue.begin(), std::next(frame));
+    m_presentedPosition.store(shown.position);
+    m_presentedImage = m_pool->share(shown);
+    std::lock_guard<std::mutex> frameLock(m_frameLock);
+    m_frontImage = m_presentedImage;
 }
 
 // --- delivery ---------------------------------------------------------------------------------------

@@ -206,8 +206,15 @@ private:
     void presentDue(qint64 time, bool holdWhenDry);
     void emptyQueue();
     void moveQueueToPoolLocked();
-    // last: no frame of the playable range comes after this one.
-    void appendFrame(FrameBuffer buffer, bool good, bool last);
+    // Whether a seek made paused falls in the last frame of the playable range, which comes next in
+    // order: it is then presented once composed instead of composed apart at once.
+    bool awaitLastFrame(qint64 position);
+    // Under m_queueLock: the frame goes on screen as the one presented, the frames before it go back
+    // to the pool.
+    void presentQueuedLocked(std::deque<FrameBuffer>::iterator frame);
+    // last: no frame of the playable range comes after this one. True when the frame went on screen at
+    // once, as a seek awaited it.
+    bool appendFrame(FrameBuffer buffer, bool good, bool last);
     void updateCacheState();
     void releaseGpuResources();
     // Pauses the clock at the picture on screen and the sound with it, until the queue is refilled.
@@ -293,6 +300,9 @@ private:
     // Every frame up to the end of the playable range has been composed: the queue runs dry at the
     // end of the document, not for want of frames.
     std::atomic<bool> m_composedToEnd{false};
+    // A seek made paused awaits the last frame of the playable range, which is presented as soon as
+    // it is queued (awaitLastFrame). Cleared with the queue and by play.
+    std::atomic<bool> m_presentLastOnArrival{false};
     std::atomic<qint64> m_rangeStart{0};
     std::atomic<qint64> m_rangeEnd{0};
     std::atomic<qint64> m_sinceRenderNowMs{NoPosition};

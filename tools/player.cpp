@@ -16,16 +16,15 @@
 // between clock and picture. The window repaints as the player page will: on each new picture and
 // on the page's play timer (33 ms at the "Normal" quality, 66 ms below it; --repaint-ms changes it).
 // Play is pressed half a second after the first picture shows (--play-after-ms changes the wait);
-// the tool prints how long after it the first frame was presented and the first new picture
-// painted. With --seek the tool first seeks, paused, to that many seconds, prints how long the
-// picture of that position took to come (read from the strip of a numbered file), and plays from
-// there. Playback stops half a second
-// after the document's end, as the player page stops at the end (a little later, so that frames
-// presented past the end would show). The screenshot is the window half-way through the run. Needs
-// a display (xvfb-run works) and a sound server for sound; without one the clock runs silent.
-// With KV_PLAY_START_LOG set in the environment the engine writes its steps from the play request
-// to the first frame presented on stderr, each with its milliseconds since the request
-// (engine/playstartlog.h).
+// the tool prints how long after it the first frame was presented, the first new picture painted
+// and the clock first seen moving (it follows the sound heard, so it stands while the sound device
+// plays out what it held before the start: with KV_PLAY_START_LOG the engine writes that latency). With --seek the tool
+// first seeks, paused, to that many seconds, prints how long the picture of that position took to come (read from the
+// strip of a numbered file), and plays from there. Playback stops half a second after the document's end, as the player
+// page stops at the end (a little later, so that frames presented past the end would show). The screenshot is the
+// window half-way through the run. Needs a display (xvfb-run works) and a sound server for sound; without one the clock
+// runs silent. With KV_PLAY_START_LOG set in the environment the engine writes its steps from the play request to the
+// first frame presented on stderr, each with its milliseconds since the request (engine/playstartlog.h).
 
 #include "app/application.h"
 #include "document/document.h"
@@ -330,6 +329,9 @@ int main(int argc, char **argv)
     double cpuAtStop = 0;
     double firstPresentedMs = -1;
     double firstNewPictureMs = -1;
+    // When the clock first showed a time past the one it started from: it follows the sound heard.
+    qint64 positionAtPlay = 0;
+    double clockMovedMs = -1;
     long faultsAtPlay = -1;
     long faultsAtStartEnd = -1;
     long faultsAtFrom = -1;
@@ -345,6 +347,8 @@ int main(int argc, char **argv)
         const double wallMs = wall.nsecsElapsed() / 1e6;
         if (number >= 0 && pictureAtPlay >= 0 && number != pictureAtPlay && firstNewPictureMs < 0)
             firstNewPictureMs = wallMs;
+        if (clockMovedMs < 0 && player->position() > positionAtPlay)
+            clockMovedMs = wallMs;
         const qint64 presented = processor->presentedPosition();
         if (presented == lastPresented || presented == framecache::NoPosition)
             return;
@@ -407,6 +411,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(playAfterMs, &app, [&] {
             cpuAtPlay = processCpuSeconds();
             faultsAtPlay = processMinorFaults();
+            positionAtPlay = player->position();
             wall.start();
             player->onPlay();
             if (parser.isSet(shotOption)) {
@@ -454,6 +459,7 @@ int main(int argc, char **argv)
     }
     std::printf("first frame presented %.0f ms after play, first new picture %.0f ms after play\n", firstPresentedMs,
                 firstNewPictureMs);
+    std::printf("clock first moved %.0f ms after play (seen at a paint)\n", clockMovedMs);
     if (seeking)
         std::printf("picture of the seek to frame %d came %.0f ms after the seek\n", seekFrame, seekMs);
     std::printf("document ends at %.3f s; latest presented position %.3f s; %d presented at or after the end\n",

@@ -2,6 +2,7 @@
 
 #include "engine/audio/iaudiobuffersource.h"
 #include "engine/icomponentstates.h"
+#include "engine/playstartlog.h"
 #include "platform/audio/audiosessions.h"
 #include "platform/audio/pulseconnection.h"
 #include "platform/audio/pulseplaybackstream.h"
@@ -294,6 +295,10 @@ void audiorender::startPresentation()
         m_stream->flushAndMark();
         m_writtenTime = 0;
     }
+    // The clock follows what is heard: it stands until the sink has played out what it held before
+    // the start (a null sink idle for a while holds hundreds of milliseconds of silence).
+    if (PlayStartLog::active())
+        PlayStartLog::step("sink latency at the start; ms", m_stream->sinkLatencyUs() / 1000);
     m_lastPresentationTime.store(0);
     m_stream->setCorked(false);
     m_paused = false;

@@ -210,6 +210,15 @@ bool PulsePlaybackStream::playedUs(qint64 &us) const
     return true;
 }
 
+qint64 PulsePlaybackStream::sinkLatencyUs() const
+{
+    PulseConnection::Lock lock(m_connection);
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return -1;
+    const pa_timing_info *timing = pa_stream_get_timing_info(m_stream);
+    return timing ? qint64(timing->sink_usec) : -1;
+}
+
 void PulsePlaybackStream::setWriteRequestHandler(std::function<void()> handler)
 {
     PulseConnection::Lock lock(m_connection);

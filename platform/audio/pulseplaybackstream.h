@@ -48,6 +48,9 @@ public:
     bool flushAndMark();
     // Microseconds the sink has played since the mark; false when the server gives no timing.
     bool playedUs(qint64 &us) const;
+    // Microseconds the sink holds ahead of what it plays now, by the server's last timing: what is
+    // written next is heard no sooner than this; -1 without a timing.
+    qint64 sinkLatencyUs() const;
 
     // Whose silence an old timing means. The server's last timing is carried forward by its age
     // while the stream plays: its sink plays on what we queued while we write nothing and ask

@@ -598,6 +598,53 @@ TEST_F(MediaProcessorTest, APauseAfterTheLastFrameFellDueShowsItThoughNoPaintCam
     EXPECT_EQ(composer->composeCalls.load(), composed);
 }
 
+// The page's tick that stops playing at the end may come before the last frame is even composed
+// (the thread a frame behind the clock). The page then seeks into that frame; whether the seek comes
+// before the frame is composed or after it, the picture left is the last frame and the position
+// reported presented is that frame's: the two agree, as a painter and a log of what was shown expect.
+TEST_F(MediaProcessorTest, ALastFrameComposedAfterTheStopIsThePictureLeftAndThePositionReportedPresented)
+{
+    project.addClip(0); // the document ends at 10 s
+    start(&project.doc);
+    ASSERT_TRUE(waitUntil([&] { return newFrames.load() == 1; }));
+    const qint64 end = processorSeconds(10).ticks();
+    const qint64 from = end - 12 * ProcessorPeriod + 1000; // the last twelve frames
+    const qint64 last = from + 11 * ProcessorPeriod;
+    for (const bool seekFirst : {false, true}) {
+        SCOPED_TRACE(seekFirst ? "sought before the last frame was composed" : "sought after it was composed");
+        composer->setPreRenderBudget(0);
+        processor.setCurrentPosition(from);
+        ASSERT_TRUE(waitUntil([&] { return frontMs() == from / Time::TicksPerMsec; }));
+        composer->setPreRenderBudget(11); // every frame but the last, more than two-thirds of the queue
+        ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == 11; }));
+        processor.play();
+        ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
+
+        clock->advanceMs(msOfFrame(10) + 1);
+        processor.presentByClock();
+        ASSERT_EQ(processor.presentedPosition(), last - ProcessorPeriod) << "the frame before the last, painted";
+        clock->advanceMs(100); // the page's next tick, past the end: it stops playing
+        ASSERT_GT(clock->time(), end);
+        processor.pause();
+        ASSERT_EQ(frontMs(), (last - ProcessorPeriod) / Time::TicksPerMsec);
+
+        const int composed = composer->composeCalls.load();
+        if (!seekFirst) {
+            composer->addPreRenderBudget(1);
+            ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == 1; }));
+        }
+        processor.setCurrentPosition(end - Time::TicksPerMsec);
+        ASSERT_TRUE(watch.waitPasses(2));
+        if (seekFirst)
+            composer->addPreRenderBudget(1);
+        ASSERT_TRUE(waitUntil([&] { return composer->composeCalls.load() > composed; }));
+        ASSERT_TRUE(watch.waitPasses(2));
+        EXPECT_EQ(frontMs(), last / Time::TicksPerMsec) << "the last frame is the picture left";
+        EXPECT_EQ(processor.presentedPosition(), last) << "and the frame reported presented";
+        EXPECT_EQ(composer->composeCalls.load(), composed + 1) << "composed once, in order";
+    }
+}
+
 TEST_F(MediaProcessorTest, ClipsEnteringWithinTheHorizonAreAnnouncedAtTheirFirstComposedPosition)
 {
     project.addClip(0);
