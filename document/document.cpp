@@ -302,10 +302,15 @@ Document::PosOrder Document::posOrderOf(const QString &trackUuid)
 void Document::setClipProperty(const QString &clipUuid, const QString &key, const QVariant &value,
                                Enums::CommandMergeStrategy mergeStrategy)
 {
-    const DocClipPtr found = clip(clipUuid);
-    if (!found)
+    setClipProperty(clip(clipUuid), key, value, mergeStrategy);
+}
+
+void Document::setClipProperty(const DocClipPtr &target, const QString &key, const QVariant &value,
+                               Enums::CommandMergeStrategy mergeStrategy)
+{
+    if (!target || !target->isInDocument())
         return;
-    m_undoStack->push(new ClipPropertyCommand(this, clipUuid, key, found->property(key), value, mergeStrategy));
+    m_undoStack->push(new ClipPropertyCommand(this, target, key, target->property(key), value, mergeStrategy));
 }
 
 QString Document::createClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
@@ -323,9 +328,10 @@ QString Document::createClip(Enums::ClipType type, const QString &trackUuid, con
 
 void Document::deleteClip(const QString &clipUuid)
 {
-    if (!clip(clipUuid))
+    const DocClipPtr found = clip(clipUuid);
+    if (!found)
         return; // nothing to delete, so no undo step
-    m_undoStack->push(new DeleteClipCommand(this, clipUuid, trackOfClip(clipUuid)));
+    m_undoStack->push(new DeleteClipCommand(this, found->type(), clipUuid, trackOfClip(clipUuid)));
 }
 
 void Document::beginMacro(const QString &text)
@@ -434,9 +440,15 @@ void Document::forgetRemovedClip(const QString &clipUuid)
 
 void Document::applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value)
 {
-    const DocClipPtr target = clip(clipUuid);
-    if (!target)
+    applyClipProperty(clip(clipUuid), key, value);
+}
+
+void Document::applyClipProperty(const DocClipPtr &target, const QString &key, const QVariant &value)
+{
+    // A clip taken out of the document is as one not found by its uuid.
+    if (!target || !target->isInDocument())
         return;
+    const QString &clipUuid = target->heldUuid();
     if (target->property(key) == value)
         return;
     const Time oldPos = target->clipPos();
@@ -495,7 +507,16 @@ void Document::applyClipPositions(const ClipPositions &positions)
             kept.swap(moved);
     });
     bool thumbnailMoved = false;
-    for (const ClipPosition &entry : positions) {
+    // The clips ahead are asked of the memory while the one at hand moves (see DocClip::prefetch); a
+    // clip already gone is asked for too, harmlessly.
+    const int count = positions.size();
+    const auto clipAt = [&positions](int index) { return positions.at(index).clip; };
+    for (int index = 0; index < count; ++index) {
+        if (index + 8 < count && clipAt(index + 8))
+            clipAt(index + 8)->prefetch(DocClip::PrefetchStage::Object);
+        if (index + 4 < count && clipAt(index + 4))
+            clipAt(index + 4)->prefetch(DocClip::PrefetchStage::Values);
+        const ClipPosition &entry = positions.at(index);
         // The caller's clip, not a look-up of its uuid (a miss in a table of every clip): whether it
         // is still in the document is the clip's own flag, which only this thread changes.
         DocClip *clip = entry.clip;
