@@ -533,6 +533,14 @@ void Document::applyClipPositions(const ClipPositions &positions)
     // The uuids, held by the clips, which the caller keeps while this runs: not copied.
     for (Moved &move : moved)
         move.uuid = &move.clip->heldUuid();
+    // Each of the passes below reads every moved clip's uuid where the clip holds it, and a ripple
+    // of thousands has pushed the first clips' lines out of the processor's cache by then: the uuids
+    // ahead are asked for while a move is dealt with.
+    const auto prefetchUuidAhead = [&moved](size_t index) {
+        constexpr size_t Ahead = 8;
+        if (index + Ahead < moved.size())
+            __builtin_prefetch(moved[index + Ahead].uuid);
+    };
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
         // A track's kept order lists that track's clips only, so a clip found in the kept order of a
@@ -540,7 +548,9 @@ void Document::applyClipPositions(const ClipPositions &positions)
         // track and the transitions of another, in turn) then need no look-up of their track, a miss
         // in a table of every clip. The most recent first.
         std::array<PosOrderCursor, 3> recent{};
-        for (Moved &move : moved) {
+        for (size_t index = 0; index < moved.size(); ++index) {
+            prefetchUuidAhead(index);
+            Moved &move = moved[index];
             const auto known = std::find_if(recent.begin(), recent.end(), [&](const PosOrderCursor &cursor) {
                 return cursor.order && moveInPosOrder(*cursor.order, *move.uuid, move.from, move.to);
             });
@@ -569,7 +579,9 @@ void Document::applyClipPositions(const ClipPositions &positions)
             }
         }
     }
-    for (const Moved &move : moved) {
+    for (size_t index = 0; index < moved.size(); ++index) {
+        prefetchUuidAhead(index);
+        const Moved &move = moved[index];
         if (!move.track)
             m_trackEnds.remove(*move.uuid);
         else
