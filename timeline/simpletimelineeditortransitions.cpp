@@ -445,9 +445,12 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         scenes.append({plan.right, before});
     }
     shiftAll(scenes, transitions);
-    for (int i = 0; i < plans.size(); ++i) {
-        DocClip::prefetchAhead(sceneAt, i, clips.size());
-        const EdgePlan &plan = plans.at(i);
+    // Removing, the edges go from the last one back: the transitions' kept order (a ripple keeps one)
+    // then loses its last entry each time, where its first would move every entry after it along.
+    const auto sceneInTurn = [&](int step) { return sceneAt(removing ? clips.size() - 1 - step : step); };
+    for (int step = 0; step < plans.size(); ++step) {
+        DocClip::prefetchAhead(sceneInTurn, step, clips.size());
+        const EdgePlan &plan = plans.at(removing ? plans.size() - 1 - step : step);
         switch (plan.kind) {
         case EdgePlan::Nothing:
             break;
