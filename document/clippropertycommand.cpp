@@ -21,12 +21,29 @@ ClipPropertyCommand::ClipPropertyCommand(Document *document, const QString &clip
     setText(clipPropertyUndoText(m_key));
 }
 
+ClipPropertyCommand::ClipPropertyCommand(Document *document, const DocClipPtr &clip, const QString &key,
+                                         const QVariant &oldValue, const QVariant &newValue,
+                                         Enums::CommandMergeStrategy mergeStrategy)
+    : AbstractUndoCommand(document, clip ? clip->type() : Enums::UndefinedClip, Enums::ClipProperty)
+    , m_mergeStrategy(mergeStrategy)
+    , m_clipUuids({clip ? clip->uuid() : QString()})
+    , m_key(key)
+    , m_oldValue(oldValue)
+    , m_newValue(newValue)
+    , m_firstTarget(clip)
+{
+    setText(clipPropertyUndoText(m_key));
+}
+
 void ClipPropertyCommand::redo()
 {
     if (!m_document)
         return;
     beforeRedo();
-    apply(m_newValue);
+    // The held clip is the one the uuid names until the document changes, which it has not done
+    // before the first redo.
+    apply(m_newValue, m_firstTarget);
+    m_firstTarget.reset();
     afterRedo();
 }
 
@@ -39,30 +56,36 @@ void ClipPropertyCommand::undo()
     afterUndo();
 }
 
-void ClipPropertyCommand::apply(const QVariant &value)
+void ClipPropertyCommand::apply(const QVariant &value, const DocClipPtr &target)
 {
     // Composite keys are applied part by part, position first, so that a listener sees the clip
     // move before it sees the trims that depend on the new place.
-    for (const QString &uuid : qAsConst(m_clipUuids)) {
+    const auto applyTo = [&](const auto &clip) {
         if (!m_document)
             return;
         if (m_key == PK::LeftRightTrimSize) {
             const TimePair pair = value.value<TimePair>();
-            m_document->applyClipProperty(uuid, PK::LeftTrimSize, QVariant::fromValue(pair.first));
-            m_document->applyClipProperty(uuid, PK::RightTrimSize, QVariant::fromValue(pair.second));
+            m_document->applyClipProperty(clip, PK::LeftTrimSize, QVariant::fromValue(pair.first));
+            m_document->applyClipProperty(clip, PK::RightTrimSize, QVariant::fromValue(pair.second));
         } else if (m_key == PK::PosDurationPair) {
             const TimePair pair = value.value<TimePair>();
-            m_document->applyClipProperty(uuid, PK::ClipPos, QVariant::fromValue(pair.first));
-            m_document->applyClipProperty(uuid, PK::ClipDuration, QVariant::fromValue(pair.second));
+            m_document->applyClipProperty(clip, PK::ClipPos, QVariant::fromValue(pair.first));
+            m_document->applyClipProperty(clip, PK::ClipDuration, QVariant::fromValue(pair.second));
         } else if (m_key == PK::PosTrimTriple) {
             const TimeTriple triple = value.value<TimeTriple>();
-            m_document->applyClipProperty(uuid, PK::ClipPos, QVariant::fromValue(triple.first));
-            m_document->applyClipProperty(uuid, PK::LeftTrimSize, QVariant::fromValue(triple.second));
-            m_document->applyClipProperty(uuid, PK::RightTrimSize, QVariant::fromValue(triple.third));
+            m_document->applyClipProperty(clip, PK::ClipPos, QVariant::fromValue(triple.first));
+            m_document->applyClipProperty(clip, PK::LeftTrimSize, QVariant::fromValue(triple.second));
+            m_document->applyClipProperty(clip, PK::RightTrimSize, QVariant::fromValue(triple.third));
         } else {
-            m_document->applyClipProperty(uuid, m_key, value);
+            m_document->applyClipProperty(clip, m_key, value);
         }
+    };
+    if (target) {
+        applyTo(target);
+        return;
     }
+    for (const QString &uuid : qAsConst(m_clipUuids))
+        applyTo(uuid);
 }
 
 bool ClipPropertyCommand::mergeWith(const QUndoCommand *other)

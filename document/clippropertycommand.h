@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/abstractundocommand.h"
+#include "document/docclip.h"
 
 #include <QSet>
 #include <QString>
@@ -13,6 +14,10 @@ class ClipPropertyCommand : public AbstractUndoCommand
 {
 public:
     ClipPropertyCommand(Document *document, const QString &clipUuid, const QString &key, const QVariant &oldValue,
+                        const QVariant &newValue, Enums::CommandMergeStrategy mergeStrategy);
+    // The same for a clip the caller holds: its first redo (the push) sets the clip itself, without a
+    // look-up of its uuid; later ones find it by uuid as any other.
+    ClipPropertyCommand(Document *document, const DocClipPtr &clip, const QString &key, const QVariant &oldValue,
                         const QVariant &newValue, Enums::CommandMergeStrategy mergeStrategy);
 
     void undo() override;
@@ -27,11 +32,14 @@ public:
     QVariant newValue() const { return m_newValue; }
 
 private:
-    void apply(const QVariant &value);
+    // On `target` alone when given (the held clip of the first redo), else on every clip by uuid.
+    void apply(const QVariant &value, const DocClipPtr &target = DocClipPtr());
 
     Enums::CommandMergeStrategy m_mergeStrategy = Enums::DontMerge;
     QSet<QString> m_clipUuids;
     QString m_key;
     QVariant m_oldValue;
     QVariant m_newValue;
+    // The held clip until the first redo.
+    DocClipPtr m_firstTarget;
 };

@@ -66,6 +66,18 @@ public:
 
     PropertyHash toHash() const;
 
+    // Asks the processor for the lines of the first entries (the leading slots), without reading
+    // them: a hint for a pass that reads them soon.
+    void prefetchLeadingEntries() const
+    {
+        constexpr long Line = 64;
+        constexpr long Lines = 4;
+        const char *begin = reinterpret_cast<const char *>(m_known.data());
+        const long bytes = long(m_known.size() * sizeof(Entry));
+        for (long offset = 0; offset < bytes && offset < Line * Lines; offset += Line)
+            __builtin_prefetch(begin + offset);
+    }
+
     // Calls visit(key, value) for every property, in no particular order.
     template<typename Visit> void forEach(Visit visit) const
     {

@@ -37,8 +37,13 @@ std::vector<int> orderByStart(const QVector<ClipShiftCommand::Move> &moves, bool
     std::iota(order.begin(), order.end(), 0);
     std::vector<size_t> runEnds;
     for (size_t start = 0; start < order.size() && runEnds.size() <= MostRuns;) {
+        // A run's way is told by its first two moves that do not start together: a ripple of clips
+        // moving earlier reads each scene with the transition that starts with it, so a falling run
+        // begins with two equal starts.
         size_t end = start + 1;
-        if (end < order.size() && before(order[end], order[start])) {
+        while (end < order.size() && !before(order[end], order[end - 1]) && !before(order[end - 1], order[end]))
+            ++end;
+        if (end < order.size() && before(order[end], order[end - 1])) {
             while (end < order.size() && !before(order[end - 1], order[end]))
                 ++end;
             std::reverse(order.begin() + long(start), order.begin() + long(end));

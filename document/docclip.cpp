@@ -472,6 +472,21 @@ DocClip::PassView DocClip::passView() const
     return view;
 }
 
+void DocClip::prefetchEdges() const
+{
+    static const int edgeSlots[] = {ClipPropertyStore::slotOf(PropertyKeys::LeftTransition),
+                                    ClipPropertyStore::slotOf(PropertyKeys::RightTransition)};
+    for (const int slot : edgeSlots) {
+        // An edge's value is a block of its own, which its entry points to.
+        const QVariant *held = m_properties.atSlot(slot);
+        if (held && held->data_ptr().is_shared) {
+            const char *block = reinterpret_cast<const char *>(held->data_ptr().data.shared);
+            __builtin_prefetch(block);
+            __builtin_prefetch(block + sizeof(QVariant::PrivateShared) + sizeof(TransitionInfo) - 1);
+        }
+    }
+}
+
 void DocClip::storeLocked(const QString &key, const QVariant &value)
 {
     m_properties.insert(key, value);

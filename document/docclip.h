@@ -124,6 +124,41 @@ public:
     };
     PassView passView() const;
 
+    // A pass over thousands of clips waits on memory at every clip it reaches, the clips lying apart
+    // in the heap. It asks the processor for the lines of the clips ahead of it instead, in stages a
+    // few clips apart, each stage reading only lines the stage before asked for: the object, then the
+    // first values (place, length, edges, attachment lists: the leading slots), then what the edges
+    // hold. Hints only: nothing is changed, and a clip not read after all costs nothing but the load.
+    // The values are read without the lock, so only on the thread that drives the edits, the one that
+    // sets them (the argument of EdgeTransition).
+    enum class PrefetchStage { Object, Values, Edges };
+    void prefetch(PrefetchStage stage) const
+    {
+        switch (stage) {
+        case PrefetchStage::Object:
+            __builtin_prefetch(this);
+            __builtin_prefetch(reinterpret_cast<const char *>(this) + 64);
+            break;
+        case PrefetchStage::Values:
+            m_properties.prefetchLeadingEntries();
+            break;
+        case PrefetchStage::Edges:
+            prefetchEdges();
+            break;
+        }
+    }
+    // The stages for a pass at `step` of `count` clips, `clipAt(i)` the i-th clip of the pass (a
+    // pointer to it): the object 12 clips ahead, the values 8 ahead, the edges 4 ahead.
+    template<typename ClipAt> static void prefetchAhead(const ClipAt &clipAt, int step, int count)
+    {
+        if (step + 12 < count)
+            clipAt(step + 12)->prefetch(PrefetchStage::Object);
+        if (step + 8 < count)
+            clipAt(step + 8)->prefetch(PrefetchStage::Values);
+        if (step + 4 < count)
+            clipAt(step + 4)->prefetch(PrefetchStage::Edges);
+    }
+
     // Whether the clip is in its document's table of clips now (not deleted, or restored since): what
     // holders of the clip itself, such as a shift command, ask instead of looking its uuid up.
     bool isInDocument() const { return m_inDocument.load(std::memory_order_acquire); }
@@ -142,6 +177,7 @@ private:
     Time lengthLocked() const;
     Time leadingTrimLocked() const { return m_reverse ? m_rightTrim : m_leftTrim; }
     QVariant propertyLocked(const QString &key) const;
+    void prefetchEdges() const;
     void storeLocked(const QString &key, const QVariant &value);
 
     const Enums::ClipType m_type;

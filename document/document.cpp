@@ -302,10 +302,15 @@ Document::PosOrder Document::posOrderOf(const QString &trackUuid)
 void Document::setClipProperty(const QString &clipUuid, const QString &key, const QVariant &value,
                                Enums::CommandMergeStrategy mergeStrategy)
 {
-    const DocClipPtr found = clip(clipUuid);
-    if (!found)
+    setClipProperty(clip(clipUuid), key, value, mergeStrategy);
+}
+
+void Document::setClipProperty(const DocClipPtr &target, const QString &key, const QVariant &value,
+                               Enums::CommandMergeStrategy mergeStrategy)
+{
+    if (!target || !target->isInDocument())
         return;
-    m_undoStack->push(new ClipPropertyCommand(this, clipUuid, key, found->property(key), value, mergeStrategy));
+    m_undoStack->push(new ClipPropertyCommand(this, target, key, target->property(key), value, mergeStrategy));
 }
 
 QString Document::createClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
@@ -323,9 +328,10 @@ QString Document::createClip(Enums::ClipType type, const QString &trackUuid, con
 
 void Document::deleteClip(const QString &clipUuid)
 {
-    if (!clip(clipUuid))
+    const DocClipPtr found = clip(clipUuid);
+    if (!found)
         return; // nothing to delete, so no undo step
-    m_undoStack->push(new DeleteClipCommand(this, clipUuid, trackOfClip(clipUuid)));
+    m_undoStack->push(new DeleteClipCommand(this, found->type(), clipUuid, trackOfClip(clipUuid)));
 }
 
 void Document::beginMacro(const QString &text)
@@ -434,9 +440,15 @@ void Document::forgetRemovedClip(const QString &clipUuid)
 
 void Document::applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value)
 {
-    const DocClipPtr target = clip(clipUuid);
-    if (!target)
+    applyClipProperty(clip(clipUuid), key, value);
+}
+
+void Document::applyClipProperty(const DocClipPtr &target, const QString &key, const QVariant &value)
+{
+    // A clip taken out of the document is as one not found by its uuid.
+    if (!target || !target->isInDocument())
         return;
+    const QString &clipUuid = target->heldUuid();
     if (target->property(key) == value)
         return;
     const Time oldPos = target->clipPos();
@@ -495,7 +507,16 @@ void Document::applyClipPositions(const ClipPositions &positions)
             kept.swap(moved);
     });
     bool thumbnailMoved = false;
-    for (const ClipPosition &entry : positions) {
+    // The clips ahead are asked of the memory while the one at hand moves (see DocClip::prefetch); a
+    // clip already gone is asked for too, harmlessly.
+    const int count = positions.size();
+    const auto clipAt = [&positions](int index) { return positions.at(index).clip; };
+    for (int index = 0; index < count; ++index) {
+        if (index + 8 < count && clipAt(index + 8))
+            clipAt(index + 8)->prefetch(DocClip::PrefetchStage::Object);
+        if (index + 4 < count && clipAt(index + 4))
+            clipAt(index + 4)->prefetch(DocClip::PrefetchStage::Values);
+        const ClipPosition &entry = positions.at(index);
         // The caller's clip, not a look-up of its uuid (a miss in a table of every clip): whether it
         // is still in the document is the clip's own flag, which only this thread changes.
         DocClip *clip = entry.clip;
@@ -512,6 +533,14 @@ void Document::applyClipPositions(const ClipPositions &positions)
     // The uuids, held by the clips, which the caller keeps while this runs: not copied.
     for (Moved &move : moved)
         move.uuid = &move.clip->heldUuid();
+    // Each of the passes below reads every moved clip's uuid where the clip holds it, and a ripple
+    // of thousands has pushed the first clips' lines out of the processor's cache by then: the uuids
+    // ahead are asked for while a move is dealt with.
+    const auto prefetchUuidAhead = [&moved](size_t index) {
+        constexpr size_t Ahead = 8;
+        if (index + Ahead < moved.size())
+            __builtin_prefetch(moved[index + Ahead].uuid);
+    };
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
         // A track's kept order lists that track's clips only, so a clip found in the kept order of a
@@ -519,7 +548,9 @@ void Document::applyClipPositions(const ClipPositions &positions)
         // track and the transitions of another, in turn) then need no look-up of their track, a miss
         // in a table of every clip. The most recent first.
         std::array<PosOrderCursor, 3> recent{};
-        for (Moved &move : moved) {
+        for (size_t index = 0; index < moved.size(); ++index) {
+            prefetchUuidAhead(index);
+            Moved &move = moved[index];
             const auto known = std::find_if(recent.begin(), recent.end(), [&](const PosOrderCursor &cursor) {
                 return cursor.order && moveInPosOrder(*cursor.order, *move.uuid, move.from, move.to);
             });
@@ -548,7 +579,9 @@ void Document::applyClipPositions(const ClipPositions &positions)
             }
         }
     }
-    for (const Moved &move : moved) {
+    for (size_t index = 0; index < moved.size(); ++index) {
+        prefetchUuidAhead(index);
+        const Moved &move = moved[index];
         if (!move.track)
             m_trackEnds.remove(*move.uuid);
         else

@@ -115,6 +115,10 @@ public:
     // Edits, each one command on the undo stack (GUI thread).
     void setClipProperty(const QString &clipUuid, const QString &key, const QVariant &value,
                          Enums::CommandMergeStrategy mergeStrategy);
+    // The same for a clip the caller holds, without a look-up of its uuid; nothing when the clip is
+    // not in the document.
+    void setClipProperty(const DocClipPtr &clip, const QString &key, const QVariant &value,
+                         Enums::CommandMergeStrategy mergeStrategy);
     // The uuid of the new clip; empty when no clip could be made (unknown library item).
     QString createClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
                        Time duration, const PropertyHash &properties = PropertyHash());
@@ -157,6 +161,8 @@ public:
     void restoreClip(const QString &clipUuid, const QString &trackUuid);
     void forgetRemovedClip(const QString &clipUuid);
     void applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value);
+    // The same for the clip itself, which is left alone when it is not in the document.
+    void applyClipProperty(const DocClipPtr &clip, const QString &key, const QVariant &value);
     // Moves many clips, each to its own position, as applying "ClipPos" to each in turn would (one
     // announcement a clip that moves), with every lock taken once for all of them: the step of a
     // ripple, which moves the rest of a track. The clips come as the caller holds them, not by uuid,

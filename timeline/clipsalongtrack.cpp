@@ -68,6 +68,12 @@ int ClipsAlongTrack::placeOf(const DocClipPtr &clip) const
 
 const DocClipPtr &ClipsAlongTrack::takeAt(int index)
 {
+    // The pass goes on the way it came: the clip some steps further that way is asked of the memory
+    // now, so that it is at hand when the pass gets there (see DocClip::prefetch).
+    constexpr int Ahead = 8;
+    const int ahead = index + (index - m_last) * Ahead;
+    if (index != m_last && ahead >= 0 && ahead < m_order.size())
+        m_order.at(ahead)->prefetch(DocClip::PrefetchStage::Object);
     m_last = index;
     return m_order.at(index);
 }

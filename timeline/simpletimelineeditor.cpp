@@ -1,5 +1,6 @@
 #include "timeline/simpletimelineeditor.h"
 
+#include "document/clippropertystore.h"
 #include "document/clipshiftcommand.h"
 #include "document/document.h"
 #include "document/transitioninfo.h"
@@ -290,6 +291,25 @@ void SimpleTimelineEditor::setProperty(const QString &clipUuid, const QString &k
     m_document->setClipProperty(clipUuid, key, value, Enums::DontMerge);
 }
 
+void SimpleTimelineEditor::setProperty(const QString &clipUuid, QLatin1String key, const QVariant &value)
+{
+    const int slot = ClipPropertyStore::slotOf(key);
+    setProperty(clipUuid, slot >= 0 ? ClipPropertyStore::keyOfSlot(slot) : QString(key), value);
+}
+
+void SimpleTimelineEditor::setProperty(const DocClipPtr &clip, QLatin1String key, const QVariant &value)
+{
+    if (!clip)
+        return;
+    if (key == PK::ClipPos) {
+        setProperty(clip->uuid(), key, value); // a move joins the edit's shift command
+        return;
+    }
+    const int slot = ClipPropertyStore::slotOf(key);
+    m_document->setClipProperty(clip, slot >= 0 ? ClipPropertyStore::keyOfSlot(slot) : QString(key), value,
+                                Enums::DontMerge);
+}
+
 void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const
 {
     batch.add(clip, delta);
@@ -356,7 +376,9 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
         // has not yet pushed out of the processor's cache (read in the same order, each clip would
         // miss twice).
         const bool later = delta > Time(0);
+        const auto clipAt = [&](int step) { return (later ? first[step] : first[count - 1 - step]).data(); };
         for (int step = 0; step < count; ++step) {
+            DocClip::prefetchAhead(clipAt, step, count);
             const DocClipPtr &clip = later ? first[step] : first[count - 1 - step];
             if (excluded.contains(clip.data()))
                 continue;

@@ -141,6 +141,11 @@ private:
     bool isAlive() const;
     bool isInside() const;
     void setProperty(const QString &clipUuid, const QString &key, const QVariant &value);
+    // The same for a key constant, passed on as the clip keys' own shared text, not a string made for
+    // each call (an edit of every edge sets thousands).
+    void setProperty(const QString &clipUuid, QLatin1String key, const QVariant &value);
+    // The same for a clip the editor holds, without a look-up of its uuid.
+    void setProperty(const DocClipPtr &clip, QLatin1String key, const QVariant &value);
     void setTransitionOnEdge(const DocClipPtr &clip, const QString &trackUuid, const QString &libUuid);
     // The length change of a scene: transitions refitted at the longer length, the property set,
     // attached clips aligned and clamped, the rest of the track rippled by the difference.

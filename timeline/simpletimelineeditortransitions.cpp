@@ -105,17 +105,17 @@ Time SimpleTimelineEditor::setTransitionSize(const DocClipPtr &left, const DocCl
     if (size <= Time(0)) {
         const Time change = transition->clipDuration();
         const QVariant none = QVariant::fromValue(TransitionInfo{Time(0), {}, {}});
-        setProperty(left->uuid(), PK::RightTransition, none);
-        setProperty(right->uuid(), PK::LeftTransition, none);
+        setProperty(left, PK::RightTransition, none);
+        setProperty(right, PK::LeftTransition, none);
         m_document->deleteClip(transition->uuid());
         return change;
     }
     a.dur = size;
     b.dur = size;
-    setProperty(left->uuid(), PK::RightTransition, QVariant::fromValue(a));
-    setProperty(right->uuid(), PK::LeftTransition, QVariant::fromValue(b));
+    setProperty(left, PK::RightTransition, QVariant::fromValue(a));
+    setProperty(right, PK::LeftTransition, QVariant::fromValue(b));
     const Time change = transition->clipDuration() - size;
-    setProperty(transition->uuid(), PK::ClipDuration, QVariant::fromValue(size));
+    setProperty(transition, PK::ClipDuration, QVariant::fromValue(size));
     return change;
 }
 
@@ -231,9 +231,8 @@ void SimpleTimelineEditor::setTransitionOnEdge(const DocClipPtr &clip, const QSt
             rippleFrom(track, end - size, size, {clip->uuid()});
             return;
         }
-        setProperty(clip->uuid(), PK::RightTransition,
-                    QVariant::fromValue(TransitionInfo{size, next->uuid(), created}));
-        setProperty(next->uuid(), PK::LeftTransition, QVariant::fromValue(TransitionInfo{size, clip->uuid(), created}));
+        setProperty(clip, PK::RightTransition, QVariant::fromValue(TransitionInfo{size, next->uuid(), created}));
+        setProperty(next, PK::LeftTransition, QVariant::fromValue(TransitionInfo{size, clip->uuid(), created}));
         return;
     }
     if (a.dur.isZero() || !describeOneTransition(a, b, clip, next))
@@ -247,8 +246,8 @@ void SimpleTimelineEditor::setTransitionOnEdge(const DocClipPtr &clip, const QSt
         return;
     a.libUuid = created;
     b.libUuid = created;
-    setProperty(clip->uuid(), PK::RightTransition, QVariant::fromValue(a));
-    setProperty(next->uuid(), PK::LeftTransition, QVariant::fromValue(b));
+    setProperty(clip, PK::RightTransition, QVariant::fromValue(a));
+    setProperty(next, PK::LeftTransition, QVariant::fromValue(b));
     m_document->deleteClip(old->uuid());
 }
 
@@ -352,9 +351,9 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
             rippleFrom(trackUuid, end - size, size, {join.left->uuid()});
             continue;
         }
-        setProperty(join.left->uuid(), PK::RightTransition,
+        setProperty(join.left, PK::RightTransition,
                     QVariant::fromValue(TransitionInfo{size, join.right->uuid(), created}));
-        setProperty(join.right->uuid(), PK::LeftTransition,
+        setProperty(join.right, PK::LeftTransition,
                     QVariant::fromValue(TransitionInfo{size, join.left->uuid(), created}));
         if (join.copyRandom && kind == RandomTransitionUuid)
             setProperty(created, PK::EffectProperties, join.model->property(PK::EffectProperties));
@@ -385,15 +384,16 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
 {
     if (!isAlive() || libUuid.isEmpty() || m_document->trackType(trackUuid) != Enums::VideoTrack)
         return;
-    const QStringList order = m_document->clipsOfTrackByPos(trackUuid);
+    // The clips themselves in their order, as the document keeps it: no look-up of each by uuid.
+    const QVector<DocClipPtr> clips = m_document->trackClipsByPos(trackUuid);
     MacroScope macro(*this, QStringLiteral("Применить переход ко всем"));
     const bool removing = libUuid == NoTransitionUuid;
-    QVector<DocClipPtr> clips;
-    clips.reserve(order.size());
-    for (const QString &uuid : order)
-        clips.append(m_document->clip(uuid));
     QVector<EdgePlan> plans(qMax(0, clips.size() - 1));
+    // Both passes over the edges read the scenes in their order: the scenes ahead are asked of the
+    // memory while an edge is dealt with (see DocClip::prefetch).
+    const auto sceneAt = [&clips](int index) { return clips.at(index).data(); };
     for (int i = 0; i < plans.size(); ++i) {
+        DocClip::prefetchAhead(sceneAt, i, clips.size());
         EdgePlan &plan = plans[i];
         plan.left = clips.at(i);
         plan.right = clips.at(i + 1);
@@ -424,6 +424,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     // Each clip moves by the changes of the edges before it; a transition that stays moves with the
     // clips on both of its sides.
     QVector<ClipShift> scenes;
+    scenes.reserve(plans.size());
     QVector<ClipShift> transitions;
     Time before(0);
     for (int i = 0; i < plans.size(); ++i) {
@@ -444,7 +445,12 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         scenes.append({plan.right, before});
     }
     shiftAll(scenes, transitions);
-    for (const EdgePlan &plan : qAsConst(plans)) {
+    // Removing, the edges go from the last one back: the transitions' kept order (a ripple keeps one)
+    // then loses its last entry each time, where its first would move every entry after it along.
+    const auto sceneInTurn = [&](int step) { return sceneAt(removing ? clips.size() - 1 - step : step); };
+    for (int step = 0; step < plans.size(); ++step) {
+        DocClip::prefetchAhead(sceneInTurn, step, clips.size());
+        const EdgePlan &plan = plans.at(removing ? plans.size() - 1 - step : step);
         switch (plan.kind) {
         case EdgePlan::Nothing:
             break;
@@ -462,9 +468,9 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
                 rippleFrom(trackUuid, end - plan.size, plan.size, {plan.left->uuid()});
                 break;
             }
-            setProperty(plan.left->uuid(), PK::RightTransition,
+            setProperty(plan.left, PK::RightTransition,
                         QVariant::fromValue(TransitionInfo{plan.size, plan.right->uuid(), created}));
-            setProperty(plan.right->uuid(), PK::LeftTransition,
+            setProperty(plan.right, PK::LeftTransition,
                         QVariant::fromValue(TransitionInfo{plan.size, plan.left->uuid(), created}));
             break;
         }

@@ -284,6 +284,37 @@ TEST_F(DocumentFixture, RemovedClipIsReleasedWithItsCreatingCommand)
     EXPECT_TRUE(weak.isNull());
 }
 
+TEST_F(DocumentFixture, DeletedClipIsReleasedWithItsDeletingCommand)
+{
+    const QString uuid = addPhoto(Time(), secs(4));
+    const QString other = addPhoto(secs(4), secs(4));
+    QWeakPointer<DocClip> weak = doc->clip(uuid).toWeakRef();
+
+    // Undone, and its command dropped by the next push: the clip is back and a later deletion of it
+    // is undone as before.
+    doc->deleteClip(uuid);
+    doc->undoStack()->undo();
+    doc->setClipProperty(other, PK::ClipDuration, tv(secs(5)), Enums::DontMerge);
+    doc->deleteClip(uuid);
+    doc->undoStack()->undo();
+    EXPECT_EQ(doc->clip(uuid), weak.toStrongRef());
+
+    // Past the undo limit nothing can bring it back: it goes with its command.
+    doc->undoStack()->clear();
+    doc->undoStack()->setUndoLimit(1);
+    doc->deleteClip(uuid);
+    EXPECT_FALSE(weak.isNull()) << "kept for undo";
+    doc->setClipProperty(other, PK::ClipDuration, tv(secs(6)), Enums::DontMerge);
+    EXPECT_TRUE(weak.isNull());
+
+    // And with the stack cleared.
+    QWeakPointer<DocClip> second = doc->clip(other).toWeakRef();
+    doc->deleteClip(other);
+    EXPECT_FALSE(second.isNull()) << "kept for undo";
+    doc->undoStack()->clear();
+    EXPECT_TRUE(second.isNull());
+}
+
 TEST_F(DocumentFixture, LengthChangeOfAVideoAnnouncesTheTrimFirst)
 {
     const QString uuid = addVideo(secs(1));
