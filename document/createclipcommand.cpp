@@ -17,7 +17,9 @@ CreateClipCommand::CreateClipCommand(Document *document, Enums::ClipType type, c
 
 CreateClipCommand::~CreateClipCommand()
 {
-    if (m_document && !m_clipUuid.isEmpty())
+    // Only an undone creation holds the clip among the removed ones; one that stands leaves it to
+    // the commands after it (a deletion of the clip, itself in effect, holds it there).
+    if (m_document && !m_inEffect && !m_clipUuid.isEmpty())
         m_document->forgetRemovedClip(m_clipUuid);
 }
 
@@ -30,6 +32,7 @@ void CreateClipCommand::redo()
         m_clipUuid = m_document->insertClip(m_targetType, m_trackUuid, m_libUuid, m_position, m_duration, m_properties);
     else
         m_document->restoreClip(m_clipUuid, m_trackUuid);
+    m_inEffect = !m_clipUuid.isEmpty();
     afterRedo();
 }
 
@@ -39,5 +42,6 @@ void CreateClipCommand::undo()
         return;
     beforeUndo();
     m_document->removeClip(m_clipUuid);
+    m_inEffect = false;
     afterUndo();
 }

@@ -30,4 +30,5 @@ private:
     Time m_position;
     Time m_duration;
     QHash<QString, QVariant> m_properties;
+    bool m_inEffect = false;
 };

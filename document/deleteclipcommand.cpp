@@ -18,9 +18,10 @@ DeleteClipCommand::DeleteClipCommand(Document *document, Enums::ClipType type, c
 
 DeleteClipCommand::~DeleteClipCommand()
 {
-    // As a creation's command does: the command that could restore the clip is this one (the
-    // command that made it lies before it on the stack and goes first).
-    if (m_document && !m_clipUuid.isEmpty())
+    // While this deletion stands, this command is the only one that could bring the clip back. An
+    // undone one leaves nothing behind: its undo took the clip out of the removed ones, and a later
+    // deletion of the same clip, redone before the push drops this command, holds it now.
+    if (m_document && m_inEffect && !m_clipUuid.isEmpty())
         m_document->forgetRemovedClip(m_clipUuid);
 }
 
@@ -30,6 +31,7 @@ void DeleteClipCommand::redo()
         return;
     beforeRedo();
     m_document->removeClip(m_clipUuid);
+    m_inEffect = true;
     afterRedo();
 }
 
@@ -39,5 +41,6 @@ void DeleteClipCommand::undo()
         return;
     beforeUndo();
     m_document->restoreClip(m_clipUuid, m_trackUuid);
+    m_inEffect = false;
     afterUndo();
 }

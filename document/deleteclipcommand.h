@@ -25,4 +25,5 @@ public:
 private:
     QString m_clipUuid;
     QString m_trackUuid;
+    bool m_inEffect = false;
 };

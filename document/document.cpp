@@ -410,8 +410,10 @@ void Document::restoreClip(const QString &clipUuid, const QString &trackUuid)
 {
     DocClipPtr restored;
     {
-        AnnotatedLocker locker(m_removedClipsLock, Access::Read);
-        restored = m_removedClips.value(clipUuid);
+        // Back in the document, the clip is no longer among the removed ones: only a deletion in
+        // effect keeps a clip there, for its undo.
+        AnnotatedLocker locker(m_removedClipsLock, Access::Write);
+        restored = m_removedClips.take(clipUuid);
     }
     if (!restored)
         return;

@@ -290,6 +290,15 @@ TEST_F(DocumentFixture, DeletedClipIsReleasedWithItsDeletingCommand)
     const QString other = addPhoto(secs(4), secs(4));
     QWeakPointer<DocClip> weak = doc->clip(uuid).toWeakRef();
 
+    // Deleted again right after the undo: the push of the new deletion drops the undone command,
+    // which must leave the clip to the new one.
+    doc->deleteClip(uuid);
+    doc->undoStack()->undo();
+    doc->deleteClip(uuid);
+    doc->undoStack()->undo();
+    ASSERT_TRUE(doc->clip(uuid)) << "lost by the second deletion's undo";
+    ASSERT_EQ(doc->clip(uuid), weak.toStrongRef());
+
     // Undone, and its command dropped by the next push: the clip is back and a later deletion of it
     // is undone as before.
     doc->deleteClip(uuid);
@@ -313,6 +322,19 @@ TEST_F(DocumentFixture, DeletedClipIsReleasedWithItsDeletingCommand)
     EXPECT_FALSE(second.isNull()) << "kept for undo";
     doc->undoStack()->clear();
     EXPECT_TRUE(second.isNull());
+
+    // A creation dropped past the limit while it stands leaves its clip to the deletion after it.
+    const QString kept = addPhoto(Time(), secs(4));
+    doc->undoStack()->clear();
+    doc->undoStack()->setUndoLimit(2);
+    const QString made = addPhoto(secs(4), secs(4));
+    QWeakPointer<DocClip> third = doc->clip(made).toWeakRef();
+    doc->deleteClip(made);
+    doc->setClipProperty(kept, PK::ClipDuration, tv(secs(3)), Enums::DontMerge);
+    doc->undoStack()->undo();
+    doc->undoStack()->undo();
+    ASSERT_TRUE(doc->clip(made)) << "lost with its creation's command";
+    EXPECT_EQ(doc->clip(made), third.toStrongRef());
 }
 
 TEST_F(DocumentFixture, LengthChangeOfAVideoAnnouncesTheTrimFirst)
