@@ -867,24 +867,28 @@ bool framecache::seekFromQueue(qint64 position)
     }
     if (m_queue.empty() || m_queue.front().position > position || position >= m_queue.back().position + period)
         return false;
-    const auto found = std::find_if(m_queue.begin(), m_queue.end(),
-                                    [position](const FrameBuffer &frame) { return frame.position >= position; });
+    // The frame shown is the one whose time holds the position, as playing shows it at that time: the
+    // last one from the position back (the first frame is at it or before).
+    const auto found =
+        std::prev(std::upper_bound(m_queue.begin(), m_queue.end(), position,
+                                   [](qint64 sought, const FrameBuffer &frame) { return sought < frame.position; }));
     // Inside the last frame of the document, composed after playing stopped at the end (the page puts
     // its position there): it goes on screen as the frame presented, as it would have had a paint
     // come in its time.
-    const auto last = std::prev(m_queue.end());
-    if (m_composedToEnd.load() && (found == m_queue.end() || found == last)) {
-        presentQueuedLocked(last);
+    if (m_composedToEnd.load() && found == std::prev(m_queue.end())) {
+        presentQueuedLocked(found);
         return true;
     }
-    if (found == m_queue.end())
-        return false;
+    // Shown from a copy, the queue kept whole for a play or another seek from here; it is the frame
+    // presented, so that the position reported is that of the picture on screen.
     std::lock_guard<std::mutex> frameLock(m_frameLock);
-    if (m_backImage && m_backImage->width() == found->width && m_backImage->height() == found->height &&
-        std::size_t(m_backImage->sizeInBytes()) >= found->bytesNeeded()) {
-        std::memcpy(m_backImage->bits(), found->pixels, found->bytesNeeded());
-        m_frontImage = m_backImage;
-    }
+    if (!m_backImage || m_backImage->width() != found->width || m_backImage->height() != found->height ||
+        std::size_t(m_backImage->sizeInBytes()) < found->bytesNeeded())
+        return false;
+    std::memcpy(m_backImage->bits(), found->pixels, found->bytesNeeded());
+    m_frontImage = m_backImage;
+    m_presentedImage = m_backImage;
+    m_presentedPosition.store(found->position);
     return true;
 }
 
@@ -971,12 +975,14 @@ void framecache::presentDue(qint64 time, bool holdWhenDry)
                 m_workEvent->set();
             return;
         }
-        if (m_presentedPosition.exchange(first.position) != first.position) {
-            PlayStartLog::end("first frame presented; position ms", first.position / 10000);
+        PlayStartLog::end("first frame presented; position ms", first.position / 10000);
+        m_queue.pop_front();
+        changed = true;
+        // A frame a paused seek put on screen is presented already, from a copy: not presented again.
+        if (m_presentedPosition.exchange(first.position) != first.position)
             m_presentedImage = m_pool->share(first);
-            m_queue.pop_front();
-            changed = true;
-        }
+        else
+            m_pool->give(first);
         // The painter reads the front image under the frame lock; it is changed under it too.
         std::lock_guard<std::mutex> frameLock(m_frameLock);
         m_frontImage = m_presentedImage;

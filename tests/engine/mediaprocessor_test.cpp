@@ -164,6 +164,66 @@ TEST_F(MediaProcessorTest, SeekIntoTheQueueWhilePausedShowsTheQueuedFrameWithout
     EXPECT_LE(processor.bufferCount(), Limit + 1);
 }
 
+// A paused seek among the queued frames shows the frame whose time holds the position, as playing
+// would at that time, and the position reported presented is that frame's: the page's position and
+// its picture agree. Playing on from there starts the clock at the position sought and presents each
+// frame after it once, in order.
+TEST_F(MediaProcessorTest, ASeekAmongTheQueuedFramesPresentsTheFrameHoldingThePositionAndPlaysOnFromIt)
+{
+    constexpr int Sought = 5;
+    const struct
+    {
+        const char *name;
+        qint64 position;
+    } cases[] = {
+        {"at the frame's start", Sought * ProcessorPeriod},
+        {"inside the frame", Sought * ProcessorPeriod + ProcessorPeriod / 2},
+        {"at the frame's last tick", (Sought + 1) * ProcessorPeriod - 1},
+    };
+    project.addClip(0);
+    start(&project.doc);
+    playUntilFull();
+    processor.pause(); // frames 0 to 14 queued, none presented yet
+
+    for (const auto &seek : cases) {
+        SCOPED_TRACE(seek.name);
+        const int composed = composer->composeCalls.load();
+        processor.setCurrentPosition(seek.position);
+        ASSERT_TRUE(waitUntil([&] { return processor.presentedPosition() == Sought * ProcessorPeriod; }));
+        ASSERT_TRUE(watch.waitPasses(2));
+        EXPECT_EQ(frontMs(), msOfFrame(Sought));
+        EXPECT_EQ(processor.presentedPosition(), Sought * ProcessorPeriod);
+        EXPECT_EQ(composer->composeCalls.load(), composed) << "shown from the queue";
+        EXPECT_EQ(processor.queuedFrames(), Limit) << "the queue kept for playing on";
+        processor.setCurrentPosition(2 * ProcessorPeriod); // back to another queued frame
+        ASSERT_TRUE(waitUntil([&] { return processor.presentedPosition() == 2 * ProcessorPeriod; }));
+        EXPECT_EQ(frontMs(), msOfFrame(2));
+    }
+
+    const qint64 from = cases[1].position;
+    processor.setCurrentPosition(from);
+    ASSERT_TRUE(waitUntil([&] { return processor.presentedPosition() == Sought * ProcessorPeriod; }));
+    processor.play();
+    ASSERT_TRUE(waitUntil([&] { return clock->isRunning(); }));
+    EXPECT_EQ(clock->time(), from) << "the clock starts at the position sought";
+    QVector<qint64> shown;
+    for (qint64 time = from; time < Limit * ProcessorPeriod; time += ProcessorPeriod / 4) {
+        processor.presentAt(time);
+        const qint64 due = time / ProcessorPeriod * ProcessorPeriod;
+        ASSERT_EQ(processor.presentedPosition(), due) << "at " << time;
+        ASSERT_EQ(frontMs(), due / Time::TicksPerMsec) << "at " << time;
+        if (shown.isEmpty() || shown.last() != due)
+            shown.append(due);
+        if (processor.queuedFrames() < Limit / 2) {
+            ASSERT_TRUE(waitUntil([&] { return processor.queuedFrames() == Limit; }));
+        }
+    }
+    ASSERT_EQ(shown.size(), Limit - Sought);
+    for (int frame = 0; frame < shown.size(); ++frame)
+        EXPECT_EQ(shown[frame], (Sought + frame) * ProcessorPeriod);
+    EXPECT_EQ(processor.starvedPresents(), 0);
+}
+
 TEST_F(MediaProcessorTest, SeekBeforeEveryQueuedFrameEmptiesTheQueueAndRendersAtOnce)
 {
     project.addClip(0);
