@@ -79,7 +79,7 @@ QStringList SharedFileDialog::ask(QWidget *parent, const Question &question)
 {
     if (m_asking)
         return askOnce(parent, question);
-    QPointer<QFileDialog> shown = &dialog();
+    QPointer<QFileDialog> shown = &dialog(startPlace(question.start).folder);
     QWidget *window = parent ? parent->window() : nullptr;
     // The dialog closed last can still be the active window until the platform's activation change
     // arrives: it is no parent of its own, and it shows as a fresh dialog does, not active yet (an
@@ -102,10 +102,12 @@ QStringList SharedFileDialog::ask(QWidget *parent, const Question &question)
     return chosen;
 }
 
-QFileDialog &SharedFileDialog::dialog()
+QFileDialog &SharedFileDialog::dialog(const QString &folder)
 {
     if (!m_dialog) {
-        m_dialog = new QFileDialog;
+        // Made in the question's folder: a dialog made elsewhere first lists the folder it was made
+        // in (the working folder), on the GUI thread as the listing comes in.
+        m_dialog = new QFileDialog(nullptr, QString(), folder);
         // As the static functions ask: local files only.
         m_dialog->setSupportedSchemes({QStringLiteral("file")});
         m_defaultFilters = m_dialog->nameFilters();

@@ -42,7 +42,8 @@ public:
     QStringList ask(QWidget *parent, const Question &question);
 
 private:
-    QFileDialog &dialog();
+    // Made on the first question, in its folder.
+    QFileDialog &dialog(const QString &folder);
     QStringList askOnce(QWidget *parent, const Question &question);
     void setUp(QFileDialog &dialog, const Question &question) const;
 
