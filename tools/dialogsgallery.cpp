@@ -85,14 +85,23 @@ void drawNextFileQuestion(const QString &folder, const QString &name, int &failu
             ++failures;
             return;
         }
-        // The folder is listed by the model's own thread; a picture before that shows an empty list.
+        // The folder is listed, and listed again under a question's filters, by the model's own thread
+        // and a sort the model runs later: the picture waits until the list has stood still a while.
         auto *model = dialog->findChild<QFileSystemModel *>();
+        const QModelIndex folderIndex = model ? model->index(dialog->directory().absolutePath()) : QModelIndex();
         QElapsedTimer waited;
         waited.start();
-        while (model && model->rowCount(model->index(dialog->directory().absolutePath())) == 0 &&
-               waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QCoreApplication::processEvents();
+        QElapsedTimer still;
+        still.start();
+        int rows = -1;
+        while (model && waited.elapsed() < 5000 && (rows <= 0 || still.elapsed() < 300)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const int now = model->rowCount(folderIndex);
+            if (now != rows) {
+                rows = now;
+                still.restart();
+            }
+        }
         for (double ratio : {1.0, 1.5}) {
             const QString file = QStringLiteral("%1/%2@%3x.png").arg(folder, name).arg(ratio);
             if (!grab(*dialog, ratio).save(file)) {
