@@ -1,6 +1,8 @@
 // Pictures of the shell's small dialogs as the user sees them, at device pixel ratios 1 and 1.5: the
 // settings, the project package export (a drive with room for both modes and one with room for the
-// timeline files only), the project import with its free-space warning, and the about box.
+// timeline files only), the project import with its free-space warning, the file dialog as the
+// program asks with it (a save question, then the library's open question in the same dialog), and
+// the about box.
 //
 //     dialogsgallery <output folder>
 
@@ -13,15 +15,21 @@
 #include "app/startup/productsettings.h"
 #include "document/settingsprovider.h"
 #include "engine/core.h"
+#include "uilib/csystemtools.h"
 #include "widgets/filenamelineedit.h"
 #include "widgets/folderlineedit.h"
 #include "widgets/themeinstaller.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLayout>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -65,6 +73,46 @@ int writeAtRatios(const QString &folder, const QString &name, QWidget &widget)
         }
     }
     return failures;
+}
+
+// Draws the file dialog of the next question once its folder is listed, then cancels it.
+void drawNextFileQuestion(const QString &folder, const QString &name, int &failures)
+{
+    QTimer::singleShot(0, [folder, name, &failures] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            std::fprintf(stderr, "no file dialog for %s\n", qPrintable(name));
+            ++failures;
+            return;
+        }
+        // The folder is listed, and listed again under a question's filters, by the model's own thread
+        // and a sort the model runs later: the picture waits until the list has stood still a while.
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        const QModelIndex folderIndex = model ? model->index(dialog->directory().absolutePath()) : QModelIndex();
+        QElapsedTimer waited;
+        waited.start();
+        QElapsedTimer still;
+        still.start();
+        int rows = -1;
+        while (model && waited.elapsed() < 5000 && (rows <= 0 || still.elapsed() < 300)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const int now = model->rowCount(folderIndex);
+            if (now != rows) {
+                rows = now;
+                still.restart();
+            }
+        }
+        for (double ratio : {1.0, 1.5}) {
+            const QString file = QStringLiteral("%1/%2@%3x.png").arg(folder, name).arg(ratio);
+            if (!grab(*dialog, ratio).save(file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                ++failures;
+            } else {
+                std::printf("%s\n", qPrintable(file));
+            }
+        }
+        dialog->reject();
+    });
 }
 
 } // namespace
@@ -123,6 +171,22 @@ int main(int argc, char **argv)
         ImportDocumentDialog dialog(package, nullptr, &drive);
         dialog.importFolderEdit()->setPath(imports);
         failures += writeAtRatios(folder, QStringLiteral("import-document"), dialog);
+    }
+
+    {
+        const QString films = home.filePath("Видео");
+        QDir().mkpath(films + QStringLiteral("/Отпуск"));
+        for (const char *file : {"Море.mp4", "Горы.mov", "Закат.jpg", "Песня.mp3", "Заметки.txt"}) {
+            QFile made(films + QLatin1Char('/') + QString::fromUtf8(file));
+            made.open(QIODevice::WriteOnly);
+        }
+        CSystemTools &tools = CSystemTools::instance();
+        drawNextFileQuestion(folder, QStringLiteral("file-dialog-save"), failures);
+        tools.getSaveFileName(QStringLiteral("Сохранить фильм"), QStringLiteral("Видео (*.mp4)"),
+                              QStringLiteral("Отпуск.mp4"), films);
+        drawNextFileQuestion(folder, QStringLiteral("file-dialog-open"), failures);
+        tools.getOpenFileNames(QStringLiteral("Добавить файлы"),
+                               QStringLiteral("Медиафайлы (*.mp4 *.mov *.jpg *.mp3);;Все файлы (*)"), films);
     }
 
     {

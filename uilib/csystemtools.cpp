@@ -14,6 +14,7 @@
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
 #include "uilib/windows/cwindow.h"
+#include "uilib/windows/sharedfiledialog.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,7 +22,6 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QRegExpValidator>
@@ -116,11 +116,13 @@ CSystemTools &CSystemTools::instance()
         if (CSystemTools *tools = app->systemTools())
             return *tools;
     }
-    // Programs and tools that run on a plain QApplication still get boxes and dialogs.
+    // Programs and tools that run on a plain QApplication still get boxes and dialogs. The tools go
+    // while the application still runs, with the windows they own.
     static QPointer<CSystemTools> standalone;
     if (!standalone) {
         standalone = new CSystemTools(QCoreApplication::instance());
         standalone->registerIcons();
+        qAddPostRoutine([] { delete standalone.data(); });
     }
     return *standalone;
 }
@@ -465,11 +467,23 @@ void CSystemTools::rememberFolderOf(const QString &initialFolder, const QString 
         settings->setValue(QStringLiteral("lastOpenFilePath"), chosenFolder);
 }
 
+SharedFileDialog &CSystemTools::fileDialog()
+{
+    if (!m_fileDialog)
+        m_fileDialog = std::make_unique<SharedFileDialog>();
+    return *m_fileDialog;
+}
+
 QString CSystemTools::getOpenFileName(const QString &title, const QString &filter, const QString &initialFolder)
 {
     return onGuiThread<QString>([&] {
-        const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), title,
-                                                            startFolder(initialFolder), asciiParentheses(filter));
+        const SharedFileDialog::Question question{title,
+                                                  asciiParentheses(filter),
+                                                  startFolder(initialFolder),
+                                                  QFileDialog::ExistingFile,
+                                                  QFileDialog::AcceptOpen,
+                                                  {}};
+        const QString chosen = fileDialog().ask(QApplication::activeWindow(), question).value(0);
         if (!chosen.isEmpty())
             rememberFolderOf(initialFolder, QFileInfo(chosen).absolutePath());
         return chosen;
@@ -479,8 +493,13 @@ QString CSystemTools::getOpenFileName(const QString &title, const QString &filte
 QStringList CSystemTools::getOpenFileNames(const QString &title, const QString &filter, const QString &initialFolder)
 {
     return onGuiThread<QStringList>([&] {
-        const QStringList chosen = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title,
-                                                                 startFolder(initialFolder), asciiParentheses(filter));
+        const SharedFileDialog::Question question{title,
+                                                  asciiParentheses(filter),
+                                                  startFolder(initialFolder),
+                                                  QFileDialog::ExistingFiles,
+                                                  QFileDialog::AcceptOpen,
+                                                  {}};
+        const QStringList chosen = fileDialog().ask(QApplication::activeWindow(), question);
         if (!chosen.isEmpty())
             rememberFolderOf(initialFolder, QFileInfo(chosen.first()).absolutePath());
         return chosen;
@@ -494,8 +513,9 @@ QString CSystemTools::getSaveFileName(const QString &title, const QString &filte
         QString start = startFolder(initialFolder);
         if (!candidateName.isEmpty())
             start = start + QDir::separator() + candidateName;
-        const QString chosen =
-            QFileDialog::getSaveFileName(QApplication::activeWindow(), title, start, asciiParentheses(filter));
+        const SharedFileDialog::Question question{
+            title, asciiParentheses(filter), start, QFileDialog::AnyFile, QFileDialog::AcceptSave, {}};
+        const QString chosen = fileDialog().ask(QApplication::activeWindow(), question).value(0);
         if (!chosen.isEmpty())
             rememberFolderOf(initialFolder, QFileInfo(chosen).absolutePath());
         return chosen;
@@ -505,9 +525,13 @@ QString CSystemTools::getSaveFileName(const QString &title, const QString &filte
 QString CSystemTools::getExistingDirectory(const QString &title, const QString &initialFolder)
 {
     return onGuiThread<QString>([&] {
-        const QString chosen =
-            QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder(initialFolder),
-                                              QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        const SharedFileDialog::Question question{title,
+                                                  QString(),
+                                                  startFolder(initialFolder),
+                                                  QFileDialog::Directory,
+                                                  QFileDialog::AcceptOpen,
+                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks};
+        const QString chosen = fileDialog().ask(QApplication::activeWindow(), question).value(0);
         if (!chosen.isEmpty())
             rememberFolderOf(initialFolder, QFileInfo(chosen).absolutePath());
         return chosen;

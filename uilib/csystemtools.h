@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CDayChangeTimer;
 class CDialogMessage;
@@ -19,6 +20,7 @@ class CWidgetNotify;
 class HoverLeaveWorkaround;
 class NotAnnoyingMessageTimer;
 class QMouseEvent;
+class SharedFileDialog;
 
 // Desktop services the rest of the program asks of the UI library: modal message and text-input
 // boxes and file dialogs from any thread, opening links and files, showing a file in the file
@@ -71,8 +73,9 @@ public:
                      int iconKind = DefaultIcon, const QString &button1 = QString(), const QString &button2 = QString(),
                      const QString &button3 = QString(), const QString &regExp = QString(), QWidget *parent = nullptr);
 
-    // File and folder dialogs on the active window, callable from any thread. Without an initial folder
-    // they start in the folder remembered under "lastOpenFilePath" and remember the chosen one's folder.
+    // File and folder dialogs on the active window, callable from any thread; one dialog serves the
+    // whole run (SharedFileDialog). Without an initial folder they start in the folder remembered
+    // under "lastOpenFilePath" and remember the chosen one's folder.
     QString getOpenFileName(const QString &title, const QString &filter, const QString &initialFolder = QString());
     QStringList getOpenFileNames(const QString &title, const QString &filter, const QString &initialFolder = QString());
     QString getSaveFileName(const QString &title, const QString &filter, const QString &candidateName = QString(),
@@ -152,6 +155,7 @@ private:
     template<typename Result> Result onGuiThread(const std::function<Result()> &call);
     QString startFolder(const QString &initialFolder) const;
     void rememberFolderOf(const QString &initialFolder, const QString &chosenFolder);
+    SharedFileDialog &fileDialog();
 
     QPointer<QWidget> m_mainWindow;
     QMutex m_mainWindowMutex;
@@ -159,4 +163,5 @@ private:
     QPointer<CWidgetNotify> m_notifier;
     QPointer<CDayChangeTimer> m_dayChangeTimer;
     HoverLeaveWorkaround *m_hover = nullptr;
+    std::unique_ptr<SharedFileDialog> m_fileDialog; // made on the first question; GUI thread
 };

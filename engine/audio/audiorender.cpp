@@ -66,12 +66,17 @@ int channelMask(const pa_channel_map &map)
     return int(mask);
 }
 
+// Above the mixer and the decoders where the system lets us (a process may only raise its own
+// threads' priority with the right to); otherwise the thread keeps the normal priority, which the
+// server's own buffer carries. The sound connection's loop thread, which hands the server's requests
+// for data and its timing answers on to this renderer, runs at the same: measured under load (4 cases
+// at a time on six busy cores), that loop thread stood ready for a processor 66-119 ms while the
+// server had answered, and the clock, waiting for the answer, fell up to 67 ms behind what was heard.
+constexpr int RenderThreadNice = -4;
+
 void raiseThreadPriority()
 {
-    // Above the mixer and the decoders where the system lets us (a process may only raise its own
-    // threads' priority with the right to); otherwise the thread keeps the normal priority, which
-    // the server's own buffer carries.
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -4);
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), RenderThreadNice);
 }
 
 // The render format for a sink: float samples at the sink's own rate and channels.
@@ -172,6 +177,7 @@ HRESULT audiorender::openSession(const AudioDevice &device, DeviceInitState &sta
         state = SinkCreateError;
         return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     }
+    connection->setLoopThreadNice(RenderThreadNice);
 
     IComponentStates::set(QStringLiteral("audiorender"), QStringLiteral("apply_settings"));
     audioformat format = m_format;

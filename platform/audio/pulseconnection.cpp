@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 struct PulseConnection::Shared
 {
     std::function<void()> lostHandler;
@@ -183,6 +187,12 @@ void PulseConnection::afterRequestsSent(const void *owner, std::function<void()>
     pa_gettimeofday(&due);
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
     m_shared->turnTimer = api->time_new(api, &due, &PulseConnection::onTurn, this);
+}
+
+void PulseConnection::setLoopThreadNice(int nice)
+{
+    Lock lock(*this);
+    afterRequestsSent(this, [nice] { setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), nice); });
 }
 
 void PulseConnection::forgetTurns(const void *owner)

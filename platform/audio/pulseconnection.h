@@ -81,6 +81,12 @@ public:
     // With the lock held: drops owner's handlers not yet called (an owner that goes away).
     void forgetTurns(const void *owner);
 
+    // Once connected: runs the loop thread at the nice value given from its next turn on, where the
+    // system lets the process raise its own threads. The loop hands the server's requests for data
+    // and its timing answers on: a playing stream's loop left waiting behind the machine's other work
+    // starves the stream and holds its clock back as surely as a slow writer does.
+    void setLoopThreadNice(int nice);
+
     // Called once, on the loop thread, when a connected context fails (the server went away).
     void setLostHandler(std::function<void()> handler);
     // Called on the loop thread for each change event of the facilities in mask.

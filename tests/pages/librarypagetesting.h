@@ -53,7 +53,8 @@ inline void setFileMissing(MediaLibraryModel &model, const QModelIndex &sourceIn
 }
 
 // Answers every message box with one button (by its number) and every file dialog with chosen
-// files, keeping what they showed.
+// files, keeping what they showed. A window answered is marked until it hides: the file dialog serves
+// the whole run and comes back with the next question.
 class DialogAnswers : public QObject
 {
 public:
@@ -62,6 +63,14 @@ public:
     {
         connect(&m_poll, &QTimer::timeout, this, [this] { answer(); });
         m_poll.start(5);
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            watched->setProperty("kvAnswered", QVariant());
+        return false;
     }
 
     void setButton(int button) { m_button = button; }
