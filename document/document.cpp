@@ -376,7 +376,7 @@ QString Document::insertClip(Enums::ClipType type, const QString &trackUuid, con
     }
     restartThumbnailTimer(created);
     Q_EMIT clipAdded(uuid, trackUuid);
-    updateDurationsOfClip(uuid);
+    updateDurationsOfClip(created);
     return uuid;
 }
 
@@ -403,7 +403,7 @@ void Document::removeClip(const QString &clipUuid)
     }
     restartThumbnailTimer(removed);
     Q_EMIT clipDeleted(clipUuid, oldTrack);
-    updateDurationsOfClip(clipUuid);
+    updateDurationsOfClip(removed);
 }
 
 void Document::restoreClip(const QString &clipUuid, const QString &trackUuid)
@@ -431,7 +431,7 @@ void Document::restoreClip(const QString &clipUuid, const QString &trackUuid)
     }
     restartThumbnailTimer(restored);
     Q_EMIT clipAdded(clipUuid, trackUuid);
-    updateDurationsOfClip(clipUuid);
+    updateDurationsOfClip(restored);
 }
 
 void Document::forgetRemovedClip(const QString &clipUuid)
@@ -475,7 +475,7 @@ void Document::applyClipProperty(const DocClipPtr &target, const QString &key, c
         Q_EMIT clipPropertyChanged(clipUuid, PK::ClipDuration, QVariant::fromValue(target->clipDuration()));
 
     if (key == PK::ClipPos || lengthKey)
-        updateDurationsOfClip(clipUuid);
+        updateDurationsOfClip(target);
 
     if (key == PK::ClipPos || key == PK::LeftTrimSize || key == PK::TextEffects)
         restartThumbnailTimer(target);
@@ -635,6 +635,17 @@ void Document::updateDurationsOfClip(const QString &clipUuid)
     const QString trackUuid = found ? trackOfClip(clipUuid) : QString();
     if (found && !trackUuid.isEmpty())
         m_trackEnds.set(clipUuid, trackUuid, found->clipEnd());
+    else
+        m_trackEnds.remove(clipUuid);
+    m_durationsPending = true;
+}
+
+void Document::updateDurationsOfClip(const DocClipPtr &held)
+{
+    const QString &clipUuid = held->heldUuid();
+    const QString trackUuid = held->isInDocument() ? trackOfClip(clipUuid) : QString();
+    if (!trackUuid.isEmpty())
+        m_trackEnds.set(clipUuid, trackUuid, held->clipEnd());
     else
         m_trackEnds.remove(clipUuid);
     m_durationsPending = true;

@@ -296,6 +296,9 @@ private:
     // undo stack settles (its index changes), so a macro of many steps, and its undo and redo,
     // announce them once instead of once per clip.
     void updateDurationsOfClip(const QString &clipUuid);
+    // The same for a clip the caller holds: whether it is in the document the clip knows itself, so
+    // its uuid is not looked up among every clip.
+    void updateDurationsOfClip(const DocClipPtr &held);
     // Derives both durations from the recorded track ends, deletes emptied voice-over and subtitle
     // tracks and announces what changed.
     void publishDurations();

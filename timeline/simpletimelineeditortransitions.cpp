@@ -2,6 +2,7 @@
 // transition clips that join neighbouring scenes of the main video track.
 #include "timeline/simpletimelineeditor.h"
 
+#include "document/clippropertystore.h"
 #include "document/document.h"
 #include "document/idocumenthost.h"
 #include "foundation/enums.h"
@@ -189,10 +190,15 @@ QString SimpleTimelineEditor::createTransitionClip(const DocClipPtr &left, const
                                                    const QString &libUuid, Time pos, Time size)
 {
     const QString transitionsTrack = m_document->transitionsTrackAbove(m_document->mainVideoTrack(false));
-    const QString created = m_document->createClip(Enums::TransitionClip, transitionsTrack, libUuid, pos, size);
+    // The path is born with the clip: the creation's undo takes the clip away with it, and "apply to
+    // all" makes one command fewer for each of its thousands of edges.
+    Document::PropertyHash properties;
+    properties.insert(ClipPropertyStore::keyOfSlot(ClipPropertyStore::slotOf(PK::TransitionPath)),
+                      QString(left->uuid() + QLatin1Char('_') + right->uuid()));
+    const QString created =
+        m_document->createClip(Enums::TransitionClip, transitionsTrack, libUuid, pos, size, properties);
     if (created.isEmpty())
         return created;
-    setProperty(created, PK::TransitionPath, QString(left->uuid() + QLatin1Char('_') + right->uuid()));
     if (libUuid == RandomTransitionUuid && m_randomTransition)
         setProperty(created, PK::EffectProperties, transitionProperties(m_randomTransition()));
     return created;
