@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential binutils lld cmake ninja-build ccache pkg-config git python3 clang-format procps
   qtbase5-dev qtbase5-private-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev-tools
-  libqt5svg5 libqt5opengl5-dev qt5-image-formats-plugins libxcb1-dev
+  libqt5svg5 libqt5opengl5-dev qt5-image-formats-plugins qttranslations5-l10n libxcb1-dev
   libavformat-dev libavcodec-dev libavutil-dev libavfilter-dev libswresample-dev libswscale-dev zlib1g-dev
   ffmpeg
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev libdrm-dev libva-dev

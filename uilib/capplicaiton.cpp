@@ -15,11 +15,14 @@
 #include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QtConcurrent>
 #ifndef QT_NO_SSL
 #include <QSslConfiguration>
@@ -45,6 +48,19 @@ CApplicaiton::CApplicaiton(int &argc, char **argv)
     installLabelSetTextHook();
     // Check boxes, radio buttons and switches find their animated icons by name from the start.
     CAnimationIcon::registerIcons();
+    installQtTranslation();
+}
+
+void CApplicaiton::installQtTranslation()
+{
+    // The interface speaks Russian, and so must what Qt draws itself: the file dialog's labels and
+    // buttons, a text field's context menu. Without Qt's translation installed they stay English.
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }
 
 CApplicaiton::~CApplicaiton()

@@ -113,6 +113,7 @@ protected:
 
 private:
     CSingleInstance *singleInstance();
+    void installQtTranslation();
 
     QPointer<QSettings> m_settings;
     bool m_firstRun = true;

@@ -18,8 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -267,6 +270,39 @@ TEST(SystemToolsDialogs, EachFileQuestionShowsWhatAFreshDialogOfQtsShows)
         EXPECT_EQ(oursChosen, qtsChosen);
         EXPECT_EQ(oursChosen.isEmpty() || oursChosen.first().isEmpty(), !question.accept);
     }
+}
+
+// The interface is Russian, and so are the labels and buttons Qt's file dialog draws itself.
+TEST(SystemToolsDialogs, TheFileDialogsOwnLabelsAndButtonsAreRussian)
+{
+    TestSettings settings;
+    QTemporaryDir media;
+    const QString folder = QFileInfo(makeFile(media, QStringLiteral("film.mp4"))).absolutePath();
+    QStringList english;
+    QStringList shownTexts;
+    onModal<QFileDialog>([&](QFileDialog *dialog) {
+        const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+        const auto look = [&](const QString &text) {
+            QString plain = text;
+            plain.remove(QLatin1Char('&'));
+            if (plain.isEmpty())
+                return;
+            shownTexts << plain;
+            if (latinWord.match(plain).hasMatch())
+                english << plain;
+        };
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->isVisible())
+                look(label->text());
+        for (QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->isVisible())
+                look(button->text());
+        dialog->reject();
+    });
+    CSystemTools::instance().getSaveFileName(QStringLiteral("Сохранить фильм"), QStringLiteral("Видео (*.mp4)"),
+                                             QStringLiteral("Отпуск.mp4"), folder);
+    EXPECT_GE(shownTexts.size(), 4) << shownTexts.join(" | ").toStdString();
+    EXPECT_TRUE(english.isEmpty()) << "shown in English: " << english.join(" | ").toStdString();
 }
 
 // Qt's file dialog writes its own settings file (history, last folder) and waits for the disk to hold
