@@ -82,14 +82,18 @@ TEST(AudioProcessor, KeepsAtMostTwentyOneBuffersAndARestartEmptiesTheQueue)
 
     const qint64 restart = 25600000; // 2.56 s, a whole buffer
     processor.startThread(restart);
-    EXPECT_EQ(processor.queuedBuffers(), 0);
+    // The thread fills the queue again at once, so its length right after the restart tells nothing;
+    // what does: none of the full queue of buffers made before is left, every buffer taken from here
+    // on follows the restart, the first stamped at it.
     const audiosamplePtr first = nextBuffer(processor);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->sampleTime(), restart);
     EXPECT_NEAR(peak(*first), 0.3f, 1e-4);
-    const audiosamplePtr second = nextBuffer(processor);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->sampleTime(), restart + qint64(ProcessedFrames) * 10000000 / 48000);
+    for (int i = 1; i <= audioprocessor::MaxQueuedBeforeWaiting + 1; ++i) {
+        const audiosamplePtr next = nextBuffer(processor);
+        ASSERT_TRUE(next) << i;
+        EXPECT_EQ(next->sampleTime(), restart + qint64(i) * ProcessedFrames * 10000000 / 48000) << i;
+    }
 }
 
 TEST(AudioProcessor, SwitchesFormatAndFinishesAtTheEndOfThePicture)
