@@ -112,6 +112,12 @@ const QString &ClipPropertyStore::keyOfSlot(int slot)
     return keyTable().texts.at(slot);
 }
 
+QString ClipPropertyStore::keyText(QLatin1String key)
+{
+    const int slot = slotOf(key);
+    return slot >= 0 ? keyOfSlot(slot) : QString(key);
+}
+
 int ClipPropertyStore::slotCount()
 {
     return keyTable().texts.size();

@@ -31,6 +31,9 @@ public:
     static int slotOf(QLatin1String key);
     // The text of a slot's key, one string shared by every clip.
     static const QString &keyOfSlot(int slot);
+    // The shared text of a known key, so that a caller setting thousands makes no string for each;
+    // any other key as a string of its own.
+    static QString keyText(QLatin1String key);
     // How many slots there are: 0 .. slotCount() - 1.
     static int slotCount();
 

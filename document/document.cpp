@@ -631,12 +631,11 @@ void Document::updateDurations()
 
 void Document::updateDurationsOfClip(const QString &clipUuid)
 {
-    const DocClipPtr found = clip(clipUuid);
-    const QString trackUuid = found ? trackOfClip(clipUuid) : QString();
-    if (found && !trackUuid.isEmpty())
-        m_trackEnds.set(clipUuid, trackUuid, found->clipEnd());
-    else
-        m_trackEnds.remove(clipUuid);
+    if (const DocClipPtr found = clip(clipUuid)) {
+        updateDurationsOfClip(found);
+        return;
+    }
+    m_trackEnds.remove(clipUuid);
     m_durationsPending = true;
 }
 

@@ -293,8 +293,7 @@ void SimpleTimelineEditor::setProperty(const QString &clipUuid, const QString &k
 
 void SimpleTimelineEditor::setProperty(const QString &clipUuid, QLatin1String key, const QVariant &value)
 {
-    const int slot = ClipPropertyStore::slotOf(key);
-    setProperty(clipUuid, slot >= 0 ? ClipPropertyStore::keyOfSlot(slot) : QString(key), value);
+    setProperty(clipUuid, ClipPropertyStore::keyText(key), value);
 }
 
 void SimpleTimelineEditor::setProperty(const DocClipPtr &clip, QLatin1String key, const QVariant &value)
@@ -305,9 +304,7 @@ void SimpleTimelineEditor::setProperty(const DocClipPtr &clip, QLatin1String key
         setProperty(clip->uuid(), key, value); // a move joins the edit's shift command
         return;
     }
-    const int slot = ClipPropertyStore::slotOf(key);
-    m_document->setClipProperty(clip, slot >= 0 ? ClipPropertyStore::keyOfSlot(slot) : QString(key), value,
-                                Enums::DontMerge);
+    m_document->setClipProperty(clip, ClipPropertyStore::keyText(key), value, Enums::DontMerge);
 }
 
 void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const

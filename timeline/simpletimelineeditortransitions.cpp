@@ -193,7 +193,7 @@ QString SimpleTimelineEditor::createTransitionClip(const DocClipPtr &left, const
     // The path is born with the clip: the creation's undo takes the clip away with it, and "apply to
     // all" makes one command fewer for each of its thousands of edges.
     Document::PropertyHash properties;
-    properties.insert(ClipPropertyStore::keyOfSlot(ClipPropertyStore::slotOf(PK::TransitionPath)),
+    properties.insert(ClipPropertyStore::keyText(PK::TransitionPath),
                       QString(left->uuid() + QLatin1Char('_') + right->uuid()));
     const QString created =
         m_document->createClip(Enums::TransitionClip, transitionsTrack, libUuid, pos, size, properties);
