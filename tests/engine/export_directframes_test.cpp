@@ -501,3 +501,44 @@ TEST(ExportDissolves, ADissolveWrittenFromTheDecodedPicturesHoldsTheComposedFram
         }
     }
 }
+
+// The dissolve's progress frame by frame, on two flat colours: each frame's luma is the outgoing
+// colour's plus k / 15 of the way to the incoming one at the dissolve's k-th frame (half a second
+// at 30 frames a second from 1.5 s on), the two colours' lumas as the ffmpeg program decodes the
+// clips. A progress a frame early or late would be off by a fifteenth of the distance (5 or more
+// levels of luma); the tolerance, 1.5 levels, is what two encodings leave of a flat colour.
+TEST(ExportDissolves, EachFrameOfADissolveWrittenFromDecodedPicturesIsMixedByItsProgress)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString greyBlue = dir.filePath("grey-blue.mp4");
+    const QString sand = dir.filePath("sand.mp4");
+    ASSERT_TRUE(makeDirectClip(greyBlue, "color=c=0x405878", FrameSize, "bt709"));
+    ASSERT_TRUE(makeDirectClip(sand, "color=c=0xd0c8a0", FrameSize, "bt709"));
+    rendercontext::registerTextFonts();
+    ClipsDocument clips({greyBlue, sand, greyBlue});
+    ASSERT_TRUE(clips.isValid());
+    const QString output = dir.filePath("document.mp4");
+    const QStringList errors = kvtest::exportDocument(clips.document(), output, FrameSize, 3);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+
+    const auto meanLuma = [](const QByteArray &plane) {
+        double sum = 0.0;
+        for (const char sample : plane)
+            sum += quint8(sample);
+        return sum / double(std::max(1, plane.size()));
+    };
+    const QVector<QByteArray> fromFile = lumaFrames(output);
+    const QVector<QByteArray> greyBlueFrames = lumaFrames(greyBlue);
+    const QVector<QByteArray> sandFrames = lumaFrames(sand);
+    ASSERT_EQ(fromFile.size(), 150);
+    ASSERT_FALSE(greyBlueFrames.isEmpty());
+    ASSERT_FALSE(sandFrames.isEmpty());
+    const double from = meanLuma(greyBlueFrames.first());
+    const double to = meanLuma(sandFrames.first());
+    ASSERT_GT(to - from, 75.0);
+    for (int k = 0; k <= 15; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(meanLuma(fromFile.at(45 + k)), from + (to - from) * k / 15.0, 1.5);
+    }
+}
