@@ -1,6 +1,8 @@
 // Frames an export writes from their decoded pictures instead of composing them: which frames go that
-// way, and that the file holds the frames of a wholly composed one; and the frames where the
-// export's pictures change from one clip to the next through a dissolve.
+// way (one untouched clip, or a plain dissolve between two), and that the file holds the frames of a
+// wholly composed one; and the frames where the export's pictures change from one clip to the next
+// through a dissolve: against the composed export, the ffmpeg program's own fade of the same clips
+// and the mix of two flat colours worked out from the dissolve's timing.
 //
 // Clips made by the ffmpeg program at the export's size, tagged BT.709 limited range as HD video is:
 // a smooth moving gradient and the sharp test pattern, each changing all over from one frame to the
