@@ -19,6 +19,8 @@
 //                    clip, cycled) and the real mix of the music: the job, colour conversion, x264,
 //                    AAC and muxing; the floor under any export of ours
 //   Ours/conversion  the colour conversion alone (videoframeconverter, 4 slice threads)
+//   Ours/decodedConversion  frames written from decoded pictures: one placed, or a dissolve's two
+//                    placed and mixed (the third argument, 1 or 2), at 720p, 1080p and 2160p
 // The reference media are made once by make_media.sh in $TMPDIR/kv-perf/media. KV_PERF_DIR names
 // the folder of the reference scripts (default ../shared/perf beside the project).
 #include "bench/support/referenceedit.h"
@@ -45,8 +47,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/log.h>
 }
 
@@ -352,6 +356,52 @@ void oursConversion(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A decoded 4:2:0 picture of the size, its samples drawn from a seeded generator.
+std::shared_ptr<AVFrame> decodedPicture(const QSize &size, std::mt19937 &random)
+{
+    std::shared_ptr<AVFrame> picture(av_frame_alloc(), [](AVFrame *frame) { av_frame_free(&frame); });
+    picture->width = size.width();
+    picture->height = size.height();
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->color_range = AVCOL_RANGE_MPEG;
+    picture->colorspace = AVCOL_SPC_BT709;
+    if (av_frame_get_buffer(picture.get(), 0) < 0)
+        return nullptr;
+    std::uniform_int_distribution<int> sample(16, 235);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? size.height() : size.height() / 2;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < picture->linesize[plane]; ++column)
+                picture->data[plane][row * picture->linesize[plane] + column] = uint8_t(sample(random));
+        }
+    }
+    return picture;
+}
+
+// The conversion of frames written from decoded pictures: one picture placed (pictures 1), or a
+// dissolve's two placed and mixed (pictures 2), into the encoder's planes.
+void oursDecodedConversion(benchmark::State &state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    std::mt19937 random(7);
+    const std::shared_ptr<AVFrame> outgoing = decodedPicture(size, random);
+    const std::shared_ptr<AVFrame> incoming = decodedPicture(size, random);
+    if (!outgoing || !incoming)
+        return state.SkipWithError("no pictures");
+    videoframeconverter converter;
+    converter.setOutput(size.width(), size.height(), AV_PIX_FMT_YUV420P, 4);
+    DecodedFrame frame;
+    frame.picture = outgoing.get();
+    frame.shown = QRect(1, 1, size.width() - 2, size.height() - 2);
+    frame.incoming = state.range(2) == 2 ? incoming.get() : nullptr;
+    int index = 0;
+    for (auto _ : state) {
+        frame.progress = float(index++ % 30) / 30.0f;
+        benchmark::DoNotOptimize(converter.convertDecoded(frame));
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(peerFfmpeg)->Name("Peer/ffmpeg")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
@@ -380,4 +430,13 @@ BENCHMARK(oursConversion)
     ->Args({1280, 720})
     ->Args({1920, 1080})
     ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(oursDecodedConversion)
+    ->Name("Ours/decodedConversion")
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 2})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 2})
+    ->Args({3840, 2160, 1})
+    ->Args({3840, 2160, 2})
     ->Unit(benchmark::kMillisecond);

@@ -186,9 +186,10 @@ bool contextcomposer::compose(playbackscene &scene, QImage &target)
     syncScrubbing();
     if (m_directFrames) {
         const qint64 position = scene.position().ticks();
-        QRect shown;
-        if (VideoSample sample = DirectFrame::find(scene, *m_context, &shown)) {
-            m_directFrames->put(position, {std::move(sample), shown});
+        DirectFrame::Pictures pictures = DirectFrame::find(scene, *m_context);
+        if (pictures.picture) {
+            m_directFrames->put(position, {std::move(pictures.picture), pictures.shown, std::move(pictures.incoming),
+                                           pictures.progress});
             return true;
         }
         m_directFrames->forget(position);

@@ -7,9 +7,13 @@
 #include "engine/compose/frameconverter.h"
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/swscalecolour.h"
+#include "engine/compose/videoprocessor.h"
 #include "engine/playbackscene.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
+#include "render/effectkeys.h"
+#include "render/shadercache.h"
+#include "render/transitionfactory.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -21,6 +25,10 @@ extern "C" {
 namespace PK = PropertyKeys;
 
 namespace {
+
+const QString shaderIdKey = QStringLiteral("{CAD03A6F-589E-4051-B38F-3E32BC0430C0}");
+// outgoing + progress * (incoming - outgoing), on all four channels.
+const QString dissolveShaderId = QStringLiteral("{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}");
 
 bool isZero(const DocClip &clip, const QString &key)
 {
@@ -80,15 +88,23 @@ QRect DirectFrame::shownPart(const QSize &size)
     return QRect(left, top, size.width() - 2 * left, size.height() - 2 * top);
 }
 
-VideoSample DirectFrame::find(playbackscene &scene, rendercontext &context, QRect *shown)
+bool DirectFrame::isPlainDissolve(const DocClip &transition)
 {
-    if (context.mode() != rendercontext::Encoding || context.cropRender() || !context.watermarkPath().isEmpty())
-        return nullptr;
-    const QVector<DocClipPtr> layers = scene.layers(false);
-    if (layers.size() != 1 || !layers.first() || !isUntouched(*layers.first()))
-        return nullptr;
-    const DocClipPtr &clip = layers.first();
-    if (cliplayer::isVideoFileMissing(&context, *clip))
+    if (transition.type() != Enums::TransitionClip || transition.clipDuration().ticks() <= 0)
+        return false;
+    const QVariantHash properties = videoprocessor::effectProperties(transition);
+    // A raw parameter or a progress of its own would draw the shader with other values than the
+    // transition's time gives.
+    if (properties.contains(EffectKeys::rawParameter()) || properties.contains(QStringLiteral("progress")))
+        return false;
+    const QString shaderId = properties.value(shaderIdKey).toString();
+    return !shaderId.isEmpty() && !transitionFactory(shaderId).isSupported() &&
+           shadercache::resourceName(shaderId) == shadercache::resourceName(dissolveShaderId);
+}
+
+VideoSample DirectFrame::untouchedSample(playbackscene &scene, rendercontext &context, const DocClipPtr &clip)
+{
+    if (!clip || !isUntouched(*clip) || cliplayer::isVideoFileMissing(&context, *clip))
         return nullptr;
     VideoSample sample;
     if (!cliplayer::videoSample(&context, clip, scene.position(), sample))
@@ -99,9 +115,64 @@ VideoSample DirectFrame::find(playbackscene &scene, rendercontext &context, QRec
         return nullptr;
     if (state->sourceSize.isValid() && state->sourceSize != QSize(decoded->width, decoded->height))
         return nullptr;
-    if (shown)
-        *shown = shownPart(context.frameSize());
-    if (decoderpool *decoders = context.decoders())
-        decoders->deliverDecoded(clip->uuid());
     return sample;
+}
+
+DirectFrame::Pictures DirectFrame::findDissolve(playbackscene &scene, rendercontext &context,
+                                                const QVector<DocClipPtr> &layers, QStringList *clips)
+{
+    // The two clips and the transition between them, in whatever order the scene lists them.
+    DocClipPtr transition;
+    for (const DocClipPtr &layer : layers) {
+        if (layer && layer->type() == Enums::TransitionClip)
+            transition = layer;
+    }
+    if (!transition || !isPlainDissolve(*transition))
+        return {};
+    const QStringList joined = transition->property(PK::TransitionPath).toString().split(QLatin1Char('_'));
+    if (joined.size() != 2)
+        return {};
+    DocClipPtr outgoing;
+    DocClipPtr incoming;
+    for (const DocClipPtr &layer : layers) {
+        if (!layer || layer == transition)
+            continue;
+        if (layer->uuid() == joined.at(0))
+            outgoing = layer;
+        else if (layer->uuid() == joined.at(1))
+            incoming = layer;
+    }
+    if (!outgoing || !incoming)
+        return {};
+    Pictures pictures;
+    pictures.picture = untouchedSample(scene, context, outgoing);
+    pictures.incoming = pictures.picture ? untouchedSample(scene, context, incoming) : nullptr;
+    if (!pictures.incoming)
+        return {};
+    *clips = QStringList{outgoing->uuid(), incoming->uuid()};
+    pictures.progress = videoprocessor::transitionProgress(scene, *transition);
+    return pictures;
+}
+
+DirectFrame::Pictures DirectFrame::find(playbackscene &scene, rendercontext &context)
+{
+    if (context.mode() != rendercontext::Encoding || context.cropRender() || !context.watermarkPath().isEmpty())
+        return {};
+    const QVector<DocClipPtr> layers = scene.layers(false);
+    Pictures pictures;
+    QStringList clips;
+    if (layers.size() == 1 && layers.first()) {
+        pictures.picture = untouchedSample(scene, context, layers.first());
+        clips = QStringList{layers.first()->uuid()};
+    } else if (layers.size() == 3) {
+        pictures = findDissolve(scene, context, layers, &clips);
+    }
+    if (!pictures.picture)
+        return {};
+    pictures.shown = shownPart(context.frameSize());
+    if (decoderpool *decoders = context.decoders()) {
+        for (const QString &clip : qAsConst(clips))
+            decoders->deliverDecoded(clip);
+    }
+    return pictures;
 }

@@ -73,6 +73,8 @@ public:
     // *earlier (whose reference goes back to the pool). Always 1.
     static HRESULT composeTransition(playbackscene &scene, rendercontext &context, rendertarget *later,
                                      rendertarget **earlier);
+    // How far the transition has gone at the scene's position: 0 at its start, 1 at its end.
+    static float transitionProgress(const playbackscene &scene, const DocClip &transition);
 
     // Titles: draws the text clip over *target, which may be replaced by a new target. 1 when the
     // clip has no text or no valid duration, 0 when drawn, E_FAIL when an animated preset finds

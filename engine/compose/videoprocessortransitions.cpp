@@ -89,6 +89,11 @@ void videoprocessor::composeTransitionEntry(playbackscene &scene, rendercontext 
     state.base = earlier;
 }
 
+float videoprocessor::transitionProgress(const playbackscene &scene, const DocClip &transition)
+{
+    return float((scene.position() - transition.clipPos()).ticks()) / float(transition.clipDuration().ticks());
+}
+
 HRESULT videoprocessor::composeTransition(playbackscene &scene, rendercontext &context, rendertarget *later,
                                           rendertarget **earlier)
 {
@@ -99,8 +104,7 @@ HRESULT videoprocessor::composeTransition(playbackscene &scene, rendercontext &c
     if (properties.isEmpty() || !properties.contains(shaderIdKey))
         return S_FALSE;
 
-    const Time duration = transition->clipDuration();
-    const float progress = float((scene.position() - transition->clipPos()).ticks()) / float(duration.ticks());
+    const float progress = transitionProgress(scene, *transition);
     const QRectF area = transition->property(PK::Area).toRectF();
     if (area.width() > 0.0 && area.height() > 0.0)
         properties.insert(EffectKeys::area(), area);

@@ -10,10 +10,11 @@
 struct AVFrame;
 
 // Decoded pictures an export writes as they are, in place of composed frames. Where a frame shows
-// one video clip whole and untouched at the output's size and colours, the composing thread leaves
-// the frame-cache buffer as it is and puts the clip's decoded sample here under the frame's
-// position; the export thread, having taken that buffer from the queue, takes the sample and
-// scales its shown part straight into the encoder's frame: no upload, composing or read-back.
+// one video clip whole and untouched at the output's size and colours, or a plain dissolve between
+// two such clips, the composing thread leaves the frame-cache buffer as it is and puts the decoded
+// sample (or the two) here under the frame's position; the export thread, having taken that buffer
+// from the queue, takes the samples and scales their shown part straight into the encoder's frame
+// (a dissolve's two mixed there): no upload, composing or read-back.
 //
 // The sample goes in before its buffer is queued, and the queue's lock orders the two threads, so
 // the export thread finds it whenever it takes the buffer of that position. A position composed
@@ -31,6 +32,9 @@ public:
         std::shared_ptr<AVFrame> sample;
         // The part of the decoded picture, in its pixels, that fills the frame.
         QRect shown;
+        // Inside a dissolve, the sample of the clip it enters (null otherwise) and how far it has gone.
+        std::shared_ptr<AVFrame> incoming;
+        float progress = 0.0f;
     };
 
     void put(qint64 position, Picture picture);

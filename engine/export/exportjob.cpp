@@ -511,9 +511,8 @@ bool exportjob::writeNextFrame(IExportWriter &writer, qint64 frameIndex)
         return false;
     }
     crumb(QStringLiteral("write video at %1").arg(position));
-    QRect shown;
-    const AVFrame *decoded = m_source->directFrame(&shown);
-    if (decoded ? !writer.writeDecodedVideo(*decoded, shown, position) : !writer.writeVideo(*frame, position)) {
+    const DecodedFrame decoded = m_source->directFrame();
+    if (decoded.picture ? !writer.writeDecodedVideo(decoded, position) : !writer.writeVideo(*frame, position)) {
         fail(fileFailureText(videoWriteErrorText(), writer.fileError()));
         return false;
     }

@@ -91,19 +91,23 @@ std::shared_ptr<QImage> exportsource::takeFrame(qint64 positionTicks)
     if (!m_processor || !m_composer)
         return nullptr;
     std::shared_ptr<QImage> frame = m_processor->takeFrame(positionTicks);
-    if (frame && m_directFrames) {
-        DirectFrameStore::Picture picture = m_directFrames->take(m_processor->presentedPosition());
-        m_directSample = std::move(picture.sample);
-        m_directShown = picture.shown;
-    }
+    if (frame && m_directFrames)
+        m_directPicture = m_directFrames->take(m_processor->presentedPosition());
     return frame;
 }
 
-const AVFrame *exportsource::directFrame(QRect *shown) const
+DecodedFrame exportsource::directFrame() const
 {
-    if (shown)
-        *shown = m_directShown;
-    return m_directSample ? frameconverter::decodedSource(m_directSample.get()) : nullptr;
+    DecodedFrame frame;
+    if (!m_directPicture.sample)
+        return frame;
+    frame.picture = frameconverter::decodedSource(m_directPicture.sample.get());
+    frame.shown = m_directPicture.shown;
+    if (m_directPicture.incoming) {
+        frame.incoming = frameconverter::decodedSource(m_directPicture.incoming.get());
+        frame.progress = m_directPicture.progress;
+    }
+    return frame;
 }
 
 audioprocessor *exportsource::audioProcessor()
@@ -117,7 +121,7 @@ void exportsource::shutdown()
         m_processor->shutdown();
     m_processor.reset();
     m_composer.reset();
-    m_directSample.reset();
+    m_directPicture = {};
     if (m_directFrames)
         m_directFrames->clear();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/export/directframestore.h"
 #include "engine/export/iexportsource.h"
 
 #include <functional>
 #include <memory>
 
-class DirectFrameStore;
 class IFrameComposer;
 class mediaprocessor;
 
@@ -38,7 +38,7 @@ public:
                     const audioformat &format) override;
     void seek(qint64 positionTicks) override;
     std::shared_ptr<QImage> takeFrame(qint64 positionTicks) override;
-    const AVFrame *directFrame(QRect *shown) const override;
+    DecodedFrame directFrame() const override;
     std::shared_ptr<WinEvent> frameEvent() override { return m_frameEvent; }
     audioprocessor *audioProcessor() override;
     void shutdown() override;
@@ -48,9 +48,8 @@ private:
     std::shared_ptr<IFrameComposer> m_composer;
     std::unique_ptr<mediaprocessor> m_processor;
     const std::shared_ptr<DirectFrameStore> m_directFrames;
-    // The decoded picture of the frame taken last, when it was not composed.
-    std::shared_ptr<AVFrame> m_directSample;
-    QRect m_directShown;
+    // The decoded pictures of the frame taken last, when it was not composed.
+    DirectFrameStore::Picture m_directPicture;
     // Set by the frame-cache thread after each pass, each of which composes at most one frame.
     const std::shared_ptr<WinEvent> m_frameEvent;
 };

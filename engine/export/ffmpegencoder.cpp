@@ -280,11 +280,11 @@ bool ffmpegencoder::writeVideo(const QImage &frame, qint64 positionTicks)
     return writeVideoFrame(frame, positionTicks / 10000);
 }
 
-bool ffmpegencoder::writeDecodedVideo(const AVFrame &picture, const QRect &shown, qint64 positionTicks)
+bool ffmpegencoder::writeDecodedVideo(const DecodedFrame &frame, qint64 positionTicks)
 {
     if (m_mode == AudioOnly || !m_video.isOpen())
         return false;
-    return encodeVideoFrame(m_converter.convertDecoded(picture, shown), positionTicks / 10000);
+    return encodeVideoFrame(m_converter.convertDecoded(frame), positionTicks / 10000);
 }
 
 bool ffmpegencoder::writeAudio(const std::uint8_t *samples, int sampleFrames)

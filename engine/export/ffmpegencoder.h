@@ -77,7 +77,7 @@ public:
     // interleaved sample frames in the input sample format.
     bool begin() override { return open(); }
     bool writeVideo(const QImage &frame, qint64 positionTicks) override;
-    bool writeDecodedVideo(const AVFrame &picture, const QRect &shown, qint64 positionTicks) override;
+    bool writeDecodedVideo(const DecodedFrame &frame, qint64 positionTicks) override;
     bool writeAudio(const std::uint8_t *samples, int sampleFrames) override;
 
     // The errno of the first failure the file system reported (creating, writing, closing or

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/audio/audioformat.h"
+#include "engine/export/decodedframe.h"
 
 #include <QImage>
 #include <QRect>
@@ -50,14 +51,10 @@ public:
     // The composed frame that shows this position (ARGB32 premultiplied at the output size), or null
     // while it is not ready. Valid until the next call.
     virtual std::shared_ptr<QImage> takeFrame(qint64 positionTicks) = 0;
-    // The decoded picture to write in place of the frame takeFrame returned last, when that frame
-    // was not composed (its buffer then holds nothing to write), with the part of it that fills
-    // the frame; null otherwise. Valid until the next takeFrame.
-    virtual const AVFrame *directFrame(QRect *shown) const
-    {
-        (void)shown;
-        return nullptr;
-    }
+    // The decoded pictures to write in place of the frame takeFrame returned last, when that frame
+    // was not composed (its buffer then holds nothing to write); no picture otherwise. Valid until
+    // the next takeFrame.
+    virtual DecodedFrame directFrame() const { return {}; }
     // Set whenever the source may have a new frame, so that a waiting export wakes at once instead of
     // at its next poll; null when the source has none (the export then polls).
     virtual std::shared_ptr<WinEvent> frameEvent() { return nullptr; }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "engine/export/decodedframe.h"
+
 #include <QImage>
 #include <QtGlobal>
 
 #include <cstdint>
-
-struct AVFrame;
-class QRect;
 
 // What the export loop needs of a file writer, whatever the format: begin, pictures, sound, finish,
 // and the rename over the chosen name once the file is whole. Every call returns false on a failure
@@ -27,9 +26,8 @@ public:
     // One composed picture (32-bit premultiplied ARGB at the output size) shown from this position
     // (100-ns ticks) on; pictures come in order, one per frame period.
     virtual bool writeVideo(const QImage &frame, qint64 positionTicks) = 0;
-    // The same for a frame that needed no composing: the shown part of a decoded planar picture in
-    // the encoded colours (BT.709, limited range), scaled to fill the frame.
-    virtual bool writeDecodedVideo(const AVFrame &picture, const QRect &shown, qint64 positionTicks) = 0;
+    // The same for a frame that needed no composing, made of its decoded pictures.
+    virtual bool writeDecodedVideo(const DecodedFrame &frame, qint64 positionTicks) = 0;
     // Whole sample frames of interleaved signed 16-bit stereo at the export's sample rate.
     virtual bool writeAudio(const std::uint8_t *samples, int sampleFrames) = 0;
     // Drains the encoders, writes the trailer or index and closes the file.

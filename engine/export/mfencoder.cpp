@@ -310,13 +310,13 @@ bool mfencoder::writeVideo(const QImage &frame, qint64 positionTicks)
     return SUCCEEDED(writeVideoFrame(positionTicks, 0, frame.constBits()));
 }
 
-bool mfencoder::writeDecodedVideo(const AVFrame &picture, const QRect &shown, qint64 positionTicks)
+bool mfencoder::writeDecodedVideo(const DecodedFrame &decoded, qint64 positionTicks)
 {
     Q_UNUSED(positionTicks)
     if (!m_begun)
         return false;
     const qint64 startNs = steadyNs();
-    AVFrame *frame = m_converter.convertDecoded(picture, shown);
+    AVFrame *frame = m_converter.convertDecoded(decoded);
     const qint64 convertedNs = steadyNs();
     m_conversionNs += convertedNs - startNs;
     if (!frame)

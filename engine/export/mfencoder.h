@@ -71,7 +71,7 @@ public:
     // of the audio format, finalize.
     bool begin() override;
     bool writeVideo(const QImage &frame, qint64 positionTicks) override;
-    bool writeDecodedVideo(const AVFrame &picture, const QRect &shown, qint64 positionTicks) override;
+    bool writeDecodedVideo(const DecodedFrame &frame, qint64 positionTicks) override;
     bool writeAudio(const std::uint8_t *samples, int sampleFrames) override;
     bool finish() override;
 

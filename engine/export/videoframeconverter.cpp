@@ -1,5 +1,7 @@
 #include "engine/export/videoframeconverter.h"
 
+#include "engine/export/planeblend.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -23,6 +25,7 @@ videoframeconverter::~videoframeconverter()
     release();
     releaseDecoded();
     av_frame_free(&m_output);
+    av_frame_free(&m_mixPlanes);
 }
 
 bool videoframeconverter::setOutput(int width, int height, AVPixelFormat format, int threads)
@@ -32,6 +35,7 @@ bool videoframeconverter::setOutput(int width, int height, AVPixelFormat format,
     release();
     releaseDecoded();
     av_frame_free(&m_output);
+    av_frame_free(&m_mixPlanes);
     m_width = width;
     m_height = height;
     m_format = format;
@@ -151,22 +155,19 @@ bool videoframeconverter::prepareDecoded(const QSize &shown, AVPixelFormat forma
     return true;
 }
 
-AVFrame *videoframeconverter::convertDecoded(const AVFrame &picture, const QRect &shown)
+bool videoframeconverter::scaleDecoded(const AVFrame &picture, const QRect &shown, AVFrame *into)
 {
     const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(picture.format));
-    if (!m_output || !descriptor || !(descriptor->flags & AV_PIX_FMT_FLAG_PLANAR) ||
-        (descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL) || shown.isEmpty() ||
-        !QRect(0, 0, picture.width, picture.height).contains(shown))
-        return nullptr;
+    if (!descriptor || !(descriptor->flags & AV_PIX_FMT_FLAG_PLANAR) || (descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL) ||
+        shown.isEmpty() || !QRect(0, 0, picture.width, picture.height).contains(shown))
+        return false;
     if (!prepareDecoded(shown.size(), AVPixelFormat(picture.format)))
-        return nullptr;
-    if (av_frame_make_writable(m_output) < 0)
-        return nullptr;
+        return false;
     // The shown part as a picture of its own: the planes start at its corner (chroma planes at the
     // nearest sample of their coarser grid), over the decoder's buffers, not a copy of them.
     av_frame_unref(m_decodedSource);
     if (av_frame_ref(m_decodedSource, &picture) < 0)
-        return nullptr;
+        return false;
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS && m_decodedSource->data[plane]; ++plane) {
         const bool chroma = plane == 1 || plane == 2;
         const int x = chroma ? shown.x() >> descriptor->log2_chroma_w : shown.x();
@@ -176,9 +177,45 @@ AVFrame *videoframeconverter::convertDecoded(const AVFrame &picture, const QRect
     }
     m_decodedSource->width = shown.width();
     m_decodedSource->height = shown.height();
-    const int result = sws_scale_frame(m_decodedScaler, m_output, m_decodedSource);
+    const int result = sws_scale_frame(m_decodedScaler, into, m_decodedSource);
     av_frame_unref(m_decodedSource);
-    return result >= 0 ? m_output : nullptr;
+    return result >= 0;
+}
+
+AVFrame *videoframeconverter::mixPlanes()
+{
+    if (m_mixPlanes)
+        return m_mixPlanes;
+    m_mixPlanes = av_frame_alloc();
+    if (!m_mixPlanes)
+        return nullptr;
+    m_mixPlanes->width = m_width;
+    m_mixPlanes->height = m_height;
+    m_mixPlanes->format = m_format;
+    if (av_frame_get_buffer(m_mixPlanes, 0) < 0)
+        av_frame_free(&m_mixPlanes);
+    return m_mixPlanes;
+}
+
+AVFrame *videoframeconverter::convertDecoded(const DecodedFrame &frame)
+{
+    if (!m_output || !frame.picture)
+        return nullptr;
+    // The encoder may still hold the previous picture (look-ahead): then this one gets new planes.
+    if (av_frame_make_writable(m_output) < 0)
+        return nullptr;
+    const int weight = frame.incoming ? PlaneBlend::weightOf(frame.progress) : 0;
+    if (weight == PlaneBlend::FullWeight)
+        return scaleDecoded(*frame.incoming, frame.shown, m_output) ? m_output : nullptr;
+    if (!scaleDecoded(*frame.picture, frame.shown, m_output))
+        return nullptr;
+    if (weight == 0)
+        return m_output;
+    AVFrame *incoming = mixPlanes();
+    if (!incoming || !scaleDecoded(*frame.incoming, frame.shown, incoming) ||
+        !PlaneBlend::mix(*m_output, *incoming, weight))
+        return nullptr;
+    return m_output;
 }
 
 void videoframeconverter::releaseDecoded()

@@ -9,6 +9,8 @@
 //
 // Threads: owned by the writer's thread.
 
+#include "engine/export/decodedframe.h"
+
 #include <QRect>
 #include <QtGlobal>
 
@@ -36,13 +38,19 @@ public:
     AVFrame *convert(const uchar *pixels, int width, int height, int strideBytes, AVPixelFormat sourceFormat);
     // Scales the shown part of a decoded planar picture, already in the encoded colours (BT.709,
     // limited range), into the encoded frame: the frame a composer would have made of it, without
-    // the round trip through RGB. The same ownership as convert(). Null when the part does not lie
-    // in the picture or the scaling cannot be set up.
-    AVFrame *convertDecoded(const AVFrame &picture, const QRect &shown);
+    // the round trip through RGB. A dissolve's two pictures are each scaled so and mixed plane by
+    // plane. The same ownership as convert(). Null when the part does not lie in the pictures or
+    // the scaling cannot be set up.
+    AVFrame *convertDecoded(const DecodedFrame &frame);
 
 private:
     bool prepare(int width, int height, AVPixelFormat sourceFormat);
     bool prepareDecoded(const QSize &shown, AVPixelFormat format);
+    // Scales the shown part of the picture into the frame, which is writable and of the output's size.
+    bool scaleDecoded(const AVFrame &picture, const QRect &shown, AVFrame *into);
+    // The frame a dissolve's incoming picture is scaled into before the mix: made once, never
+    // handed out, so always writable.
+    AVFrame *mixPlanes();
     void release();
     void releaseDecoded();
 
@@ -62,4 +70,5 @@ private:
     int m_decodedWidth = 0;
     int m_decodedHeight = 0;
     AVPixelFormat m_decodedFormat = AV_PIX_FMT_NONE;
+    AVFrame *m_mixPlanes = nullptr;
 };

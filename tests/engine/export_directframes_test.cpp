@@ -1,6 +1,8 @@
 // Frames an export writes from their decoded pictures instead of composing them: which frames go that
-// way, and that the file holds the frames of a wholly composed one; and the frames where the
-// export's pictures change from one clip to the next through a dissolve.
+// way (one untouched clip, or a plain dissolve between two), and that the file holds the frames of a
+// wholly composed one; and the frames where the export's pictures change from one clip to the next
+// through a dissolve: against the composed export, the ffmpeg program's own fade of the same clips
+// and the mix of two flat colours worked out from the dissolve's timing.
 //
 // Clips made by the ffmpeg program at the export's size, tagged BT.709 limited range as HD video is:
 // a smooth moving gradient and the sharp test pattern, each changing all over from one frame to the
@@ -47,6 +49,8 @@ constexpr qint64 JoinedStepMs = 1500;
 const QString ShaderKey = QStringLiteral("{CAD03A6F-589E-4051-B38F-3E32BC0430C0}");
 const QString DissolveShader = QStringLiteral("{D7D80A6A-CD3E-4390-B9F2-D2BD30C5061E}");
 const QString BlackAndWhiteShader = QStringLiteral("{3BBF7A8E-A555-4BC9-9F92-AF9736C83F32}");
+// Through a colour: the outgoing picture fades to it, then the incoming one from it.
+const QString FadeShader = QStringLiteral("{4A6D681C-AC34-4027-8BA1-0EC99868FDC1}");
 
 // A smooth gradient turning fast enough that neighbouring frames differ all over. Its colours are
 // named: left to the source they are drawn at random in every run, and two close ones would leave
@@ -99,6 +103,12 @@ public:
     {
         m_document.setClipProperty(m_clips.at(index), key, value, Enums::DontMerge);
     }
+    // The transition into clip `later` (1 or 2) drawn by another shader.
+    void setTransitionShader(int later, const QString &shader)
+    {
+        m_document.setClipProperty(m_transitions.at(later - 1), PK::EffectProperties, QVariantHash{{ShaderKey, shader}},
+                                   Enums::DontMerge);
+    }
     // A black-and-white filter over the first clip.
     void addFilter()
     {
@@ -141,10 +151,12 @@ private:
                                    Enums::DontMerge);
         m_document.setClipProperty(made, PK::EffectProperties, QVariantHash{{ShaderKey, DissolveShader}},
                                    Enums::DontMerge);
+        m_transitions << made;
     }
 
     Document m_document;
     QStringList m_clips;
+    QStringList m_transitions;
 };
 
 // The gradient and the test pattern at the frame size, as the three-clip edits of the file tests use them.
@@ -164,13 +176,14 @@ struct JoinedClips
     const bool made;
 };
 
-// The luma plane of every frame of the file, as the ffmpeg program decodes it.
-QVector<QByteArray> lumaFrames(const QString &file)
+// The luma plane of every frame the ffmpeg program makes of the inputs (and filter options).
+QVector<QByteArray> lumaFramesOf(const QStringList &inputs)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-f"),
-                  QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
+                 QStringList{QStringLiteral("-v"), QStringLiteral("error")} + inputs +
+                     QStringList{QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                 QStringLiteral("gray"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
     const QByteArray all = ffmpeg.readAllStandardOutput();
@@ -179,6 +192,12 @@ QVector<QByteArray> lumaFrames(const QString &file)
     for (int at = 0; at + frameBytes <= all.size(); at += frameBytes)
         frames << all.mid(at, frameBytes);
     return frames;
+}
+
+// The luma plane of every frame of the file, as the ffmpeg program decodes it.
+QVector<QByteArray> lumaFrames(const QString &file)
+{
+    return lumaFramesOf({QStringLiteral("-i"), file});
 }
 
 // The presentation time of every video frame of the file, as ffprobe reports it.
@@ -227,7 +246,8 @@ public:
         m_scene.setDocument(&document);
     }
 
-    // 1: written from the decoded picture, 0: composed, -1: the frame could not be made.
+    // How many decoded pictures the frame was written from (1, or 2 for a dissolve's), 0 when it
+    // was composed, -1 when it could not be made.
     int wentDirect(int frame)
     {
         if (!m_composer || !m_composer->isValid())
@@ -243,7 +263,8 @@ public:
         QImage picture(m_size, QImage::Format_ARGB32_Premultiplied);
         if (!m_composer->compose(m_scene, picture))
             return -1;
-        return m_store->take(position).sample ? 1 : 0;
+        const DirectFrameStore::Picture taken = m_store->take(position);
+        return taken.sample ? (taken.incoming ? 2 : 1) : 0;
     }
 
 private:
@@ -263,12 +284,13 @@ struct DecisionCase
     QSize size;
     bool bt601;
     bool watermark;
-    bool direct;
+    // Decoded pictures the frame is written from; 0: composed.
+    int pictures;
 };
 
 } // namespace
 
-TEST(ExportDirectFrames, OnlyAFrameOfOneUntouchedClipAtTheOutputsSizeAndColoursSkipsComposing)
+TEST(ExportDirectFrames, OnlyAFrameOfUntouchedClipsAtTheOutputsSizeAndColoursAloneOrDissolvingSkipsComposing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -288,37 +310,51 @@ TEST(ExportDirectFrames, OnlyAFrameOfOneUntouchedClipAtTheOutputsSizeAndColoursS
     const auto property = [](const QString &key, const QVariant &value) {
         return [key, value](ClipsDocument &clips) { clips.set(0, key, value); };
     };
+    const auto filter = [](ClipsDocument &clips) { clips.addFilter(); };
+    const auto fade = [](ClipsDocument &clips) { clips.setTransitionShader(1, FadeShader); };
+    // Frames 20, 75 and 130 show one clip alone; frames 46 to 59 are inside the first dissolve
+    // (the earlier clip's), 91 to 104 inside the second (the later clip's).
     const DecisionCase cases[] = {
-        {"the first clip alone, untouched", none, 20, FrameSize, false, false, true},
-        {"the second clip alone, untouched", none, 75, FrameSize, false, false, true},
-        {"the third clip alone, untouched", none, 130, FrameSize, false, false, true},
-        {"the dissolve", none, 50, FrameSize, false, false, false},
-        {"a smaller picture than the frame", none, 20, QSize(640, 360), false, false, false},
-        {"a picture in BT.601 colours", none, 20, FrameSize, true, false, false},
-        {"a watermark", none, 20, FrameSize, false, true, false},
-        {"a filter", [](ClipsDocument &clips) { clips.addFilter(); }, 20, FrameSize, false, false, false},
-        {"brightness", property(PK::Brightness, 20), 20, FrameSize, false, false, false},
-        {"contrast", property(PK::Contrast, -10), 20, FrameSize, false, false, false},
-        {"saturation", property(PK::Saturation, 30), 20, FrameSize, false, false, false},
-        {"hue", property(PK::Hue, 45), 20, FrameSize, false, false, false},
-        {"a free rotation", property(PK::FreeRotate, 50), 20, FrameSize, false, false, false},
+        {"the first clip alone, untouched", none, 20, FrameSize, false, false, 1},
+        {"the second clip alone, untouched", none, 75, FrameSize, false, false, 1},
+        {"the third clip alone, untouched", none, 130, FrameSize, false, false, 1},
+        {"the dissolve's second frame", none, 46, FrameSize, false, false, 2},
+        {"the middle of the dissolve", none, 52, FrameSize, false, false, 2},
+        {"the dissolve's last frame", none, 59, FrameSize, false, false, 2},
+        {"the dissolve the later clip owns", none, 97, FrameSize, false, false, 2},
+        {"another transition", fade, 52, FrameSize, false, false, 0},
+        {"another transition, then a dissolve", fade, 97, FrameSize, false, false, 2},
+        {"a dissolve from a clip with a filter", filter, 52, FrameSize, false, false, 0},
+        {"a dissolve from a clip with brightness", property(PK::Brightness, 20), 52, FrameSize, false, false, 0},
+        {"a dissolve from a picture in BT.601 colours", none, 52, FrameSize, true, false, 0},
+        {"a dissolve of pictures smaller than the frame", none, 52, QSize(640, 360), false, false, 0},
+        {"a dissolve under a watermark", none, 52, FrameSize, false, true, 0},
+        {"a smaller picture than the frame", none, 20, QSize(640, 360), false, false, 0},
+        {"a picture in BT.601 colours", none, 20, FrameSize, true, false, 0},
+        {"a watermark", none, 20, FrameSize, false, true, 0},
+        {"a filter", filter, 20, FrameSize, false, false, 0},
+        {"brightness", property(PK::Brightness, 20), 20, FrameSize, false, false, 0},
+        {"contrast", property(PK::Contrast, -10), 20, FrameSize, false, false, 0},
+        {"saturation", property(PK::Saturation, 30), 20, FrameSize, false, false, 0},
+        {"hue", property(PK::Hue, 45), 20, FrameSize, false, false, 0},
+        {"a free rotation", property(PK::FreeRotate, 50), 20, FrameSize, false, false, 0},
         {"a quarter turn",
          property(PK::RotateFlip, QVariant::fromValue(ClipProperties::RotateFlipStruct{90, false, false})), 20,
-         FrameSize, false, false, false},
+         FrameSize, false, false, 0},
         {"a mirror", property(PK::RotateFlip, QVariant::fromValue(ClipProperties::RotateFlipStruct{0, true, false})),
-         20, FrameSize, false, false, false},
+         20, FrameSize, false, false, 0},
         {"a crop",
          [](ClipsDocument &clips) {
              clips.set(0, PK::FrameScaleStrategy, int(Enums::Crop));
              clips.set(0, PK::CropRect, QRectF(0.1, 0.1, 0.8, 0.8));
          },
-         20, FrameSize, false, false, false},
+         20, FrameSize, false, false, 0},
         {"the crop mode with the whole picture",
          [](ClipsDocument &clips) {
              clips.set(0, PK::FrameScaleStrategy, int(Enums::Crop));
              clips.set(0, PK::CropRect, QRectF(0.0, 0.0, 1.0, 1.0));
          },
-         20, FrameSize, false, false, true},
+         20, FrameSize, false, false, 1},
     };
     for (const DecisionCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,7 +362,7 @@ TEST(ExportDirectFrames, OnlyAFrameOfOneUntouchedClipAtTheOutputsSizeAndColoursS
         ASSERT_TRUE(clips.isValid());
         c.change(clips);
         DirectFrameProbe probe(clips.document(), c.size, c.watermark ? watermark : QString());
-        EXPECT_EQ(probe.wentDirect(c.frame), c.direct ? 1 : 0);
+        EXPECT_EQ(probe.wentDirect(c.frame), c.pictures);
     }
 }
 
@@ -407,5 +443,104 @@ TEST(ExportDissolves, TheFirstFrameOfEachDissolveShowsTheClipBeforeIt)
         SCOPED_TRACE(start.owner);
         const QByteArray &shown = fromFile.at(start.frame);
         EXPECT_GT(psnr(shown, start.earlier), psnr(shown, start.later) + 10.0);
+    }
+}
+
+// A dissolve between two untouched clips, written from their decoded pictures, holds the frames of
+// the same export composed on the GPU and of the ffmpeg program's own fade between the two clips
+// (xfade=fade over the same half second), at the dissolve's start, middle and end: each frame close
+// to both references of its own time, and closer to them than to their neighbours' (the progress
+// neither runs ahead nor lags by a frame).
+TEST(ExportDissolves, ADissolveWrittenFromTheDecodedPicturesHoldsTheComposedFramesAndTheFfmpegFade)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const JoinedClips media(dir);
+    ASSERT_TRUE(media.isValid());
+    rendercontext::registerTextFonts();
+    // The gradient alone up to 1.5 s, the dissolve to the pattern over 1.5 to 2.0 s, the pattern
+    // alone up to 3.0 s; the document's end is the end of its main track's last clip.
+    ClipsDocument clips({media.gradient, media.pattern, media.gradient});
+    ASSERT_TRUE(clips.isValid());
+    {
+        DirectFrameProbe probe(clips.document(), FrameSize);
+        ASSERT_EQ(probe.wentDirect(52), 2);
+    }
+
+    const QString direct = dir.filePath("direct.mp4");
+    const QString composed = dir.filePath("composed.mp4");
+    QStringList errors = kvtest::exportDocument(clips.document(), direct, FrameSize, 3, true);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    errors = kvtest::exportDocument(clips.document(), composed, FrameSize, 3, false);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    const QVector<QByteArray> fromDirect = lumaFrames(direct);
+    const QVector<QByteArray> fromComposed = lumaFrames(composed);
+    const QVector<QByteArray> fromFfmpeg = lumaFramesOf(
+        {QStringLiteral("-i"), media.gradient, QStringLiteral("-i"), media.pattern, QStringLiteral("-filter_complex"),
+         QStringLiteral("xfade=transition=fade:duration=0.5:offset=1.5")});
+    // 5 s at 30 frames a second; the fade of the first two clips is 3.5 s long.
+    ASSERT_EQ(fromDirect.size(), 150);
+    ASSERT_EQ(fromComposed.size(), fromDirect.size());
+    ASSERT_EQ(fromFfmpeg.size(), 105);
+
+    struct Reference
+    {
+        const char *what;
+        const QVector<QByteArray> &frames;
+        double leastPsnr;
+    };
+    // The composed export's own tolerance for a frame written from its decoded picture; the
+    // ffmpeg program's fade mixes the pictures unplaced (not enlarged past the frame's edges).
+    const Reference references[] = {{"the composed export", fromComposed, 28.0}, {"ffmpeg's fade", fromFfmpeg, 28.0}};
+    // Frame 45 is the dissolve's first (progress 0), 60 the first after it.
+    for (const int frame : {46, 52, 53, 59}) {
+        for (const Reference &reference : references) {
+            SCOPED_TRACE(QStringLiteral("frame %1 against %2").arg(frame).arg(reference.what).toStdString());
+            const double own = psnr(fromDirect.at(frame), reference.frames.at(frame));
+            EXPECT_GE(own, reference.leastPsnr);
+            EXPECT_GT(own, psnr(fromDirect.at(frame), reference.frames.at(frame - 1)));
+            EXPECT_GT(own, psnr(fromDirect.at(frame), reference.frames.at(frame + 1)));
+        }
+    }
+}
+
+// The dissolve's progress frame by frame, on two flat colours: each frame's luma is the outgoing
+// colour's plus k / 15 of the way to the incoming one at the dissolve's k-th frame (half a second
+// at 30 frames a second from 1.5 s on), the two colours' lumas as the ffmpeg program decodes the
+// clips. A progress a frame early or late would be off by a fifteenth of the distance (5 or more
+// levels of luma); the tolerance, 1.5 levels, is what two encodings leave of a flat colour.
+TEST(ExportDissolves, EachFrameOfADissolveWrittenFromDecodedPicturesIsMixedByItsProgress)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString greyBlue = dir.filePath("grey-blue.mp4");
+    const QString sand = dir.filePath("sand.mp4");
+    ASSERT_TRUE(makeDirectClip(greyBlue, "color=c=0x405878", FrameSize, "bt709"));
+    ASSERT_TRUE(makeDirectClip(sand, "color=c=0xd0c8a0", FrameSize, "bt709"));
+    rendercontext::registerTextFonts();
+    ClipsDocument clips({greyBlue, sand, greyBlue});
+    ASSERT_TRUE(clips.isValid());
+    const QString output = dir.filePath("document.mp4");
+    const QStringList errors = kvtest::exportDocument(clips.document(), output, FrameSize, 3);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+
+    const auto meanLuma = [](const QByteArray &plane) {
+        double sum = 0.0;
+        for (const char sample : plane)
+            sum += quint8(sample);
+        return sum / double(std::max(1, plane.size()));
+    };
+    const QVector<QByteArray> fromFile = lumaFrames(output);
+    const QVector<QByteArray> greyBlueFrames = lumaFrames(greyBlue);
+    const QVector<QByteArray> sandFrames = lumaFrames(sand);
+    ASSERT_EQ(fromFile.size(), 150);
+    ASSERT_FALSE(greyBlueFrames.isEmpty());
+    ASSERT_FALSE(sandFrames.isEmpty());
+    const double from = meanLuma(greyBlueFrames.first());
+    const double to = meanLuma(sandFrames.first());
+    ASSERT_GT(to - from, 75.0);
+    for (int k = 0; k <= 15; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(meanLuma(fromFile.at(45 + k)), from + (to - from) * k / 15.0, 1.5);
     }
 }

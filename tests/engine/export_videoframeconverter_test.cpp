@@ -1,6 +1,6 @@
 // The picture conversion in front of the video encoders: BT.709 in limited range, checked on
-// flat colours against the matrix computed by hand, and pictures the encoder still holds left
-// alone.
+// flat colours against the matrix computed by hand, pictures the encoder still holds left alone,
+// and two decoded pictures mixed as a dissolve mixes them.
 
 #include "engine/export/videoframeconverter.h"
 
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,82 @@ TEST(ExportVideoFrameConverter, APictureTheEncoderStillHoldsIsNotOverwritten)
     av_frame_free(&held);
     EXPECT_EQ(converter.convert(nullptr, 32, 32, 128, AV_PIX_FMT_BGRA), nullptr);
     EXPECT_EQ(converter.convert(white.constBits(), 32, 32, white.bytesPerLine(), AV_PIX_FMT_NONE), nullptr);
+}
+
+// A decoded 4:2:0 picture of seeded random samples.
+AVFrame *randomPicture(int width, int height, std::mt19937 &random)
+{
+    AVFrame *picture = av_frame_alloc();
+    picture->width = width;
+    picture->height = height;
+    picture->format = AV_PIX_FMT_YUV420P;
+    if (av_frame_get_buffer(picture, 0) < 0)
+        return picture;
+    std::uniform_int_distribution<int> sample(0, 255);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? height : (height + 1) / 2;
+        const int columns = plane == 0 ? width : (width + 1) / 2;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column)
+                picture->data[plane][row * picture->linesize[plane] + column] = quint8(sample(random));
+        }
+    }
+    return picture;
+}
+
+int at(const AVFrame &frame, int plane, int column, int row)
+{
+    return frame.data[plane][row * frame.linesize[plane] + column];
+}
+
+// Each sample of the written frame against outgoing + progress (incoming - outgoing) of the two
+// pictures' samples at its place, for both planar layouts the writers use; the pictures are odd
+// sized and fill the frame, so nothing is scaled and the rows end off any vector width.
+TEST(ExportVideoFrameConverter, ADissolveMixesEverySampleOfBothDecodedPicturesByItsProgress)
+{
+    constexpr int width = 70;
+    constexpr int height = 38;
+    std::mt19937 random(61);
+    AVFrame *outgoing = randomPicture(width, height, random);
+    AVFrame *incoming = randomPicture(width, height, random);
+    ASSERT_NE(outgoing->data[0], nullptr);
+    ASSERT_NE(incoming->data[0], nullptr);
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12}) {
+        videoframeconverter converter;
+        ASSERT_TRUE(converter.setOutput(width, height, format, 2));
+        for (const double progress : {0.0, 1.0 / 15.0, 0.5, 14.0 / 15.0, 1.0}) {
+            SCOPED_TRACE(QStringLiteral("format %1, progress %2").arg(int(format)).arg(progress).toStdString());
+            DecodedFrame frame;
+            frame.picture = outgoing;
+            frame.incoming = incoming;
+            frame.shown = QRect(0, 0, width, height);
+            frame.progress = float(progress);
+            const AVFrame *written = converter.convertDecoded(frame);
+            ASSERT_NE(written, nullptr);
+            const auto expected = [&](int plane, int column, int row) {
+                const double a = at(*outgoing, plane, column, row);
+                return a + progress * (at(*incoming, plane, column, row) - a);
+            };
+            double worst = 0.0;
+            for (int row = 0; row < height; ++row) {
+                for (int column = 0; column < width; ++column)
+                    worst = std::max(worst, std::abs(at(*written, 0, column, row) - expected(0, column, row)));
+            }
+            for (int row = 0; row < height / 2; ++row) {
+                for (int column = 0; column < width / 2; ++column) {
+                    const bool planar = format == AV_PIX_FMT_YUV420P;
+                    const int u = planar ? at(*written, 1, column, row) : at(*written, 1, 2 * column, row);
+                    const int v = planar ? at(*written, 2, column, row) : at(*written, 1, 2 * column + 1, row);
+                    worst = std::max(worst, std::abs(u - expected(1, column, row)));
+                    worst = std::max(worst, std::abs(v - expected(2, column, row)));
+                }
+            }
+            // Half a level of rounding, and the progress held to a 256th (half a level more at most).
+            EXPECT_LE(worst, 1.0);
+        }
+    }
+    av_frame_free(&outgoing);
+    av_frame_free(&incoming);
 }
 
 } // namespace
