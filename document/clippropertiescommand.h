@@ -14,7 +14,7 @@
 // value back as it was before, in the reverse order, so a key set twice on one clip ends as it was
 // before the first. The clips are held, not named: the document keeps a deleted clip as the same object
 // for its undo, so a held clip is the one its uuid names whenever it is in the document, and one that is
-// not is left alone, as a command by uuid would find nothing.
+// not is left alone, as a command by uuid would find nothing. A change without a clip is dropped.
 class ClipPropertiesCommand : public AbstractUndoCommand
 {
 public:
@@ -43,6 +43,10 @@ private:
         // What the clip held before this change, read as the first redo makes it.
         QVariant oldValue;
     };
+
+    // Asks for the clips of the changes ahead of `index` in the way the changes are made (1 forward,
+    // -1 back).
+    void prefetchAhead(int index, int direction) const;
 
     QVector<Entry> m_entries;
 };

@@ -521,6 +521,9 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         m_document->undoStack()->push(new ClipPropertiesCommand(m_document, changeTransitionText(), std::move(edges)));
     // The transitions taken off go from the last one back, for the same reason (removing, the edges
     // came in that order already).
-    for (int i = 0; i < replaced.size(); ++i)
-        m_document->deleteClip(replaced.at(removing ? i : replaced.size() - 1 - i)->uuid());
+    const auto inTurn = [&](int step) { return replaced.at(removing ? step : replaced.size() - 1 - step).data(); };
+    for (int step = 0; step < replaced.size(); ++step) {
+        DocClip::prefetchAhead(inTurn, step, replaced.size());
+        m_document->deleteClip(inTurn(step)->heldUuid());
+    }
 }
