@@ -521,9 +521,11 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         m_document->undoStack()->push(new ClipPropertiesCommand(m_document, changeTransitionText(), std::move(edges)));
     // The transitions taken off go from the last one back, for the same reason (removing, the edges
     // came in that order already).
-    const auto inTurn = [&](int step) { return replaced.at(removing ? step : replaced.size() - 1 - step).data(); };
+    const auto inTurn = [&](int step) -> const DocClipPtr & {
+        return replaced.at(removing ? step : replaced.size() - 1 - step);
+    };
     for (int step = 0; step < replaced.size(); ++step) {
-        DocClip::prefetchAhead(inTurn, step, replaced.size());
-        m_document->deleteClip(inTurn(step)->heldUuid());
+        DocClip::prefetchAhead([&](int ahead) { return inTurn(ahead).data(); }, step, replaced.size());
+        m_document->deleteClip(inTurn(step));
     }
 }
