@@ -184,6 +184,19 @@ void ClipPropertyStore::insert(const QString &key, const QVariant &value)
         appendSlot(slot, value);
 }
 
+void ClipPropertyStore::insert(QLatin1String key, const QVariant &value)
+{
+    const int slot = slotOf(key);
+    if (slot < 0) {
+        m_others.insert(QString(key), value);
+        return;
+    }
+    if (QVariant *held = findSlot(slot))
+        *held = value;
+    else
+        appendSlot(slot, value);
+}
+
 void ClipPropertyStore::remove(const QString &key)
 {
     const int slot = slotOf(key);
@@ -191,6 +204,22 @@ void ClipPropertyStore::remove(const QString &key)
         m_others.remove(key);
         return;
     }
+    removeSlot(slot);
+}
+
+void ClipPropertyStore::remove(QLatin1String key)
+{
+    const int slot = slotOf(key);
+    if (slot < 0) {
+        if (!m_others.isEmpty())
+            m_others.remove(QString(key));
+        return;
+    }
+    removeSlot(slot);
+}
+
+void ClipPropertyStore::removeSlot(int slot)
+{
     if (!containsSlot(slot))
         return;
     m_known.erase(m_known.begin() + placeOf(slot));

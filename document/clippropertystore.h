@@ -57,6 +57,8 @@ public:
     const QVariant *find(QLatin1String key) const;
 
     void insert(const QString &key, const QVariant &value);
+    // The same for a key constant: a known key's slot found without making a string of the key.
+    void insert(QLatin1String key, const QVariant &value);
     // For a slot that is not present yet (a reader filling a fresh store), in any order of slots.
     void appendSlot(int slot, QVariant value)
     {
@@ -64,6 +66,7 @@ public:
         m_present |= bitOf(slot);
     }
     void remove(const QString &key);
+    void remove(QLatin1String key);
     // Adds every property of the other store that this one does not hold.
     void addMissing(const ClipPropertyStore &other);
 
@@ -118,6 +121,7 @@ private:
     }
     const QVariant *findSlot(int slot) const;
     QVariant *findSlot(int slot);
+    void removeSlot(int slot);
 
     // By slot.
     std::vector<Entry> m_known;

@@ -39,6 +39,24 @@ QVariantHash libraryItemProperties(Enums::ClipType type, const QString &libUuid)
     return app->modelData(type, libUuid, MediaLibraryModel::PropertiesRole).toHash();
 }
 
+// The keys a clip reads of its library item's values, whose table is a plain hash of strings: each
+// key's text made once for the program, not once for every clip made ("apply to all" makes one for
+// each edge of a long project).
+struct ItemKeys
+{
+    const QString duration{PropertyKeys::Duration};
+    const QString imageSize{PropertyKeys::ImageSize};
+    const QString rotation{PropertyKeys::Rotation};
+    const QString imageAnimationSupport{PropertyKeys::ImageAnimationSupport};
+    const QString hasAudioSubtrack{PropertyKeys::HasAudioSubtrack};
+};
+
+const ItemKeys &itemKeys()
+{
+    static const ItemKeys keys;
+    return keys;
+}
+
 // Only video scenes can play their source backwards: they alone answer "Reverse", so that the panel
 // offers the check and the engine honours the flag for them alone.
 bool canPlayBackwards(Enums::ClipType type)
@@ -58,21 +76,24 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibr
                  Time duration, const QString &uuid, ClipPropertyStore properties)
     : m_type(type)
     , m_uuid(uuid.isEmpty() ? QUuid::createUuid().toString() : uuid)
-    , m_mediaDuration(item.properties.value(PropertyKeys::Duration).value<Time>())
+    , m_mediaDuration(item.properties.value(itemKeys().duration).value<Time>())
     , m_libUuid(item.uuid)
     , m_trackUuid(trackUuid)
     , m_filePath(item.aliasFilePath.isEmpty() ? item.file.absoluteFilePath() : item.aliasFilePath)
-    , m_imageSize(item.properties.value(PropertyKeys::ImageSize).toSize())
-    , m_rotation(item.properties.value(PropertyKeys::Rotation).toInt())
+    , m_imageSize(item.properties.value(itemKeys().imageSize).toSize())
+    , m_rotation(item.properties.value(itemKeys().rotation).toInt())
     , m_fileMissing(item.fileMissing)
-    , m_imageAnimationSupport(item.properties.value(PropertyKeys::ImageAnimationSupport).toBool())
-    , m_hasAudioSubtrack(item.properties.value(PropertyKeys::HasAudioSubtrack).toBool())
+    , m_imageAnimationSupport(item.properties.value(itemKeys().imageAnimationSupport).toBool())
+    , m_hasAudioSubtrack(item.properties.value(itemKeys().hasAudioSubtrack).toBool())
 {
     checkAnimatedImage();
 
     const bool fromTrims = durationFromTrims();
     AnnotatedLocker locker(m_lock, Write);
     if (properties.isEmpty()) {
+        // Room for the place and length (or trims and speed), and for an effect's or transition's
+        // own values and path, at once rather than growing for each.
+        m_properties.reserve(4);
         m_clipPos = position;
         m_properties.insert(PropertyKeys::ClipPos, QVariant::fromValue(position));
         if (fromTrims) {

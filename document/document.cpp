@@ -328,10 +328,15 @@ QString Document::createClip(Enums::ClipType type, const QString &trackUuid, con
 
 void Document::deleteClip(const QString &clipUuid)
 {
-    const DocClipPtr found = clip(clipUuid);
-    if (!found)
+    deleteClip(clip(clipUuid));
+}
+
+void Document::deleteClip(const DocClipPtr &held)
+{
+    if (!held || !held->isInDocument())
         return; // nothing to delete, so no undo step
-    m_undoStack->push(new DeleteClipCommand(this, found->type(), clipUuid, trackOfClip(clipUuid)));
+    const QString &clipUuid = held->heldUuid();
+    m_undoStack->push(new DeleteClipCommand(this, held->type(), clipUuid, trackOfClip(clipUuid)));
 }
 
 void Document::beginMacro(const QString &text)

@@ -123,6 +123,9 @@ public:
     QString createClip(Enums::ClipType type, const QString &trackUuid, const QString &libUuid, Time position,
                        Time duration, const PropertyHash &properties = PropertyHash());
     void deleteClip(const QString &clipUuid);
+    // The same for a clip the caller holds, without a look-up of its uuid among every clip; nothing
+    // when the clip is not in the document.
+    void deleteClip(const DocClipPtr &held);
     // Frames one clip, or with an empty uuid every clip of the main video track, by a preset, as one
     // undo step ("Изменение кадрирования"); pushes nothing when the framing already matches.
     static void applyCropPreset(Document *document, const QString &clipUuid, CropLogic::CropPreset preset);

@@ -2,6 +2,7 @@
 // transition clips that join neighbouring scenes of the main video track.
 #include "timeline/simpletimelineeditor.h"
 
+#include "document/clippropertiescommand.h"
 #include "document/clippropertystore.h"
 #include "document/document.h"
 #include "document/idocumenthost.h"
@@ -13,6 +14,7 @@
 #include "uilib/style/cpalette.h"
 
 #include <QSet>
+#include <QUndoStack>
 
 namespace PK = PropertyKeys;
 
@@ -190,18 +192,15 @@ QString SimpleTimelineEditor::createTransitionClip(const DocClipPtr &left, const
                                                    const QString &libUuid, Time pos, Time size)
 {
     const QString transitionsTrack = m_document->transitionsTrackAbove(m_document->mainVideoTrack(false));
-    // The path is born with the clip: the creation's undo takes the clip away with it, and "apply to
-    // all" makes one command fewer for each of its thousands of edges.
+    // The path, and a random transition's draw, are born with the clip: the creation's undo takes the
+    // clip away with them, and "apply to all" makes no further command for each of its thousands of
+    // edges.
     Document::PropertyHash properties;
     properties.insert(ClipPropertyStore::keyText(PK::TransitionPath),
                       QString(left->uuid() + QLatin1Char('_') + right->uuid()));
-    const QString created =
-        m_document->createClip(Enums::TransitionClip, transitionsTrack, libUuid, pos, size, properties);
-    if (created.isEmpty())
-        return created;
     if (libUuid == RandomTransitionUuid && m_randomTransition)
-        setProperty(created, PK::EffectProperties, transitionProperties(m_randomTransition()));
-    return created;
+        properties.insert(ClipPropertyStore::keyText(PK::EffectProperties), transitionProperties(m_randomTransition()));
+    return m_document->createClip(Enums::TransitionClip, transitionsTrack, libUuid, pos, size, properties);
 }
 
 void SimpleTimelineEditor::setTransition(const QString &clipUuid, const QString &libUuid)
@@ -380,12 +379,48 @@ struct EdgePlan
     Time delta;            // how far the edge moves the clips after it
 };
 
+// What applying `libUuid` to the edge between `left` and `right` does, from the values the edge holds
+// now; the transition it names is found by `named`.
+void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &left, const DocClipPtr &right,
+              const QString &libUuid, ClipsAlongTrack &named)
+{
+    plan.left = left;
+    plan.right = right;
+    if (!left || !right || !left->isVisual())
+        return;
+    const TransitionInfo a = transitionOf(left, PK::RightTransition);
+    const TransitionInfo b = transitionOf(right, PK::LeftTransition);
+    const bool joined = describeOneTransition(a, b, left, right);
+    if (libUuid == SimpleTimelineEditor::NoTransitionUuid) {
+        // What ClipOrderQueries::rightTransitionClip names, for an edge both of whose sides name it.
+        if (joined && a.dur.isValid() && a.dur > Time(0))
+            plan.transition = named.find(a.libUuid);
+        if (plan.transition) {
+            plan.kind = EdgePlan::Remove;
+            plan.delta = plan.transition->clipDuration();
+        }
+        return;
+    }
+    if (!right->isVisual())
+        return;
+    if (isEmptyEdge(a) && isEmptyEdge(b)) {
+        plan.kind = EdgePlan::Create;
+        plan.size = editor.transitionSize(libUuid, left, right);
+        plan.delta = -plan.size;
+    } else if (!a.dur.isZero() && joined) {
+        plan.transition = named.find(a.libUuid);
+        plan.kind = plan.transition ? EdgePlan::Replace : EdgePlan::Nothing;
+    }
+}
+
 } // namespace
 
 // Every edge of the track gets the kind (or loses its transition), with the result of setting it on
 // each edge in turn: each edge moves the clips after it by its own change of overlap. The changes of
 // all edges are added up first and every clip is moved once, by the sum of the edges before it, so
-// that the whole track costs one pass instead of one pass per edge.
+// that the whole track costs one pass instead of one pass per edge. The edges' new values go to the
+// document as one command, after the transitions they name are made and before those they no longer
+// name are deleted.
 void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const QString &libUuid)
 {
     if (!isAlive() || libUuid.isEmpty() || m_document->trackType(trackUuid) != Enums::VideoTrack)
@@ -398,62 +433,49 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     // Both passes over the edges read the scenes in their order: the scenes ahead are asked of the
     // memory while an edge is dealt with (see DocClip::prefetch).
     const auto sceneAt = [&clips](int index) { return clips.at(index).data(); };
-    for (int i = 0; i < plans.size(); ++i) {
-        DocClip::prefetchAhead(sceneAt, i, clips.size());
-        EdgePlan &plan = plans[i];
-        plan.left = clips.at(i);
-        plan.right = clips.at(i + 1);
-        if (!plan.left || !plan.right || !plan.left->isVisual())
-            continue;
-        const TransitionInfo a = transitionOf(plan.left, PK::RightTransition);
-        const TransitionInfo b = transitionOf(plan.right, PK::LeftTransition);
-        const bool joined = describeOneTransition(a, b, plan.left, plan.right);
-        if (removing) {
-            plan.transition = m_queries->rightTransitionClip(plan.left);
-            if (plan.transition && joined) {
-                plan.kind = EdgePlan::Remove;
-                plan.delta = plan.transition->clipDuration();
-            }
-            continue;
-        }
-        if (!plan.right->isVisual())
-            continue;
-        if (isEmptyEdge(a) && isEmptyEdge(b)) {
-            plan.kind = EdgePlan::Create;
-            plan.size = transitionSize(libUuid, plan.left, plan.right);
-            plan.delta = -plan.size;
-        } else if (!a.dur.isZero() && joined) {
-            plan.transition = m_document->clip(a.libUuid);
-            plan.kind = plan.transition ? EdgePlan::Replace : EdgePlan::Nothing;
-        }
-    }
-    // Each clip moves by the changes of the edges before it; a transition that stays moves with the
-    // clips on both of its sides.
     QVector<ClipShift> scenes;
     scenes.reserve(plans.size());
     QVector<ClipShift> transitions;
-    Time before(0);
-    for (int i = 0; i < plans.size(); ++i) {
-        const EdgePlan &plan = plans.at(i);
-        const bool stays = plan.kind == EdgePlan::Nothing || plan.kind == EdgePlan::Replace;
-        if (!before.isZero() && stays) {
-            for (const DocClipPtr &side : {plan.left, plan.right}) {
-                if (!side || !side->isVisual())
-                    continue;
-                const QLatin1String key = side == plan.left ? PK::RightTransition : PK::LeftTransition;
-                const TransitionInfo info = transitionOf(side, key);
-                const DocClipPtr transition = info.dur.isZero() ? DocClipPtr() : m_document->clip(info.libUuid);
-                if (transition && (transitions.isEmpty() || transitions.last().first != transition))
-                    transitions.append({transition, before});
-            }
+    {
+        // The transitions the edges name, found along their own track in the order the edges name
+        // them; let go before anything moves.
+        ClipsAlongTrack named(m_document);
+        for (int i = 0; i < plans.size(); ++i) {
+            DocClip::prefetchAhead(sceneAt, i, clips.size());
+            planEdge(*this, plans[i], clips.at(i), clips.at(i + 1), libUuid, named);
         }
-        before += plan.delta;
-        scenes.append({plan.right, before});
+        // Each clip moves by the changes of the edges before it; a transition that stays moves with
+        // the clips on both of its sides.
+        Time before(0);
+        for (int i = 0; i < plans.size(); ++i) {
+            const EdgePlan &plan = plans.at(i);
+            const bool stays = plan.kind == EdgePlan::Nothing || plan.kind == EdgePlan::Replace;
+            if (!before.isZero() && stays) {
+                for (const DocClipPtr &side : {plan.left, plan.right}) {
+                    if (!side || !side->isVisual())
+                        continue;
+                    const QLatin1String key = side == plan.left ? PK::RightTransition : PK::LeftTransition;
+                    const TransitionInfo info = transitionOf(side, key);
+                    const DocClipPtr transition = info.dur.isZero() ? DocClipPtr() : named.find(info.libUuid);
+                    if (transition && (transitions.isEmpty() || transitions.last().first != transition))
+                        transitions.append({transition, before});
+                }
+            }
+            before += plan.delta;
+            scenes.append({plan.right, before});
+        }
     }
     shiftAll(scenes, transitions);
     // Removing, the edges go from the last one back: the transitions' kept order (a ripple keeps one)
     // then loses its last entry each time, where its first would move every entry after it along.
     const auto sceneInTurn = [&](int step) { return sceneAt(removing ? clips.size() - 1 - step : step); };
+    const QString rightKey = ClipPropertyStore::keyText(PK::RightTransition);
+    const QString leftKey = ClipPropertyStore::keyText(PK::LeftTransition);
+    // One value for every emptied edge, shared rather than boxed for each.
+    const QVariant none = QVariant::fromValue(TransitionInfo{Time(0), {}, {}});
+    ClipPropertiesCommand::Changes edges;
+    edges.reserve(2 * plans.size());
+    QVector<DocClipPtr> replaced;
     for (int step = 0; step < plans.size(); ++step) {
         DocClip::prefetchAhead(sceneInTurn, step, clips.size());
         const EdgePlan &plan = plans.at(removing ? plans.size() - 1 - step : step);
@@ -461,11 +483,24 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         case EdgePlan::Nothing:
             break;
         case EdgePlan::Remove:
-            setTransitionSize(plan.left, plan.right, plan.transition, Time(0));
+            edges.append({plan.left, rightKey, none});
+            edges.append({plan.right, leftKey, none});
+            replaced.append(plan.transition);
             break;
-        case EdgePlan::Replace:
-            setTransitionOnEdge(plan.left, trackUuid, libUuid);
+        case EdgePlan::Replace: {
+            const QString created = createTransitionClip(plan.left, plan.right, libUuid, plan.transition->clipPos(),
+                                                         plan.transition->clipDuration());
+            if (created.isEmpty())
+                break;
+            TransitionInfo a = transitionOf(plan.left, PK::RightTransition);
+            TransitionInfo b = transitionOf(plan.right, PK::LeftTransition);
+            a.libUuid = created;
+            b.libUuid = created;
+            edges.append({plan.left, rightKey, QVariant::fromValue(a)});
+            edges.append({plan.right, leftKey, QVariant::fromValue(b)});
+            replaced.append(plan.transition);
             break;
+        }
         case EdgePlan::Create: {
             const Time end = plan.left->clipEnd();
             const QString created = createTransitionClip(plan.left, plan.right, libUuid, end - plan.size, plan.size);
@@ -474,12 +509,23 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
                 rippleFrom(trackUuid, end - plan.size, plan.size, {plan.left->uuid()});
                 break;
             }
-            setProperty(plan.left, PK::RightTransition,
-                        QVariant::fromValue(TransitionInfo{plan.size, plan.right->uuid(), created}));
-            setProperty(plan.right, PK::LeftTransition,
-                        QVariant::fromValue(TransitionInfo{plan.size, plan.left->uuid(), created}));
+            edges.append(
+                {plan.left, rightKey, QVariant::fromValue(TransitionInfo{plan.size, plan.right->uuid(), created})});
+            edges.append(
+                {plan.right, leftKey, QVariant::fromValue(TransitionInfo{plan.size, plan.left->uuid(), created})});
             break;
         }
         }
+    }
+    if (!edges.isEmpty())
+        m_document->undoStack()->push(new ClipPropertiesCommand(m_document, changeTransitionText(), std::move(edges)));
+    // The transitions taken off go from the last one back, for the same reason (removing, the edges
+    // came in that order already).
+    const auto inTurn = [&](int step) -> const DocClipPtr & {
+        return replaced.at(removing ? step : replaced.size() - 1 - step);
+    };
+    for (int step = 0; step < replaced.size(); ++step) {
+        DocClip::prefetchAhead([&](int ahead) { return inTurn(ahead).data(); }, step, replaced.size());
+        m_document->deleteClip(inTurn(step));
     }
 }

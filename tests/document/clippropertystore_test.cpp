@@ -54,16 +54,25 @@ TEST(ClipPropertyStore, BehavesAsAHashUnderASeededRunOfEdits)
     QHash<QString, QVariant> model;
     for (int step = 0; step < 4000; ++step) {
         const QString key = Keys.at(int(random() % Keys.size()));
+        // Every other edit names its key as a key constant does, by its characters alone.
+        const QByteArray characters = key.toLatin1();
+        const bool byCharacters = random() % 2 == 0;
         switch (random() % 3) {
         case 0:
         case 1: {
             const QVariant value = valueNumber(int(random() % 1000));
-            store.insert(key, value);
+            if (byCharacters)
+                store.insert(QLatin1String(characters), value);
+            else
+                store.insert(key, value);
             model.insert(key, value);
             break;
         }
         default:
-            store.remove(key);
+            if (byCharacters)
+                store.remove(QLatin1String(characters));
+            else
+                store.remove(key);
             model.remove(key);
             break;
         }

@@ -4,6 +4,9 @@
 
 #include <QSignalSpy>
 
+#include <iterator>
+#include <random>
+
 using namespace kvtest;
 
 namespace {
@@ -249,6 +252,88 @@ TEST_F(TimelineTransitionsTest, ApplyToAllEndsAsSettingEachEdgeInTurn)
         EXPECT_EQ(all.undoStack()->count(), steps + 1);
         all.undoStack()->undo();
         EXPECT_EQ(describe(all, allTrack), before);
+    }
+}
+
+// "Apply to all" on a track of three dozen scenes of mixed lengths whose edges hold transitions of
+// every kind or none, one kind after another. Each is one step; every edge then holds the kind, an edge
+// that had a transition keeping its size and an empty one taking the rule's (the kind's default, at most
+// 0.33 of the shorter scene); a random transition shows its own draw; undo gives back exactly the
+// properties of every clip from before the step, and redo those from after it.
+TEST_F(TimelineTransitionsTest, ApplyToAllOnAMixedTrackIsUndoneAndRedoneExactly)
+{
+    std::mt19937 random(20261217);
+    // Lengths whose third (0.33 of them) is a whole millisecond.
+    const qint64 lengths[] = {600, 1500, 2400, 3000, 4500, 6000, 9000};
+    QStringList scenes;
+    QVector<qint64> sceneMs;
+    Time at = queries.trackEnd(videoTrack);
+    for (int i = 0; i < 36; ++i) {
+        const qint64 length = lengths[random() % std::size(lengths)];
+        scenes.append(doc->createClip(Enums::PhotoClip, videoTrack, photo.uuid, at, ms(length)));
+        sceneMs.append(length);
+        at += ms(length);
+    }
+    const QStringList cycle{OtherTransition, PlainTransition, LongTransition};
+    const QStringList markers{QStringLiteral("other"), QStringLiteral("plain"), QStringLiteral("long")};
+    int draws = 0;
+    editor.setRandomTransitionChoice([&] { return cycle.at(draws++ % cycle.size()); });
+    const QString mixed[] = {PlainTransition, LongTransition, OtherTransition,
+                             SimpleTimelineEditor::RandomTransitionUuid, QString()};
+    for (int i = 0; i + 1 < scenes.size(); ++i) {
+        const QString kind = mixed[random() % std::size(mixed)];
+        if (!kind.isEmpty())
+            editor.setTransition(scenes[i], kind);
+    }
+    ASSERT_EQ(layoutFault(videoTrack), "");
+    ASSERT_GT(transitionClipCount(), 0);
+    ASSERT_LT(transitionClipCount(), scenes.size() - 1);
+
+    const QHash<QString, qint64> defaultMs{{PlainTransition, 1000},
+                                           {LongTransition, 2000},
+                                           {OtherTransition, 800},
+                                           {SimpleTimelineEditor::RandomTransitionUuid, 1000}};
+    QUndoStack *stack = doc->undoStack();
+    for (const QString &kind : {LongTransition, SimpleTimelineEditor::NoTransitionUuid, OtherTransition,
+                                SimpleTimelineEditor::RandomTransitionUuid, PlainTransition}) {
+        SCOPED_TRACE(kind.toStdString());
+        const bool removing = kind == SimpleTimelineEditor::NoTransitionUuid;
+        QVector<qint64> expectedMs;
+        for (int i = 0; i + 1 < scenes.size(); ++i) {
+            const Time held = edge(scenes[i], PropertyKeys::RightTransition).dur;
+            const qint64 third = qMin(sceneMs[i], sceneMs[i + 1]) * 33 / 100;
+            expectedMs.append(removing ? 0 : !held.isZero() ? held.toMsecs() : qMin(defaultMs.value(kind), third));
+        }
+        const PropertySnapshot before = snapshot();
+        const int steps = stack->count();
+        draws = 0;
+
+        editor.setTransitionForAll(videoTrack, kind);
+
+        ASSERT_EQ(stack->count(), steps + 1);
+        EXPECT_EQ(layoutFault(videoTrack), "");
+        for (int i = 0; i + 1 < scenes.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (removing) {
+                expectNoTransition(scenes[i], scenes[i + 1]);
+                continue;
+            }
+            expectTransition(scenes[i], scenes[i + 1], ms(expectedMs[i]), kind);
+            if (kind == SimpleTimelineEditor::RandomTransitionUuid) {
+                // Drawn edge by edge in their order.
+                const DocClipPtr transition = queries.rightTransitionClip(clip(scenes[i]));
+                ASSERT_TRUE(transition);
+                EXPECT_EQ(transition->property(PropertyKeys::EffectProperties).toHash().value("marker").toString(),
+                          markers.at(i % markers.size()));
+            }
+        }
+        EXPECT_EQ(transitionClipCount(), removing ? 0 : scenes.size() - 1);
+        const PropertySnapshot after = snapshot();
+
+        stack->undo();
+        ASSERT_TRUE(snapshot() == before) << snapshotDifference(snapshot(), before);
+        stack->redo();
+        ASSERT_TRUE(snapshot() == after) << snapshotDifference(snapshot(), after);
     }
 }
 
