@@ -452,10 +452,11 @@ DocClip::PassView DocClip::passView() const
 DocClip::PassView DocClip::passViewOnEditingThread() const
 {
     const auto edgeOf = [](const EdgeMirror &edge) {
-        return edge.present ? EdgeTransition{edge.size, &edge.transition} : EdgeTransition{};
+        return edge.present ? EdgeTransition{edge.size, &edge.transition, &edge.neighbour} : EdgeTransition{};
     };
     PassView view;
     view.pos = m_clipPos;
+    view.length = m_length;
     view.left = edgeOf(m_leftEdge);
     view.right = edgeOf(m_rightEdge);
     view.hasAttachments = m_hasAttachments;
@@ -481,7 +482,7 @@ void DocClip::mirrorLocked(const QString &key)
         if (!held || held->userType() != qMetaTypeId<TransitionInfo>())
             return EdgeMirror{};
         const auto *info = static_cast<const TransitionInfo *>(held->constData());
-        return EdgeMirror{info->dur, info->libUuid, true};
+        return EdgeMirror{info->dur, info->libUuid, info->overlappedClip, true};
     };
     if (key == PropertyKeys::ClipDuration || key == PropertyKeys::LeftTrimSize || key == PropertyKeys::RightTrimSize ||
         key == PropertyKeys::Speed) {

@@ -102,22 +102,25 @@ public:
     QStringList attachedClipUuids() const;
 
     // What a pass over the rest of a track reads of every clip it moves, read under one read lock
-    // instead of one a value: where the clip stands, the transition each edge names and whether any
-    // attachment property lists a clip (attachedClipUuids() then gives them).
+    // instead of one a value: where the clip stands, how long it is, the transition each edge names
+    // and whether any attachment property lists a clip (attachedClipUuids() then gives them).
     struct EdgeTransition
     {
         Time size;
-        // The transition clip's uuid where the clip keeps it beside the edge's value, not a copy (a
-        // copy would count a reference in a block of its own, a cache miss for every clip of a long
-        // track); null when the edge holds no transition. Valid until the edge is next set. Clip values are set only by
-        // the document's own operations, on the thread that drives the document's edits; readers on
-        // other threads only read, under the lock. So the caller on that thread (the editor within an
-        // edit) may read through it after the lock is released, until it sets this clip's edge itself.
+        // The transition clip's uuid and the neighbour's where the clip keeps them beside the edge's
+        // value, not copies (a copy would count a reference in a block of its own, a cache miss for
+        // every clip of a long track); both null when the edge holds no transition. Valid until the
+        // edge is next set. Clip values are set only by the document's own operations, on the thread
+        // that drives the document's edits; readers on other threads only read, under the lock. So the
+        // caller on that thread (the editor within an edit) may read through them after the lock is
+        // released, until it sets this clip's edge itself.
         const QString *transition = nullptr;
+        const QString *neighbour = nullptr;
     };
     struct PassView
     {
         Time pos;
+        Time length;
         EdgeTransition left;
         EdgeTransition right;
         bool hasAttachments = false;
@@ -213,6 +216,7 @@ private:
     {
         Time size;
         QString transition;
+        QString neighbour;
         bool present = false;
     };
     EdgeMirror m_leftEdge;

@@ -371,6 +371,8 @@ TEST(DocClip, PassViewReadsWhatThePropertiesHold)
             EXPECT_EQ(edge.first.size, info.dur) << c.name << edge.second.data();
             ASSERT_NE(edge.first.transition, nullptr) << c.name << edge.second.data();
             EXPECT_EQ(*edge.first.transition, info.libUuid) << c.name << edge.second.data();
+            ASSERT_NE(edge.first.neighbour, nullptr) << c.name << edge.second.data();
+            EXPECT_EQ(*edge.first.neighbour, info.overlappedClip) << c.name << edge.second.data();
         }
     }
 }
@@ -468,10 +470,12 @@ TEST(DocClip, WhatAPassReadsFollowsEveryChangeOfItsProperties)
         EXPECT_EQ(clip->clipEnd(), clip->clipPos() + expected.length) << name;
         for (const DocClip::PassView &view : {clip->passView(), clip->passViewOnEditingThread()}) {
             EXPECT_EQ(view.pos, clip->clipPos()) << name;
+            EXPECT_EQ(view.length, expected.length) << name;
             EXPECT_EQ(view.hasAttachments, expected.attached) << name;
-            const std::tuple<const DocClip::EdgeTransition &, Time, QString> edges[] = {
-                {view.left, expected.leftSize, expected.leftTransition},
-                {view.right, expected.rightSize, expected.rightTransition}};
+            // Every edge below names the clip before as "{p}" and the clip after as "{n}".
+            const std::tuple<const DocClip::EdgeTransition &, Time, QString, QString> edges[] = {
+                {view.left, expected.leftSize, expected.leftTransition, QStringLiteral("{p}")},
+                {view.right, expected.rightSize, expected.rightTransition, QStringLiteral("{n}")}};
             for (const auto &each : edges) {
                 const DocClip::EdgeTransition &seen = std::get<0>(each);
                 if (std::get<2>(each).isEmpty()) {
@@ -482,6 +486,8 @@ TEST(DocClip, WhatAPassReadsFollowsEveryChangeOfItsProperties)
                 }
                 ASSERT_NE(seen.transition, nullptr) << name;
                 EXPECT_EQ(*seen.transition, std::get<2>(each)) << name;
+                ASSERT_NE(seen.neighbour, nullptr) << name;
+                EXPECT_EQ(*seen.neighbour, std::get<3>(each)) << name;
                 EXPECT_EQ(seen.size, std::get<1>(each)) << name;
             }
         }
