@@ -208,7 +208,7 @@ private:
     bool m_hasAttachments = false;
     mutable QReadWriteLock m_lock;
     Time m_clipPos;
-    // The length as lengthOf() gives it: the stored one, or the one the trims and speed leave.
+    // The length as lengthOfValuesLocked() works it out, kept up to date as the values change.
     Time m_length;
     QString m_uuid;
     // Each edge's transition as the edge's value holds it (an edge of another kind: none).
