@@ -156,21 +156,24 @@ void ClipShiftCommand::applyInOrder(const QVector<Move> &moves, bool forward)
     Document::ClipPositions positions;
     positions.swap(kept);
     positions.clear();
-    positions.reserve(moves.size());
     const auto keep = qScopeGuard([&positions] {
         positions.clear();
         if (kept.capacity() < positions.capacity())
             kept.swap(positions);
     });
+    // Sized once and filled in place: an append a move would check the list's sharing and room each time.
+    positions.resize(moves.size());
+    Document::ClipPosition *next = positions.data();
     for (const int index : byStart) {
         const Move &move = moves.at(index);
         if (targetOf(move) < startOf(move))
-            positions.append({move.clip.data(), targetOf(move)});
+            *next++ = {move.clip.data(), targetOf(move)};
     }
     for (auto it = byStart.crbegin(); it != byStart.crend(); ++it) {
         const Move &move = moves.at(*it);
         if (targetOf(move) > startOf(move))
-            positions.append({move.clip.data(), targetOf(move)});
+            *next++ = {move.clip.data(), targetOf(move)};
     }
+    positions.resize(int(next - positions.data()));
     m_document->applyClipPositions(positions);
 }

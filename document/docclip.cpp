@@ -127,6 +127,7 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibr
     }
     if (fromTrims)
         m_properties.remove(PropertyKeys::ClipDuration);
+    mirrorAllLocked();
 }
 
 DocClip::~DocClip() = default;
@@ -252,7 +253,7 @@ bool DocClip::durationFromTrims() const
     return m_type == Enums::VideoClip || (m_type == Enums::AudioClip && m_libUuid != MediaItemsUuids::SilenceItem);
 }
 
-Time DocClip::lengthLocked() const
+Time DocClip::lengthOfValuesLocked() const
 {
     if (durationFromTrims())
         return (m_mediaDuration - m_leftTrim - m_rightTrim) / m_speed;
@@ -417,6 +418,7 @@ void DocClip::setProperty(const QString &key, const QVariant &value)
             rightTrim = Time();
         m_rightTrim = rightTrim;
         m_properties.insert(PropertyKeys::RightTrimSize, QVariant::fromValue(rightTrim));
+        m_length = lengthOfValuesLocked();
         return;
     }
     storeLocked(key, value);
@@ -445,6 +447,8 @@ QStringList DocClip::attachedClipUuids() const
         ClipPropertyStore::slotOf(PropertyKeys::TextEffects), ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
     QStringList uuids;
     AnnotatedLocker locker(m_lock, Read);
+    if (!m_hasAttachments)
+        return uuids;
     for (const int slot : attachmentSlots) {
         const QVariant *held = m_properties.atSlot(slot);
         if (!held || !held->isValid())
@@ -462,35 +466,68 @@ QStringList DocClip::attachedClipUuids() const
 
 DocClip::PassView DocClip::passView() const
 {
-    static const int leftSlot = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
-    static const int rightSlot = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
+    AnnotatedLocker locker(m_lock, Read);
+    return passViewOnEditingThread();
+}
+
+DocClip::PassView DocClip::passViewOnEditingThread() const
+{
+    const auto edgeOf = [](const EdgeMirror &edge) {
+        return edge.present ? EdgeTransition{edge.size, &edge.transition, &edge.neighbour} : EdgeTransition{};
+    };
+    PassView view;
+    view.pos = m_clipPos;
+    view.length = m_length;
+    view.left = edgeOf(m_leftEdge);
+    view.right = edgeOf(m_rightEdge);
+    view.hasAttachments = m_hasAttachments;
+    return view;
+}
+
+void DocClip::mirrorAllLocked()
+{
+    for (const QLatin1String key : {PropertyKeys::ClipDuration, PropertyKeys::LeftTransition,
+                                    PropertyKeys::RightTransition, PropertyKeys::VideoEffects})
+        mirrorLocked(ClipPropertyStore::keyText(key));
+}
+
+void DocClip::mirrorLocked(const QString &key)
+{
     static const int attachmentSlots[] = {
         ClipPropertyStore::slotOf(PropertyKeys::VideoEffects), ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
         ClipPropertyStore::slotOf(PropertyKeys::TextEffects), ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
+    static const int leftSlot = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
+    static const int rightSlot = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
     const auto edgeOf = [this](int slot) {
         const QVariant *held = m_properties.atSlot(slot);
         if (!held || held->userType() != qMetaTypeId<TransitionInfo>())
-            return EdgeTransition{};
+            return EdgeMirror{};
         const auto *info = static_cast<const TransitionInfo *>(held->constData());
-        return EdgeTransition{info->dur, &info->libUuid};
+        return EdgeMirror{info->dur, info->libUuid, info->overlappedClip, true};
     };
-    PassView view;
-    AnnotatedLocker locker(m_lock, Read);
-    view.pos = m_clipPos;
-    view.left = edgeOf(leftSlot);
-    view.right = edgeOf(rightSlot);
-    for (const int slot : attachmentSlots) {
-        const QVariant *held = m_properties.atSlot(slot);
-        if (!held || !held->isValid())
-            continue;
-        // What attachedClipUuids() would list: a string list in place, anything else as converted.
-        if (held->userType() == QMetaType::QStringList ? !static_cast<const QStringList *>(held->constData())->isEmpty()
-                                                       : !held->toStringList().isEmpty()) {
-            view.hasAttachments = true;
-            break;
+    if (key == PropertyKeys::ClipDuration || key == PropertyKeys::LeftTrimSize || key == PropertyKeys::RightTrimSize ||
+        key == PropertyKeys::Speed) {
+        m_length = lengthOfValuesLocked();
+    } else if (key == PropertyKeys::LeftTransition) {
+        m_leftEdge = edgeOf(leftSlot);
+    } else if (key == PropertyKeys::RightTransition) {
+        m_rightEdge = edgeOf(rightSlot);
+    } else if (key == PropertyKeys::VideoEffects || key == PropertyKeys::MotionEffects ||
+               key == PropertyKeys::TextEffects || key == PropertyKeys::LinkedClips) {
+        m_hasAttachments = false;
+        for (const int slot : attachmentSlots) {
+            const QVariant *held = m_properties.atSlot(slot);
+            if (!held || !held->isValid())
+                continue;
+            // What attachedClipUuids() would list: a string list in place, anything else as converted.
+            if (held->userType() == QMetaType::QStringList
+                    ? !static_cast<const QStringList *>(held->constData())->isEmpty()
+                    : !held->toStringList().isEmpty()) {
+                m_hasAttachments = true;
+                break;
+            }
         }
     }
-    return view;
 }
 
 void DocClip::prefetchEdges() const
@@ -521,6 +558,7 @@ void DocClip::storeLocked(const QString &key, const QVariant &value)
         m_speed = value.toDouble();
     else if (key == PropertyKeys::Reverse)
         m_reverse = canPlayBackwards(m_type) && value.toBool();
+    mirrorLocked(key);
 }
 
 QVariant DocClip::tempProperty(const QString &key) const

@@ -102,27 +102,36 @@ public:
     QStringList attachedClipUuids() const;
 
     // What a pass over the rest of a track reads of every clip it moves, read under one read lock
-    // instead of one a value: where the clip stands, the transition each edge names and whether any
-    // attachment property lists a clip (attachedClipUuids() then gives them).
+    // instead of one a value: where the clip stands, how long it is, the transition each edge names
+    // and whether any attachment property lists a clip (attachedClipUuids() then gives them).
     struct EdgeTransition
     {
         Time size;
-        // The transition clip's uuid where the edge's value keeps it, not a copy (a copy would count
-        // a reference in a block of its own, a cache miss for every clip of a long track); null when
-        // the edge holds no transition. Valid until the edge is next set. Clip values are set only by
-        // the document's own operations, on the thread that drives the document's edits; readers on
-        // other threads only read, under the lock. So the caller on that thread (the editor within an
-        // edit) may read through it after the lock is released, until it sets this clip's edge itself.
+        // The transition clip's uuid and the neighbour's where the clip keeps them beside the edge's
+        // value, not copies (a copy would count a reference in a block of its own, a cache miss for
+        // every clip of a long track); both null when the edge holds no transition. Valid until the
+        // edge is next set. Clip values are set only by the document's own operations, on the thread
+        // that drives the document's edits; readers on other threads only read, under the lock. So the
+        // caller on that thread (the editor within an edit) may read through them after the lock is
+        // released, until it sets this clip's edge itself.
         const QString *transition = nullptr;
+        const QString *neighbour = nullptr;
     };
     struct PassView
     {
         Time pos;
+        Time length;
         EdgeTransition left;
         EdgeTransition right;
         bool hasAttachments = false;
     };
     PassView passView() const;
+    // The same without the lock, for the thread that drives the document's edits only: it is the one
+    // thread that sets clip values, so nothing can change them while it reads, and readers elsewhere
+    // only read. A pass over thousands of clips then takes no lock for what it reads of each.
+    PassView passViewOnEditingThread() const;
+    // The position, read as passViewOnEditingThread() reads it.
+    Time clipPosOnEditingThread() const { return m_clipPos; }
 
     // A pass over thousands of clips waits on memory at every clip it reaches, the clips lying apart
     // in the heap. It asks the processor for the lines of the clips ahead of it instead, in stages a
@@ -136,8 +145,11 @@ public:
     {
         switch (stage) {
         case PrefetchStage::Object:
+            // Up to the property entries' address and mask, which a move reads to set its position:
+            // the object's start may lie anywhere in a line, so three lines at most.
             __builtin_prefetch(this);
             __builtin_prefetch(reinterpret_cast<const char *>(this) + 64);
+            __builtin_prefetch(reinterpret_cast<const char *>(&m_properties) + sizeof(void *) * 4 - 1);
             break;
         case PrefetchStage::Values:
             m_properties.prefetchLeadingEntries();
@@ -174,7 +186,12 @@ private:
     void addDefaults();
     void checkAnimatedImage();
     // Callers hold m_lock.
-    Time lengthLocked() const;
+    Time lengthLocked() const { return m_length; }
+    // The length the values give now: the stored one, or the one the trims and speed leave.
+    Time lengthOfValuesLocked() const;
+    // Bring the values kept beside the position in step with the property `key`, or with all.
+    void mirrorLocked(const QString &key);
+    void mirrorAllLocked();
     Time leadingTrimLocked() const { return m_reverse ? m_rightTrim : m_leftTrim; }
     QVariant propertyLocked(const QString &key) const;
     void prefetchEdges() const;
@@ -183,13 +200,28 @@ private:
     const Enums::ClipType m_type;
     // What a ripple reads or writes for every clip it moves comes first, beside the object's start
     // (and the shared pointer's counts just before it): at 10,000 clips each further cache line of a
-    // clip is a miss of its own.
+    // clip is a miss of its own. So the values a pass reads (the length, both edges, whether anything
+    // is attached) are kept here as well, beside the position, in step with the properties they come
+    // from: a pass then reads the object alone, not the property entries and each edge's own block.
     std::atomic<bool> m_inDocument{false};
     bool m_reverse = false;
+    bool m_hasAttachments = false;
     mutable QReadWriteLock m_lock;
     Time m_clipPos;
-    ClipPropertyStore m_properties;
+    // The length as lengthOfValuesLocked() works it out, kept up to date as the values change.
+    Time m_length;
     QString m_uuid;
+    // Each edge's transition as the edge's value holds it (an edge of another kind: none).
+    struct EdgeMirror
+    {
+        Time size;
+        QString transition;
+        QString neighbour;
+        bool present = false;
+    };
+    EdgeMirror m_leftEdge;
+    EdgeMirror m_rightEdge;
+    ClipPropertyStore m_properties;
     Time m_leftTrim;
     Time m_rightTrim;
     double m_speed = 1.0;

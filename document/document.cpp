@@ -554,16 +554,33 @@ void Document::applyClipPositions(const ClipPositions &positions)
         // track a recent move was on stands on that track: the moves of a ripple (the scenes of one
         // track and the transitions of another, in turn) then need no look-up of their track, a miss
         // in a table of every clip. The most recent first.
-        std::array<PosOrderCursor, 3> recent{};
+        //
+        // Each order is tried first for clips of the kind last found in it: a scene looked for among
+        // the transitions that start where it starts would be told from them by its uuid's text, a
+        // miss in a block of its own for every clip of the ripple.
+        struct Recent
+        {
+            PosOrderCursor cursor;
+            Enums::ClipType kind = Enums::UndefinedClip;
+        };
+        std::array<Recent, 3> recent{};
         for (size_t index = 0; index < moved.size(); ++index) {
             prefetchUuidAhead(index);
             Moved &move = moved[index];
-            const auto known = std::find_if(recent.begin(), recent.end(), [&](const PosOrderCursor &cursor) {
-                return cursor.order && moveInPosOrder(*cursor.order, *move.uuid, move.from, move.to);
-            });
+            const Enums::ClipType kind = move.clip->type();
+            const auto findIn = [&](bool sameKind) {
+                return std::find_if(recent.begin(), recent.end(), [&](const Recent &each) {
+                    return (each.kind == kind) == sameKind && each.cursor.order &&
+                           moveInPosOrder(*each.cursor.order, *move.uuid, move.from, move.to);
+                });
+            };
+            auto known = findIn(true);
+            if (known == recent.end())
+                known = findIn(false);
             if (known != recent.end()) {
                 ++m_cacheEpoch;
-                move.track = known->track;
+                move.track = known->cursor.track;
+                known->kind = kind;
                 continue;
             }
             const auto placed = m_clipTracks.constFind(*move.uuid);
@@ -576,13 +593,13 @@ void Document::applyClipPositions(const ClipPositions &positions)
             movePosCacheLocked(cursor, *move.track, *move.uuid, move.from, move.to);
             // No order left for the track (none was kept, or it was dropped just now): a recent
             // entry for it would point at a dropped order.
-            for (PosOrderCursor &entry : recent) {
-                if (entry.track && *entry.track == *move.track)
-                    entry = PosOrderCursor();
+            for (Recent &entry : recent) {
+                if (entry.cursor.track && *entry.cursor.track == *move.track)
+                    entry = Recent();
             }
             if (cursor.order) {
                 std::rotate(recent.begin(), recent.end() - 1, recent.end());
-                recent.front() = cursor;
+                recent.front() = Recent{cursor, kind};
             }
         }
     }

@@ -205,7 +205,8 @@ private:
             m_moves[slot].to += delta;
             return;
         }
-        const Time from = known ? *known : clip->clipPos();
+        // The editor's thread drives the edits (see DocClip::clipPosOnEditingThread).
+        const Time from = known ? *known : clip->clipPosOnEditingThread();
         slot = m_moves.size();
         // Named by the clip alone: a copy of its uuid would count a reference in the uuid's own block.
         m_moves.append({QString(), from, from + delta, clip});
@@ -315,6 +316,9 @@ void SimpleTimelineEditor::gatherShift(ShiftBatch &batch, const DocClipPtr &clip
 
 void SimpleTimelineEditor::gatherAttached(ShiftBatch &batch, const DocClipPtr &clip, Time delta) const
 {
+    // Most clips have none, which the clip tells from its object alone.
+    if (!clip->passViewOnEditingThread().hasAttachments)
+        return;
     // A const list: a loop over a temporary one would detach it, allocating even when it is empty.
     const QStringList uuids = clip->attachedClipUuids();
     for (const QString &uuid : uuids) {
@@ -375,11 +379,16 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
         const bool later = delta > Time(0);
         const auto clipAt = [&](int step) { return (later ? first[step] : first[count - 1 - step]).data(); };
         for (int step = 0; step < count; ++step) {
-            DocClip::prefetchAhead(clipAt, step, count);
+            // A pass reads the clip object alone (its position, edges and attachments are kept
+            // there), so only the objects ahead are asked of the memory.
+            constexpr int Ahead = 8;
+            if (step + Ahead < count)
+                clipAt(step + Ahead)->prefetch(DocClip::PrefetchStage::Object);
             const DocClipPtr &clip = later ? first[step] : first[count - 1 - step];
-            if (excluded.contains(clip.data()))
+            if (!excluded.isEmpty() && excluded.contains(clip.data()))
                 continue;
-            const DocClip::PassView view = clip->passView();
+            // The editor drives the document's edits: its thread reads the values without the lock.
+            const DocClip::PassView view = clip->passViewOnEditingThread();
             if (view.pos >= to)
                 continue;
             batch.add(clip, delta, view.pos);
@@ -392,7 +401,7 @@ void SimpleTimelineEditor::rippleShift(const QString &trackUuid, Time from, Time
                 if (!edge.transition || edge.size.isZero() || edge.transition->isEmpty())
                     continue;
                 const DocClipPtr &transition = transitions.find(*edge.transition);
-                if (transition && !excluded.contains(transition.data()))
+                if (transition && (excluded.isEmpty() || !excluded.contains(transition.data())))
                     batch.addFromEdge(transition, delta);
             }
         }

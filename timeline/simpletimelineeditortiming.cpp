@@ -23,6 +23,20 @@ double speedOf(const DocClipPtr &clip)
     return clip->property(PK::Speed).toDouble();
 }
 
+// The track's order as the document keeps it, with `part` right after `clip`: where the document puts
+// it already (the part starts inside the clip), the document's own list, shared rather than copied.
+QVector<DocClipPtr> orderWithPartAfter(Document *document, const QString &track, const DocClipPtr &clip,
+                                       const DocClipPtr &part)
+{
+    QVector<DocClipPtr> order = document->trackClipsByPos(track);
+    const int at = order.indexOf(clip);
+    if (at >= 0 && at + 1 < order.size() && order.at(at + 1) == part)
+        return order;
+    order.removeAll(part);
+    order.insert(order.indexOf(clip) + 1, part);
+    return order;
+}
+
 } // namespace
 
 void SimpleTimelineEditor::changeSceneLength(const DocClipPtr &clip, const QString &trackUuid, Time newDuration,
@@ -203,7 +217,11 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
     const DocClipPtr next = m_queries->nextClip(clip);
     TransitionSnapshot after(*this, *m_queries, next);
     const DocClipPtr transition = after.transitionClip();
-    QVector<DocClipPtr> order = m_document->trackClipsByPos(track);
+    // The track's order is read once the second part is made, not before: a copy held while the
+    // document adds a clip to its own order would make the document copy every clip of the track (a
+    // count of references in every clip's block), and the copy would be let go clip by clip at the end.
+    // Nothing below moves a scene before it is read, so it is the order the edit started from with
+    // the second part added.
     if (transition)
         takeOffRightTransition(clip);
     const Time offset = cut - clip->clipPos();
@@ -215,7 +233,7 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
     if (!second) {
         // The scene stays whole; it gets back the transition this edit took off.
         if (transition && next)
-            relayTrack(track, order, {next}, {{clip, next, transition, true}});
+            relayTrack(track, m_document->trackClipsByPos(track), {next}, {{clip, next, transition, true}});
         return;
     }
     if (clip->durationFromTrims()) {
@@ -246,8 +264,8 @@ void SimpleTimelineEditor::splitScene(const QString &clipUuid, Time position)
         }
         if (transition && next)
             changed.append(next);
-        order.insert(order.indexOf(clip) + 1, second);
-        relayTrack(track, order, changed, {{second, next, transition, false}});
+        relayTrack(track, orderWithPartAfter(m_document, track, clip, second), changed,
+                   {{second, next, transition, false}});
     }
     QStringList linkedCopies;
     for (const QString &uuid : clip->property(PK::LinkedClips).toStringList()) {

@@ -308,12 +308,24 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
     // of either by uuid. A clip deleted since the order was taken is passed over. The transitions'
     // order is let go before anything moves: the document copies an order it still shares before
     // changing it.
+    //
+    // Each clip is read through the values it keeps beside its position, without the lock (this thread
+    // drives the edits; see DocClip::passViewOnEditingThread): no copy of an edge's value or a uuid,
+    // and no lock, for every clip after the edit.
     {
         ClipsAlongTrack stayingTransitions(m_document);
-        const auto inDocument = [](const DocClipPtr &clip) {
-            return clip && clip->isInDocument() ? clip : DocClipPtr();
-        };
-        DocClipPtr previous = first > 0 && first < order.size() ? inDocument(order.at(first - 1)) : DocClipPtr();
+        const int from = qMin(first, order.size());
+        scenes.reserve(order.size() - from);
+        transitions.reserve(order.size() - from);
+        const DocClip *previous = nullptr;
+        DocClip::EdgeTransition previousRight;
+        if (first > 0 && first < order.size()) {
+            const DocClipPtr &before = order.at(first - 1);
+            if (before && before->isInDocument()) {
+                previous = before.data();
+                previousRight = previous->passViewOnEditingThread().right;
+            }
+        }
         Time previousEnd = previous ? previous->clipEnd() : Time(0);
         Time delta(0);
         for (int i = first; i < order.size(); ++i) {
@@ -322,26 +334,33 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
             const DocClipPtr &clip = order.at(i);
             if (!clip || !clip->isInDocument())
                 continue;
-            const Time pos = clip->clipPos();
+            const DocClip::PassView view = clip->passViewOnEditingThread();
+            const Time pos = view.pos;
             const auto join = joinOfRight.constFind(clip.data());
-            const TransitionInfo staying = previous && join == joinOfRight.constEnd()
-                                               ? transitionOf(previous, PK::RightTransition)
-                                               : TransitionInfo{};
-            const bool stays = !staying.dur.isZero() && staying.overlappedClip == clip->uuid();
+            // The transition on the previous clip's right edge stays when it joins this clip (an edge of
+            // another kind of value, or none, names no transition).
+            const bool named = previous && join == joinOfRight.constEnd() && previousRight.transition;
+            // Told by the uuid's block first: the edge names its neighbour with a copy of its uuid.
+            const bool stays = named && !previousRight.size.isZero() &&
+                               (previousRight.neighbour->isSharedWith(clip->heldUuid()) ||
+                                *previousRight.neighbour == clip->heldUuid());
             if (placed.contains(clip.data())) {
-                const Time overlap = join != joinOfRight.constEnd() ? sizes.at(*join) : stays ? staying.dur : Time(0);
+                const Time overlap = join != joinOfRight.constEnd() ? sizes.at(*join)
+                                     : stays                        ? previousRight.size
+                                                                    : Time(0);
                 delta = (previous ? previousEnd - overlap : Time(0)) - pos;
             }
             const Time newPos = pos + delta;
             if (!delta.isZero())
                 scenes.append({clip, delta});
             if (stays) {
-                const DocClipPtr transition = stayingTransitions.find(staying.libUuid);
-                if (transition && transition->clipPos() != newPos)
-                    transitions.append({transition, newPos - transition->clipPos()});
+                const DocClipPtr &transition = stayingTransitions.find(*previousRight.transition);
+                if (transition && transition->clipPosOnEditingThread() != newPos)
+                    transitions.append({transition, newPos - transition->clipPosOnEditingThread()});
             }
-            previousEnd = newPos + clip->clipDuration();
-            previous = clip;
+            previousEnd = newPos + view.length;
+            previous = clip.data();
+            previousRight = view.right;
         }
     }
     shiftAll(scenes, transitions);

@@ -15,6 +15,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 const QString Track = QStringLiteral("{7d6c2bd4-0f7e-4e0e-9b38-3f7e1b0b0001}");
@@ -369,8 +371,157 @@ TEST(DocClip, PassViewReadsWhatThePropertiesHold)
             EXPECT_EQ(edge.first.size, info.dur) << c.name << edge.second.data();
             ASSERT_NE(edge.first.transition, nullptr) << c.name << edge.second.data();
             EXPECT_EQ(*edge.first.transition, info.libUuid) << c.name << edge.second.data();
+            ASSERT_NE(edge.first.neighbour, nullptr) << c.name << edge.second.data();
+            EXPECT_EQ(*edge.first.neighbour, info.overlappedClip) << c.name << edge.second.data();
         }
     }
+}
+
+// A pass reads a clip's length, edges and attachments from values the clip keeps beside its position.
+// Each step below changes one property the way an edit or a project read does; after it the length,
+// the edges and the attachment flag read what the step set (worked out here from the values set), on
+// the editing thread's unlocked view and on the locked one alike.
+TEST(DocClip, WhatAPassReadsFollowsEveryChangeOfItsProperties)
+{
+    namespace PK = PropertyKeys;
+    struct Expected
+    {
+        Expected(Time length, Time leftSize = {}, QString leftTransition = {}, Time rightSize = {},
+                 QString rightTransition = {}, bool attached = false)
+            : length(length)
+            , leftSize(leftSize)
+            , leftTransition(std::move(leftTransition))
+            , rightSize(rightSize)
+            , rightTransition(std::move(rightTransition))
+            , attached(attached)
+        {
+        }
+        Time length;
+        Time leftSize; // zero, and no uuid: the left edge names no transition
+        QString leftTransition;
+        Time rightSize;
+        QString rightTransition;
+        bool attached;
+    };
+    struct Step
+    {
+        const char *name;
+        QString key;
+        QVariant value;
+        Expected expected;
+    };
+    const auto edge = [](double size, const char *neighbour, const char *transition) {
+        return QVariant::fromValue(
+            TransitionInfo{seconds(size), QString::fromLatin1(neighbour), QString::fromLatin1(transition)});
+    };
+    const QString t1 = QStringLiteral("{t1}");
+    const QString t2 = QStringLiteral("{t2}");
+    const QString t3 = QStringLiteral("{t3}");
+
+    // A photo: its own length, 3 s when made.
+    const Step photoSteps[] = {
+        {"a photo's length", QString(PK::ClipDuration), QVariant::fromValue(seconds(4)), {seconds(4)}},
+        {"a left edge", QString(PK::LeftTransition), edge(1, "{p}", "{t1}"), {seconds(4), seconds(1), t1}},
+        {"a right edge",
+         QString(PK::RightTransition),
+         edge(0.5, "{n}", "{t2}"),
+         {seconds(4), seconds(1), t1, seconds(0.5), t2}},
+        {"the left edge replaced",
+         QString(PK::LeftTransition),
+         edge(2, "{p}", "{t3}"),
+         {seconds(4), seconds(2), t3, seconds(0.5), t2}},
+        {"a title attached",
+         QString(PK::TextEffects),
+         QStringList{QStringLiteral("{a}")},
+         {seconds(4), seconds(2), t3, seconds(0.5), t2, true}},
+        {"a motion effect attached",
+         QString(PK::MotionEffects),
+         QStringList{QStringLiteral("{m}")},
+         {seconds(4), seconds(2), t3, seconds(0.5), t2, true}},
+        {"the title gone, the motion kept",
+         QString(PK::TextEffects),
+         QStringList(),
+         {seconds(4), seconds(2), t3, seconds(0.5), t2, true}},
+        {"the motion gone", QString(PK::MotionEffects), QStringList(), {seconds(4), seconds(2), t3, seconds(0.5), t2}},
+        {"the right edge emptied", QString(PK::RightTransition), edge(0, "", ""), {seconds(4), seconds(2), t3}},
+        {"the left edge of another kind", QString(PK::LeftTransition), QVariant(5), {seconds(4)}},
+        {"a linked clip as a string",
+         QString(PK::LinkedClips),
+         QStringLiteral("{l}"),
+         {seconds(4), {}, {}, {}, {}, true}},
+        {"the length again",
+         QString(PK::ClipDuration),
+         QVariant::fromValue(seconds(6)),
+         {seconds(6), {}, {}, {}, {}, true}},
+        {"a position", QString(PK::ClipPos), QVariant::fromValue(seconds(9)), {seconds(6), {}, {}, {}, {}, true}},
+    };
+    // A video of 30 s: its length is what the trims leave at its speed.
+    const Step videoSteps[] = {
+        {"a left trim", QString(PK::LeftTrimSize), QVariant::fromValue(seconds(4)), {seconds(26)}},
+        {"a right trim", QString(PK::RightTrimSize), QVariant::fromValue(seconds(6)), {seconds(20)}},
+        {"double speed", QString(PK::Speed), 2.0, {seconds(10)}},
+        // A length asked of a video becomes a right trim: 30 - 4 - 5 * 2 = 16 s.
+        {"a length asked for", QString(PK::ClipDuration), QVariant::fromValue(seconds(5)), {seconds(5)}},
+        {"normal speed", QString(PK::Speed), 1.0, {seconds(10)}},
+        {"a right edge", QString(PK::RightTransition), edge(1, "{n}", "{t2}"), {seconds(10), {}, {}, seconds(1), t2}},
+    };
+    const auto check = [](const DocClipPtr &clip, const Expected &expected, const char *name) {
+        EXPECT_EQ(clip->clipDuration(), expected.length) << name;
+        EXPECT_EQ(clip->clipEnd(), clip->clipPos() + expected.length) << name;
+        for (const DocClip::PassView &view : {clip->passView(), clip->passViewOnEditingThread()}) {
+            EXPECT_EQ(view.pos, clip->clipPos()) << name;
+            EXPECT_EQ(view.length, expected.length) << name;
+            EXPECT_EQ(view.hasAttachments, expected.attached) << name;
+            // Every edge below names the clip before as "{p}" and the clip after as "{n}".
+            const std::tuple<const DocClip::EdgeTransition &, Time, QString, QString> edges[] = {
+                {view.left, expected.leftSize, expected.leftTransition, QStringLiteral("{p}")},
+                {view.right, expected.rightSize, expected.rightTransition, QStringLiteral("{n}")}};
+            for (const auto &each : edges) {
+                const DocClip::EdgeTransition &seen = std::get<0>(each);
+                if (std::get<2>(each).isEmpty()) {
+                    // No transition named: an emptied edge keeps its empty uuid, another kind none.
+                    EXPECT_TRUE(!seen.transition || seen.transition->isEmpty()) << name;
+                    EXPECT_TRUE(seen.size.isZero()) << name;
+                    continue;
+                }
+                ASSERT_NE(seen.transition, nullptr) << name;
+                EXPECT_EQ(*seen.transition, std::get<2>(each)) << name;
+                ASSERT_NE(seen.neighbour, nullptr) << name;
+                EXPECT_EQ(*seen.neighbour, std::get<3>(each)) << name;
+                EXPECT_EQ(seen.size, std::get<1>(each)) << name;
+            }
+        }
+        EXPECT_EQ(clip->attachedClipUuids().isEmpty(), !expected.attached) << name;
+    };
+    const DocClipPtr photo = newClip(Enums::PhotoClip, mediaItem(Enums::PhotoClip), seconds(7), seconds(3));
+    check(photo, {seconds(3)}, "a new photo");
+    for (const Step &step : photoSteps) {
+        photo->setProperty(step.key, step.value);
+        check(photo, step.expected, step.name);
+    }
+    const DocClipPtr clip = video(seconds(30), seconds(2));
+    check(clip, {seconds(30)}, "a new video");
+    for (const Step &step : videoSteps) {
+        clip->setProperty(step.key, step.value);
+        check(clip, step.expected, step.name);
+    }
+    EXPECT_EQ(clip->rightTrimSize(), seconds(16));
+
+    // Properties handed over whole, as a project read makes a clip.
+    DocClip::PropertyHash read;
+    read.insert(PK::ClipDuration, QVariant::fromValue(seconds(8)));
+    read.insert(PK::LeftTransition, edge(1.5, "{p}", "{t1}"));
+    read.insert(PK::RightTransition, edge(0.5, "{n}", "{t3}"));
+    read.insert(PK::VideoEffects, QStringList{QStringLiteral("{e}")});
+    check(newClip(Enums::PhotoClip, mediaItem(Enums::PhotoClip), seconds(1), seconds(3), read),
+          {seconds(8), seconds(1.5), t1, seconds(0.5), t3, true}, "a photo read");
+    DocClip::PropertyHash readVideo;
+    readVideo.insert(PK::LeftTrimSize, QVariant::fromValue(seconds(2)));
+    readVideo.insert(PK::RightTrimSize, QVariant::fromValue(seconds(3)));
+    readVideo.insert(PK::Speed, 0.5);
+    readVideo.insert(PK::ClipDuration, QVariant::fromValue(seconds(99)));
+    check(newClip(Enums::VideoClip, mediaItem(Enums::VideoClip, seconds(30)), seconds(1), Time(), readVideo),
+          {seconds(50)}, "a video read (its stored length ignored)");
 }
 
 TEST(DocClip, MediaPositionsForwardAndReversed)
