@@ -1,8 +1,8 @@
 // Pictures of the shell's small dialogs as the user sees them, at device pixel ratios 1 and 1.5: the
 // settings, the project package export (a drive with room for both modes and one with room for the
 // timeline files only), the project import with its free-space warning, the file dialog as the
-// program asks with it (a save question, then the library's open question in the same dialog), and
-// the about box.
+// program asks with it (a save question, then the library's open question in the same dialog), the
+// colour dialog a colour swatch of the property editor opens (Qt's own), and the about box.
 //
 //     dialogsgallery <output folder>
 
@@ -21,6 +21,7 @@
 #include "widgets/themeinstaller.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -187,6 +188,12 @@ int main(int argc, char **argv)
         drawNextFileQuestion(folder, QStringLiteral("file-dialog-open"), failures);
         tools.getOpenFileNames(QStringLiteral("Добавить файлы"),
                                QStringLiteral("Медиафайлы (*.mp4 *.mov *.jpg *.mp3);;Все файлы (*)"), films);
+    }
+
+    {
+        // As the swatch asks for it: Qt's own dialog at the swatch's colour, its title left to Qt.
+        QColorDialog dialog(QColor(0x1e, 0x90, 0xc8));
+        failures += writeAtRatios(folder, QStringLiteral("colour-dialog"), dialog);
     }
 
     {
