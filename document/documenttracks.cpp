@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace PK = PropertyKeys;
 
@@ -304,6 +305,119 @@ void Document::removeFromPosCacheLocked(const QString &trackUuid, const QString 
     cached->positions.remove(slot);
     cached->uuids.removeAt(slot);
     cached->clips.remove(slot);
+}
+
+namespace {
+
+// The tracks of a batch's clips, each once (most often one).
+QVector<const QString *> tracksOf(const Document::PlacedClips &clips)
+{
+    QVector<const QString *> tracks;
+    for (const Document::PlacedClip &placed : clips) {
+        const QString &track = placed.trackUuid;
+        if (std::none_of(tracks.cbegin(), tracks.cend(), [&](const QString *each) { return sameUuid(*each, track); }))
+            tracks.append(&track);
+    }
+    return tracks;
+}
+
+// Keeps the entries of a list not marked, in their order, moved rather than copied (a copy of a uuid
+// or a clip pointer writes to its count, a cache miss for each entry of a long track).
+template<typename List> void dropMarked(List &list, const std::vector<bool> &marked)
+{
+    int to = 0;
+    for (int from = 0; from < list.size(); ++from) {
+        if (marked[size_t(from)])
+            continue;
+        if (to != from)
+            list[to] = std::move(list[from]);
+        ++to;
+    }
+    list.erase(list.begin() + to, list.end());
+}
+
+} // namespace
+
+void Document::addToPosCachesLocked(const PlacedClips &clips)
+{
+    ++m_cacheEpoch;
+    for (const QString *track : tracksOf(clips)) {
+        const auto cached = m_clipsByPosCache.find(*track);
+        if (cached == m_clipsByPosCache.end())
+            continue;
+        struct Added
+        {
+            Time position;
+            const DocClipPtr *clip;
+            int slot; // where it goes in the order as it stands
+        };
+        std::vector<Added> added;
+        for (const PlacedClip &placed : clips) {
+            if (sameUuid(placed.trackUuid, *track))
+                added.push_back({placed.clip->clipPos(), &placed.clip, 0});
+        }
+        std::stable_sort(added.begin(), added.end(), [](const Added &a, const Added &b) {
+            if (a.position != b.position)
+                return a.position < b.position;
+            return (*a.clip)->heldUuid() < (*b.clip)->heldUuid();
+        });
+        PosOrder &order = cached.value();
+        for (Added &entry : added)
+            entry.slot = posOrderSlot(order.positions, order.uuids, PosKey(entry.position, (*entry.clip)->heldUuid()));
+        // One merge of the order with the new clips, the order's entries moved across.
+        const int count = order.positions.size() + int(added.size());
+        PosOrder merged;
+        merged.positions.reserve(count);
+        merged.uuids.reserve(count);
+        merged.clips.reserve(count);
+        int from = 0;
+        const auto takeUpTo = [&](int slot) {
+            for (; from < slot; ++from) {
+                merged.positions.append(order.positions.at(from));
+                merged.uuids.append(std::move(order.uuids[from]));
+                merged.clips.append(std::move(order.clips[from]));
+            }
+        };
+        for (const Added &entry : added) {
+            takeUpTo(entry.slot);
+            merged.positions.append(entry.position);
+            merged.uuids.append((*entry.clip)->heldUuid());
+            merged.clips.append(*entry.clip);
+        }
+        takeUpTo(order.positions.size());
+        order = std::move(merged);
+    }
+}
+
+void Document::removeFromPosCachesLocked(const PlacedClips &clips)
+{
+    ++m_cacheEpoch;
+    for (const QString *track : tracksOf(clips)) {
+        const auto cached = m_clipsByPosCache.find(*track);
+        if (cached == m_clipsByPosCache.end())
+            continue;
+        PosOrder &order = cached.value();
+        std::vector<bool> marked(size_t(order.positions.size()), false);
+        bool found = true;
+        for (const PlacedClip &placed : clips) {
+            if (!sameUuid(placed.trackUuid, *track))
+                continue;
+            const QString &uuid = placed.clip->heldUuid();
+            const int slot = posOrderSlot(order.positions, order.uuids, PosKey(placed.clip->clipPos(), uuid));
+            found = slot < order.uuids.size() && sameUuid(order.uuids.at(slot), uuid);
+            if (!found)
+                break;
+            marked[size_t(slot)] = true;
+        }
+        if (!found) {
+            // A clip is not where its position puts it: the order is sorted again when next asked.
+            m_clipsByPosCache.erase(cached);
+            continue;
+        }
+        dropMarked(order.positions, marked);
+        dropMarked(order.uuids, marked);
+        dropMarked(order.clips, marked);
+    }
 }
 
 void Document::placeClipLocked(const QString &clipUuid, const QString &trackUuid)
