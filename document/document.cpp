@@ -479,36 +479,26 @@ QVector<DocClipPtr> Document::insertClips(const NewClips &clips)
     QVector<DocClipPtr> made(clips.size());
     PlacedClips placed;
     placed.reserve(clips.size());
-    {
-        MediaLibraryItem item;
-        const NewClip *asked = nullptr;
-        for (int index = 0; index < clips.size(); ++index) {
-            const NewClip &clip = clips.at(index);
-            if (!asked || clip.type != asked->type || clip.libUuid != asked->libUuid) {
-                asked = &clip;
-                item = libraryItemOfNewClip(clip.type, clip.libUuid);
-            }
-            if (item.clipType == Enums::UndefinedClip)
-                continue;
-            DocClipPtr created = DocClipPtr::create(clip.type, clip.trackUuid, item, clip.position, clip.duration);
-            for (auto it = clip.properties.cbegin(); it != clip.properties.cend(); ++it)
-                created->setProperty(it.key(), it.value());
-            placed.append({created, clip.trackUuid});
-            made[index] = std::move(created);
+    MediaLibraryItem item;
+    const NewClip *asked = nullptr;
+    for (int index = 0; index < clips.size(); ++index) {
+        const NewClip &clip = clips.at(index);
+        if (!asked || clip.type != asked->type || clip.libUuid != asked->libUuid) {
+            asked = &clip;
+            item = libraryItemOfNewClip(clip.type, clip.libUuid);
         }
+        if (item.clipType == Enums::UndefinedClip)
+            continue;
+        DocClipPtr created = DocClipPtr::create(clip.type, clip.trackUuid, item, clip.position, clip.duration);
+        for (auto it = clip.properties.cbegin(); it != clip.properties.cend(); ++it)
+            created->setProperty(it.key(), it.value());
+        placed.append({created, clip.trackUuid});
+        made[index] = std::move(created);
     }
-    if (placed.isEmpty())
-        return made;
-    {
-        AnnotatedLocker locker(m_clipsLock, Access::Write);
-        m_clips.reserve(m_clips.size() + placed.size());
-        for (const PlacedClip &each : qAsConst(placed)) {
-            m_clips.insert(each.clip->heldUuid(), each.clip);
-            each.clip->setInDocument(true);
-        }
+    if (!placed.isEmpty()) {
+        putInTables(placed);
+        announceClips(placed, false, true);
     }
-    placeClips(placed);
-    announceClips(placed, false, true);
     return made;
 }
 
@@ -517,12 +507,14 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
     // The batch's command holds the clips it takes off and puts back itself: they are not kept among
     // the removed clips, which only the commands that name a clip by its uuid need. The list is
     // changed in place: a new list would let go of every clip of the old one, a write to each clip's
-    // count.
+    // count. Every table is changed in one pass over the clips, each clip's memory read once.
     int kept = 0;
+    bool thumbnail = false;
     {
         AnnotatedLocker clipsLocker(m_clipsLock, Access::Write);
         AnnotatedLocker tracksLocker(m_tracksLock, Access::Write);
         TrackClips onTrack;
+        PosOrderBatch orders(*this);
         for (int index = 0; index < clips.size(); ++index) {
             PlacedClip &each = clips[index];
             const DocClipPtr &clip = each.clip;
@@ -532,23 +524,29 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
             const QString &uuid = clip->heldUuid();
             m_clips.remove(uuid);
             clip->setInDocument(false);
+            thumbnail = thumbnail || holdsThumbnail(*clip);
             const auto placed = m_clipTracks.find(uuid);
             if (placed != m_clipTracks.end()) {
                 if (!each.trackUuid.isSharedWith(placed.value()))
                     each.trackUuid = placed.value();
-                trackClipsLocked(onTrack, placed.value(), false).remove(uuid);
+                trackClipsLocked(onTrack, each.trackUuid, false).remove(uuid);
+                orders.remove(each.trackUuid, *clip);
                 m_clipTracks.erase(placed);
             } else {
                 each.trackUuid.clear();
             }
+            m_trackEnds.remove(uuid);
             if (kept != index)
                 clips[kept] = std::move(each);
             ++kept;
         }
         clips.erase(clips.begin() + kept, clips.end());
         dropEmptiedTrackClipsLocked(clips);
-        removeFromPosCachesLocked(clips);
+        orders.apply();
     }
+    m_durationsPending = true;
+    if (thumbnail)
+        scheduleThumbnailUpdate();
     announceClips(clips, backwards, false);
 }
 
@@ -570,15 +568,7 @@ void Document::putClipsBack(const PlacedClips &clips, bool backwards)
         lastTrack = &each.trackUuid;
         addTrack(trackTypeForClipType(each.clip->type()), each.trackUuid, -1);
     }
-    {
-        AnnotatedLocker locker(m_clipsLock, Access::Write);
-        m_clips.reserve(m_clips.size() + back.size());
-        for (const PlacedClip &each : qAsConst(back)) {
-            m_clips.insert(each.clip->heldUuid(), each.clip);
-            each.clip->setInDocument(true);
-        }
-    }
-    placeClips(back);
+    putInTables(back);
     announceClips(back, backwards, true);
 }
 
@@ -606,37 +596,51 @@ void Document::dropEmptiedTrackClipsLocked(const PlacedClips &clips)
     }
 }
 
-void Document::placeClips(const PlacedClips &clips)
+void Document::putInTables(const PlacedClips &clips)
 {
-    // The clips are new or were taken off: none has a place to leave first.
-    AnnotatedLocker locker(m_tracksLock, Access::Write);
-    m_clipTracks.reserve(m_clipTracks.size() + clips.size());
-    TrackClips onTrack;
-    onTrack.room = clips.size();
-    for (const PlacedClip &each : clips) {
-        const QString &uuid = each.clip->heldUuid();
-        m_clipTracks.insert(uuid, each.trackUuid);
-        trackClipsLocked(onTrack, each.trackUuid, true).insert(uuid);
+    // The clips are new or were taken off: none has a place to leave first. Every table is changed
+    // in one pass over the clips, each clip's memory read once.
+    bool thumbnail = false;
+    {
+        AnnotatedLocker clipsLocker(m_clipsLock, Access::Write);
+        AnnotatedLocker tracksLocker(m_tracksLock, Access::Write);
+        m_clips.reserve(m_clips.size() + clips.size());
+        m_clipTracks.reserve(m_clipTracks.size() + clips.size());
+        TrackClips onTrack;
+        onTrack.room = clips.size();
+        PosOrderBatch orders(*this);
+        for (const PlacedClip &each : clips) {
+            const QString &uuid = each.clip->heldUuid();
+            m_clips.insert(uuid, each.clip);
+            each.clip->setInDocument(true);
+            m_clipTracks.insert(uuid, each.trackUuid);
+            trackClipsLocked(onTrack, each.trackUuid, true).insert(uuid);
+            orders.add(each.trackUuid, each.clip);
+            m_trackEnds.set(uuid, each.trackUuid, each.clip->clipEnd());
+            thumbnail = thumbnail || holdsThumbnail(*each.clip);
+        }
+        orders.apply();
     }
-    addToPosCachesLocked(clips);
+    m_durationsPending = true;
+    if (thumbnail)
+        scheduleThumbnailUpdate();
 }
 
 void Document::announceClips(const PlacedClips &clips, bool backwards, bool added)
 {
+    // Nothing to build the announcements for when nobody listens (an edit made before any view).
+    static const QMetaMethod addedSignal = QMetaMethod::fromSignal(&Document::clipAdded);
+    static const QMetaMethod deletedSignal = QMetaMethod::fromSignal(&Document::clipDeleted);
+    if (!isSignalConnected(added ? addedSignal : deletedSignal))
+        return;
     const int count = clips.size();
     for (int step = 0; step < count; ++step) {
         const PlacedClip &each = clips.at(backwards ? count - 1 - step : step);
-        const QString &uuid = each.clip->heldUuid();
-        restartThumbnailTimer(each.clip);
-        if (added) {
-            Q_EMIT clipAdded(uuid, each.trackUuid);
-            m_trackEnds.set(uuid, each.trackUuid, each.clip->clipEnd());
-        } else {
-            Q_EMIT clipDeleted(uuid, each.trackUuid);
-            m_trackEnds.remove(uuid);
-        }
+        if (added)
+            Q_EMIT clipAdded(each.clip->heldUuid(), each.trackUuid);
+        else
+            Q_EMIT clipDeleted(each.clip->heldUuid(), each.trackUuid);
     }
-    m_durationsPending = true;
 }
 
 void Document::applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value)

@@ -23,6 +23,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <vector>
+
 class DocTrack;
 class MediaLibraryModel;
 class QTimer;
@@ -339,8 +341,11 @@ private:
     // The same for a clip the caller holds: whether it is in the document the clip knows itself, so
     // its uuid is not looked up among every clip.
     void updateDurationsOfClip(const DocClipPtr &held);
-    // Places a batch of clips in the track tables and their kept orders, under the tracks lock once.
-    void placeClips(const PlacedClips &clips);
+    // Puts a batch of clips in the tables (clips, placements, track ends, kept orders) in one pass over
+    // them, under the locks once.
+    void putInTables(const PlacedClips &clips);
+    // Whether any of the clips holds the project's first picture.
+    static bool holdsThumbnail(const DocClip &clip) { return clip.isVisual() && clip.clipPos().isZero(); }
     // The set of a track's clips for a run of clips on one track, found once for the run.
     struct TrackClips
     {
@@ -351,7 +356,7 @@ private:
     QSet<QString> &trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding);
     // Drops the sets of the batch's tracks that it emptied.
     void dropEmptiedTrackClipsLocked(const PlacedClips &clips);
-    // Announces a batch added or taken off, one clip at a time, and records the track ends.
+    // Announces a batch added or taken off, one clip at a time.
     void announceClips(const PlacedClips &clips, bool backwards, bool added);
     // Derives both durations from the recorded track ends, deletes emptied voice-over and subtitle
     // tracks and announces what changed.
@@ -369,12 +374,45 @@ private:
     void removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
     // The same for one clip moved, in place when it keeps its place in the order.
     void movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to);
-    // The same for many clips added or removed at once: each kept order is rebuilt once, in one pass
-    // over it, instead of shifted once a clip.
-    void addToPosCachesLocked(const PlacedClips &clips);
-    void removeFromPosCachesLocked(const PlacedClips &clips);
-    // The track whose kept order the last of a run of moves changed, so that a ripple finds it once.
     struct PosOrder;
+    // The same for many clips added or removed at once: the batch notes each clip as its one pass over
+    // the clips meets it, and each kept order is then rebuilt once, in one pass over it, instead of
+    // shifted once a clip. The callers hold m_tracksLock for writing from the first note to apply().
+    class PosOrderBatch
+    {
+    public:
+        explicit PosOrderBatch(Document &document)
+            : m_document(document)
+        {
+        }
+        // The clip and its uuid stay alive until apply().
+        void add(const QString &trackUuid, const DocClipPtr &clip);
+        void remove(const QString &trackUuid, const DocClip &clip);
+        void apply();
+
+    private:
+        struct Added
+        {
+            Time position;
+            const DocClipPtr *clip;
+            int slot; // where it goes in the order as it stands
+        };
+        struct Track
+        {
+            QString uuid;
+            PosOrder *order = nullptr; // none kept
+            std::vector<Added> added;
+            std::vector<bool> removed;
+            bool anyRemoved = false;
+        };
+        Track &track(const QString &trackUuid);
+        void merge(Track &track);
+
+        Document &m_document;
+        std::vector<Track> m_tracks;
+        Track *m_last = nullptr;
+    };
+    // The track whose kept order the last of a run of moves changed, so that a ripple finds it once.
     struct PosOrderCursor
     {
         const QString *track = nullptr;

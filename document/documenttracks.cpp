@@ -309,18 +309,6 @@ void Document::removeFromPosCacheLocked(const QString &trackUuid, const QString 
 
 namespace {
 
-// The tracks of a batch's clips, each once (most often one).
-QVector<const QString *> tracksOf(const Document::PlacedClips &clips)
-{
-    QVector<const QString *> tracks;
-    for (const Document::PlacedClip &placed : clips) {
-        const QString &track = placed.trackUuid;
-        if (std::none_of(tracks.cbegin(), tracks.cend(), [&](const QString *each) { return sameUuid(*each, track); }))
-            tracks.append(&track);
-    }
-    return tracks;
-}
-
 // Keeps the entries of a list not marked, in their order, moved rather than copied (a copy of a uuid
 // or a clip pointer writes to its count, a cache miss for each entry of a long track).
 template<typename List> void dropMarked(List &list, const std::vector<bool> &marked)
@@ -338,86 +326,118 @@ template<typename List> void dropMarked(List &list, const std::vector<bool> &mar
 
 } // namespace
 
-void Document::addToPosCachesLocked(const PlacedClips &clips)
+Document::PosOrderBatch::Track &Document::PosOrderBatch::track(const QString &trackUuid)
 {
-    ++m_cacheEpoch;
-    for (const QString *track : tracksOf(clips)) {
-        const auto cached = m_clipsByPosCache.find(*track);
-        if (cached == m_clipsByPosCache.end())
-            continue;
-        struct Added
-        {
-            Time position;
-            const DocClipPtr *clip;
-            int slot; // where it goes in the order as it stands
-        };
-        std::vector<Added> added;
-        for (const PlacedClip &placed : clips) {
-            if (sameUuid(placed.trackUuid, *track))
-                added.push_back({placed.clip->clipPos(), &placed.clip, 0});
-        }
-        std::stable_sort(added.begin(), added.end(), [](const Added &a, const Added &b) {
-            if (a.position != b.position)
-                return a.position < b.position;
-            return (*a.clip)->heldUuid() < (*b.clip)->heldUuid();
-        });
-        PosOrder &order = cached.value();
-        for (Added &entry : added)
-            entry.slot = posOrderSlot(order.positions, order.uuids, PosKey(entry.position, (*entry.clip)->heldUuid()));
-        // One merge of the order with the new clips, the order's entries moved across.
-        const int count = order.positions.size() + int(added.size());
-        PosOrder merged;
-        merged.positions.reserve(count);
-        merged.uuids.reserve(count);
-        merged.clips.reserve(count);
-        int from = 0;
-        const auto takeUpTo = [&](int slot) {
-            for (; from < slot; ++from) {
-                merged.positions.append(order.positions.at(from));
-                merged.uuids.append(std::move(order.uuids[from]));
-                merged.clips.append(std::move(order.clips[from]));
-            }
-        };
-        for (const Added &entry : added) {
-            takeUpTo(entry.slot);
-            merged.positions.append(entry.position);
-            merged.uuids.append((*entry.clip)->heldUuid());
-            merged.clips.append(*entry.clip);
-        }
-        takeUpTo(order.positions.size());
-        order = std::move(merged);
+    if (m_last && sameUuid(m_last->uuid, trackUuid))
+        return *m_last;
+    auto found = std::find_if(m_tracks.begin(), m_tracks.end(),
+                              [&](const Track &each) { return sameUuid(each.uuid, trackUuid); });
+    if (found == m_tracks.end()) {
+        // A batch has a few tracks at most: the list never grows while a pointer into it is used.
+        m_tracks.reserve(8);
+        Track entry;
+        entry.uuid = trackUuid;
+        const auto cached = m_document.m_clipsByPosCache.find(trackUuid);
+        if (cached != m_document.m_clipsByPosCache.end())
+            entry.order = &cached.value();
+        m_tracks.push_back(std::move(entry));
+        found = m_tracks.end() - 1;
     }
+    m_last = &*found;
+    return *m_last;
 }
 
-void Document::removeFromPosCachesLocked(const PlacedClips &clips)
+void Document::PosOrderBatch::add(const QString &trackUuid, const DocClipPtr &clip)
 {
-    ++m_cacheEpoch;
-    for (const QString *track : tracksOf(clips)) {
-        const auto cached = m_clipsByPosCache.find(*track);
-        if (cached == m_clipsByPosCache.end())
-            continue;
-        PosOrder &order = cached.value();
-        std::vector<bool> marked(size_t(order.positions.size()), false);
-        bool found = true;
-        for (const PlacedClip &placed : clips) {
-            if (!sameUuid(placed.trackUuid, *track))
-                continue;
-            const QString &uuid = placed.clip->heldUuid();
-            const int slot = posOrderSlot(order.positions, order.uuids, PosKey(placed.clip->clipPos(), uuid));
-            found = slot < order.uuids.size() && sameUuid(order.uuids.at(slot), uuid);
-            if (!found)
-                break;
-            marked[size_t(slot)] = true;
-        }
-        if (!found) {
-            // A clip is not where its position puts it: the order is sorted again when next asked.
-            m_clipsByPosCache.erase(cached);
-            continue;
-        }
-        dropMarked(order.positions, marked);
-        dropMarked(order.uuids, marked);
-        dropMarked(order.clips, marked);
+    Track &entry = track(trackUuid);
+    if (entry.order)
+        entry.added.push_back({clip->clipPos(), &clip, 0});
+}
+
+void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &clip)
+{
+    Track &entry = track(trackUuid);
+    if (!entry.order)
+        return;
+    const PosOrder &order = *entry.order;
+    const QString &uuid = clip.heldUuid();
+    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(clip.clipPos(), uuid));
+    if (slot >= order.uuids.size() || !sameUuid(order.uuids.at(slot), uuid)) {
+        // The clip is not where its position puts it: the order is sorted again when next asked.
+        m_document.m_clipsByPosCache.remove(entry.uuid);
+        entry.order = nullptr;
+        return;
     }
+    if (!entry.anyRemoved)
+        entry.removed.assign(size_t(order.positions.size()), false);
+    entry.anyRemoved = true;
+    entry.removed[size_t(slot)] = true;
+}
+
+void Document::PosOrderBatch::apply()
+{
+    ++m_document.m_cacheEpoch;
+    for (Track &entry : m_tracks) {
+        if (!entry.order)
+            continue;
+        if (entry.anyRemoved) {
+            dropMarked(entry.order->positions, entry.removed);
+            dropMarked(entry.order->uuids, entry.removed);
+            dropMarked(entry.order->clips, entry.removed);
+        }
+        if (!entry.added.empty())
+            merge(entry);
+    }
+    m_tracks.clear();
+    m_last = nullptr;
+}
+
+void Document::PosOrderBatch::merge(Track &entry)
+{
+    std::vector<Added> &added = entry.added;
+    std::stable_sort(added.begin(), added.end(), [](const Added &a, const Added &b) {
+        if (a.position != b.position)
+            return a.position < b.position;
+        return (*a.clip)->heldUuid() < (*b.clip)->heldUuid();
+    });
+    PosOrder &order = *entry.order;
+    for (Added &each : added)
+        each.slot = posOrderSlot(order.positions, order.uuids, PosKey(each.position, (*each.clip)->heldUuid()));
+    if (added.front().slot == order.positions.size()) {
+        // All of them after the last clip it holds (clips made in their order): appended in place.
+        const int count = order.positions.size() + int(added.size());
+        order.positions.reserve(count);
+        order.uuids.reserve(count);
+        order.clips.reserve(count);
+        for (const Added &each : added) {
+            order.positions.append(each.position);
+            order.uuids.append((*each.clip)->heldUuid());
+            order.clips.append(*each.clip);
+        }
+        return;
+    }
+    // One merge of the order with the new clips, the order's entries moved across.
+    const int count = order.positions.size() + int(added.size());
+    PosOrder merged;
+    merged.positions.reserve(count);
+    merged.uuids.reserve(count);
+    merged.clips.reserve(count);
+    int from = 0;
+    const auto takeUpTo = [&](int slot) {
+        for (; from < slot; ++from) {
+            merged.positions.append(order.positions.at(from));
+            merged.uuids.append(std::move(order.uuids[from]));
+            merged.clips.append(std::move(order.clips[from]));
+        }
+    };
+    for (const Added &each : added) {
+        takeUpTo(each.slot);
+        merged.positions.append(each.position);
+        merged.uuids.append((*each.clip)->heldUuid());
+        merged.clips.append(*each.clip);
+    }
+    takeUpTo(order.positions.size());
+    order = std::move(merged);
 }
 
 void Document::placeClipLocked(const QString &clipUuid, const QString &trackUuid)
