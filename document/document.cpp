@@ -490,8 +490,8 @@ QVector<DocClipPtr> Document::insertClips(const NewClips &clips)
         if (item.clipType == Enums::UndefinedClip)
             continue;
         DocClipPtr created = DocClipPtr::create(clip.type, clip.trackUuid, item, clip.position, clip.duration);
-        for (auto it = clip.properties.cbegin(); it != clip.properties.cend(); ++it)
-            created->setProperty(it.key(), it.value());
+        for (const auto &property : clip.properties)
+            created->setProperty(property.first, property.second);
         placed.append({created, clip.trackUuid});
         made[index] = std::move(created);
     }

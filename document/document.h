@@ -53,6 +53,7 @@ class Document : public QObject
     Q_OBJECT
 public:
     using PropertyHash = QHash<QString, QVariant>;
+    using PropertyList = QVector<QPair<QString, QVariant>>;
 
     // An empty document whose parts the project file reader fills (metadata only until then).
     explicit Document(QObject *parent = nullptr);
@@ -136,7 +137,9 @@ public:
         QString libUuid;
         Time position;
         Time duration;
-        PropertyHash properties;
+        // Set in this order after the defaults; a list rather than a hash: one block for a clip's few
+        // first values.
+        PropertyList properties;
     };
     using NewClips = QVector<NewClip>;
     // Makes many clips as one undo command, each as createClip would make it, with the document's

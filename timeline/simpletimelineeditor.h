@@ -175,7 +175,8 @@ private:
     QString createTransitionClip(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid, Time pos,
                                  Time size);
     // The values a new transition between the clips is born with, a random transition's draw made now.
-    QVariantHash newTransitionProperties(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid);
+    QVector<QPair<QString, QVariant>> newTransitionProperties(const DocClipPtr &left, const DocClipPtr &right,
+                                                              const QString &libUuid);
     QString transitionsTrack();
 
     QHash<QString, QVariantHash> m_transitionProperties;

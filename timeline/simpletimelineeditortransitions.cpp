@@ -190,17 +190,19 @@ void SimpleTimelineEditor::refitTransitions(const DocClipPtr &clip, Time newDura
     }
 }
 
-QVariantHash SimpleTimelineEditor::newTransitionProperties(const DocClipPtr &left, const DocClipPtr &right,
-                                                           const QString &libUuid)
+QVector<QPair<QString, QVariant>>
+SimpleTimelineEditor::newTransitionProperties(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid)
 {
     // The path, and a random transition's draw, are born with the clip: the creation's undo takes the
     // clip away with them, and "apply to all" makes no further command for each of its thousands of
     // edges.
-    QVariantHash properties;
-    properties.insert(ClipPropertyStore::keyText(PK::TransitionPath),
-                      QString(left->uuid() + QLatin1Char('_') + right->uuid()));
+    QVector<QPair<QString, QVariant>> properties;
+    properties.reserve(2);
+    properties.append(
+        {ClipPropertyStore::keyText(PK::TransitionPath), QString(left->uuid() + QLatin1Char('_') + right->uuid())});
     if (libUuid == RandomTransitionUuid && m_randomTransition)
-        properties.insert(ClipPropertyStore::keyText(PK::EffectProperties), transitionProperties(m_randomTransition()));
+        properties.append(
+            {ClipPropertyStore::keyText(PK::EffectProperties), transitionProperties(m_randomTransition())});
     return properties;
 }
 
@@ -212,8 +214,10 @@ QString SimpleTimelineEditor::transitionsTrack()
 QString SimpleTimelineEditor::createTransitionClip(const DocClipPtr &left, const DocClipPtr &right,
                                                    const QString &libUuid, Time pos, Time size)
 {
-    return m_document->createClip(Enums::TransitionClip, transitionsTrack(), libUuid, pos, size,
-                                  newTransitionProperties(left, right, libUuid));
+    Document::PropertyHash properties;
+    for (const auto &property : newTransitionProperties(left, right, libUuid))
+        properties.insert(property.first, property.second);
+    return m_document->createClip(Enums::TransitionClip, transitionsTrack(), libUuid, pos, size, properties);
 }
 
 void SimpleTimelineEditor::setTransition(const QString &clipUuid, const QString &libUuid)

@@ -122,7 +122,10 @@ TEST_F(ClipBatchCommands, UndoAndRedoOfABatchGiveTheStatesBeforeAndAfterIt)
     alike.createClip(Enums::VideoClip, alikeVideo, video.uuid, secs(30), Time());
     for (const Document::NewClip &clip : batch(unknown)) {
         const QString track = clip.type == Enums::AudioClip ? alikeAudio : alikeVideo;
-        alike.createClip(clip.type, track, clip.libUuid, clip.position, clip.duration, clip.properties);
+        Document::PropertyHash properties;
+        for (const auto &property : clip.properties)
+            properties.insert(property.first, property.second);
+        alike.createClip(clip.type, track, clip.libUuid, clip.position, clip.duration, properties);
     }
     EXPECT_EQ(layout(*doc, videoTrack), layout(alike, alikeVideo));
     EXPECT_EQ(layout(*doc, audioTrack), layout(alike, alikeAudio));
