@@ -118,7 +118,9 @@ bool sameUuid(const QString &a, const QString &b)
 }
 
 // Whether the entry at `slot` comes before the key: by time, then by uuid (without copying either).
-bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
+// Inlined wherever it is asked: a ripple asks it twice for every clip it moves, and the compiler, left
+// to itself, calls it once more places ask it.
+Q_ALWAYS_INLINE bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
 {
     const Time at = positions.at(slot);
     if (at != key.first)
@@ -127,7 +129,7 @@ bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int s
     return !uuid.isSharedWith(key.second) && uuid < key.second;
 }
 
-bool entryAfter(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
+Q_ALWAYS_INLINE bool entryAfter(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
 {
     const Time at = positions.at(slot);
     if (at != key.first)
