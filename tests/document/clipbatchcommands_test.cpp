@@ -224,3 +224,31 @@ TEST_F(ClipBatchCommands, ABatchThatChangesNothingIsNoStep)
     doc->deleteClips({});
     EXPECT_EQ(doc->undoStack()->count(), steps);
 }
+
+// The commands hold the clips they take off: an undone creation's clips and a standing deletion's go
+// with the command, and a clip deleted by one batch, brought back and deleted by another stays
+// with the one that stands.
+TEST_F(ClipBatchCommands, ClipsTakenOffGoWithTheirCommand)
+{
+    const QStringList made = doc->createClips({{Enums::PhotoClip, videoTrack, photo.uuid, Time(), secs(2), {}},
+                                               {Enums::PhotoClip, videoTrack, photo.uuid, secs(2), secs(2), {}}});
+    ASSERT_EQ(made.size(), 2);
+    QWeakPointer<DocClip> first = doc->clip(made.at(0)).toWeakRef();
+    QWeakPointer<DocClip> second = doc->clip(made.at(1)).toWeakRef();
+
+    doc->deleteClips({doc->clip(made.at(1))});
+    doc->undoStack()->undo();
+    doc->deleteClips({doc->clip(made.at(1))}); // drops the undone deletion
+    doc->undoStack()->undo();
+    ASSERT_EQ(doc->clip(made.at(1)), second.toStrongRef()) << "brought back by the deletion that stands";
+    doc->undoStack()->redo();
+    EXPECT_FALSE(second.isNull()) << "kept for the deletion's undo";
+
+    doc->undoStack()->undo(); // the deletion
+    doc->undoStack()->undo(); // the creation
+    EXPECT_FALSE(first.isNull()) << "kept for redo";
+    doc->setAspectRatio(1.0); // a new push drops both undone commands
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(doc->clipsOfTrackByPos(videoTrack).isEmpty());
+}
