@@ -3,7 +3,9 @@
 #include "document/annotatedlocker.h"
 #include "document/clippropertycommand.h"
 #include "document/createclipcommand.h"
+#include "document/createclipscommand.h"
 #include "document/deleteclipcommand.h"
+#include "document/deleteclipscommand.h"
 #include "document/docaspectcommand.h"
 #include "document/doctrack.h"
 #include "document/idocumenthost.h"
@@ -339,6 +341,33 @@ void Document::deleteClip(const DocClipPtr &held)
     m_undoStack->push(new DeleteClipCommand(this, held->type(), clipUuid, trackOfClip(clipUuid)));
 }
 
+QStringList Document::createClips(const NewClips &clips)
+{
+    // The same library item is most often asked for every clip: looked up once for a run of them.
+    bool any = false;
+    const NewClip *asked = nullptr;
+    for (const NewClip &clip : clips) {
+        if (!asked || clip.type != asked->type || clip.libUuid != asked->libUuid) {
+            asked = &clip;
+            any = libraryItemOfNewClip(clip.type, clip.libUuid).clipType != Enums::UndefinedClip;
+        }
+        if (any)
+            break;
+    }
+    if (!any)
+        return QStringList(); // nothing would be made: no undo step that does nothing
+    auto *command = new CreateClipsCommand(this, clips);
+    m_undoStack->push(command);
+    return command->clipUuids();
+}
+
+void Document::deleteClips(const QVector<DocClipPtr> &held)
+{
+    if (std::none_of(held.cbegin(), held.cend(), [](const DocClipPtr &clip) { return clip && clip->isInDocument(); }))
+        return; // nothing to delete, so no undo step
+    m_undoStack->push(new DeleteClipsCommand(this, held));
+}
+
 void Document::beginMacro(const QString &text)
 {
     m_undoStack->beginMacro(text);
@@ -443,6 +472,175 @@ void Document::forgetRemovedClip(const QString &clipUuid)
 {
     AnnotatedLocker locker(m_removedClipsLock, Access::Write);
     m_removedClips.remove(clipUuid);
+}
+
+QVector<DocClipPtr> Document::insertClips(const NewClips &clips)
+{
+    QVector<DocClipPtr> made(clips.size());
+    PlacedClips placed;
+    placed.reserve(clips.size());
+    MediaLibraryItem item;
+    const NewClip *asked = nullptr;
+    for (int index = 0; index < clips.size(); ++index) {
+        const NewClip &clip = clips.at(index);
+        if (!asked || clip.type != asked->type || clip.libUuid != asked->libUuid) {
+            asked = &clip;
+            item = libraryItemOfNewClip(clip.type, clip.libUuid);
+        }
+        if (item.clipType == Enums::UndefinedClip)
+            continue;
+        DocClipPtr created = DocClipPtr::create(clip.type, clip.trackUuid, item, clip.position, clip.duration);
+        for (const auto &property : clip.properties)
+            created->setProperty(property.first, property.second);
+        placed.append({created, clip.trackUuid});
+        made[index] = std::move(created);
+    }
+    if (!placed.isEmpty()) {
+        putInTables(placed);
+        announceClips(placed, false, true);
+    }
+    return made;
+}
+
+void Document::takeClipsOff(PlacedClips &clips, bool backwards)
+{
+    // The batch's command holds the clips it takes off and puts back itself: they are not kept among
+    // the removed clips, which only the commands that name a clip by its uuid need. The list is
+    // changed in place: a new list would let go of every clip of the old one, a write to each clip's
+    // count. Every table is changed in one pass over the clips, each clip's memory read once.
+    int kept = 0;
+    bool thumbnail = false;
+    {
+        AnnotatedLocker clipsLocker(m_clipsLock, Access::Write);
+        AnnotatedLocker tracksLocker(m_tracksLock, Access::Write);
+        TrackClips onTrack;
+        PosOrderBatch orders(*this);
+        for (int index = 0; index < clips.size(); ++index) {
+            PlacedClip &each = clips[index];
+            const DocClipPtr &clip = each.clip;
+            // The flag is set under the clips lock as the clip enters or leaves m_clips.
+            if (!clip || !clip->isInDocument())
+                continue;
+            const QString &uuid = clip->heldUuid();
+            m_clips.remove(uuid);
+            clip->setInDocument(false);
+            thumbnail = thumbnail || holdsThumbnail(*clip);
+            const auto placed = m_clipTracks.find(uuid);
+            if (placed != m_clipTracks.end()) {
+                if (!each.trackUuid.isSharedWith(placed.value()))
+                    each.trackUuid = placed.value();
+                trackClipsLocked(onTrack, each.trackUuid, false).remove(uuid);
+                orders.remove(each.trackUuid, *clip);
+                m_clipTracks.erase(placed);
+            } else {
+                each.trackUuid.clear();
+            }
+            m_trackEnds.remove(uuid);
+            if (kept != index)
+                clips[kept] = std::move(each);
+            ++kept;
+        }
+        clips.erase(clips.begin() + kept, clips.end());
+        dropEmptiedTrackClipsLocked(clips);
+        orders.apply();
+    }
+    m_durationsPending = true;
+    if (thumbnail)
+        scheduleThumbnailUpdate();
+    announceClips(clips, backwards, false);
+}
+
+void Document::putClipsBack(const PlacedClips &clips, bool backwards)
+{
+    PlacedClips back;
+    back.reserve(clips.size());
+    for (const PlacedClip &each : clips) {
+        if (each.clip && !each.clip->isInDocument())
+            back.append(each);
+    }
+    if (back.isEmpty())
+        return;
+    // A track emptied and deleted meanwhile comes back at its former place, as the same object.
+    const QString *lastTrack = nullptr;
+    for (const PlacedClip &each : qAsConst(back)) {
+        if (lastTrack && *lastTrack == each.trackUuid)
+            continue;
+        lastTrack = &each.trackUuid;
+        addTrack(trackTypeForClipType(each.clip->type()), each.trackUuid, -1);
+    }
+    putInTables(back);
+    announceClips(back, backwards, true);
+}
+
+QSet<QString> &Document::trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding)
+{
+    if (!cursor.set || !(cursor.track.isSharedWith(trackUuid) || cursor.track == trackUuid)) {
+        cursor.track = trackUuid;
+        cursor.set = &m_trackClips[trackUuid];
+        if (adding)
+            cursor.set->reserve(cursor.set->size() + cursor.room);
+    }
+    return *cursor.set;
+}
+
+void Document::dropEmptiedTrackClipsLocked(const PlacedClips &clips)
+{
+    const QString *lastTrack = nullptr;
+    for (const PlacedClip &each : clips) {
+        if (lastTrack && *lastTrack == each.trackUuid)
+            continue;
+        lastTrack = &each.trackUuid;
+        const auto onTrack = m_trackClips.find(each.trackUuid);
+        if (onTrack != m_trackClips.end() && onTrack->isEmpty())
+            m_trackClips.erase(onTrack);
+    }
+}
+
+void Document::putInTables(const PlacedClips &clips)
+{
+    // The clips are new or were taken off: none has a place to leave first. Every table is changed
+    // in one pass over the clips, each clip's memory read once.
+    bool thumbnail = false;
+    {
+        AnnotatedLocker clipsLocker(m_clipsLock, Access::Write);
+        AnnotatedLocker tracksLocker(m_tracksLock, Access::Write);
+        m_clips.reserve(m_clips.size() + clips.size());
+        m_clipTracks.reserve(m_clipTracks.size() + clips.size());
+        TrackClips onTrack;
+        onTrack.room = clips.size();
+        PosOrderBatch orders(*this);
+        for (const PlacedClip &each : clips) {
+            const QString &uuid = each.clip->heldUuid();
+            m_clips.insert(uuid, each.clip);
+            each.clip->setInDocument(true);
+            m_clipTracks.insert(uuid, each.trackUuid);
+            trackClipsLocked(onTrack, each.trackUuid, true).insert(uuid);
+            orders.add(each.trackUuid, each.clip);
+            m_trackEnds.set(uuid, each.trackUuid, each.clip->clipEnd());
+            thumbnail = thumbnail || holdsThumbnail(*each.clip);
+        }
+        orders.apply();
+    }
+    m_durationsPending = true;
+    if (thumbnail)
+        scheduleThumbnailUpdate();
+}
+
+void Document::announceClips(const PlacedClips &clips, bool backwards, bool added)
+{
+    // Nothing to build the announcements for when nobody listens (an edit made before any view).
+    static const QMetaMethod addedSignal = QMetaMethod::fromSignal(&Document::clipAdded);
+    static const QMetaMethod deletedSignal = QMetaMethod::fromSignal(&Document::clipDeleted);
+    if (!isSignalConnected(added ? addedSignal : deletedSignal))
+        return;
+    const int count = clips.size();
+    for (int step = 0; step < count; ++step) {
+        const PlacedClip &each = clips.at(backwards ? count - 1 - step : step);
+        if (added)
+            Q_EMIT clipAdded(each.clip->heldUuid(), each.trackUuid);
+        else
+            Q_EMIT clipDeleted(each.clip->heldUuid(), each.trackUuid);
+    }
 }
 
 void Document::applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value)

@@ -23,6 +23,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <vector>
+
 class DocTrack;
 class MediaLibraryModel;
 class QTimer;
@@ -51,6 +53,7 @@ class Document : public QObject
     Q_OBJECT
 public:
     using PropertyHash = QHash<QString, QVariant>;
+    using PropertyList = QVector<QPair<QString, QVariant>>;
 
     // An empty document whose parts the project file reader fills (metadata only until then).
     explicit Document(QObject *parent = nullptr);
@@ -126,6 +129,29 @@ public:
     // The same for a clip the caller holds, without a look-up of its uuid among every clip; nothing
     // when the clip is not in the document.
     void deleteClip(const DocClipPtr &held);
+    // A clip made by createClips.
+    struct NewClip
+    {
+        Enums::ClipType type = Enums::UndefinedClip;
+        QString trackUuid;
+        QString libUuid;
+        Time position;
+        Time duration;
+        // Set in this order after the defaults; a list rather than a hash: one block for a clip's few
+        // first values.
+        PropertyList properties;
+    };
+    using NewClips = QVector<NewClip>;
+    // Makes many clips as one undo command, each as createClip would make it, with the document's
+    // tables changed once for all of them (an edit that joins every scene of a long project makes
+    // thousands). The uuids in the order asked, an empty one for a clip whose library item is unknown;
+    // nothing is pushed when no clip can be made. The clips are announced one by one in the order
+    // given once all of them are in: a view that places a clip by its track's order expects them in
+    // that order.
+    QStringList createClips(const NewClips &clips);
+    // Deletes every held clip that is in the document as one undo command, announced in the order
+    // given; nothing is pushed when none is.
+    void deleteClips(const QVector<DocClipPtr> &held);
     // Frames one clip, or with an empty uuid every clip of the main video track, by a preset, as one
     // undo step ("Изменение кадрирования"); pushes nothing when the framing already matches.
     static void applyCropPreset(Document *document, const QString &clipUuid, CropLogic::CropPreset preset);
@@ -163,6 +189,22 @@ public:
     void removeClip(const QString &clipUuid);
     void restoreClip(const QString &clipUuid, const QString &trackUuid);
     void forgetRemovedClip(const QString &clipUuid);
+    // The steps of the commands of many clips: each changes every table once for the whole batch,
+    // under each lock once, and announces the clips one by one afterwards, in the order of the list
+    // (from its end when `backwards`). A clip and the track it stands on (or stood on).
+    struct PlacedClip
+    {
+        DocClipPtr clip;
+        QString trackUuid;
+    };
+    using PlacedClips = QVector<PlacedClip>;
+    // The clips made, in the order asked; a null one for a clip whose library item is unknown.
+    QVector<DocClipPtr> insertClips(const NewClips &clips);
+    // Takes those of the clips that are in the document off their tracks; the list keeps the ones
+    // taken, in its order, each with the track it stood on (the tracks it held are not read).
+    void takeClipsOff(PlacedClips &clips, bool backwards);
+    // Puts clips taken off back on their tracks (a track deleted meanwhile comes back).
+    void putClipsBack(const PlacedClips &clips, bool backwards);
     void applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value);
     // The same for the clip itself, which is left alone when it is not in the document.
     void applyClipProperty(const DocClipPtr &clip, const QString &key, const QVariant &value);
@@ -302,6 +344,23 @@ private:
     // The same for a clip the caller holds: whether it is in the document the clip knows itself, so
     // its uuid is not looked up among every clip.
     void updateDurationsOfClip(const DocClipPtr &held);
+    // Puts a batch of clips in the tables (clips, placements, track ends, kept orders) in one pass over
+    // them, under the locks once.
+    void putInTables(const PlacedClips &clips);
+    // Whether any of the clips holds the project's first picture.
+    static bool holdsThumbnail(const DocClip &clip) { return clip.isVisual() && clip.clipPos().isZero(); }
+    // The set of a track's clips for a run of clips on one track, found once for the run.
+    struct TrackClips
+    {
+        QString track;
+        QSet<QString> *set = nullptr;
+        int room = 0; // made in the set when adding
+    };
+    QSet<QString> &trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding);
+    // Drops the sets of the batch's tracks that it emptied.
+    void dropEmptiedTrackClipsLocked(const PlacedClips &clips);
+    // Announces a batch added or taken off, one clip at a time.
+    void announceClips(const PlacedClips &clips, bool backwards, bool added);
     // Derives both durations from the recorded track ends, deletes emptied voice-over and subtitle
     // tracks and announces what changed.
     void publishDurations();
@@ -318,8 +377,45 @@ private:
     void removeFromPosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time position);
     // The same for one clip moved, in place when it keeps its place in the order.
     void movePosCacheLocked(const QString &trackUuid, const QString &clipUuid, Time from, Time to);
-    // The track whose kept order the last of a run of moves changed, so that a ripple finds it once.
     struct PosOrder;
+    // The same for many clips added or removed at once: the batch notes each clip as its one pass over
+    // the clips meets it, and each kept order is then rebuilt once, in one pass over it, instead of
+    // shifted once a clip. The callers hold m_tracksLock for writing from the first note to apply().
+    class PosOrderBatch
+    {
+    public:
+        explicit PosOrderBatch(Document &document)
+            : m_document(document)
+        {
+        }
+        // The clip and its uuid stay alive until apply().
+        void add(const QString &trackUuid, const DocClipPtr &clip);
+        void remove(const QString &trackUuid, const DocClip &clip);
+        void apply();
+
+    private:
+        struct Added
+        {
+            Time position;
+            const DocClipPtr *clip;
+            int slot; // where it goes in the order as it stands
+        };
+        struct Track
+        {
+            QString uuid;
+            PosOrder *order = nullptr; // none kept
+            std::vector<Added> added;
+            std::vector<bool> removed;
+            bool anyRemoved = false;
+        };
+        Track &track(const QString &trackUuid);
+        void merge(Track &track);
+
+        Document &m_document;
+        std::vector<Track> m_tracks;
+        Track *m_last = nullptr;
+    };
+    // The track whose kept order the last of a run of moves changed, so that a ripple finds it once.
     struct PosOrderCursor
     {
         const QString *track = nullptr;

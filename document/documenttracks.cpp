@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace PK = PropertyKeys;
 
@@ -117,7 +118,9 @@ bool sameUuid(const QString &a, const QString &b)
 }
 
 // Whether the entry at `slot` comes before the key: by time, then by uuid (without copying either).
-bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
+// Inlined wherever it is asked: a ripple asks it twice for every clip it moves, and the compiler, left
+// to itself, calls it once more places ask it.
+Q_ALWAYS_INLINE bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
 {
     const Time at = positions.at(slot);
     if (at != key.first)
@@ -126,7 +129,7 @@ bool entryBefore(const QVector<Time> &positions, const QStringList &uuids, int s
     return !uuid.isSharedWith(key.second) && uuid < key.second;
 }
 
-bool entryAfter(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
+Q_ALWAYS_INLINE bool entryAfter(const QVector<Time> &positions, const QStringList &uuids, int slot, const PosKey &key)
 {
     const Time at = positions.at(slot);
     if (at != key.first)
@@ -304,6 +307,139 @@ void Document::removeFromPosCacheLocked(const QString &trackUuid, const QString 
     cached->positions.remove(slot);
     cached->uuids.removeAt(slot);
     cached->clips.remove(slot);
+}
+
+namespace {
+
+// Keeps the entries of a list not marked, in their order, moved rather than copied (a copy of a uuid
+// or a clip pointer writes to its count, a cache miss for each entry of a long track).
+template<typename List> void dropMarked(List &list, const std::vector<bool> &marked)
+{
+    int to = 0;
+    for (int from = 0; from < list.size(); ++from) {
+        if (marked[size_t(from)])
+            continue;
+        if (to != from)
+            list[to] = std::move(list[from]);
+        ++to;
+    }
+    list.erase(list.begin() + to, list.end());
+}
+
+} // namespace
+
+Document::PosOrderBatch::Track &Document::PosOrderBatch::track(const QString &trackUuid)
+{
+    if (m_last && sameUuid(m_last->uuid, trackUuid))
+        return *m_last;
+    auto found = std::find_if(m_tracks.begin(), m_tracks.end(),
+                              [&](const Track &each) { return sameUuid(each.uuid, trackUuid); });
+    if (found == m_tracks.end()) {
+        // A batch has a few tracks at most: the list never grows while a pointer into it is used.
+        m_tracks.reserve(8);
+        Track entry;
+        entry.uuid = trackUuid;
+        const auto cached = m_document.m_clipsByPosCache.find(trackUuid);
+        if (cached != m_document.m_clipsByPosCache.end())
+            entry.order = &cached.value();
+        m_tracks.push_back(std::move(entry));
+        found = m_tracks.end() - 1;
+    }
+    m_last = &*found;
+    return *m_last;
+}
+
+void Document::PosOrderBatch::add(const QString &trackUuid, const DocClipPtr &clip)
+{
+    Track &entry = track(trackUuid);
+    if (entry.order)
+        entry.added.push_back({clip->clipPos(), &clip, 0});
+}
+
+void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &clip)
+{
+    Track &entry = track(trackUuid);
+    if (!entry.order)
+        return;
+    const PosOrder &order = *entry.order;
+    const QString &uuid = clip.heldUuid();
+    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(clip.clipPos(), uuid));
+    if (slot >= order.uuids.size() || !sameUuid(order.uuids.at(slot), uuid)) {
+        // The clip is not where its position puts it: the order is sorted again when next asked.
+        m_document.m_clipsByPosCache.remove(entry.uuid);
+        entry.order = nullptr;
+        return;
+    }
+    if (!entry.anyRemoved)
+        entry.removed.assign(size_t(order.positions.size()), false);
+    entry.anyRemoved = true;
+    entry.removed[size_t(slot)] = true;
+}
+
+void Document::PosOrderBatch::apply()
+{
+    ++m_document.m_cacheEpoch;
+    for (Track &entry : m_tracks) {
+        if (!entry.order)
+            continue;
+        if (entry.anyRemoved) {
+            dropMarked(entry.order->positions, entry.removed);
+            dropMarked(entry.order->uuids, entry.removed);
+            dropMarked(entry.order->clips, entry.removed);
+        }
+        if (!entry.added.empty())
+            merge(entry);
+    }
+    m_tracks.clear();
+    m_last = nullptr;
+}
+
+void Document::PosOrderBatch::merge(Track &entry)
+{
+    std::vector<Added> &added = entry.added;
+    std::stable_sort(added.begin(), added.end(), [](const Added &a, const Added &b) {
+        if (a.position != b.position)
+            return a.position < b.position;
+        return (*a.clip)->heldUuid() < (*b.clip)->heldUuid();
+    });
+    PosOrder &order = *entry.order;
+    for (Added &each : added)
+        each.slot = posOrderSlot(order.positions, order.uuids, PosKey(each.position, (*each.clip)->heldUuid()));
+    if (added.front().slot == order.positions.size()) {
+        // All of them after the last clip it holds (clips made in their order): appended in place.
+        const int count = order.positions.size() + int(added.size());
+        order.positions.reserve(count);
+        order.uuids.reserve(count);
+        order.clips.reserve(count);
+        for (const Added &each : added) {
+            order.positions.append(each.position);
+            order.uuids.append((*each.clip)->heldUuid());
+            order.clips.append(*each.clip);
+        }
+        return;
+    }
+    // One merge of the order with the new clips, the order's entries moved across.
+    const int count = order.positions.size() + int(added.size());
+    PosOrder merged;
+    merged.positions.reserve(count);
+    merged.uuids.reserve(count);
+    merged.clips.reserve(count);
+    int from = 0;
+    const auto takeUpTo = [&](int slot) {
+        for (; from < slot; ++from) {
+            merged.positions.append(order.positions.at(from));
+            merged.uuids.append(std::move(order.uuids[from]));
+            merged.clips.append(std::move(order.clips[from]));
+        }
+    };
+    for (const Added &each : added) {
+        takeUpTo(each.slot);
+        merged.positions.append(each.position);
+        merged.uuids.append((*each.clip)->heldUuid());
+        merged.clips.append(*each.clip);
+    }
+    takeUpTo(order.positions.size());
+    order = std::move(merged);
 }
 
 void Document::placeClipLocked(const QString &clipUuid, const QString &trackUuid)

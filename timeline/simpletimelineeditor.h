@@ -174,6 +174,10 @@ private:
                     const QVector<Join> &joins);
     QString createTransitionClip(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid, Time pos,
                                  Time size);
+    // The values a new transition between the clips is born with, a random transition's draw made now.
+    QVector<QPair<QString, QVariant>> newTransitionProperties(const DocClipPtr &left, const DocClipPtr &right,
+                                                              const QString &libUuid);
+    QString transitionsTrack();
 
     QHash<QString, QVariantHash> m_transitionProperties;
     QHash<QString, Time> m_defaultDurations;

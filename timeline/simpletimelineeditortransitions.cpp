@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace PK = PropertyKeys;
 
 const QString SimpleTimelineEditor::NoTransitionUuid = QStringLiteral("{70bf0ef1-45c0-400d-a8d8-e9a6f69cd34b}");
@@ -188,19 +190,34 @@ void SimpleTimelineEditor::refitTransitions(const DocClipPtr &clip, Time newDura
     }
 }
 
-QString SimpleTimelineEditor::createTransitionClip(const DocClipPtr &left, const DocClipPtr &right,
-                                                   const QString &libUuid, Time pos, Time size)
+QVector<QPair<QString, QVariant>>
+SimpleTimelineEditor::newTransitionProperties(const DocClipPtr &left, const DocClipPtr &right, const QString &libUuid)
 {
-    const QString transitionsTrack = m_document->transitionsTrackAbove(m_document->mainVideoTrack(false));
     // The path, and a random transition's draw, are born with the clip: the creation's undo takes the
     // clip away with them, and "apply to all" makes no further command for each of its thousands of
     // edges.
-    Document::PropertyHash properties;
-    properties.insert(ClipPropertyStore::keyText(PK::TransitionPath),
-                      QString(left->uuid() + QLatin1Char('_') + right->uuid()));
+    QVector<QPair<QString, QVariant>> properties;
+    properties.reserve(2);
+    properties.append(
+        {ClipPropertyStore::keyText(PK::TransitionPath), QString(left->uuid() + QLatin1Char('_') + right->uuid())});
     if (libUuid == RandomTransitionUuid && m_randomTransition)
-        properties.insert(ClipPropertyStore::keyText(PK::EffectProperties), transitionProperties(m_randomTransition()));
-    return m_document->createClip(Enums::TransitionClip, transitionsTrack, libUuid, pos, size, properties);
+        properties.append(
+            {ClipPropertyStore::keyText(PK::EffectProperties), transitionProperties(m_randomTransition())});
+    return properties;
+}
+
+QString SimpleTimelineEditor::transitionsTrack()
+{
+    return m_document->transitionsTrackAbove(m_document->mainVideoTrack(false));
+}
+
+QString SimpleTimelineEditor::createTransitionClip(const DocClipPtr &left, const DocClipPtr &right,
+                                                   const QString &libUuid, Time pos, Time size)
+{
+    Document::PropertyHash properties;
+    for (const auto &property : newTransitionProperties(left, right, libUuid))
+        properties.insert(property.first, property.second);
+    return m_document->createClip(Enums::TransitionClip, transitionsTrack(), libUuid, pos, size, properties);
 }
 
 void SimpleTimelineEditor::setTransition(const QString &clipUuid, const QString &libUuid)
@@ -485,8 +502,32 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         }
     }
     shiftAll(scenes, transitions);
-    // Removing, the edges go from the last one back: the transitions' kept order (a ripple keeps one)
-    // then loses its last entry each time, where its first would move every entry after it along.
+    // The new transitions are made together, in the edges' order (a random transition's draw is made
+    // in that order too), as one command that changes the document's tables once; so are the old ones
+    // deleted, after the edges no longer name them.
+    Document::NewClips asked;
+    QVector<int> askedBy; // the plan each new transition is for
+    QString track;
+    for (int i = 0; i < plans.size(); ++i) {
+        const EdgePlan &plan = plans.at(i);
+        if ((plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create) && track.isEmpty())
+            track = transitionsTrack();
+        if (plan.kind == EdgePlan::Replace) {
+            asked.append({Enums::TransitionClip, track, libUuid, plan.transition->clipPos(),
+                          plan.transition->clipDuration(), newTransitionProperties(plan.left, plan.right, libUuid)});
+            askedBy.append(i);
+        } else if (plan.kind == EdgePlan::Create) {
+            const Time end = plan.left->clipEnd();
+            asked.append({Enums::TransitionClip, track, libUuid, end - plan.size, plan.size,
+                          newTransitionProperties(plan.left, plan.right, libUuid)});
+            askedBy.append(i);
+        }
+    }
+    QStringList made = asked.isEmpty() ? QStringList() : m_document->createClips(asked);
+    asked.clear();
+    QVector<QString> createdFor(plans.size());
+    for (int at = 0; at < made.size(); ++at)
+        createdFor[askedBy.at(at)] = std::move(made[at]);
     const auto sceneInTurn = [&](int step) { return sceneAt(removing ? clips.size() - 1 - step : step); };
     const QString rightKey = ClipPropertyStore::keyText(PK::RightTransition);
     const QString leftKey = ClipPropertyStore::keyText(PK::LeftTransition);
@@ -494,10 +535,13 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     const QVariant none = QVariant::fromValue(TransitionInfo{Time(0), {}, {}});
     ClipPropertiesCommand::Changes edges;
     edges.reserve(2 * plans.size());
+    // The transitions taken off, in the order they are deleted: from the last one back.
     QVector<DocClipPtr> replaced;
     for (int step = 0; step < plans.size(); ++step) {
         DocClip::prefetchAhead(sceneInTurn, step, clips.size());
-        const EdgePlan &plan = plans.at(removing ? plans.size() - 1 - step : step);
+        const int index = removing ? plans.size() - 1 - step : step;
+        const EdgePlan &plan = plans.at(index);
+        const QString &created = createdFor.at(index);
         switch (plan.kind) {
         case EdgePlan::Nothing:
             break;
@@ -507,8 +551,6 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             replaced.append(plan.transition);
             break;
         case EdgePlan::Replace: {
-            const QString created = createTransitionClip(plan.left, plan.right, libUuid, plan.transition->clipPos(),
-                                                         plan.transition->clipDuration());
             if (created.isEmpty())
                 break;
             TransitionInfo a = transitionOf(plan.left, PK::RightTransition);
@@ -521,10 +563,9 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             break;
         }
         case EdgePlan::Create: {
-            const Time end = plan.left->clipEnd();
-            const QString created = createTransitionClip(plan.left, plan.right, libUuid, end - plan.size, plan.size);
             if (created.isEmpty()) {
                 // As a single edge would: the clips after it go back to where they were.
+                const Time end = plan.left->clipEnd();
                 rippleFrom(trackUuid, end - plan.size, plan.size, {plan.left->uuid()});
                 break;
             }
@@ -538,13 +579,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     }
     if (!edges.isEmpty())
         m_document->undoStack()->push(new ClipPropertiesCommand(m_document, changeTransitionText(), std::move(edges)));
-    // The transitions taken off go from the last one back, for the same reason (removing, the edges
-    // came in that order already).
-    const auto inTurn = [&](int step) -> const DocClipPtr & {
-        return replaced.at(removing ? step : replaced.size() - 1 - step);
-    };
-    for (int step = 0; step < replaced.size(); ++step) {
-        DocClip::prefetchAhead([&](int ahead) { return inTurn(ahead).data(); }, step, replaced.size());
-        m_document->deleteClip(inTurn(step));
-    }
+    if (!removing)
+        std::reverse(replaced.begin(), replaced.end());
+    m_document->deleteClips(replaced);
 }
