@@ -36,7 +36,8 @@ chainreadahead::Slot *chainreadahead::add(std::unique_ptr<clipchain> chain, int 
     }
     // One worker a chain, up to the limit: the workers outlive the chains that made them start.
     if (m_workers.size() < std::min<std::size_t>(m_slots.size(), MaxWorkers)) {
-        m_workers.emplace_back([this] { run(); });
+        // kv-thread-owner: stop, which the destructor calls, joins every worker without a time-out
+        m_workers.push_back(std::thread([this] { run(); }));
         pthread_setname_np(m_workers.back().native_handle(), "kv-audio-ahead");
     }
     m_work.notify_one();

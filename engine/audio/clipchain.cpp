@@ -64,8 +64,8 @@ void clipchain::fill(float *target, Blocks &fed)
     int pushes = 0;
     while (filled < FramesPerBuffer) {
         if (m_graph->available() > 0) {
-            filled += m_graph->pull(target + std::size_t(filled) * std::size_t(m_outputChannels),
-                                    FramesPerBuffer - filled);
+            filled +=
+                m_graph->pull(target + std::size_t(filled) * std::size_t(m_outputChannels), FramesPerBuffer - filled);
             continue;
         }
         if (pushes++ >= MaxPushesPerBuffer)
