@@ -92,6 +92,9 @@ chainreadahead::Buffer chainreadahead::take(Slot *slot)
     while (slot->ready.empty()) {
         if (!slot->filling) {
             fillOne(*slot, locker);
+            // A worker may have passed the chain over while it was filled here.
+            if (slot->refill)
+                m_work.notify_one();
             break;
         }
         m_filled.wait(locker);
@@ -184,9 +187,6 @@ void chainreadahead::fillOne(Slot &slot, std::unique_lock<std::mutex> &lock)
     if (slot.ready.size() >= std::size_t(Ahead))
         slot.refill = false;
     m_filled.notify_all();
-    // A worker may have passed the chain over while the owner filled it.
-    if (slot.refill)
-        m_work.notify_one();
 }
 
 void chainreadahead::waitUntilIdleLocked(Slot &slot, std::unique_lock<std::mutex> &lock)
