@@ -15,6 +15,8 @@ struct chainreadahead::Slot
     bool held = false;
     // Wanted by the workers: set when the ready buffers fall to RefillAt, cleared at Ahead.
     bool refill = true;
+    // The ready buffers the owner waits for in take; 0 when it does not.
+    std::size_t awaited = 0;
 };
 
 chainreadahead::chainreadahead() = default;
@@ -89,15 +91,19 @@ std::unique_ptr<clipchain> chainreadahead::remove(Slot *slot)
 chainreadahead::Buffer chainreadahead::take(Slot *slot)
 {
     std::unique_lock<std::mutex> locker(m_lock);
-    while (slot->ready.empty()) {
-        if (!slot->filling) {
-            fillOne(*slot, locker);
-            // A worker may have passed the chain over while it was filled here.
-            if (slot->refill)
-                m_work.notify_one();
-            break;
-        }
-        m_filled.wait(locker);
+    if (slot->ready.empty() && !slot->filling) {
+        fillOne(*slot, locker);
+        // A worker may have passed the chain over while it was filled here.
+        if (slot->refill)
+            m_work.notify_one();
+    } else if (slot->ready.empty()) {
+        // The chain holds the mix back: woken once for several buffers rather than for each. The
+        // workers go on filling it (it wants filling up to Ahead), so they come.
+        slot->awaited = RefillAt;
+        m_ownerWaits = true;
+        m_filled.wait(locker, [slot] { return slot->ready.size() >= slot->awaited; });
+        m_ownerWaits = false;
+        slot->awaited = 0;
     }
     Buffer buffer = std::move(slot->ready.front());
     slot->ready.pop_front();
@@ -137,7 +143,9 @@ void chainreadahead::stop()
 void chainreadahead::waitUntilIdle()
 {
     std::unique_lock<std::mutex> locker(m_lock);
+    m_ownerWaits = true;
     m_filled.wait(locker, [this] { return m_workers.empty() || (!nextToFillLocked() && !anyFillingLocked()); });
+    m_ownerWaits = false;
 }
 
 void chainreadahead::run()
@@ -186,12 +194,15 @@ void chainreadahead::fillOne(Slot &slot, std::unique_lock<std::mutex> &lock)
     slot.ready.push_back(std::move(buffer));
     if (slot.ready.size() >= std::size_t(Ahead))
         slot.refill = false;
-    m_filled.notify_all();
+    if (m_ownerWaits && slot.ready.size() >= slot.awaited)
+        m_filled.notify_all();
 }
 
 void chainreadahead::waitUntilIdleLocked(Slot &slot, std::unique_lock<std::mutex> &lock)
 {
+    m_ownerWaits = true;
     m_filled.wait(lock, [&slot] { return !slot.filling; });
+    m_ownerWaits = false;
 }
 
 void chainreadahead::clearAheadLocked(Slot &slot, clipchain::Blocks *again)

@@ -80,6 +80,8 @@ private:
     std::condition_variable m_filled; // a fill ended
     std::vector<std::unique_ptr<Slot>> m_slots;
     bool m_stopping = false;
+    // The owner waits on m_filled: a fill that ends tells it only then.
+    bool m_ownerWaits = false;
     // Started and joined by the owner.
     std::vector<std::thread> m_workers;
 };
