@@ -18,7 +18,8 @@
 // RefillAt a worker fills it up again, so a worker wakes once for several buffers. A chain's buffers
 // are made one after the other from the chain's own state, in the order the mixer takes them, so
 // what the mixer gets never depends on which thread filled a buffer or when. When no buffer is
-// ready and no worker is filling the chain, the mixer fills it itself.
+// ready and no worker is filling the chain, the mixer fills it itself; when one is, the mixer waits
+// for RefillAt of them, so that it too wakes once for several.
 //
 // A chain changes only while held: hold waits for a fill in progress to end and keeps the workers
 // off it, and what was filled ahead is dropped, its graph input kept to be fed again (Replay) when
