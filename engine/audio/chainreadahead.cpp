@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+constexpr std::size_t MaxSpareBlocksPerBuffer = 4;
+
+} // namespace
+
 struct chainreadahead::Slot
 {
     std::unique_ptr<clipchain> chain;
@@ -116,6 +122,10 @@ chainreadahead::Buffer chainreadahead::take(Slot *slot)
 
 void chainreadahead::giveBack(Slot *slot, Buffer buffer)
 {
+    // A buffer usually took a block or three; one that took many (a graph that gave nothing while
+    // fed) keeps no more of them than that as storage.
+    if (buffer.fed.size() > MaxSpareBlocksPerBuffer)
+        buffer.fed.resize(MaxSpareBlocksPerBuffer);
     std::lock_guard<std::mutex> locker(m_lock);
     // The buffers in use at once: those ready, the one being filled and the one being mixed.
     if (slot->spare.size() < std::size_t(Ahead) + 2)
