@@ -32,8 +32,8 @@
 class chainreadahead
 {
 public:
-    static constexpr int Ahead = 8;
-    static constexpr int RefillAt = 4;
+    static constexpr int Ahead = 16;
+    static constexpr int RefillAt = 8;
     static constexpr int MaxWorkers = 4;
 
     struct Buffer
