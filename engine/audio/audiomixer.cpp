@@ -4,6 +4,8 @@
 #include "document/document.h"
 #include "engine/audio/audioeffect.h"
 #include "engine/audio/audiofiltertext.h"
+#include "engine/audio/chainreadahead.h"
+#include "engine/audio/clipchain.h"
 #include "engine/audio/createaudioreader.h"
 #include "engine/audio/iaudioreader.h"
 #include "engine/audio/tempostretch.h"
@@ -15,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace PK = PropertyKeys;
 
@@ -46,7 +47,10 @@ audiomixer::audiomixer(bool sixteenBitOutput)
 {
 }
 
-audiomixer::~audiomixer() = default;
+audiomixer::~audiomixer()
+{
+    clearChains();
+}
 
 Time audiomixer::soundEnd(const Document *document)
 {
@@ -60,16 +64,14 @@ Time audiomixer::soundEnd(const Document *document)
 
 void audiomixer::setFormat(const audioformat &format)
 {
+    // The chains' graphs and buffers are made for the mixing format.
+    clearChains();
     m_format = audioformat::floatFormat(format.channels, format.channelLayout, format.sampleRate);
-    m_mixScratch.reset();
-    m_readScratch.reset();
-    m_readScratchBytes = 0;
-    m_silence.reset();
-    m_silenceBytes = 0;
 }
 
 void audiomixer::clearChains()
 {
+    m_ahead.stop();
     m_chains.clear();
     m_spareReaders.clear();
 }
@@ -101,21 +103,20 @@ audiosamplePtr audiomixer::mix(Document *document, Time position, const QString 
     // video clip ends.
     const auto primary = m_chains.find(m_scene.primaryClip());
     const bool ducking = m_duckingOn || m_duckingHold > 0;
-    for (auto it = m_chains.begin(); it != m_chains.end(); ++it) {
-        if (!ensureScratch(it->second.reader.get()))
-            return nullptr;
+    if (primary != m_chains.end()) {
+        chainreadahead::Buffer filled = m_ahead.take(primary->second.slot);
+        std::memcpy(buffer, filled.samples.data(), std::min(bytes, filled.samples.size() * sizeof(float)));
+        m_ahead.giveBack(primary->second.slot, std::move(filled));
     }
-    if (primary != m_chains.end())
-        fill(primary->second, buffer);
     for (auto it = m_chains.begin(); it != m_chains.end(); ++it) {
         if (it == primary)
             continue;
-        std::memset(m_mixScratch.get(), 0, bytes);
-        fill(it->second, m_mixScratch.get());
+        chainreadahead::Buffer filled = m_ahead.take(it->second.slot);
         if (ducking)
-            mixDucked(buffer, m_mixScratch.get(), m_duckingOn);
+            mixDucked(buffer, filled.samples.data(), m_duckingOn);
         else
-            mixInto(buffer, m_mixScratch.get());
+            mixInto(buffer, filled.samples.data());
+        m_ahead.giveBack(it->second.slot, std::move(filled));
     }
     if (m_sixteenBitOutput)
         convertToSixteenBit(*sample);
@@ -145,24 +146,23 @@ void audiomixer::updateChains(Document *document, Time position)
             ++it;
             continue;
         }
-        if (it->second.reader)
-            m_spareReaders.push_back(std::move(it->second.reader));
-        it = m_chains.erase(it);
+        it = dropChain(it, true);
     }
 
     const Time end = soundEnd(document);
     for (const QString &uuid : audible) {
         const DocClipPtr clip = m_scene.activeClips().value(uuid);
         ClipTiming timing;
+        const auto chain = m_chains.find(uuid);
         if (!clip || !timingOf(*clip, position, end, &timing)) {
-            m_chains.erase(uuid);
+            if (chain != m_chains.end())
+                dropChain(chain, false);
             continue;
         }
-        const auto chain = m_chains.find(uuid);
         if (chain == m_chains.end())
             buildChain(*clip, timing);
         else if (!refreshChain(chain->second, timing))
-            m_chains.erase(chain); // built anew with the next buffer
+            dropChain(chain, false); // built anew with the next buffer
     }
     m_seeked = false;
     m_spareReaders.clear();
@@ -218,6 +218,15 @@ std::unique_ptr<IAudioReader> audiomixer::takeReader(const QString &path)
     return createAudioReader(path);
 }
 
+std::map<QString, audiomixer::Chain>::iterator audiomixer::dropChain(std::map<QString, Chain>::iterator chain,
+                                                                     bool keepReader)
+{
+    std::unique_ptr<clipchain> dropped = m_ahead.remove(chain->second.slot);
+    if (keepReader && dropped && dropped->reader())
+        m_spareReaders.push_back(dropped->takeReader());
+    return m_chains.erase(chain);
+}
+
 void audiomixer::buildChain(const DocClip &clip, const ClipTiming &timing)
 {
     const QString path = clip.filePath();
@@ -230,12 +239,13 @@ void audiomixer::buildChain(const DocClip &clip, const ClipTiming &timing)
     std::unique_ptr<IAudioReader> reader = takeReader(path);
     if (!reader)
         return; // tried again with the next buffer
-    Chain chain;
-    chain.properties = timing.properties;
-    chain.reader = std::move(reader);
-    if (!startChain(chain, timing, ReaderPlace::SeekAtNextRead))
+    auto chain = std::make_unique<clipchain>(std::move(reader), m_format.channels);
+    if (!startChain(*chain, timing, ReaderPlace::SeekAtNextRead))
         return;
-    m_chains.emplace(clip.uuid(), std::move(chain));
+    Chain made;
+    made.properties = timing.properties;
+    made.slot = m_ahead.add(std::move(chain), m_format.channels);
+    m_chains.emplace(clip.uuid(), std::move(made));
 }
 
 bool audiomixer::refreshChain(Chain &chain, const ClipTiming &timing)
@@ -257,23 +267,29 @@ bool audiomixer::refreshChain(Chain &chain, const ClipTiming &timing)
         chain.properties = timing.properties;
     }
     // After a seek the old graph still holds sound from before it, so a new graph starts at the new
-    // place, as it does for new properties.
-    return startChain(chain, timing, place);
+    // place, as it does for new properties. Where the reader keeps its place, the new graph gets
+    // what was read ahead of the mix first, as if nothing had been.
+    clipchain &held = m_ahead.hold(chain.slot, place == ReaderPlace::Keep ? chainreadahead::FilledAhead::Replay
+                                                                          : chainreadahead::FilledAhead::Drop);
+    const bool started = startChain(held, timing, place);
+    m_ahead.release(chain.slot);
+    return started;
 }
 
-bool audiomixer::startChain(Chain &chain, const ClipTiming &timing, ReaderPlace place) const
+bool audiomixer::startChain(clipchain &chain, const ClipTiming &timing, ReaderPlace place) const
 {
-    const audioformat input = chain.reader->format();
+    IAudioReader *const reader = chain.reader();
+    const audioformat input = reader->format();
     const double speed = speedOf(timing.properties);
     if (place == ReaderPlace::SeekNow)
-        chain.reader->seek(timing.mediaStart.ticks());
+        reader->seek(timing.mediaStart.ticks());
     else if (place == ReaderPlace::SeekAtNextRead)
-        chain.reader->setSeekPosition(timing.mediaStart.ticks());
+        reader->setSeekPosition(timing.mediaStart.ticks());
     // The speed is played by the stretcher, which keeps every moment of the sound at its time; the
     // graph does the rest of the chain on the clip's own time line.
-    if (place != ReaderPlace::Keep || !chain.stretch)
-        chain.stretch =
-            speed != 1.0 ? std::make_unique<tempostretch>(input.channels, input.sampleRate, speed) : nullptr;
+    if (place != ReaderPlace::Keep || !chain.hasStretch())
+        chain.setStretch(speed != 1.0 ? std::make_unique<tempostretch>(input.channels, input.sampleRate, speed)
+                                      : nullptr);
     Properties text = timing.properties;
     text.remove(PK::Speed);
 
@@ -282,70 +298,11 @@ bool audiomixer::startChain(Chain &chain, const ClipTiming &timing, ReaderPlace 
     graph->setInputFormat(input);
     graph->setOutputFormat(m_format);
     if (graph->configure(m_filterText(text)) < 0) {
-        chain.graph.reset();
+        chain.setGraph(nullptr);
         return false;
     }
-    chain.graph = std::move(graph);
+    chain.setGraph(std::move(graph));
     return true;
-}
-
-bool audiomixer::ensureScratch(const IAudioReader *reader)
-{
-    const std::size_t mixFloats = std::size_t(FramesPerBuffer) * std::size_t(m_format.channels);
-    if (!m_mixScratch) {
-        m_mixScratch.reset(new (std::nothrow) float[mixFloats]);
-        if (!m_mixScratch)
-            return false;
-    }
-    // The read scratch takes a whole buffer of the reader's own sample frames, however many channels
-    // it has.
-    const std::size_t readBytes = reader ? std::size_t(FramesPerBuffer) * std::size_t(reader->format().blockAlign) : 0;
-    if (readBytes > m_readScratchBytes) {
-        const std::size_t floats = (readBytes + sizeof(float) - 1) / sizeof(float);
-        m_readScratch.reset(new (std::nothrow) float[floats]);
-        m_silence.reset(new (std::nothrow) float[floats]());
-        if (!m_readScratch || !m_silence) {
-            m_readScratchBytes = 0;
-            return false;
-        }
-        m_readScratchBytes = floats * sizeof(float);
-    }
-    return true;
-}
-
-void audiomixer::fill(Chain &chain, float *target)
-{
-    if (!chain.graph || !chain.reader)
-        return; // its graph could not be rebuilt: silent until the next change
-    const int channels = m_format.channels;
-    int filled = 0;
-    int pushes = 0;
-    while (filled < FramesPerBuffer) {
-        if (chain.graph->available() > 0) {
-            filled += chain.graph->pull(target + std::size_t(filled) * channels, FramesPerBuffer - filled);
-            continue;
-        }
-        if (pushes++ >= MaxPushesPerBuffer)
-            return; // a graph that gives nothing while fed: the rest of this buffer stays silent
-        if (chain.stretch && chain.stretch->available() > 0) {
-            m_stretchScratch.resize(std::size_t(FramesPerBuffer) * std::size_t(chain.reader->format().channels));
-            const int frames = chain.stretch->pull(m_stretchScratch.data(), FramesPerBuffer);
-            chain.graph->push(m_stretchScratch.data(), frames);
-            continue;
-        }
-        int frames = 0;
-        int result = -1;
-        if (!chain.reader->isEndOfStream())
-            result = chain.reader->read(FramesPerBuffer, m_readScratch.get(), m_readScratchBytes, &frames);
-        // A reader that ended or failed goes on as silence, so fades and tempo keep running.
-        const float *block = result < 0 || frames <= 0 ? m_silence.get() : m_readScratch.get();
-        if (result < 0 || frames <= 0)
-            frames = FramesPerBuffer;
-        if (chain.stretch)
-            chain.stretch->push(block, frames);
-        else
-            chain.graph->push(block, frames);
-    }
 }
 
 void audiomixer::mixInto(float *buffer, const float *source) const

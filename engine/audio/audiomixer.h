@@ -2,6 +2,8 @@
 
 #include "engine/audio/audioformat.h"
 #include "engine/audio/audiosample.h"
+#include "engine/audio/chainreadahead.h"
+#include "engine/audio/clipchain.h"
 #include "engine/playbackscene.h"
 #include "foundation/time.h"
 
@@ -18,8 +20,6 @@
 
 class Document;
 class IAudioReader;
-class audioeffect;
-class tempostretch;
 
 // The mix of a project's sound, one buffer at a time: for every clip heard at the production position
 // a clip chain (its reader feeding its filter graph, through a tempostretch at a speed other than 1,
@@ -31,18 +31,17 @@ class tempostretch;
 // that follows the level of the buffer so far: 0 dB up to -35 dB, then 2:1, reached within 10 ms
 // when it falls and 3 s when it rises; after ducking ends the gain keeps easing back for 500 buffers.
 //
-// Confined to the audio processor's mixing thread: no locks. The scene reads the document through
-// its own locked accessors.
+// The chains are filled ahead of the mix on the read-ahead's workers (chainreadahead), side by side;
+// everything else (the scene, which chains there are and when they restart, the sum, the ducking) is
+// confined to the audio processor's mixing thread, which owns the mixer. A chain's buffers come out
+// the same whichever thread filled them: a chain restarts exactly where it would have, had nothing
+// been filled ahead. The scene reads the document through its own locked accessors.
 class audiomixer
 {
 public:
-    static constexpr int FramesPerBuffer = 1024;
+    static constexpr int FramesPerBuffer = clipchain::FramesPerBuffer;
     // Buffers over which the ducking gain returns to 0 dB after ducking ends (about 10.7 s at 48 kHz).
     static constexpr int DuckingHoldBuffers = 500;
-    // Blocks pushed into one chain's graph for one buffer before the rest of the buffer is taken as
-    // silence: enough for the fastest tempo from a high-rate source (speed 10 at 192 kHz needs about
-    // 40), and a bound for a graph that never gives anything.
-    static constexpr int MaxPushesPerBuffer = 256;
     // The repetition number of a looping clip, added to the chain's copy of its properties.
     static const QLatin1String LoopIndexKey;
 
@@ -55,12 +54,12 @@ public:
     // last sound.
     static Time soundEnd(const Document *document);
 
-    // The mixing format (float, blockAlign = channels x 4). Frees the scratch blocks; the caller drops
-    // the chains.
+    // The mixing format (float, blockAlign = channels x 4). Drops the chains.
     void setFormat(const audioformat &format);
     audioformat format() const { return m_format; }
     bool sixteenBitOutput() const { return m_sixteenBitOutput; }
 
+    // Drops the chains and joins the read-ahead's workers.
     void clearChains();
     // After a seek: readers are repositioned and graphs restarted at the next buffer, and missing
     // files are looked for again.
@@ -77,6 +76,9 @@ public:
 
     // What the tests and the processor look at.
     int chainCount() const { return static_cast<int>(m_chains.size()); }
+    int readAheadWorkers() const { return m_ahead.workerCount(); }
+    // Until every chain is filled as far ahead as the workers go (the tests' fixed starting point).
+    void waitForReadAhead() { m_ahead.waitUntilIdle(); }
     bool isDucking() const { return m_duckingOn; }
     int duckingHold() const { return m_duckingHold; }
     float duckGainDb() const { return m_duckGainDb; }
@@ -86,10 +88,7 @@ private:
     struct Chain
     {
         Properties properties; // as used to build the graph
-        std::unique_ptr<IAudioReader> reader;
-        std::unique_ptr<audioeffect> graph;
-        // Between reader and graph at a speed other than 1.
-        std::unique_ptr<tempostretch> stretch;
+        chainreadahead::Slot *slot = nullptr;
     };
     // What happens to a chain's reader when its graph is made anew.
     enum class ReaderPlace { Keep, SeekAtNextRead, SeekNow };
@@ -108,18 +107,20 @@ private:
     // False when the chain's new graph could not be built.
     bool refreshChain(Chain &chain, const ClipTiming &timing);
     // Gives the chain a new graph starting at the timing's place, and places its reader.
-    bool startChain(Chain &chain, const ClipTiming &timing, ReaderPlace place) const;
+    bool startChain(clipchain &chain, const ClipTiming &timing, ReaderPlace place) const;
     std::unique_ptr<IAudioReader> takeReader(const QString &path);
+    // Takes the chain out of the read-ahead; its reader is kept for a chain of the same file when
+    // keepReader.
+    std::map<QString, Chain>::iterator dropChain(std::map<QString, Chain>::iterator chain, bool keepReader);
 
-    bool ensureScratch(const IAudioReader *reader);
-    // Fills FramesPerBuffer frames of target from the chain; frames it cannot get stay silent.
-    void fill(Chain &chain, float *target);
     void mixInto(float *buffer, const float *source) const;
     void mixDucked(float *buffer, const float *source, bool levelFromBuffer);
     void convertToSixteenBit(audiosample &sample) const;
 
     playbackscene m_scene;
     QSet<QString> m_missingFiles;
+    // Owns the chains and fills them.
+    chainreadahead m_ahead;
     // By clip uuid; mixed in this order after the primary clip's chain.
     std::map<QString, Chain> m_chains;
     // Readers of chains dropped in this pass, for chains of the same file built next.
@@ -131,12 +132,4 @@ private:
     bool m_duckingOn = false;
     int m_duckingHold = 0;
     bool m_seeked = false;
-    // Scratch blocks, allocated when first needed: what one reader delivers (sized from the widest
-    // reader met), and one chain's output before it is mixed in.
-    std::unique_ptr<float[]> m_readScratch;
-    std::size_t m_readScratchBytes = 0;
-    std::unique_ptr<float[]> m_mixScratch;
-    std::unique_ptr<float[]> m_silence;
-    std::size_t m_silenceBytes = 0;
-    std::vector<float> m_stretchScratch;
 };

@@ -1,6 +1,8 @@
 // The mix of a project's sound, buffer by buffer, on projects and sound files the test writes: the
 // sum of the clips against the ffmpeg program running each clip's filter text, loops, the fade-out at
-// the end of the picture, ducking, the 16-bit output and a graph that gives nothing.
+// the end of the picture, ducking, the 16-bit output, a graph that gives nothing, and the chains
+// filled ahead on the mixer's workers (a change, a seek, a clear or the end of the mixer meeting
+// what they filled ahead).
 
 #include "engine/audio/audiofiltertext.h"
 #include "engine/audio/audiomixer.h"
@@ -13,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace PK = PropertyKeys;
@@ -38,6 +42,25 @@ std::vector<float> mixBuffers(audiomixer &mixer, Document &document, int count)
         if (!sample)
             return out;
         EXPECT_EQ(sample->sampleTime(), ticks);
+        const float *data = reinterpret_cast<const float *>(sample->data());
+        out.insert(out.end(), data, data + sample->length() / sizeof(float));
+    }
+    return out;
+}
+
+// Mixes count buffers from buffer `first` on; before each, `before` is called with its number.
+std::vector<float> mixRange(audiomixer &mixer, Document &document, int first, int count,
+                            const std::function<void(int)> &before = {})
+{
+    std::vector<float> out;
+    for (int i = first; i < first + count; ++i) {
+        if (before)
+            before(i);
+        const qint64 ticks = qint64(i) * Frames * Time::TicksPerSecond / MixRate;
+        const audiosamplePtr sample = mixer.mix(&document, Time(ticks), QString(), false);
+        EXPECT_TRUE(sample);
+        if (!sample)
+            return out;
         const float *data = reinterpret_cast<const float *>(sample->data());
         out.insert(out.end(), data, data + sample->length() / sizeof(float));
     }
@@ -379,6 +402,226 @@ TEST(AudioMixer, AGraphThatGivesNothingLeavesItsClipSilentAndTheMixGoesOn)
     ASSERT_EQ(mixed.size(), std::size_t(10 * Frames * 2));
     EXPECT_EQ(rms(mixed, 0.0, 10.0), 0.0);
     EXPECT_EQ(mixer.chainCount(), 1);
+}
+
+// A sweep from 150 Hz up and a second one down, on the two channels: no stretch of it looks like
+// another, so sound taken from the wrong place shows.
+float sweep(int channel, double t)
+{
+    const double f = channel == 0 ? 150 + 400 * t : 900 - 250 * t;
+    return float(0.45 * std::sin(2 * M_PI * f * t));
+}
+
+std::vector<float> buffersOf(const std::vector<float> &samples, int first, int count, int channels = 2)
+{
+    const std::size_t from = std::size_t(first) * Frames * channels;
+    const std::size_t to = std::min(samples.size(), from + std::size_t(count) * Frames * channels);
+    return from < to ? std::vector<float>(samples.begin() + from, samples.begin() + to) : std::vector<float>();
+}
+
+// The soft sum of two signals, sample by sample.
+std::vector<float> softSumOf(const std::vector<float> &a, const std::vector<float> &b)
+{
+    std::vector<float> sum(std::min(a.size(), b.size()));
+    for (std::size_t i = 0; i < sum.size(); ++i)
+        sum[i] = softSum(a[i], b[i]);
+    return sum;
+}
+
+// The ffmpeg program's decode of a file at the mixing rate in stereo through a clip's filter text,
+// cut to count buffers from buffer `first` of the file.
+std::vector<float> ffmpegBuffers(const QString &path, const QHash<QString, QVariant> &textProperties, int first,
+                                 int count)
+{
+    const QVector<float> decoded =
+        kvtest::ffmpegFloatSamples({"-i", path}, audioFilterText(textProperties), 2, MixRate);
+    EXPECT_FALSE(decoded.isEmpty());
+    return buffersOf(std::vector<float>(decoded.begin(), decoded.end()), first, count);
+}
+
+// A volume change on one of two chains in the middle of playing: the buffer mixed after it is the
+// first at the new volume, and the sound goes on from where it was, however many buffers the
+// workers had filled ahead at the old volume (none, or as many as they fill when left to finish).
+TEST(AudioMixer, AVolumeChangeMidPlayIsHeardFromTheNextBufferWhateverWasFilledAhead)
+{
+    constexpr int Buffers = 90;
+    constexpr int ChangeAt = 40;
+    kvtest::AudioProject project(Buffers * Frames / double(MixRate));
+    const QString swept = project.dir() + "/sweep.wav", tone = project.dir() + "/tone.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(swept, MixRate, 2, 2.5, &sweep));
+    ASSERT_TRUE(kvtest::writeFloatWav(tone, MixRate, 2, 2.5, mixTone(0.3, 330)));
+    const QString changed = project.addClip(project.addItem(swept, 2.5), project.addAudioTrack(), 0.0);
+    project.addClip(project.addItem(tone, 2.5), project.addAudioTrack(), 0.0);
+    ASSERT_FALSE(changed.isEmpty());
+
+    std::vector<float> loud = ffmpegBuffers(swept, {}, 0, Buffers);
+    const std::vector<float> soft = ffmpegBuffers(swept, {{PK::Volume, 50}}, 0, Buffers);
+    ASSERT_EQ(loud.size(), soft.size());
+    std::copy(soft.begin() + std::size_t(ChangeAt) * Frames * 2, soft.end(),
+              loud.begin() + std::size_t(ChangeAt) * Frames * 2);
+    const std::vector<float> reference = softSumOf(loud, ffmpegBuffers(tone, {}, 0, Buffers));
+
+    for (const bool waitForTheWorkers : {false, true}) {
+        SCOPED_TRACE(waitForTheWorkers ? "filled ahead" : "as it comes");
+        project.document().clip(changed)->setProperty(PK::Volume, 100);
+        audiomixer mixer(false);
+        const std::vector<float> mixed = mixRange(mixer, project.document(), 0, Buffers, [&](int i) {
+            if (waitForTheWorkers)
+                mixer.waitForReadAhead();
+            if (i == ChangeAt)
+                project.document().clip(changed)->setProperty(PK::Volume, 50);
+        });
+        EXPECT_LE(maxDifference(buffersOf(mixed, 0, ChangeAt), buffersOf(reference, 0, ChangeAt)), 1e-5f);
+        EXPECT_LE(maxDifference(buffersOf(mixed, ChangeAt, Buffers - ChangeAt),
+                                buffersOf(reference, ChangeAt, Buffers - ChangeAt)),
+                  1e-5f);
+        EXPECT_EQ(mixer.readAheadWorkers(), 2);
+    }
+}
+
+// Whether `later` from frame `at` on holds `earlier`'s sound from frame at + lag on, within tolerance,
+// over `count` frames of stereo.
+bool continues(const std::vector<float> &earlier, const std::vector<float> &later, std::size_t at, int lag, int count,
+               float tolerance)
+{
+    const std::size_t from = (at + std::size_t(lag)) * 2;
+    const std::size_t values = std::size_t(count) * 2;
+    if (from + values > earlier.size() || at * 2 + values > later.size())
+        return false;
+    for (std::size_t i = 0; i < values; ++i) {
+        if (std::fabs(later[at * 2 + i] - earlier[from + i]) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// The smallest lag (0 up to a buffer) at which `later` continues `earlier` from `at` on; -1 for none.
+int continuationLag(const std::vector<float> &earlier, const std::vector<float> &later, std::size_t at, int count,
+                    float tolerance)
+{
+    for (int lag = 0; lag <= Frames; ++lag) {
+        if (continues(earlier, later, at, lag, count, tolerance))
+            return lag;
+    }
+    return -1;
+}
+
+// The same through the stretcher (speed 1.5): the new graph starts with the stretched sound that
+// would have come next had nothing been filled ahead. Before the change the mix is the clip's at the
+// old volume; from it on, the clip's at the new volume from the start, less what the old graph held
+// and was dropped with it (the graph is rebuilt, as it always was: less than a buffer). Whether the
+// workers had filled ahead or not, the two mixes are the same to the bit; sound taken from where the
+// workers had got to would lag by buffers.
+TEST(AudioMixer, AStretchedClipGoesOnFromItsPlaceThroughAVolumeChangeWhateverWasFilledAhead)
+{
+    constexpr int Buffers = 90;
+    constexpr int ChangeAt = 37;
+    kvtest::AudioProject project(Buffers * Frames / double(MixRate));
+    const QString swept = project.dir() + "/sweep.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(swept, MixRate, 1, 4.0, &sweep));
+    const QString clip = project.addClip(project.addItem(swept, 4.0), project.addAudioTrack(), 0.0, {{PK::Speed, 1.5}});
+    ASSERT_FALSE(clip.isEmpty());
+    const auto mixAt = [&](int volume) {
+        project.document().clip(clip)->setProperty(PK::Volume, volume);
+        audiomixer mixer(false);
+        return mixRange(mixer, project.document(), 0, Buffers);
+    };
+    const std::vector<float> atFull = mixAt(100), atHalf = mixAt(50);
+    ASSERT_GT(rms(atFull, 0.1, 1.8), 0.2);
+
+    std::vector<std::vector<float>> runs;
+    for (const bool waitForTheWorkers : {false, true}) {
+        SCOPED_TRACE(waitForTheWorkers ? "filled ahead" : "as it comes");
+        project.document().clip(clip)->setProperty(PK::Volume, 100);
+        audiomixer mixer(false);
+        runs.push_back(mixRange(mixer, project.document(), 0, Buffers, [&](int i) {
+            if (waitForTheWorkers)
+                mixer.waitForReadAhead();
+            if (i == ChangeAt)
+                project.document().clip(clip)->setProperty(PK::Volume, 50);
+        }));
+        const std::vector<float> &mixed = runs.back();
+        EXPECT_LE(maxDifference(buffersOf(mixed, 0, ChangeAt), buffersOf(atFull, 0, ChangeAt)), 1e-6f);
+        const std::size_t at = std::size_t(ChangeAt) * Frames;
+        const int lag = continuationLag(atHalf, mixed, at, 2 * Frames, 1e-6f);
+        EXPECT_GE(lag, 0);
+        EXPECT_LT(lag, Frames);
+        // And so on to the end (the last buffer, short of the lag, left out).
+        EXPECT_TRUE(continues(atHalf, mixed, at, lag, (Buffers - ChangeAt - 1) * Frames, 1e-6f));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(float)), 0);
+}
+
+// A seek into the middle after the workers filled ahead from the start: the first buffer after it
+// holds the files' samples of its time, as the ffmpeg program decodes them.
+TEST(AudioMixer, ASeekInTheMiddleLandsOnTheRightSamplesWhateverWasFilledAhead)
+{
+    constexpr int Buffers = 160;
+    constexpr int SeekTo = 101;
+    constexpr int After = 30;
+    kvtest::AudioProject project(Buffers * Frames / double(MixRate));
+    const QString swept = project.dir() + "/sweep.wav", tone = project.dir() + "/tone.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(swept, MixRate, 2, 4.0, &sweep));
+    ASSERT_TRUE(kvtest::writeFloatWav(tone, MixRate, 2, 4.0, mixTone(0.3, 270)));
+    project.addClip(project.addItem(swept, 4.0), project.addAudioTrack(), 0.0);
+    project.addClip(project.addItem(tone, 4.0), project.addAudioTrack(), 0.0, {{PK::Volume, 80}});
+    const std::vector<float> reference =
+        softSumOf(ffmpegBuffers(swept, {}, SeekTo, After), ffmpegBuffers(tone, {{PK::Volume, 80}}, SeekTo, After));
+
+    for (const int mixedBefore : {1, 12}) {
+        SCOPED_TRACE(mixedBefore);
+        audiomixer mixer(false);
+        mixRange(mixer, project.document(), 0, mixedBefore);
+        mixer.waitForReadAhead();
+        mixer.seeked();
+        const std::vector<float> mixed = mixRange(mixer, project.document(), SeekTo, After);
+        EXPECT_LE(maxDifference(mixed, reference), 1e-5f);
+        EXPECT_GT(rms(mixed, 0.0, 0.6), 0.2);
+    }
+}
+
+// Clearing the chains, a new format and the end of the mixer while the workers fill: each stops and
+// joins them, and a mix started again afterwards is the files' sound from its start.
+TEST(AudioMixer, ClearingReformattingAndEndingWhileTheWorkersFillStopsThem)
+{
+    constexpr int Buffers = 20;
+    kvtest::AudioProject project(3.0);
+    const QString swept = project.dir() + "/sweep.wav", tone = project.dir() + "/tone.wav";
+    ASSERT_TRUE(kvtest::writeFloatWav(swept, MixRate, 2, 3.0, &sweep));
+    ASSERT_TRUE(kvtest::writeFloatWav(tone, 44100, 1, 4.0, mixTone(0.3, 270)));
+    project.addClip(project.addItem(swept, 3.0), project.addAudioTrack(), 0.0);
+    // Stretched and resampled: the slowest chain to fill.
+    const QString stretched =
+        project.addClip(project.addItem(tone, 4.0), project.addAudioTrack(), 0.0, {{PK::Speed, 1.5}});
+
+    auto mixer = std::make_unique<audiomixer>(false);
+    const std::vector<float> first = mixRange(*mixer, project.document(), 0, Buffers);
+    EXPECT_EQ(mixer->readAheadWorkers(), 2);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Two buffers mixed: the workers are filling when the chains go.
+        mixRange(*mixer, project.document(), 0, 2);
+        if (round == 1)
+            mixer->setFormat(audioformat::floatFormat(2, 3, MixRate));
+        else
+            mixer->clearChains();
+        EXPECT_EQ(mixer->readAheadWorkers(), 0);
+        EXPECT_EQ(mixer->chainCount(), 0);
+        mixer->seeked();
+        const std::vector<float> again = mixRange(*mixer, project.document(), 0, Buffers);
+        ASSERT_EQ(again.size(), first.size());
+        EXPECT_EQ(std::memcmp(again.data(), first.data(), again.size() * sizeof(float)), 0);
+    }
+    // A clip deleted while its chain is filled ahead: the mix goes on with the other clip alone,
+    // the sweep as the ffmpeg program decodes it.
+    mixRange(*mixer, project.document(), Buffers, 2);
+    project.document().deleteClip(stretched);
+    mixer->seeked();
+    EXPECT_LE(maxDifference(mixRange(*mixer, project.document(), 0, Buffers), ffmpegBuffers(swept, {}, 0, Buffers)),
+              1e-5f);
+    EXPECT_EQ(mixer->chainCount(), 1);
+    mixer.reset(); // while the worker still fills the sweep ahead
 }
 
 } // namespace
