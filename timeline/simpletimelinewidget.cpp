@@ -646,8 +646,11 @@ void SimpleTimelineWidget::mousePressEvent(QMouseEvent *event)
     event->ignore();
     if (!d->blurred || event->type() == QEvent::MouseButtonDblClick)
         return;
+    // The strip is blurred, and its tiles deaf, from the moment a page opens, but the blurred picture
+    // only shows with the fade's first frame, an event-loop turn or more later: a click in between
+    // falls on the strip all the same and must pick its scene. The picture lies where the strip does.
     SimpleTimelineClipWidget *selected = d->selectedClipWidget();
-    if (!d->overlay->isVisible() || !d->overlay->geometry().contains(event->pos()) || !selected)
+    if (!d->scrollArea->geometry().contains(event->pos()) || !selected)
         return;
     const QRect selectedRect(selected->mapTo(this, QPoint()), selected->size());
     if (selectedRect.contains(event->pos()))

@@ -341,7 +341,10 @@ protected:
         SimpleTimelineClipWidget *tile = tileOf(scene);
         ASSERT_NE(tile, nullptr) << fileOf(scene).toStdString();
         clickAt(tile, QPoint(tile->width() / 2, tile->height() / 3));
-        ASSERT_TRUE(stepUntil([&] { return window->currentClip() == scene; }, 10000)) << fileOf(scene).toStdString();
+        ASSERT_TRUE(stepUntil([&] { return window->currentClip() == scene; }, 10000))
+            << fileOf(scene).toStdString() << " clicked, "
+            << (window->currentClip() ? fileOf(window->currentClip()).toStdString() : std::string("nothing"))
+            << " current, on page " << int(window->currentPage());
         CButton *button = window->pageButton(page);
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << int(page);
         kvtest::userClick(button);

@@ -210,4 +210,52 @@ TEST_F(TimelinePlayer, ClicksOnTheBlurredPagePickTheSceneUnderThePointer)
     }
 }
 
+// A page blurs the strip the moment it opens, but the blurred picture fades in over the frames that
+// follow; a click on another scene lands at any point of that fade, the first frame not yet shown
+// included (a user's click right after choosing the page, or the walk's next click), and picks it.
+TEST_F(TimelinePlayer, AClickOnAnotherSceneWhileTheBlurFadesInPicksIt)
+{
+    const DocClipPtr a = scene(0, 3000);
+    const DocClipPtr b = scene(3000, 3000);
+    const DocClipPtr c = scene(6000, 3000);
+    open();
+    QPropertyAnimation *fade = page->animationController()->animator()->animation("blurProgress");
+    ASSERT_NE(fade, nullptr);
+
+    const struct
+    {
+        const char *what;
+        double fadeShare; // of the fade's length run before the click; below 0: not a frame of it yet
+        DocClipPtr clicked;
+    } cases[] = {
+        {"before the fade's first frame", -1.0, c},
+        {"half-way through the fade", 0.5, a},
+        {"at the fade's end", 1.0, c},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        page->onCurrentPageChanged(UiEnums::Page(0));
+        fade->setCurrentTime(0);
+        settle();
+        page->selectClip(b);
+        settle();
+        ASSERT_FALSE(page->blurOverlay()->isVisible());
+
+        // No turn of the event loop from here to the click but the fade's steps the row asks for.
+        page->onCurrentPageChanged(UiEnums::Prop_Text);
+        if (k.fadeShare >= 0)
+            fade->setCurrentTime(int(fade->duration() * k.fadeShare));
+        ASSERT_TRUE(page->isBlurred());
+        ASSERT_EQ(page->blurOverlay()->isVisible(), k.fadeShare >= 0);
+        SimpleTimelineClipWidget *target = tileOf(k.clicked);
+        const QPoint at = target->mapTo(host.get(), QPoint(target->width() / 2, target->height() / 3));
+        QTest::mouseClick(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        const DocClipPtr picked = selectedClip();
+        EXPECT_EQ(picked, k.clicked) << "selected: the scene at " << (picked ? picked->clipPos().toMsecs() : -1)
+                                     << " ms; clicked: the one at " << k.clicked->clipPos().toMsecs() << " ms";
+        EXPECT_TRUE(page->isBlurred());
+    }
+}
+
 } // namespace
