@@ -155,13 +155,13 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibr
 }
 
 DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const Source &source, Time position, Time duration,
-                 const PropertyList &given)
-    : DocClip(type, trackUuid, source, position, duration, QString(), ClipPropertyStore(), given)
+                 PropertyList given)
+    : DocClip(type, trackUuid, source, position, duration, QString(), ClipPropertyStore(), std::move(given))
 {
 }
 
 DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const Source &source, Time position, Time duration,
-                 const QString &uuid, ClipPropertyStore properties, const PropertyList &given)
+                 const QString &uuid, ClipPropertyStore properties, PropertyList given)
     : m_type(type)
     , m_uuid(uuid.isEmpty() ? newClipUuid() : uuid)
     , m_mediaDuration(source.mediaDuration)
@@ -191,8 +191,8 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const Source &s
             m_properties.remove(PropertyKeys::ClipDuration);
         mirrorAllLocked();
         if (plain) {
-            for (const auto &each : given)
-                storeLocked(each.first, each.second);
+            for (auto &each : given)
+                storeGivenLocked(each.first, each.second);
         }
     }
     if (!plain) {
@@ -244,6 +244,27 @@ void DocClip::adoptLocked(Time position, ClipPropertyStore properties, const Sou
 }
 
 DocClip::~DocClip() = default;
+
+void DocClip::storeGivenLocked(const QString &key, QVariant &value)
+{
+    // The values kept beside the position take the general way; any other known value is moved into
+    // its slot (a copy would count a reference in the value's own block, long out of the caches in a
+    // batch of thousands).
+    static const int kept[] = {
+        ClipPropertyStore::slotOf(PropertyKeys::ClipPos), ClipPropertyStore::slotOf(PropertyKeys::LeftTrimSize),
+        ClipPropertyStore::slotOf(PropertyKeys::RightTrimSize), ClipPropertyStore::slotOf(PropertyKeys::Speed),
+        ClipPropertyStore::slotOf(PropertyKeys::Reverse)};
+    const int slot = ClipPropertyStore::slotOf(key);
+    if (slot < 0 || std::find(std::begin(kept), std::end(kept), slot) != std::end(kept)) {
+        storeLocked(key, value);
+        return;
+    }
+    if (QVariant *held = m_properties.atSlot(slot))
+        *held = std::move(value);
+    else
+        m_properties.appendSlot(slot, std::move(value));
+    mirrorLocked(key);
+}
 
 // An image reader flags every WebP and GIF file as animatable; only a file with more than one frame
 // really animates, and a single-frame one must be framed and cropped like any photo.
@@ -333,9 +354,9 @@ void DocClip::addDefaults(const Source &source)
     const auto itemValues = [this, &source] {
         return source.itemValuesRead ? source.itemValues : libraryItemProperties(m_type, m_libUuid);
     };
-    if ((m_type == Enums::EffectClip || m_type == Enums::TransitionClip) &&
-        !m_properties.contains(PropertyKeys::EffectProperties))
-        m_properties.insert(PropertyKeys::EffectProperties, itemValues());
+    static const int effectValues = ClipPropertyStore::slotOf(PropertyKeys::EffectProperties);
+    if ((m_type == Enums::EffectClip || m_type == Enums::TransitionClip) && !m_properties.containsSlot(effectValues))
+        m_properties.appendSlot(effectValues, itemValues());
     if (m_type == Enums::TextClip) {
         const QVariantHash preset = itemValues();
         const auto addMissing = [this](const QString &key, const QVariant &value) {

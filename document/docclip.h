@@ -66,9 +66,9 @@ public:
     DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position, Time duration,
             const QString &uuid, ClipPropertyStore properties);
     // A new clip with a fresh uuid, the given values set in their order after the defaults, as
-    // setProperty would set them one by one.
+    // setProperty would set them one by one (moved into the clip).
     DocClip(Enums::ClipType type, const QString &trackUuid, const Source &source, Time position, Time duration,
-            const PropertyList &given);
+            PropertyList given);
     ~DocClip() override;
 
     Enums::ClipType type() const { return m_type; }
@@ -215,7 +215,9 @@ private:
     // What every constructor comes to: a new clip when `properties` is empty (then `given` is set over
     // its first values), else a clip read from a project.
     DocClip(Enums::ClipType type, const QString &trackUuid, const Source &source, Time position, Time duration,
-            const QString &uuid, ClipPropertyStore properties, const PropertyList &given);
+            const QString &uuid, ClipPropertyStore properties, PropertyList given);
+    // Sets a value given to a new clip as storeLocked would, moving it in where it is a plain value.
+    void storeGivenLocked(const QString &key, QVariant &value);
     void startLocked(Time position, Time duration, const Source &source);
     void adoptLocked(Time position, ClipPropertyStore properties, const Source &source);
     // Adds the value of every property a clip of this kind always has before anything is set,

@@ -341,7 +341,7 @@ void Document::deleteClip(const DocClipPtr &held)
     m_undoStack->push(new DeleteClipCommand(this, held->type(), clipUuid, trackOfClip(clipUuid)));
 }
 
-QStringList Document::createClips(const NewClips &clips)
+QStringList Document::createClips(NewClips clips)
 {
     // The same library item is most often asked for every clip: looked up once for a run of them.
     bool any = false;
@@ -356,9 +356,9 @@ QStringList Document::createClips(const NewClips &clips)
     }
     if (!any)
         return QStringList(); // nothing would be made: no undo step that does nothing
-    auto *command = new CreateClipsCommand(this, clips);
+    auto *command = new CreateClipsCommand(this, std::move(clips));
     m_undoStack->push(command);
-    return command->clipUuids();
+    return command->takeClipUuids();
 }
 
 void Document::deleteClips(const QVector<DocClipPtr> &held)
@@ -474,7 +474,7 @@ void Document::forgetRemovedClip(const QString &clipUuid)
     m_removedClips.remove(clipUuid);
 }
 
-Document::PlacedClips Document::insertClips(const NewClips &clips, QStringList &uuids)
+Document::PlacedClips Document::insertClips(NewClips &clips, QStringList &uuids)
 {
     // What the clips take of their library item, read once for each run of clips of one item, before
     // the locks are taken (it may read the item's file).
@@ -518,13 +518,13 @@ Document::PlacedClips Document::insertClips(const NewClips &clips, QStringList &
         for (int index = 0; index < clips.size(); ++index) {
             if (std::next(run) != runs.cend() && std::next(run)->first == index)
                 ++run;
-            const NewClip &clip = clips.at(index);
+            NewClip &clip = clips[index];
             if (!run->known) {
                 uuids.append(QString());
                 continue;
             }
             placed.append({DocClipPtr::create(clip.type, clip.trackUuid, run->source, clip.position, clip.duration,
-                                              clip.properties),
+                                              std::move(clip.properties)),
                            clip.trackUuid});
             const PlacedClip &made = placed.constLast();
             uuids.append(made.clip->heldUuid());

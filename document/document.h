@@ -148,7 +148,7 @@ public:
     // nothing is pushed when no clip can be made. The clips are announced one by one in the order
     // given once all of them are in: a view that places a clip by its track's order expects them in
     // that order.
-    QStringList createClips(const NewClips &clips);
+    QStringList createClips(NewClips clips);
     // Deletes every held clip that is in the document as one undo command, announced in the order
     // given; nothing is pushed when none is.
     void deleteClips(const QVector<DocClipPtr> &held);
@@ -201,7 +201,8 @@ public:
     // Makes the clips and puts them on their tracks: the clips made, in the order asked, each with its
     // track; `uuids` gets the uuid of every clip asked, in that order, an empty one for a clip whose
     // library item is unknown.
-    PlacedClips insertClips(const NewClips &clips, QStringList &uuids);
+    // The values given are moved into the clips.
+    PlacedClips insertClips(NewClips &clips, QStringList &uuids);
     // Takes those of the clips that are in the document off their tracks; the list keeps the ones
     // taken, in its order, each with the track it stood on (the tracks it held are not read).
     void takeClipsOff(PlacedClips &clips, bool backwards);

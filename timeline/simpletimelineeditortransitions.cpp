@@ -532,8 +532,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             askedBy.append(i);
         }
     }
-    QStringList made = asked.isEmpty() ? QStringList() : m_document->createClips(asked);
-    asked.clear();
+    QStringList made = asked.isEmpty() ? QStringList() : m_document->createClips(std::move(asked));
     QVector<QString> createdFor(plans.size());
     for (int at = 0; at < made.size(); ++at)
         createdFor[askedBy.at(at)] = std::move(made[at]);
