@@ -319,17 +319,23 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // A two-frame GIF written by the ffmpeg program: a picture that really animates.
-    const QString gifPath = dir.filePath(QStringLiteral("two.gif"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=s=32x32:r=10"),
-                  QStringLiteral("-frames:v"), QStringLiteral("2"), gifPath});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
-    MediaLibraryItem gif = mediaItem(Enums::PhotoClip, Time(), QSize(32, 32), gifPath);
-    gif.properties.insert(PK::ImageAnimationSupport, true);
+    // GIFs of two frames and of one written by the ffmpeg program, both flagged as animatable by the
+    // library: only the first really animates.
+    const auto writeGif = [&dir](const QString &name, int frames) {
+        const QString path = dir.filePath(name);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=s=32x32:r=10"),
+                      QStringLiteral("-frames:v"), QString::number(frames), path});
+        EXPECT_TRUE(ffmpeg.waitForFinished(30000));
+        EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
+        MediaLibraryItem item = mediaItem(Enums::PhotoClip, Time(), QSize(32, 32), path);
+        item.properties.insert(PK::ImageAnimationSupport, true);
+        return item;
+    };
+    const MediaLibraryItem gif = writeGif(QStringLiteral("two.gif"), 2);
+    const MediaLibraryItem still = writeGif(QStringLiteral("one.gif"), 1);
     MediaLibraryItem colour = mediaItem(Enums::ColorClip, Time(), QSize(), QString());
     colour.brush = QBrush(QColor(10, 20, 30));
     MediaLibraryItem turned =
@@ -359,9 +365,9 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
         model->mergeItems({item});
         lent.items.append({model, item.uuid});
     }
-    doc->libraryModel()->mergeItems({gif, colour, turned});
+    doc->libraryModel()->mergeItems({gif, still, colour, turned});
     Document alike(DocType::Pro, 16.0 / 9.0);
-    alike.libraryModel()->mergeItems({video, photo, audio, gif, colour, turned});
+    alike.libraryModel()->mergeItems({video, photo, audio, gif, still, colour, turned});
 
     const QVariantHash drawn{{QStringLiteral("Angle"), 45}};
     enum TrackKind { Scenes, Sounds, Titles, Effects, Transitions };
@@ -378,6 +384,7 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
         {"photo", Enums::PhotoClip, Scenes, photo.uuid, secs(0), secs(3), {{QString(PK::Brightness), 30}}},
         {"photo again", Enums::PhotoClip, Scenes, photo.uuid, secs(3), secs(2), {}},
         {"animated picture", Enums::PhotoClip, Scenes, gif.uuid, secs(5), secs(2), {}},
+        {"still picture flagged animatable", Enums::PhotoClip, Scenes, still.uuid, secs(5), secs(2), {}},
         {"video cut to 4 s, reversed",
          Enums::VideoClip,
          Scenes,
@@ -457,25 +464,26 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
     EXPECT_EQ(clipOf(0)->clipDuration(), secs(3));
     EXPECT_EQ(clipOf(0)->imageSize(), QSize(640, 480));
     EXPECT_TRUE(clipOf(2)->imageAnimationSupport());
+    EXPECT_FALSE(clipOf(3)->imageAnimationSupport());
     EXPECT_FALSE(clipOf(0)->imageAnimationSupport());
-    EXPECT_EQ(clipOf(3)->clipDuration(), secs(4));
-    EXPECT_EQ(clipOf(3)->rightTrimSize(), secs(6)) << "10 s of media cut to 4 s";
-    EXPECT_TRUE(clipOf(3)->isReversed());
-    EXPECT_EQ(clipOf(4)->clipDuration(), secs(10));
-    EXPECT_EQ(clipOf(5)->rotation(), 90);
-    EXPECT_TRUE(clipOf(5)->hasAudioSubtrack());
-    EXPECT_TRUE(clipOf(5)->isFileMissing());
-    EXPECT_EQ(clipOf(5)->filePath(), QStringLiteral("/media/turned.mp4"));
-    EXPECT_EQ(clipOf(6)->property(PK::Brush).value<QBrush>(), QBrush(QColor(10, 20, 30)));
-    EXPECT_EQ(clipOf(7)->property(PK::Volume), QVariant(50));
-    EXPECT_EQ(clipOf(7)->clipDuration(), secs(20));
-    EXPECT_EQ(clipOf(8)->property(PK::TextColor).value<QColor>(), QColor(Qt::yellow));
-    EXPECT_EQ(clipOf(8)->property(PK::Html).toString(), QStringLiteral("<p>x</p>"));
-    EXPECT_EQ(clipOf(9)->property(PK::EffectProperties).toHash(), effect.properties);
-    EXPECT_EQ(clipOf(10)->property(PK::EffectProperties).toHash(), transition.properties);
-    EXPECT_EQ(clipOf(10)->property(PK::TransitionPath).toString(), QStringLiteral("a_b"));
-    EXPECT_EQ(clipOf(11)->property(PK::EffectProperties).toHash(), drawn);
-    EXPECT_EQ(clipOf(11)->clipDuration(), secs(1));
+    EXPECT_EQ(clipOf(4)->clipDuration(), secs(4));
+    EXPECT_EQ(clipOf(4)->rightTrimSize(), secs(6)) << "10 s of media cut to 4 s";
+    EXPECT_TRUE(clipOf(4)->isReversed());
+    EXPECT_EQ(clipOf(5)->clipDuration(), secs(10));
+    EXPECT_EQ(clipOf(6)->rotation(), 90);
+    EXPECT_TRUE(clipOf(6)->hasAudioSubtrack());
+    EXPECT_TRUE(clipOf(6)->isFileMissing());
+    EXPECT_EQ(clipOf(6)->filePath(), QStringLiteral("/media/turned.mp4"));
+    EXPECT_EQ(clipOf(7)->property(PK::Brush).value<QBrush>(), QBrush(QColor(10, 20, 30)));
+    EXPECT_EQ(clipOf(8)->property(PK::Volume), QVariant(50));
+    EXPECT_EQ(clipOf(8)->clipDuration(), secs(20));
+    EXPECT_EQ(clipOf(9)->property(PK::TextColor).value<QColor>(), QColor(Qt::yellow));
+    EXPECT_EQ(clipOf(9)->property(PK::Html).toString(), QStringLiteral("<p>x</p>"));
+    EXPECT_EQ(clipOf(10)->property(PK::EffectProperties).toHash(), effect.properties);
+    EXPECT_EQ(clipOf(11)->property(PK::EffectProperties).toHash(), transition.properties);
+    EXPECT_EQ(clipOf(11)->property(PK::TransitionPath).toString(), QStringLiteral("a_b"));
+    EXPECT_EQ(clipOf(12)->property(PK::EffectProperties).toHash(), drawn);
+    EXPECT_EQ(clipOf(12)->clipDuration(), secs(1));
 }
 
 // Every clip of a batch gets a uuid of its own in the form Qt writes a random uuid in, whichever
