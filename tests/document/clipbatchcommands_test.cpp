@@ -454,7 +454,10 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
         ASSERT_TRUE(batched);
         ASSERT_TRUE(single);
         EXPECT_TRUE(ClipContent(*batched) == ClipContent(*single));
-        EXPECT_EQ(ClipContent(*batched).values.keys(), ClipContent(*single).values.keys());
+        const auto keysOf = [](const DocClip &clip) {
+            return QStringList(ClipContent(clip).values.keys()).join(QLatin1Char(',')).toStdString();
+        };
+        EXPECT_EQ(keysOf(*batched), keysOf(*single));
         EXPECT_TRUE(RandomUuidText.match(batched->uuid()).hasMatch()) << qPrintable(batched->uuid());
         EXPECT_EQ(batched->clipPos(), cases[index].position);
     }
