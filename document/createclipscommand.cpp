@@ -14,8 +14,6 @@ CreateClipsCommand::CreateClipsCommand(Document *document, Document::NewClips cl
     , m_asked(std::move(clips))
 {
     setText(QStringLiteral("Добавление сцены"));
-    for (int index = 0; index < m_asked.size(); ++index)
-        m_uuids.append(QString());
 }
 
 void CreateClipsCommand::redo()

@@ -19,8 +19,8 @@ public:
     void redo() override;
 
     // The uuids of the clips made, in the order asked, an empty one for a clip whose library item is
-    // unknown (all empty before the first redo); handed over, so that the caller's list is the only one
-    // and its strings can be moved out without a copy of the list. The command does not need them.
+    // unknown (none before the first redo); handed over, so that the caller's list is the only one and
+    // its strings can be moved out without a copy of the list. The command does not need them.
     QStringList takeClipUuids() { return std::move(m_uuids); }
 
 private:
