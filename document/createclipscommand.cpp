@@ -14,8 +14,6 @@ CreateClipsCommand::CreateClipsCommand(Document *document, Document::NewClips cl
     , m_asked(std::move(clips))
 {
     setText(QStringLiteral("Добавление сцены"));
-    for (int index = 0; index < m_asked.size(); ++index)
-        m_uuids.append(QString());
 }
 
 void CreateClipsCommand::redo()
@@ -24,14 +22,7 @@ void CreateClipsCommand::redo()
         return;
     beforeRedo();
     if (m_firstRedo) {
-        const QVector<DocClipPtr> made = m_document->insertClips(m_asked);
-        m_made.reserve(made.size());
-        for (int index = 0; index < made.size(); ++index) {
-            if (!made.at(index))
-                continue;
-            m_uuids[index] = made.at(index)->heldUuid();
-            m_made.append({made.at(index), m_asked.at(index).trackUuid});
-        }
+        m_made = m_document->insertClips(m_asked, m_uuids);
         // What was asked is not needed again: the clips themselves come back on later redos.
         m_asked.clear();
         m_asked.squeeze();

@@ -18,9 +18,10 @@ public:
     void undo() override;
     void redo() override;
 
-    // In the order asked, an empty one for a clip whose library item is unknown; all empty until the
-    // first redo.
-    QStringList clipUuids() const { return m_uuids; }
+    // The uuids of the clips made, in the order asked, an empty one for a clip whose library item is
+    // unknown (none before the first redo); handed over, so that the caller's list is the only one and
+    // its strings can be moved out without a copy of the list. The command does not need them.
+    QStringList takeClipUuids() { return std::move(m_uuids); }
 
 private:
     Document::NewClips m_asked;

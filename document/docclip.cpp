@@ -16,8 +16,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QRectF>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +57,59 @@ const ItemKeys &itemKeys()
     return keys;
 }
 
+// Effects, transitions and titles start from their library item's values (or preset's).
+bool startsFromItemValues(Enums::ClipType type)
+{
+    return type == Enums::EffectClip || type == Enums::TransitionClip || type == Enums::TextClip;
+}
+
+// The slots of a new clip's first values, found once for the program.
+struct FirstSlots
+{
+    const int clipPos = ClipPropertyStore::slotOf(PropertyKeys::ClipPos);
+    const int clipDuration = ClipPropertyStore::slotOf(PropertyKeys::ClipDuration);
+    const int leftTrim = ClipPropertyStore::slotOf(PropertyKeys::LeftTrimSize);
+    const int rightTrim = ClipPropertyStore::slotOf(PropertyKeys::RightTrimSize);
+    const int speed = ClipPropertyStore::slotOf(PropertyKeys::Speed);
+    const int brush = ClipPropertyStore::slotOf(PropertyKeys::Brush);
+};
+
+const FirstSlots &firstSlots()
+{
+    static const FirstSlots known;
+    return known;
+}
+
+// A fresh random uuid as QUuid::createUuid().toString() gives it: braced, lower-case hexadecimal in
+// the 8-4-4-4-12 groups, version 4, the DCE variant. Written straight into the string, and drawn from a
+// generator of the thread's own that the system's source seeds once: that source takes a processor
+// instruction of hundreds of cycles for every four bytes, and a batch makes thousands of clips.
+QString newClipUuid()
+{
+    thread_local QRandomGenerator64 generator = QRandomGenerator64::securelySeeded();
+    quint64 words[2];
+    generator.fillRange(words);
+    uchar bytes[16];
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = uchar(words[0] >> (8 * i));
+        bytes[8 + i] = uchar(words[1] >> (8 * i));
+    }
+    bytes[6] = uchar((bytes[6] & 0x0f) | 0x40); // version 4: random
+    bytes[8] = uchar((bytes[8] & 0x3f) | 0x80); // the DCE variant
+    static const char digits[] = "0123456789abcdef";
+    QString text(38, Qt::Uninitialized);
+    QChar *out = text.data();
+    *out++ = QLatin1Char('{');
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = QLatin1Char('-');
+        *out++ = QLatin1Char(digits[bytes[i] >> 4]);
+        *out++ = QLatin1Char(digits[bytes[i] & 0x0f]);
+    }
+    *out = QLatin1Char('}');
+    return text;
+}
+
 // Only video scenes can play their source backwards: they alone answer "Reverse", so that the panel
 // offers the check and the engine honours the flag for them alone.
 bool canPlayBackwards(Enums::ClipType type)
@@ -66,6 +119,28 @@ bool canPlayBackwards(Enums::ClipType type)
 
 } // namespace
 
+DocClip::Source DocClip::sourceOf(Enums::ClipType type, const MediaLibraryItem &item, ItemValues itemValues)
+{
+    const ItemKeys &keys = itemKeys();
+    Source source;
+    source.libUuid = item.uuid;
+    source.filePath = item.aliasFilePath.isEmpty() ? item.file.absoluteFilePath() : item.aliasFilePath;
+    source.mediaDuration = item.properties.value(keys.duration).value<Time>();
+    source.imageSize = item.properties.value(keys.imageSize).toSize();
+    source.rotation = item.properties.value(keys.rotation).toInt();
+    source.fileMissing = item.fileMissing;
+    source.imageAnimationSupport =
+        item.properties.value(keys.imageAnimationSupport).toBool() && checkAnimatedImage(source.filePath);
+    source.hasAudioSubtrack = item.properties.value(keys.hasAudioSubtrack).toBool();
+    if (type == Enums::ColorClip)
+        source.brush = QVariant::fromValue(item.brush);
+    if (itemValues == ItemValues::Read && startsFromItemValues(type)) {
+        source.itemValues = libraryItemProperties(type, item.uuid);
+        source.itemValuesRead = true;
+    }
+    return source;
+}
+
 DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position,
                  Time duration, const QString &uuid, PropertyHash properties)
     : DocClip(type, trackUuid, item, position, duration, uuid, ClipPropertyStore(properties))
@@ -74,80 +149,135 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibr
 
 DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position,
                  Time duration, const QString &uuid, ClipPropertyStore properties)
-    : m_type(type)
-    , m_uuid(uuid.isEmpty() ? QUuid::createUuid().toString() : uuid)
-    , m_mediaDuration(item.properties.value(itemKeys().duration).value<Time>())
-    , m_libUuid(item.uuid)
-    , m_trackUuid(trackUuid)
-    , m_filePath(item.aliasFilePath.isEmpty() ? item.file.absoluteFilePath() : item.aliasFilePath)
-    , m_imageSize(item.properties.value(itemKeys().imageSize).toSize())
-    , m_rotation(item.properties.value(itemKeys().rotation).toInt())
-    , m_fileMissing(item.fileMissing)
-    , m_imageAnimationSupport(item.properties.value(itemKeys().imageAnimationSupport).toBool())
-    , m_hasAudioSubtrack(item.properties.value(itemKeys().hasAudioSubtrack).toBool())
+    : DocClip(type, trackUuid, sourceOf(type, item, ItemValues::WhenMissing), position, duration, uuid,
+              std::move(properties), PropertyList())
 {
-    checkAnimatedImage();
+}
 
+DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const Source &source, Time position, Time duration,
+                 PropertyList given)
+    : DocClip(type, trackUuid, source, position, duration, QString(), ClipPropertyStore(), std::move(given))
+{
+}
+
+DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const Source &source, Time position, Time duration,
+                 const QString &uuid, ClipPropertyStore properties, PropertyList given)
+    : m_type(type)
+    , m_uuid(uuid.isEmpty() ? newClipUuid() : uuid)
+    , m_mediaDuration(source.mediaDuration)
+    , m_libUuid(source.libUuid)
+    , m_trackUuid(trackUuid)
+    , m_filePath(source.filePath)
+    , m_imageSize(source.imageSize)
+    , m_rotation(source.rotation)
+    , m_fileMissing(source.fileMissing)
+    , m_imageAnimationSupport(source.imageAnimationSupport)
+    , m_hasAudioSubtrack(source.hasAudioSubtrack)
+{
+    // Only a length given to a clip whose length comes from its trims is more than a stored value:
+    // then every given value is set the general way, once the clip stands.
     const bool fromTrims = durationFromTrims();
-    AnnotatedLocker locker(m_lock, Write);
-    if (properties.isEmpty()) {
-        // Room for the place and length (or trims and speed), and for an effect's or transition's
-        // own values and path, at once rather than growing for each.
-        m_properties.reserve(4);
-        m_clipPos = position;
-        m_properties.insert(PropertyKeys::ClipPos, QVariant::fromValue(position));
-        if (fromTrims) {
-            m_properties.insert(PropertyKeys::LeftTrimSize, QVariant::fromValue(Time()));
-            m_properties.insert(PropertyKeys::RightTrimSize, QVariant::fromValue(Time()));
-            m_properties.insert(PropertyKeys::Speed, 1.0);
-        } else {
-            const Time length = m_mediaDuration.isZero() ? duration : m_mediaDuration;
-            m_properties.insert(PropertyKeys::ClipDuration, QVariant::fromValue(length));
-        }
-        if (m_type == Enums::ColorClip)
-            m_properties.insert(PropertyKeys::Brush, QVariant::fromValue(item.brush));
-        addDefaults();
-    } else {
-        // The given values win over the defaults. Properties handed over whole (a read) take the
-        // defaults in place, sharing the defaults' values, without being copied first.
-        m_properties = std::move(properties);
-        addDefaults();
-        m_reverse = canPlayBackwards(m_type) && m_properties.value(PropertyKeys::Reverse).toBool();
-        if (const QVariant *pos = m_properties.find(PropertyKeys::ClipPos)) {
-            m_clipPos = pos->value<Time>();
-        } else {
-            m_clipPos = position;
-            m_properties.insert(PropertyKeys::ClipPos, QVariant::fromValue(position));
-        }
-        if (fromTrims) {
-            m_leftTrim = m_properties.value(PropertyKeys::LeftTrimSize).value<Time>();
-            m_rightTrim = m_properties.value(PropertyKeys::RightTrimSize).value<Time>();
-            m_speed = m_properties.value(PropertyKeys::Speed).toDouble();
+    const bool plain =
+        !fromTrims || std::none_of(given.cbegin(), given.cend(), [](const QPair<QString, QVariant> &each) {
+            return each.first == PropertyKeys::ClipDuration;
+        });
+    {
+        AnnotatedLocker locker(m_lock, Write);
+        if (properties.isEmpty())
+            startLocked(position, duration, source);
+        else
+            adoptLocked(position, std::move(properties), source);
+        if (fromTrims)
+            m_properties.remove(PropertyKeys::ClipDuration);
+        mirrorAllLocked();
+        if (plain) {
+            for (auto &each : given)
+                storeGivenLocked(each.first, each.second);
         }
     }
-    if (fromTrims)
-        m_properties.remove(PropertyKeys::ClipDuration);
-    mirrorAllLocked();
+    if (!plain) {
+        for (const auto &each : given)
+            setProperty(each.first, each.second);
+    }
+}
+
+void DocClip::startLocked(Time position, Time duration, const Source &source)
+{
+    const FirstSlots &first = firstSlots();
+    // Room for the place and length (or trims and speed), and for an effect's or transition's own
+    // values and path, at once rather than growing for each. Each value is made in its slot (the store
+    // is empty): a copy of a time would look its type up again.
+    m_properties.reserve(4);
+    m_clipPos = position;
+    m_properties.appendSlot(first.clipPos, QVariant::fromValue(position));
+    if (durationFromTrims()) {
+        m_properties.appendSlot(first.leftTrim, QVariant::fromValue(Time()));
+        m_properties.appendSlot(first.rightTrim, QVariant::fromValue(Time()));
+        m_properties.appendSlot(first.speed, 1.0);
+    } else {
+        const Time length = m_mediaDuration.isZero() ? duration : m_mediaDuration;
+        m_properties.appendSlot(first.clipDuration, QVariant::fromValue(length));
+    }
+    if (m_type == Enums::ColorClip)
+        m_properties.appendSlot(first.brush, source.brush);
+    addDefaults(source);
+}
+
+void DocClip::adoptLocked(Time position, ClipPropertyStore properties, const Source &source)
+{
+    // The given values win over the defaults. Properties handed over whole (a read) take the
+    // defaults in place, sharing the defaults' values, without being copied first.
+    m_properties = std::move(properties);
+    addDefaults(source);
+    m_reverse = canPlayBackwards(m_type) && m_properties.value(PropertyKeys::Reverse).toBool();
+    if (const QVariant *pos = m_properties.find(PropertyKeys::ClipPos)) {
+        m_clipPos = pos->value<Time>();
+    } else {
+        m_clipPos = position;
+        m_properties.insert(PropertyKeys::ClipPos, QVariant::fromValue(position));
+    }
+    if (durationFromTrims()) {
+        m_leftTrim = m_properties.value(PropertyKeys::LeftTrimSize).value<Time>();
+        m_rightTrim = m_properties.value(PropertyKeys::RightTrimSize).value<Time>();
+        m_speed = m_properties.value(PropertyKeys::Speed).toDouble();
+    }
 }
 
 DocClip::~DocClip() = default;
 
-// An image reader flags every WebP and GIF file as animatable; only a file with more than one frame
-// really animates, and a single-frame one must be framed and cropped like any photo.
-void DocClip::checkAnimatedImage()
+void DocClip::storeGivenLocked(const QString &key, QVariant &value)
 {
-    if (!m_imageAnimationSupport)
-        return;
-    if (!m_filePath.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive) &&
-        !m_filePath.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
-        return;
-    if (!MediaFileCheck::isRegularFile(m_filePath)) {
-        m_imageAnimationSupport = false;
+    // The values kept beside the position take the general way; any other known value is moved into
+    // its slot (a copy would count a reference in the value's own block, long out of the caches in a
+    // batch of thousands).
+    static const int kept[] = {
+        ClipPropertyStore::slotOf(PropertyKeys::ClipPos), ClipPropertyStore::slotOf(PropertyKeys::LeftTrimSize),
+        ClipPropertyStore::slotOf(PropertyKeys::RightTrimSize), ClipPropertyStore::slotOf(PropertyKeys::Speed),
+        ClipPropertyStore::slotOf(PropertyKeys::Reverse)};
+    const int slot = ClipPropertyStore::slotOf(key);
+    if (slot < 0 || std::find(std::begin(kept), std::end(kept), slot) != std::end(kept)) {
+        storeLocked(key, value);
         return;
     }
+    if (QVariant *held = m_properties.atSlot(slot))
+        *held = std::move(value);
+    else
+        m_properties.appendSlot(slot, std::move(value));
+    mirrorLocked(key);
+}
+
+// An image reader flags every WebP and GIF file as animatable; only a file with more than one frame
+// really animates, and a single-frame one must be framed and cropped like any photo.
+bool DocClip::checkAnimatedImage(const QString &filePath)
+{
+    if (!filePath.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive) &&
+        !filePath.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+        return true;
+    if (!MediaFileCheck::isRegularFile(filePath))
+        return false;
     // Counting the frames may decode them (an animated WebP's whole canvas): only within the budget.
-    QImageReader reader(m_filePath);
-    m_imageAnimationSupport = decodablePictureSize(reader).isValid() && reader.imageCount() > 1;
+    QImageReader reader(filePath);
+    return decodablePictureSize(reader).isValid() && reader.imageCount() > 1;
 }
 
 namespace {
@@ -217,15 +347,18 @@ const ClipPropertyStore &sharedKindDefaults(Enums::ClipType type)
 
 } // namespace
 
-void DocClip::addDefaults()
+void DocClip::addDefaults(const Source &source)
 {
     m_properties.addMissing(sharedKindDefaults(m_type));
     // Effects, transitions and titles start from their library item's or preset's values.
-    if ((m_type == Enums::EffectClip || m_type == Enums::TransitionClip) &&
-        !m_properties.contains(PropertyKeys::EffectProperties))
-        m_properties.insert(PropertyKeys::EffectProperties, libraryItemProperties(m_type, m_libUuid));
+    const auto itemValues = [this, &source] {
+        return source.itemValuesRead ? source.itemValues : libraryItemProperties(m_type, m_libUuid);
+    };
+    static const int effectValues = ClipPropertyStore::slotOf(PropertyKeys::EffectProperties);
+    if ((m_type == Enums::EffectClip || m_type == Enums::TransitionClip) && !m_properties.containsSlot(effectValues))
+        m_properties.appendSlot(effectValues, itemValues());
     if (m_type == Enums::TextClip) {
-        const QVariantHash preset = libraryItemProperties(m_type, m_libUuid);
+        const QVariantHash preset = itemValues();
         const auto addMissing = [this](const QString &key, const QVariant &value) {
             if (!m_properties.contains(key))
                 m_properties.insert(key, value);
@@ -486,9 +619,29 @@ DocClip::PassView DocClip::passViewOnEditingThread() const
 
 void DocClip::mirrorAllLocked()
 {
-    for (const QLatin1String key : {PropertyKeys::ClipDuration, PropertyKeys::LeftTransition,
-                                    PropertyKeys::RightTransition, PropertyKeys::VideoEffects})
-        mirrorLocked(ClipPropertyStore::keyText(key));
+    // Only the constructors call it, on mirrors that are as a clip holding none of their values has
+    // them: a value the clip does not hold is not looked at (a batch makes thousands of clips, and a
+    // new transition holds no edge or attachment at all).
+    static const struct
+    {
+        int left = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
+        int right = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
+        int attachments[4] = {ClipPropertyStore::slotOf(PropertyKeys::VideoEffects),
+                              ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
+                              ClipPropertyStore::slotOf(PropertyKeys::TextEffects),
+                              ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
+        QString leftKey = ClipPropertyStore::keyText(PropertyKeys::LeftTransition);
+        QString rightKey = ClipPropertyStore::keyText(PropertyKeys::RightTransition);
+        QString attachmentKey = ClipPropertyStore::keyText(PropertyKeys::VideoEffects);
+    } known;
+    m_length = lengthOfValuesLocked();
+    if (m_properties.containsSlot(known.left))
+        mirrorLocked(known.leftKey);
+    if (m_properties.containsSlot(known.right))
+        mirrorLocked(known.rightKey);
+    if (std::any_of(std::begin(known.attachments), std::end(known.attachments),
+                    [this](int slot) { return m_properties.containsSlot(slot); }))
+        mirrorLocked(known.attachmentKey);
 }
 
 void DocClip::mirrorLocked(const QString &key)

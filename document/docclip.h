@@ -8,11 +8,13 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QReadWriteLock>
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <atomic>
 
@@ -32,12 +34,41 @@ class DocClip : public QObject
     Q_OBJECT
 public:
     using PropertyHash = QHash<QString, QVariant>;
+    using PropertyList = QVector<QPair<QString, QVariant>>;
+
+    // What a clip takes of its library item: the media facts, the file's path, a colour's fill and
+    // the values an effect, a transition or a title starts from. Read once for a batch of clips of one
+    // item ("apply to all" makes thousands of the same transition) rather than once for each clip.
+    struct Source
+    {
+        QString libUuid;
+        QString filePath;
+        Time mediaDuration;
+        QSize imageSize;
+        int rotation = 0;
+        bool fileMissing = false;
+        // As checked against the file's frames (a read of the file).
+        bool imageAnimationSupport = false;
+        bool hasAudioSubtrack = false;
+        // A colour item's fill, as its clips' "Brush".
+        QVariant brush;
+        // The item's values in the application's library, when read with the source; otherwise a clip
+        // that starts from them reads them itself (a clip read from a project has its own).
+        bool itemValuesRead = false;
+        PropertyHash itemValues;
+    };
+    enum class ItemValues { Read, WhenMissing };
+    static Source sourceOf(Enums::ClipType type, const MediaLibraryItem &item, ItemValues itemValues);
 
     DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position, Time duration,
             const QString &uuid = QString(), PropertyHash properties = PropertyHash());
     // As above, with the properties a project read decoded, handed over whole.
     DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position, Time duration,
             const QString &uuid, ClipPropertyStore properties);
+    // A new clip with a fresh uuid, the given values set in their order after the defaults, as
+    // setProperty would set them one by one (moved into the clip).
+    DocClip(Enums::ClipType type, const QString &trackUuid, const Source &source, Time position, Time duration,
+            PropertyList given);
     ~DocClip() override;
 
     Enums::ClipType type() const { return m_type; }
@@ -181,10 +212,18 @@ public:
     void setTempProperty(const QString &key, const QVariant &value);
 
 private:
+    // What every constructor comes to: a new clip when `properties` is empty (then `given` is set over
+    // its first values), else a clip read from a project.
+    DocClip(Enums::ClipType type, const QString &trackUuid, const Source &source, Time position, Time duration,
+            const QString &uuid, ClipPropertyStore properties, PropertyList given);
+    // Sets a value given to a new clip as storeLocked would, moving it in where it is a plain value.
+    void storeGivenLocked(const QString &key, QVariant &value);
+    void startLocked(Time position, Time duration, const Source &source);
+    void adoptLocked(Time position, ClipPropertyStore properties, const Source &source);
     // Adds the value of every property a clip of this kind always has before anything is set,
-    // where the clip has none yet. Only the constructor calls it.
-    void addDefaults();
-    void checkAnimatedImage();
+    // where the clip has none yet. Only the constructors call it.
+    void addDefaults(const Source &source);
+    static bool checkAnimatedImage(const QString &filePath);
     // Callers hold m_lock.
     Time lengthLocked() const { return m_length; }
     // The length the values give now: the stored one, or the one the trims and speed leave.

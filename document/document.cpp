@@ -341,7 +341,7 @@ void Document::deleteClip(const DocClipPtr &held)
     m_undoStack->push(new DeleteClipCommand(this, held->type(), clipUuid, trackOfClip(clipUuid)));
 }
 
-QStringList Document::createClips(const NewClips &clips)
+QStringList Document::createClips(NewClips clips)
 {
     // The same library item is most often asked for every clip: looked up once for a run of them.
     bool any = false;
@@ -356,9 +356,9 @@ QStringList Document::createClips(const NewClips &clips)
     }
     if (!any)
         return QStringList(); // nothing would be made: no undo step that does nothing
-    auto *command = new CreateClipsCommand(this, clips);
+    auto *command = new CreateClipsCommand(this, std::move(clips));
     m_undoStack->push(command);
-    return command->clipUuids();
+    return command->takeClipUuids();
 }
 
 void Document::deleteClips(const QVector<DocClipPtr> &held)
@@ -474,32 +474,71 @@ void Document::forgetRemovedClip(const QString &clipUuid)
     m_removedClips.remove(clipUuid);
 }
 
-QVector<DocClipPtr> Document::insertClips(const NewClips &clips)
+Document::PlacedClips Document::insertClips(NewClips &clips, QStringList &uuids)
 {
-    QVector<DocClipPtr> made(clips.size());
-    PlacedClips placed;
-    placed.reserve(clips.size());
-    MediaLibraryItem item;
-    const NewClip *asked = nullptr;
+    // What the clips take of their library item, read once for each run of clips of one item, before
+    // the locks are taken (it may read the item's file).
+    struct Run
+    {
+        int first = 0;
+        bool known = false;
+        DocClip::Source source;
+    };
+    std::vector<Run> runs;
     for (int index = 0; index < clips.size(); ++index) {
         const NewClip &clip = clips.at(index);
-        if (!asked || clip.type != asked->type || clip.libUuid != asked->libUuid) {
-            asked = &clip;
-            item = libraryItemOfNewClip(clip.type, clip.libUuid);
-        }
-        if (item.clipType == Enums::UndefinedClip)
+        const NewClip *asked = runs.empty() ? nullptr : &clips.at(runs.back().first);
+        if (asked && clip.type == asked->type && clip.libUuid == asked->libUuid)
             continue;
-        DocClipPtr created = DocClipPtr::create(clip.type, clip.trackUuid, item, clip.position, clip.duration);
-        for (const auto &property : clip.properties)
-            created->setProperty(property.first, property.second);
-        placed.append({created, clip.trackUuid});
-        made[index] = std::move(created);
+        const MediaLibraryItem item = libraryItemOfNewClip(clip.type, clip.libUuid);
+        Run run;
+        run.first = index;
+        run.known = item.clipType != Enums::UndefinedClip;
+        if (run.known)
+            run.source = DocClip::sourceOf(clip.type, item, DocClip::ItemValues::Read);
+        runs.push_back(std::move(run));
     }
-    if (!placed.isEmpty()) {
-        putInTables(placed);
-        announceClips(placed, false, true);
+    uuids.clear();
+    uuids.reserve(clips.size());
+    PlacedClips placed;
+    placed.reserve(clips.size());
+    bool thumbnail = false;
+    {
+        // Each clip goes into the tables as soon as it is made, while its memory is still at hand: a
+        // second pass over thousands of clips made before would find them fallen out of the caches.
+        // None of them is anyone else's before it is in.
+        AnnotatedLocker clipsLocker(m_clipsLock, Access::Write);
+        AnnotatedLocker tracksLocker(m_tracksLock, Access::Write);
+        m_clips.reserve(m_clips.size() + clips.size());
+        m_clipTracks.reserve(m_clipTracks.size() + clips.size());
+        TrackClips onTrack;
+        onTrack.room = clips.size();
+        PosOrderBatch orders(*this);
+        auto run = runs.cbegin();
+        for (int index = 0; index < clips.size(); ++index) {
+            if (std::next(run) != runs.cend() && std::next(run)->first == index)
+                ++run;
+            NewClip &clip = clips[index];
+            if (!run->known) {
+                uuids.append(QString());
+                continue;
+            }
+            placed.append({DocClipPtr::create(clip.type, clip.trackUuid, run->source, clip.position, clip.duration,
+                                              std::move(clip.properties)),
+                           clip.trackUuid});
+            const PlacedClip &made = placed.constLast();
+            uuids.append(made.clip->heldUuid());
+            thumbnail = putInTablesLocked(made, onTrack, orders) || thumbnail;
+        }
+        orders.apply();
     }
-    return made;
+    if (placed.isEmpty())
+        return placed;
+    m_durationsPending = true;
+    if (thumbnail)
+        scheduleThumbnailUpdate();
+    announceClips(placed, false, true);
+    return placed;
 }
 
 void Document::takeClipsOff(PlacedClips &clips, bool backwards)
@@ -609,21 +648,28 @@ void Document::putInTables(const PlacedClips &clips)
         TrackClips onTrack;
         onTrack.room = clips.size();
         PosOrderBatch orders(*this);
-        for (const PlacedClip &each : clips) {
-            const QString &uuid = each.clip->heldUuid();
-            m_clips.insert(uuid, each.clip);
-            each.clip->setInDocument(true);
-            m_clipTracks.insert(uuid, each.trackUuid);
-            trackClipsLocked(onTrack, each.trackUuid, true).insert(uuid);
-            orders.add(each.trackUuid, each.clip);
-            m_trackEnds.set(uuid, each.trackUuid, each.clip->clipEnd());
-            thumbnail = thumbnail || holdsThumbnail(*each.clip);
-        }
+        for (const PlacedClip &each : clips)
+            thumbnail = putInTablesLocked(each, onTrack, orders) || thumbnail;
         orders.apply();
     }
     m_durationsPending = true;
     if (thumbnail)
         scheduleThumbnailUpdate();
+}
+
+bool Document::putInTablesLocked(const PlacedClip &placed, TrackClips &onTrack, PosOrderBatch &orders)
+{
+    const DocClipPtr &clip = placed.clip;
+    const QString &uuid = clip->heldUuid();
+    m_clips.insert(uuid, clip);
+    clip->setInDocument(true);
+    m_clipTracks.insert(uuid, placed.trackUuid);
+    trackClipsLocked(onTrack, placed.trackUuid, true).insert(uuid);
+    orders.add(placed.trackUuid, clip);
+    // The document's thread sets every clip value, so its own reads need no lock (see DocClip).
+    const DocClip::PassView view = clip->passViewOnEditingThread();
+    m_trackEnds.set(uuid, placed.trackUuid, view.pos + view.length);
+    return clip->isVisual() && view.pos.isZero();
 }
 
 void Document::announceClips(const PlacedClips &clips, bool backwards, bool added)

@@ -53,7 +53,7 @@ class Document : public QObject
     Q_OBJECT
 public:
     using PropertyHash = QHash<QString, QVariant>;
-    using PropertyList = QVector<QPair<QString, QVariant>>;
+    using PropertyList = DocClip::PropertyList;
 
     // An empty document whose parts the project file reader fills (metadata only until then).
     explicit Document(QObject *parent = nullptr);
@@ -148,7 +148,7 @@ public:
     // nothing is pushed when no clip can be made. The clips are announced one by one in the order
     // given once all of them are in: a view that places a clip by its track's order expects them in
     // that order.
-    QStringList createClips(const NewClips &clips);
+    QStringList createClips(NewClips clips);
     // Deletes every held clip that is in the document as one undo command, announced in the order
     // given; nothing is pushed when none is.
     void deleteClips(const QVector<DocClipPtr> &held);
@@ -198,8 +198,11 @@ public:
         QString trackUuid;
     };
     using PlacedClips = QVector<PlacedClip>;
-    // The clips made, in the order asked; a null one for a clip whose library item is unknown.
-    QVector<DocClipPtr> insertClips(const NewClips &clips);
+    // Makes the clips and puts them on their tracks: the clips made, in the order asked, each with its
+    // track; `uuids` gets the uuid of every clip asked, in that order, an empty one for a clip whose
+    // library item is unknown.
+    // The values given are moved into the clips.
+    PlacedClips insertClips(NewClips &clips, QStringList &uuids);
     // Takes those of the clips that are in the document off their tracks; the list keeps the ones
     // taken, in its order, each with the track it stood on (the tracks it held are not read).
     void takeClipsOff(PlacedClips &clips, bool backwards);
@@ -421,6 +424,9 @@ private:
         const QString *track = nullptr;
         PosOrder *order = nullptr;
     };
+    // Puts one clip of a batch in the tables (see putInTables); the callers hold the clips and tracks
+    // locks for writing and apply the orders' batch. Whether the clip holds the project's first picture.
+    bool putInTablesLocked(const PlacedClip &placed, TrackClips &onTrack, PosOrderBatch &orders);
     void movePosCacheLocked(PosOrderCursor &cursor, const QString &trackUuid, const QString &clipUuid, Time from,
                             Time to);
     // False when the clip is not where its old position puts it in the order.

@@ -79,6 +79,8 @@ thread_cases+='|^SourceFrames\.(PreviewShowsTheSourceFrameOfEachMediaTime|Thumbn
 # other cases take the same threads.
 thread_cases+='|^Files/ImportMediaImporter\.GivesTheFileItsStateTextsAndFacts/[01]$'
 thread_cases+='|^ImportRemuxer\.(RunReportsDoneOnceWithTheCopyInPlace|RunReportsACrashOrAMissingProgramAsOneFailure)$'
+# New clips made on two threads at once, each drawing its uuids from a generator of its own.
+thread_cases+='|^ClipBatchCommands\.EveryNewClipHasAFreshRandomUuid$'
 # The storyboard paces a placement of library items from a pool thread while the GUI thread turns its event loop.
 thread_cases+='|^TimelineRequests\.AHundredItemsArePlacedWhileTheGuiTurnsWithTheProgressWindow$'
 thread_cases+='|^ExportMp4\.WritesHighProfileBt709AndAacWithTheIndexInFront$|^ExportFfmpeg\.(WebmHoldsVp8AndOpusWithEveryFrame|Mp3IsLame320kAt48k)$'

@@ -14,6 +14,7 @@
 #include "uilib/style/cpalette.h"
 
 #include <QSet>
+#include <QStringBuilder>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -196,13 +197,16 @@ SimpleTimelineEditor::newTransitionProperties(const DocClipPtr &left, const DocC
     // The path, and a random transition's draw, are born with the clip: the creation's undo takes the
     // clip away with them, and "apply to all" makes no further command for each of its thousands of
     // edges.
+    // The keys' shared texts, and the path made in one allocation: "apply to all" makes one for each
+    // of thousands of edges.
+    static const QString pathKey = ClipPropertyStore::keyText(PK::TransitionPath);
+    static const QString valuesKey = ClipPropertyStore::keyText(PK::EffectProperties);
+    const bool random = libUuid == RandomTransitionUuid && m_randomTransition;
     QVector<QPair<QString, QVariant>> properties;
-    properties.reserve(2);
-    properties.append(
-        {ClipPropertyStore::keyText(PK::TransitionPath), QString(left->uuid() + QLatin1Char('_') + right->uuid())});
-    if (libUuid == RandomTransitionUuid && m_randomTransition)
-        properties.append(
-            {ClipPropertyStore::keyText(PK::EffectProperties), transitionProperties(m_randomTransition())});
+    properties.reserve(random ? 2 : 1);
+    properties.append({pathKey, QString(left->heldUuid() % QLatin1Char('_') % right->heldUuid())});
+    if (random)
+        properties.append({valuesKey, transitionProperties(m_randomTransition())});
     return properties;
 }
 
@@ -507,6 +511,11 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     // deleted, after the edges no longer name them.
     Document::NewClips asked;
     QVector<int> askedBy; // the plan each new transition is for
+    const int askedCount = int(std::count_if(plans.cbegin(), plans.cend(), [](const EdgePlan &plan) {
+        return plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create;
+    }));
+    asked.reserve(askedCount);
+    askedBy.reserve(askedCount);
     QString track;
     for (int i = 0; i < plans.size(); ++i) {
         const EdgePlan &plan = plans.at(i);
@@ -523,8 +532,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             askedBy.append(i);
         }
     }
-    QStringList made = asked.isEmpty() ? QStringList() : m_document->createClips(asked);
-    asked.clear();
+    QStringList made = asked.isEmpty() ? QStringList() : m_document->createClips(std::move(asked));
     QVector<QString> createdFor(plans.size());
     for (int at = 0; at < made.size(); ++at)
         createdFor[askedBy.at(at)] = std::move(made[at]);

@@ -1,9 +1,18 @@
 #include "tests/document/documentfixture.h"
 
+#include "document/idocumenthost.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <iterator>
+#include <thread>
 #include <tuple>
 
 using namespace kvtest;
@@ -251,4 +260,265 @@ TEST_F(ClipBatchCommands, ClipsTakenOffGoWithTheirCommand)
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
     EXPECT_TRUE(doc->clipsOfTrackByPos(videoTrack).isEmpty());
+}
+
+namespace {
+
+// Everything a clip holds of itself: each value with its type, its media facts and what a pass reads.
+struct ClipContent
+{
+    QMap<QString, QPair<int, QVariant>> values;
+    QString libUuid;
+    QString filePath;
+    Time mediaDuration;
+    QSize imageSize;
+    int rotation = 0;
+    bool fileMissing = false;
+    bool animates = false;
+    bool hasAudio = false;
+    Time length;
+    bool hasAttachments = false;
+
+    explicit ClipContent(const DocClip &clip)
+        : libUuid(clip.libUuid())
+        , filePath(clip.filePath())
+        , mediaDuration(clip.mediaDuration())
+        , imageSize(clip.imageSize())
+        , rotation(clip.rotation())
+        , fileMissing(clip.isFileMissing())
+        , animates(clip.imageAnimationSupport())
+        , hasAudio(clip.hasAudioSubtrack())
+        , length(clip.clipDuration())
+        , hasAttachments(clip.passView().hasAttachments)
+    {
+        clip.forEachProperty([this](const QString &key, const QVariant &value) {
+            values.insert(key, {value.userType(), value});
+        });
+    }
+
+    bool operator==(const ClipContent &other) const
+    {
+        return values == other.values && libUuid == other.libUuid && filePath == other.filePath &&
+               mediaDuration == other.mediaDuration && imageSize == other.imageSize && rotation == other.rotation &&
+               fileMissing == other.fileMissing && animates == other.animates && hasAudio == other.hasAudio &&
+               length == other.length && hasAttachments == other.hasAttachments;
+    }
+};
+
+// The braced, lower-case form of a random (version 4, DCE variant) uuid.
+const QRegularExpression
+    RandomUuidText(QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\}$"));
+
+} // namespace
+
+// A clip made in a batch holds exactly what the same request made alone gives it, for every kind of
+// item: the same values of the same types (the defaults, the item's own values, the given ones over
+// them), the same media facts and the same length; several items in one batch, each read once for its
+// run of clips. The values the requests name are checked against the requests themselves too.
+TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // GIFs of two frames and of one written by the ffmpeg program, both flagged as animatable by the
+    // library: only the first really animates.
+    const auto writeGif = [&dir](const QString &name, int frames) {
+        const QString path = dir.filePath(name);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=s=32x32:r=10"),
+                      QStringLiteral("-frames:v"), QString::number(frames), path});
+        EXPECT_TRUE(ffmpeg.waitForFinished(30000));
+        EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
+        MediaLibraryItem item = mediaItem(Enums::PhotoClip, Time(), QSize(32, 32), path);
+        item.properties.insert(PK::ImageAnimationSupport, true);
+        return item;
+    };
+    const MediaLibraryItem gif = writeGif(QStringLiteral("two.gif"), 2);
+    const MediaLibraryItem still = writeGif(QStringLiteral("one.gif"), 1);
+    MediaLibraryItem colour = mediaItem(Enums::ColorClip, Time(), QSize(), QString());
+    colour.brush = QBrush(QColor(10, 20, 30));
+    MediaLibraryItem turned =
+        mediaItem(Enums::VideoClip, secs(10), QSize(1920, 1080), QStringLiteral("/media/turned.mp4"));
+    turned.properties.insert(PK::Rotation, 90);
+    turned.properties.insert(PK::HasAudioSubtrack, true);
+    turned.fileMissing = true;
+    // Titles, effects and transitions come from the application's libraries, left as they were found.
+    MediaLibraryItem title = mediaItem(Enums::TextClip, Time(), QSize(), QString());
+    title.properties.insert(PK::TextColor, QColor(Qt::yellow));
+    MediaLibraryItem effect = mediaItem(Enums::EffectClip, Time(), QSize(), QString());
+    effect.properties.insert(QStringLiteral("Strength"), 3);
+    MediaLibraryItem transition = mediaItem(Enums::TransitionClip, Time(), QSize(), QString());
+    transition.properties.insert(QStringLiteral("Angle"), 90);
+    struct Lent
+    {
+        QVector<QPair<MediaLibraryModel *, QString>> items;
+        ~Lent()
+        {
+            for (const auto &item : qAsConst(items))
+                item.first->removeItem(item.second);
+        }
+    } lent;
+    for (const MediaLibraryItem &item : {title, effect, transition}) {
+        MediaLibraryModel *model = IDocumentHost::instance()->modelByClipType(item.clipType);
+        ASSERT_NE(model, nullptr) << item.clipType;
+        model->mergeItems({item});
+        lent.items.append({model, item.uuid});
+    }
+    doc->libraryModel()->mergeItems({gif, still, colour, turned});
+    Document alike(DocType::Pro, 16.0 / 9.0);
+    alike.libraryModel()->mergeItems({video, photo, audio, gif, still, colour, turned});
+
+    const QVariantHash drawn{{QStringLiteral("Angle"), 45}};
+    enum TrackKind { Scenes, Sounds, Titles, Effects, Transitions };
+    const struct
+    {
+        const char *name;
+        Enums::ClipType type;
+        TrackKind track;
+        QString libUuid;
+        Time position;
+        Time duration;
+        Document::PropertyList given;
+    } cases[] = {
+        {"photo", Enums::PhotoClip, Scenes, photo.uuid, secs(0), secs(3), {{QString(PK::Brightness), 30}}},
+        {"photo again", Enums::PhotoClip, Scenes, photo.uuid, secs(3), secs(2), {}},
+        {"animated picture", Enums::PhotoClip, Scenes, gif.uuid, secs(5), secs(2), {}},
+        {"still picture flagged animatable", Enums::PhotoClip, Scenes, still.uuid, secs(5), secs(2), {}},
+        {"video cut to 4 s, reversed",
+         Enums::VideoClip,
+         Scenes,
+         video.uuid,
+         secs(7),
+         Time(),
+         {{QString(PK::Reverse), true}, {QString(PK::ClipDuration), QVariant::fromValue(secs(4))}}},
+        {"video whole", Enums::VideoClip, Scenes, video.uuid, secs(11), Time(), {}},
+        {"turned video of a missing file", Enums::VideoClip, Scenes, turned.uuid, secs(21), Time(), {}},
+        {"colour", Enums::ColorClip, Scenes, colour.uuid, secs(31), secs(2), {}},
+        {"sound", Enums::AudioClip, Sounds, audio.uuid, secs(0), Time(), {{QString(PK::Volume), 50}}},
+        {"title",
+         Enums::TextClip,
+         Titles,
+         title.uuid,
+         secs(1),
+         secs(2),
+         {{QString(PK::Html), QStringLiteral("<p>x</p>")}}},
+        {"effect", Enums::EffectClip, Effects, effect.uuid, secs(1), secs(2), {}},
+        {"transition",
+         Enums::TransitionClip,
+         Transitions,
+         transition.uuid,
+         secs(2),
+         secs(1),
+         {{QString(PK::TransitionPath), QStringLiteral("a_b")}}},
+        {"random transition",
+         Enums::TransitionClip,
+         Transitions,
+         transition.uuid,
+         secs(4),
+         secs(1),
+         {{QString(PK::TransitionPath), QStringLiteral("b_c")}, {QString(PK::EffectProperties), drawn}}},
+    };
+    const auto trackOf = [](Document &document, TrackKind kind) {
+        const QString scenes = document.mainVideoTrack(true);
+        switch (kind) {
+        case Scenes:
+            return scenes;
+        case Sounds:
+            return document.mainAudioTrack(true);
+        case Titles:
+            return document.textTrackAbove(scenes);
+        case Effects:
+            return document.effectTrackAbove(scenes);
+        case Transitions:
+            break;
+        }
+        return document.transitionsTrackAbove(scenes);
+    };
+
+    Document::NewClips asked;
+    QStringList alone;
+    for (const auto &c : cases) {
+        asked.append({c.type, trackOf(*doc, c.track), c.libUuid, c.position, c.duration, c.given});
+        Document::PropertyHash properties;
+        for (const auto &value : c.given)
+            properties.insert(value.first, value.second);
+        alone.append(alike.createClip(c.type, trackOf(alike, c.track), c.libUuid, c.position, c.duration, properties));
+    }
+    const QStringList made = doc->createClips(asked);
+    ASSERT_EQ(made.size(), int(std::size(cases)));
+    for (int index = 0; index < made.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        const DocClipPtr batched = doc->clip(made.at(index));
+        const DocClipPtr single = alike.clip(alone.at(index));
+        ASSERT_TRUE(batched);
+        ASSERT_TRUE(single);
+        EXPECT_TRUE(ClipContent(*batched) == ClipContent(*single));
+        const auto keysOf = [](const DocClip &clip) {
+            return QStringList(ClipContent(clip).values.keys()).join(QLatin1Char(',')).toStdString();
+        };
+        EXPECT_EQ(keysOf(*batched), keysOf(*single));
+        EXPECT_TRUE(RandomUuidText.match(batched->uuid()).hasMatch()) << qPrintable(batched->uuid());
+        EXPECT_EQ(batched->clipPos(), cases[index].position);
+    }
+    // What the requests name, read back.
+    const auto clipOf = [&](int index) { return doc->clip(made.at(index)); };
+    EXPECT_EQ(clipOf(0)->property(PK::Brightness), QVariant(30));
+    EXPECT_EQ(clipOf(0)->clipDuration(), secs(3));
+    EXPECT_EQ(clipOf(0)->imageSize(), QSize(640, 480));
+    EXPECT_TRUE(clipOf(2)->imageAnimationSupport());
+    EXPECT_FALSE(clipOf(3)->imageAnimationSupport());
+    EXPECT_FALSE(clipOf(0)->imageAnimationSupport());
+    EXPECT_EQ(clipOf(4)->clipDuration(), secs(4));
+    EXPECT_EQ(clipOf(4)->rightTrimSize(), secs(6)) << "10 s of media cut to 4 s";
+    EXPECT_TRUE(clipOf(4)->isReversed());
+    EXPECT_EQ(clipOf(5)->clipDuration(), secs(10));
+    EXPECT_EQ(clipOf(6)->rotation(), 90);
+    EXPECT_TRUE(clipOf(6)->hasAudioSubtrack());
+    EXPECT_TRUE(clipOf(6)->isFileMissing());
+    EXPECT_EQ(clipOf(6)->filePath(), QStringLiteral("/media/turned.mp4"));
+    EXPECT_EQ(clipOf(7)->property(PK::Brush).value<QBrush>(), QBrush(QColor(10, 20, 30)));
+    EXPECT_EQ(clipOf(8)->property(PK::Volume), QVariant(50));
+    EXPECT_EQ(clipOf(8)->clipDuration(), secs(20));
+    EXPECT_EQ(clipOf(9)->property(PK::TextColor).value<QColor>(), QColor(Qt::yellow));
+    EXPECT_EQ(clipOf(9)->property(PK::Html).toString(), QStringLiteral("<p>x</p>"));
+    EXPECT_EQ(clipOf(10)->property(PK::EffectProperties).toHash(), effect.properties);
+    EXPECT_EQ(clipOf(11)->property(PK::EffectProperties).toHash(), transition.properties);
+    EXPECT_EQ(clipOf(11)->property(PK::TransitionPath).toString(), QStringLiteral("a_b"));
+    EXPECT_EQ(clipOf(12)->property(PK::EffectProperties).toHash(), drawn);
+    EXPECT_EQ(clipOf(12)->clipDuration(), secs(1));
+}
+
+// Every clip of a batch gets a uuid of its own in the form Qt writes a random uuid in, whichever
+// thread makes it: Qt's own parser reads each back as the same version 4 uuid of the DCE variant.
+TEST_F(ClipBatchCommands, EveryNewClipHasAFreshRandomUuid)
+{
+    Document::NewClips asked;
+    for (int i = 0; i < 2000; ++i)
+        asked.append({Enums::PhotoClip, videoTrack, photo.uuid, secs(i), secs(1), {}});
+    QStringList uuids = doc->createClips(asked);
+    ASSERT_EQ(uuids.size(), 2000);
+    // Clips made on two other threads at once draw from generators of their own.
+    QStringList fromThreads[2];
+    const auto makeClips = [](QStringList &out) {
+        // An item of the thread's own: a file's details are read into it as they are asked for.
+        const MediaLibraryItem item = mediaItem(Enums::PhotoClip, Time(), QSize(8, 8), QStringLiteral("/media/a.jpg"));
+        for (int i = 0; i < 1000; ++i)
+            out.append(DocClipPtr::create(Enums::PhotoClip, QString(), item, secs(i), secs(1))->uuid());
+    };
+    std::thread first(makeClips, std::ref(fromThreads[0]));
+    std::thread second(makeClips, std::ref(fromThreads[1]));
+    first.join();
+    second.join();
+    uuids += fromThreads[0] + fromThreads[1];
+    for (const QString &uuid : qAsConst(uuids)) {
+        ASSERT_TRUE(RandomUuidText.match(uuid).hasMatch()) << qPrintable(uuid);
+        const QUuid read(uuid);
+        ASSERT_EQ(read.toString(), uuid);
+        ASSERT_EQ(read.version(), QUuid::Random);
+        ASSERT_EQ(read.variant(), QUuid::DCE);
+    }
+    QStringList distinct = uuids;
+    distinct.removeDuplicates();
+    EXPECT_EQ(distinct.size(), 4000);
 }
