@@ -64,6 +64,45 @@ bool canPlayBackwards(Enums::ClipType type)
     return type == Enums::VideoClip;
 }
 
+// The slots of the keys the clip keeps apart from the store or mirrors beside its position, found
+// once: setting a value then tells them by number instead of comparing the key's text with each.
+struct KeySlots
+{
+    const int clipPos = ClipPropertyStore::slotOf(PropertyKeys::ClipPos);
+    const int clipDuration = ClipPropertyStore::slotOf(PropertyKeys::ClipDuration);
+    const int leftTrim = ClipPropertyStore::slotOf(PropertyKeys::LeftTrimSize);
+    const int rightTrim = ClipPropertyStore::slotOf(PropertyKeys::RightTrimSize);
+    const int speed = ClipPropertyStore::slotOf(PropertyKeys::Speed);
+    const int reverse = ClipPropertyStore::slotOf(PropertyKeys::Reverse);
+    const int leftTransition = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
+    const int rightTransition = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
+    const int attachments[4] = {
+        ClipPropertyStore::slotOf(PropertyKeys::VideoEffects), ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
+        ClipPropertyStore::slotOf(PropertyKeys::TextEffects), ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
+
+    bool isAttachment(int slot) const
+    {
+        return std::find(std::begin(attachments), std::end(attachments), slot) != std::end(attachments);
+    }
+};
+
+const KeySlots &keySlots()
+{
+    static const KeySlots known;
+    return known;
+}
+
+// What QVariant's comparison answers, without its look-up of the comparator under the type registry's
+// lock for the edges' values, whose registered comparator is TransitionInfo's own.
+bool sameValue(const QVariant &held, const QVariant &value)
+{
+    static const int transitionType = qMetaTypeId<TransitionInfo>();
+    if (held.userType() == transitionType && value.userType() == transitionType)
+        return *static_cast<const TransitionInfo *>(held.constData()) ==
+               *static_cast<const TransitionInfo *>(value.constData());
+    return held == value;
+}
+
 } // namespace
 
 DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const MediaLibraryItem &item, Time position,
@@ -409,8 +448,9 @@ bool DocClip::hasProperty(const QString &key) const
 
 void DocClip::setProperty(const QString &key, const QVariant &value)
 {
+    const int slot = ClipPropertyStore::slotOf(key);
     AnnotatedLocker locker(m_lock, Write);
-    if (key == PropertyKeys::ClipDuration && durationFromTrims()) {
+    if (slot == keySlots().clipDuration && durationFromTrims()) {
         // A trim-derived clip keeps no length of its own: the requested length becomes a right trim.
         const Time requested = value.value<Time>();
         Time rightTrim = (m_mediaDuration - m_leftTrim) - requested * m_speed;
@@ -421,7 +461,40 @@ void DocClip::setProperty(const QString &key, const QVariant &value)
         m_length = lengthOfValuesLocked();
         return;
     }
-    storeLocked(key, value);
+    storeLocked(slot, key, value);
+}
+
+bool DocClip::isPlainSlot(int slot)
+{
+    const KeySlots &known = keySlots();
+    return slot >= 0 && slot != known.clipPos && slot != known.clipDuration && slot != known.leftTrim &&
+           slot != known.rightTrim && slot != known.speed && slot != known.reverse;
+}
+
+bool DocClip::exchangeProperty(int slot, const QVariant &value, QVariant *old)
+{
+    AnnotatedLocker locker(m_lock, Write);
+    QVariant *held = m_properties.atSlot(slot);
+    if (held ? sameValue(*held, value) : QVariant() == value) {
+        if (old)
+            *old = held ? *held : QVariant();
+        return false;
+    }
+    if (held) {
+        if (old) {
+            // The held value moves out as it is: no copy, and nothing is destroyed under the lock.
+            *old = value;
+            held->swap(*old);
+        } else {
+            *held = value;
+        }
+    } else {
+        if (old)
+            *old = QVariant();
+        m_properties.appendSlot(slot, value);
+    }
+    mirrorLocked(slot);
+    return true;
 }
 
 bool DocClip::moveTo(Time position, Time &from, Time &end)
@@ -486,37 +559,33 @@ DocClip::PassView DocClip::passViewOnEditingThread() const
 
 void DocClip::mirrorAllLocked()
 {
-    for (const QLatin1String key : {PropertyKeys::ClipDuration, PropertyKeys::LeftTransition,
-                                    PropertyKeys::RightTransition, PropertyKeys::VideoEffects})
-        mirrorLocked(ClipPropertyStore::keyText(key));
+    const KeySlots &known = keySlots();
+    for (const int slot : {known.clipDuration, known.leftTransition, known.rightTransition, known.attachments[0]})
+        mirrorLocked(slot);
 }
 
-void DocClip::mirrorLocked(const QString &key)
+void DocClip::mirrorLocked(int slot)
 {
-    static const int attachmentSlots[] = {
-        ClipPropertyStore::slotOf(PropertyKeys::VideoEffects), ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
-        ClipPropertyStore::slotOf(PropertyKeys::TextEffects), ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
-    static const int leftSlot = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
-    static const int rightSlot = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
-    const auto edgeOf = [this](int slot) {
-        const QVariant *held = m_properties.atSlot(slot);
+    const KeySlots &known = keySlots();
+    const auto edgeOf = [this](int edge) {
+        const QVariant *held = m_properties.atSlot(edge);
         if (!held || held->userType() != qMetaTypeId<TransitionInfo>())
             return EdgeMirror{};
         const auto *info = static_cast<const TransitionInfo *>(held->constData());
         return EdgeMirror{info->dur, info->libUuid, info->overlappedClip, true};
     };
-    if (key == PropertyKeys::ClipDuration || key == PropertyKeys::LeftTrimSize || key == PropertyKeys::RightTrimSize ||
-        key == PropertyKeys::Speed) {
+    if (slot < 0)
+        return;
+    if (slot == known.clipDuration || slot == known.leftTrim || slot == known.rightTrim || slot == known.speed) {
         m_length = lengthOfValuesLocked();
-    } else if (key == PropertyKeys::LeftTransition) {
-        m_leftEdge = edgeOf(leftSlot);
-    } else if (key == PropertyKeys::RightTransition) {
-        m_rightEdge = edgeOf(rightSlot);
-    } else if (key == PropertyKeys::VideoEffects || key == PropertyKeys::MotionEffects ||
-               key == PropertyKeys::TextEffects || key == PropertyKeys::LinkedClips) {
+    } else if (slot == known.leftTransition) {
+        m_leftEdge = edgeOf(slot);
+    } else if (slot == known.rightTransition) {
+        m_rightEdge = edgeOf(slot);
+    } else if (known.isAttachment(slot)) {
         m_hasAttachments = false;
-        for (const int slot : attachmentSlots) {
-            const QVariant *held = m_properties.atSlot(slot);
+        for (const int each : known.attachments) {
+            const QVariant *held = m_properties.atSlot(each);
             if (!held || !held->isValid())
                 continue;
             // What attachedClipUuids() would list: a string list in place, anything else as converted.
@@ -545,20 +614,28 @@ void DocClip::prefetchEdges() const
     }
 }
 
-void DocClip::storeLocked(const QString &key, const QVariant &value)
+void DocClip::storeLocked(int slot, const QString &key, const QVariant &value)
 {
-    m_properties.insert(key, value);
-    if (key == PropertyKeys::ClipPos)
+    if (slot < 0) {
+        m_properties.insert(key, value);
+        return;
+    }
+    if (QVariant *held = m_properties.atSlot(slot))
+        *held = value;
+    else
+        m_properties.appendSlot(slot, value);
+    const KeySlots &known = keySlots();
+    if (slot == known.clipPos)
         m_clipPos = value.value<Time>();
-    else if (key == PropertyKeys::LeftTrimSize)
+    else if (slot == known.leftTrim)
         m_leftTrim = value.value<Time>();
-    else if (key == PropertyKeys::RightTrimSize)
+    else if (slot == known.rightTrim)
         m_rightTrim = value.value<Time>();
-    else if (key == PropertyKeys::Speed)
+    else if (slot == known.speed)
         m_speed = value.toDouble();
-    else if (key == PropertyKeys::Reverse)
+    else if (slot == known.reverse)
         m_reverse = canPlayBackwards(m_type) && value.toBool();
-    mirrorLocked(key);
+    mirrorLocked(slot);
 }
 
 QVariant DocClip::tempProperty(const QString &key) const

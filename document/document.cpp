@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUuid>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -541,7 +542,10 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
             ++kept;
         }
         clips.erase(clips.begin() + kept, clips.end());
-        dropEmptiedTrackClipsLocked(clips);
+        // A track's set emptied by the batch stays, with its room: "no transition for all" empties
+        // the transitions' track and the next "apply to all" fills it again, and freeing a table of
+        // thousands of buckets to grow it anew showed as a tenth of the whole deletion. Absent and
+        // empty read alike; the set goes with its track.
         orders.apply();
     }
     m_durationsPending = true;
@@ -581,19 +585,6 @@ QSet<QString> &Document::trackClipsLocked(TrackClips &cursor, const QString &tra
             cursor.set->reserve(cursor.set->size() + cursor.room);
     }
     return *cursor.set;
-}
-
-void Document::dropEmptiedTrackClipsLocked(const PlacedClips &clips)
-{
-    const QString *lastTrack = nullptr;
-    for (const PlacedClip &each : clips) {
-        if (lastTrack && *lastTrack == each.trackUuid)
-            continue;
-        lastTrack = &each.trackUuid;
-        const auto onTrack = m_trackClips.find(each.trackUuid);
-        if (onTrack != m_trackClips.end() && onTrack->isEmpty())
-            m_trackClips.erase(onTrack);
-    }
 }
 
 void Document::putInTables(const PlacedClips &clips)
@@ -684,6 +675,58 @@ void Document::applyClipProperty(const DocClipPtr &target, const QString &key, c
         restartThumbnailTimer(target);
     if (target->type() == Enums::TextClip && key == PK::Html)
         scheduleThumbnailUpdate();
+}
+
+void Document::applyClipProperties(ClipPropertyEntries &entries, BatchRun run)
+{
+    // Nothing to build the announcements for when nobody listens (an edit made before any view).
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&Document::clipPropertyChanged);
+    const bool announce = isSignalConnected(changed);
+    const bool undo = run == BatchRun::Undo;
+    const bool readOld = run == BatchRun::FirstRedo;
+    // A batch names a few keys over and over (both edges of every transition), each as one shared
+    // text: told apart by the text's block, each key's slot found once.
+    struct KeyOfBatch
+    {
+        QString key;
+        int slot = -1;
+        // Set in the clip's store alone: no position, length, thumbnail or duration to follow.
+        bool plain = false;
+    };
+    QVarLengthArray<KeyOfBatch, 4> keys;
+    const auto keyOf = [&keys](const QString &key) {
+        for (const KeyOfBatch &known : keys) {
+            if (known.key.isSharedWith(key))
+                return known;
+        }
+        for (const KeyOfBatch &known : keys) {
+            if (known.key == key)
+                return known;
+        }
+        const int slot = ClipPropertyStore::slotOf(key);
+        keys.append({key, slot, DocClip::isPlainSlot(slot) && key != PK::TextEffects && key != PK::Html});
+        return keys.last();
+    };
+    const int count = entries.size();
+    // The clips ahead are asked of the memory while one is changed (see DocClip::prefetch).
+    const auto clipAt = [&entries, undo, count](int step) {
+        return entries.at(undo ? count - 1 - step : step).clip.data();
+    };
+    for (int step = 0; step < count; ++step) {
+        DocClip::prefetchAhead(clipAt, step, count);
+        ClipPropertyEntry &entry = entries[undo ? count - 1 - step : step];
+        const QVariant &value = undo ? entry.oldValue : entry.newValue;
+        const KeyOfBatch key = keyOf(entry.key);
+        if (!key.plain || !entry.clip->isInDocument()) {
+            if (readOld)
+                entry.oldValue = entry.clip->property(entry.key);
+            applyClipProperty(entry.clip, entry.key, value);
+            continue;
+        }
+        DocClip &clip = *entry.clip;
+        if (clip.exchangeProperty(key.slot, value, readOld ? &entry.oldValue : nullptr) && announce)
+            Q_EMIT clipPropertyChanged(clip.heldUuid(), entry.key, value);
+    }
 }
 
 void Document::applyClipPositions(const ClipPositions &positions)

@@ -590,6 +590,10 @@ bool Document::deleteTrackLocked(const QString &trackUuid)
             return false;
     }
     m_tracks.erase(found);
+    // A batch that empties a track keeps its set of clips for the clips to come (see takeClipsOff).
+    const auto onTrack = m_trackClips.find(trackUuid);
+    if (onTrack != m_trackClips.end() && onTrack->isEmpty())
+        m_trackClips.erase(onTrack);
     const int oldIndex = m_trackOrder.key(trackUuid, -1);
     if (oldIndex != -1)
         m_trackOrder.remove(oldIndex);
