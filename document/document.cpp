@@ -523,14 +523,22 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
             if (!clip || !clip->isInDocument())
                 continue;
             const QString &uuid = clip->heldUuid();
-            m_clips.remove(uuid);
+            // Found and erased rather than removed: a removal compares the key with the next entry of
+            // its bucket as well (a table of many values a key), reading another clip's uuid, a miss of
+            // its own at thousands of clips.
+            const auto listed = m_clips.find(uuid);
+            if (listed != m_clips.end())
+                m_clips.erase(listed);
             clip->setInDocument(false);
             thumbnail = thumbnail || holdsThumbnail(*clip);
             const auto placed = m_clipTracks.find(uuid);
             if (placed != m_clipTracks.end()) {
                 if (!each.trackUuid.isSharedWith(placed.value()))
                     each.trackUuid = placed.value();
-                trackClipsLocked(onTrack, each.trackUuid, false).remove(uuid);
+                QSet<QString> &onItsTrack = trackClipsLocked(onTrack, each.trackUuid, false);
+                const auto member = onItsTrack.find(uuid);
+                if (member != onItsTrack.end())
+                    onItsTrack.erase(member);
                 orders.remove(each.trackUuid, *clip);
                 m_clipTracks.erase(placed);
             } else {

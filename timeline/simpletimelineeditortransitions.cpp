@@ -424,13 +424,36 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
 
 namespace {
 
+// A scene of an edge as the track's list of clips holds it, which outlasts the plans: no count taken
+// (nor let go) for each of thousands of scenes, each a write to the clip's block.
+class ListedClip
+{
+public:
+    ListedClip &operator=(const DocClipPtr &clip)
+    {
+        m_clip = &clip;
+        return *this;
+    }
+    operator const DocClipPtr &() const { return *m_clip; }
+    DocClip *operator->() const { return m_clip->data(); }
+    explicit operator bool() const { return !m_clip->isNull(); }
+
+private:
+    static const DocClipPtr &none()
+    {
+        static const DocClipPtr null;
+        return null;
+    }
+    const DocClipPtr *m_clip = &none();
+};
+
 // What applying one kind to every edge does to one edge, decided before anything moves.
 struct EdgePlan
 {
     enum Kind { Nothing, Create, Replace, Remove };
     Kind kind = Nothing;
-    DocClipPtr left;
-    DocClipPtr right;
+    ListedClip left;
+    ListedClip right;
     DocClipPtr transition; // the one there is, for Replace and Remove
     Time size;             // of the new transition, for Create
     Time delta;            // how far the edge moves the clips after it
@@ -509,11 +532,12 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             const EdgePlan &plan = plans.at(i);
             const bool stays = plan.kind == EdgePlan::Nothing || plan.kind == EdgePlan::Replace;
             if (!before.isZero() && stays) {
-                for (const DocClipPtr &side : {plan.left, plan.right}) {
+                for (const bool leftSide : {true, false}) {
+                    const DocClipPtr &side = leftSide ? plan.left : plan.right;
                     if (!side || !side->isVisual())
                         continue;
                     const DocClip::PassView view = side->passViewOnEditingThread();
-                    const DocClip::EdgeTransition &edge = side == plan.left ? view.right : view.left;
+                    const DocClip::EdgeTransition &edge = leftSide ? view.right : view.left;
                     const DocClipPtr transition =
                         durationOf(edge).isZero() ? DocClipPtr() : named.find(*edge.transition);
                     if (transition && (transitions.isEmpty() || transitions.last().first != transition))
