@@ -567,21 +567,27 @@ void DocClip::mirrorAllLocked()
 void DocClip::mirrorLocked(int slot)
 {
     const KeySlots &known = keySlots();
-    const auto edgeOf = [this](int edge) {
+    // Set in place: no mirror built aside and moved in, each of its uuids counted once.
+    const auto mirrorEdge = [this](int edge, EdgeMirror &mirror) {
         const QVariant *held = m_properties.atSlot(edge);
-        if (!held || held->userType() != qMetaTypeId<TransitionInfo>())
-            return EdgeMirror{};
+        if (!held || held->userType() != qMetaTypeId<TransitionInfo>()) {
+            mirror = EdgeMirror{};
+            return;
+        }
         const auto *info = static_cast<const TransitionInfo *>(held->constData());
-        return EdgeMirror{info->dur, info->libUuid, info->overlappedClip, true};
+        mirror.size = info->dur;
+        mirror.transition = info->libUuid;
+        mirror.neighbour = info->overlappedClip;
+        mirror.present = true;
     };
     if (slot < 0)
         return;
     if (slot == known.clipDuration || slot == known.leftTrim || slot == known.rightTrim || slot == known.speed) {
         m_length = lengthOfValuesLocked();
     } else if (slot == known.leftTransition) {
-        m_leftEdge = edgeOf(slot);
+        mirrorEdge(slot, m_leftEdge);
     } else if (slot == known.rightTransition) {
-        m_rightEdge = edgeOf(slot);
+        mirrorEdge(slot, m_rightEdge);
     } else if (known.isAttachment(slot)) {
         m_hasAttachments = false;
         for (const int each : known.attachments) {

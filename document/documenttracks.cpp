@@ -363,7 +363,8 @@ void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &cl
         return;
     const PosOrder &order = *entry.order;
     const QString &uuid = clip.heldUuid();
-    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(clip.clipPos(), uuid));
+    // The document's own thread, the one that sets clip values: read without the clip's lock.
+    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(clip.clipPosOnEditingThread(), uuid));
     if (slot >= order.uuids.size() || !sameUuid(order.uuids.at(slot), uuid)) {
         // The clip is not where its position puts it: the order is sorted again when next asked.
         m_document.m_clipsByPosCache.remove(entry.uuid);
