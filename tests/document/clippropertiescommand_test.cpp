@@ -105,8 +105,7 @@ struct Heard
 
 void PrintTo(const Heard &heard, std::ostream *out)
 {
-    *out << heard.clip.toStdString() << " " << heard.key.toStdString() << " "
-         << heard.value.toString().toStdString();
+    *out << heard.clip.toStdString() << " " << heard.key.toStdString() << " " << heard.value.toString().toStdString();
 }
 
 // What property() reads of a clip, key by key: a key given back an invalid value reads as one the clip
@@ -213,9 +212,9 @@ TEST_F(ClipPropertiesCommandTest, AStepNobodyListensToStillSetsAndGivesBackItsVa
     const QVariant left = QVariant::fromValue(TransitionInfo{secs(1), a, QStringLiteral("{t}")});
     const DocClip::PropertyHash beforeA = readable(*clipA);
     const DocClip::PropertyHash beforeB = readable(*clipB);
-    doc->undoStack()->push(new ClipPropertiesCommand(
-        doc.get(), QStringLiteral("edge"),
-        {{clipA, key(PK::RightTransition), right}, {clipB, key(PK::LeftTransition), left}}));
+    doc->undoStack()->push(
+        new ClipPropertiesCommand(doc.get(), QStringLiteral("edge"),
+                                  {{clipA, key(PK::RightTransition), right}, {clipB, key(PK::LeftTransition), left}}));
     EXPECT_EQ(clipA->property(PK::RightTransition), right);
     EXPECT_EQ(clipB->property(PK::LeftTransition), left);
     const DocClip::PassView view = clipA->passViewOnEditingThread();
