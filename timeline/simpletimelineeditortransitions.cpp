@@ -469,8 +469,10 @@ void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &le
     if (!left || !right || !left->isVisual())
         return;
     // Read without the lock: the editor drives the edits (see DocClip::passViewOnEditingThread).
-    const DocClip::EdgeTransition a = left->passViewOnEditingThread().right;
-    const DocClip::EdgeTransition b = right->passViewOnEditingThread().left;
+    const DocClip::PassView leftView = left->passViewOnEditingThread();
+    const DocClip::PassView rightView = right->passViewOnEditingThread();
+    const DocClip::EdgeTransition &a = leftView.right;
+    const DocClip::EdgeTransition &b = rightView.left;
     const bool joined = describeOneTransition(a, b, *left, *right);
     if (libUuid == SimpleTimelineEditor::NoTransitionUuid) {
         // What ClipOrderQueries::rightTransitionClip names, for an edge both of whose sides name it.
@@ -478,7 +480,7 @@ void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &le
             plan.transition = named.find(*a.transition);
         if (plan.transition) {
             plan.kind = EdgePlan::Remove;
-            plan.delta = plan.transition->clipDuration();
+            plan.delta = plan.transition->passViewOnEditingThread().length;
         }
         return;
     }
@@ -486,7 +488,7 @@ void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &le
         return;
     if (isEmptyEdge(a) && isEmptyEdge(b)) {
         plan.kind = EdgePlan::Create;
-        plan.size = editor.transitionSize(libUuid, left, right);
+        plan.size = editor.transitionSize(libUuid, leftView.length, rightView.length);
         plan.delta = -plan.size;
     } else if (!durationOf(a).isZero() && joined) {
         plan.transition = named.find(*a.transition);
