@@ -720,9 +720,13 @@ void Document::applyClipProperties(ClipPropertyEntries &entries, BatchRun run)
     const auto clipAt = [&entries, undo, count](int step) {
         return entries.at(undo ? count - 1 - step : step).clip.data();
     };
+    if (count == 0)
+        return;
+    // Detached once for the whole step, not checked at every entry.
+    ClipPropertyEntry *const each = entries.data();
     for (int step = 0; step < count; ++step) {
         DocClip::prefetchAhead(clipAt, step, count);
-        ClipPropertyEntry &entry = entries[undo ? count - 1 - step : step];
+        ClipPropertyEntry &entry = each[undo ? count - 1 - step : step];
         const QVariant &value = undo ? entry.oldValue : entry.newValue;
         const KeyOfBatch key = keyOf(entry.key);
         if (!key.plain || !entry.clip->isInDocument()) {
