@@ -702,18 +702,19 @@ void Document::applyClipProperties(ClipPropertyEntries &entries, BatchRun run)
         bool plain = false;
     };
     QVarLengthArray<KeyOfBatch, 4> keys;
+    // Where the key is in `keys` (no copy of its text a change).
     const auto keyOf = [&keys](const QString &key) {
-        for (const KeyOfBatch &known : keys) {
-            if (known.key.isSharedWith(key))
-                return known;
+        for (int index = 0; index < keys.size(); ++index) {
+            if (keys[index].key.isSharedWith(key))
+                return index;
         }
-        for (const KeyOfBatch &known : keys) {
-            if (known.key == key)
-                return known;
+        for (int index = 0; index < keys.size(); ++index) {
+            if (keys[index].key == key)
+                return index;
         }
         const int slot = ClipPropertyStore::slotOf(key);
         keys.append({key, slot, DocClip::isPlainSlot(slot) && key != PK::TextEffects && key != PK::Html});
-        return keys.last();
+        return keys.size() - 1;
     };
     const int count = entries.size();
     // The clips ahead are asked of the memory while one is changed (see DocClip::prefetch).
@@ -728,7 +729,7 @@ void Document::applyClipProperties(ClipPropertyEntries &entries, BatchRun run)
         DocClip::prefetchAhead(clipAt, step, count);
         ClipPropertyEntry &entry = each[undo ? count - 1 - step : step];
         const QVariant &value = undo ? entry.oldValue : entry.newValue;
-        const KeyOfBatch key = keyOf(entry.key);
+        const KeyOfBatch &key = keys[keyOf(entry.key)];
         if (!key.plain || !entry.clip->isInDocument()) {
             if (readOld)
                 entry.oldValue = entry.clip->property(entry.key);
