@@ -1,6 +1,6 @@
 #include "document/clippropertiescommand.h"
 
-#include "document/document.h"
+#include <algorithm>
 
 ClipPropertiesCommand::ClipPropertiesCommand(Document *document, const QString &text, Changes changes)
     : AbstractUndoCommand(
@@ -8,11 +8,9 @@ ClipPropertiesCommand::ClipPropertiesCommand(Document *document, const QString &
           Enums::ClipProperty)
 {
     setText(text);
-    m_entries.reserve(changes.size());
-    for (Change &change : changes) {
-        if (change.clip)
-            m_entries.append(Entry{std::move(change.clip), std::move(change.key), std::move(change.value), QVariant()});
-    }
+    changes.erase(std::remove_if(changes.begin(), changes.end(), [](const Change &change) { return !change.clip; }),
+                  changes.end());
+    m_entries = std::move(changes);
 }
 
 void ClipPropertiesCommand::redo()
@@ -21,14 +19,7 @@ void ClipPropertiesCommand::redo()
         return;
     const bool first = m_firstRedo;
     beforeRedo();
-    const int count = m_entries.size();
-    for (int index = 0; index < count; ++index) {
-        prefetchAhead(index, 1);
-        Entry &entry = m_entries[index];
-        if (first)
-            entry.oldValue = entry.clip->property(entry.key);
-        m_document->applyClipProperty(entry.clip, entry.key, entry.newValue);
-    }
+    m_document->applyClipProperties(m_entries, first ? Document::BatchRun::FirstRedo : Document::BatchRun::Redo);
     afterRedo();
 }
 
@@ -37,20 +28,6 @@ void ClipPropertiesCommand::undo()
     if (!m_document)
         return;
     beforeUndo();
-    for (int index = m_entries.size() - 1; index >= 0; --index) {
-        prefetchAhead(index, -1);
-        const Entry &entry = m_entries.at(index);
-        m_document->applyClipProperty(entry.clip, entry.key, entry.oldValue);
-    }
+    m_document->applyClipProperties(m_entries, Document::BatchRun::Undo);
     afterUndo();
-}
-
-void ClipPropertiesCommand::prefetchAhead(int index, int direction) const
-{
-    // The clips of a long track lie apart in the heap; those a few changes ahead are asked of the
-    // memory while this one is made (see DocClip::prefetch).
-    const int count = m_entries.size();
-    const int step = direction > 0 ? index : count - 1 - index;
-    DocClip::prefetchAhead(
-        [&](int ahead) { return m_entries.at(direction > 0 ? ahead : count - 1 - ahead).clip.data(); }, step, count);
 }

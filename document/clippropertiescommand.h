@@ -2,6 +2,7 @@
 
 #include "document/abstractundocommand.h"
 #include "document/docclip.h"
+#include "document/document.h"
 
 #include <QString>
 #include <QVariant>
@@ -18,14 +19,10 @@
 class ClipPropertiesCommand : public AbstractUndoCommand
 {
 public:
-    struct Change
-    {
-        DocClipPtr clip;
-        // The key as the clip keys' shared text (ClipPropertyStore::keyText): no string a change.
-        QString key;
-        QVariant value;
-    };
-    using Changes = QVector<Change>;
+    // A clip, the key as the clip keys' shared text (ClipPropertyStore::keyText: no string a change)
+    // and the value to set; the old value is the command's to fill. The list is kept as it is given.
+    using Change = Document::ClipPropertyEntry;
+    using Changes = Document::ClipPropertyEntries;
 
     ClipPropertiesCommand(Document *document, const QString &text, Changes changes);
 
@@ -35,18 +32,6 @@ public:
     int changeCount() const { return m_entries.size(); }
 
 private:
-    struct Entry
-    {
-        DocClipPtr clip;
-        QString key;
-        QVariant newValue;
-        // What the clip held before this change, read as the first redo makes it.
-        QVariant oldValue;
-    };
-
-    // Asks for the clips of the changes ahead of `index` in the way the changes are made (1 forward,
-    // -1 back).
-    void prefetchAhead(int index, int direction) const;
-
-    QVector<Entry> m_entries;
+    // Each entry's old value is read as the first redo makes its change.
+    Changes m_entries;
 };

@@ -63,23 +63,6 @@ bool startsFromItemValues(Enums::ClipType type)
     return type == Enums::EffectClip || type == Enums::TransitionClip || type == Enums::TextClip;
 }
 
-// The slots of a new clip's first values, found once for the program.
-struct FirstSlots
-{
-    const int clipPos = ClipPropertyStore::slotOf(PropertyKeys::ClipPos);
-    const int clipDuration = ClipPropertyStore::slotOf(PropertyKeys::ClipDuration);
-    const int leftTrim = ClipPropertyStore::slotOf(PropertyKeys::LeftTrimSize);
-    const int rightTrim = ClipPropertyStore::slotOf(PropertyKeys::RightTrimSize);
-    const int speed = ClipPropertyStore::slotOf(PropertyKeys::Speed);
-    const int brush = ClipPropertyStore::slotOf(PropertyKeys::Brush);
-};
-
-const FirstSlots &firstSlots()
-{
-    static const FirstSlots known;
-    return known;
-}
-
 // A fresh random uuid as QUuid::createUuid().toString() gives it: braced, lower-case hexadecimal in
 // the 8-4-4-4-12 groups, version 4, the DCE variant. Written straight into the string, and drawn from a
 // generator of the thread's own that the system's source seeds once: that source takes a processor
@@ -115,6 +98,46 @@ QString newClipUuid()
 bool canPlayBackwards(Enums::ClipType type)
 {
     return type == Enums::VideoClip;
+}
+
+// The slots of the keys the clip keeps apart from the store or mirrors beside its position, found
+// once: setting a value then tells them by number instead of comparing the key's text with each.
+struct KeySlots
+{
+    const int clipPos = ClipPropertyStore::slotOf(PropertyKeys::ClipPos);
+    const int clipDuration = ClipPropertyStore::slotOf(PropertyKeys::ClipDuration);
+    const int leftTrim = ClipPropertyStore::slotOf(PropertyKeys::LeftTrimSize);
+    const int rightTrim = ClipPropertyStore::slotOf(PropertyKeys::RightTrimSize);
+    const int speed = ClipPropertyStore::slotOf(PropertyKeys::Speed);
+    const int reverse = ClipPropertyStore::slotOf(PropertyKeys::Reverse);
+    const int brush = ClipPropertyStore::slotOf(PropertyKeys::Brush);
+    const int leftTransition = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
+    const int rightTransition = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
+    const int attachments[4] = {
+        ClipPropertyStore::slotOf(PropertyKeys::VideoEffects), ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
+        ClipPropertyStore::slotOf(PropertyKeys::TextEffects), ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
+
+    bool isAttachment(int slot) const
+    {
+        return std::find(std::begin(attachments), std::end(attachments), slot) != std::end(attachments);
+    }
+};
+
+const KeySlots &keySlots()
+{
+    static const KeySlots known;
+    return known;
+}
+
+// What QVariant's comparison answers, without its look-up of the comparator under the type registry's
+// lock for the edges' values, whose registered comparator is TransitionInfo's own.
+bool sameValue(const QVariant &held, const QVariant &value)
+{
+    static const int transitionType = qMetaTypeId<TransitionInfo>();
+    if (held.userType() == transitionType && value.userType() == transitionType)
+        return *static_cast<const TransitionInfo *>(held.constData()) ==
+               *static_cast<const TransitionInfo *>(value.constData());
+    return held == value;
 }
 
 } // namespace
@@ -203,7 +226,7 @@ DocClip::DocClip(Enums::ClipType type, const QString &trackUuid, const Source &s
 
 void DocClip::startLocked(Time position, Time duration, const Source &source)
 {
-    const FirstSlots &first = firstSlots();
+    const KeySlots &first = keySlots();
     // Room for the place and length (or trims and speed), and for an effect's or transition's own
     // values and path, at once rather than growing for each. Each value is made in its slot (the store
     // is empty): a copy of a time would look its type up again.
@@ -247,23 +270,21 @@ DocClip::~DocClip() = default;
 
 void DocClip::storeGivenLocked(const QString &key, QVariant &value)
 {
-    // The values kept beside the position take the general way; any other known value is moved into
+    // The values kept apart from the store take the general way; any other known value is moved into
     // its slot (a copy would count a reference in the value's own block, long out of the caches in a
     // batch of thousands).
-    static const int kept[] = {
-        ClipPropertyStore::slotOf(PropertyKeys::ClipPos), ClipPropertyStore::slotOf(PropertyKeys::LeftTrimSize),
-        ClipPropertyStore::slotOf(PropertyKeys::RightTrimSize), ClipPropertyStore::slotOf(PropertyKeys::Speed),
-        ClipPropertyStore::slotOf(PropertyKeys::Reverse)};
+    const KeySlots &known = keySlots();
     const int slot = ClipPropertyStore::slotOf(key);
-    if (slot < 0 || std::find(std::begin(kept), std::end(kept), slot) != std::end(kept)) {
-        storeLocked(key, value);
+    if (slot < 0 || slot == known.clipPos || slot == known.leftTrim || slot == known.rightTrim ||
+        slot == known.speed || slot == known.reverse) {
+        storeLocked(slot, key, value);
         return;
     }
     if (QVariant *held = m_properties.atSlot(slot))
         *held = std::move(value);
     else
         m_properties.appendSlot(slot, std::move(value));
-    mirrorLocked(key);
+    mirrorLocked(slot);
 }
 
 // An image reader flags every WebP and GIF file as animatable; only a file with more than one frame
@@ -542,8 +563,9 @@ bool DocClip::hasProperty(const QString &key) const
 
 void DocClip::setProperty(const QString &key, const QVariant &value)
 {
+    const int slot = ClipPropertyStore::slotOf(key);
     AnnotatedLocker locker(m_lock, Write);
-    if (key == PropertyKeys::ClipDuration && durationFromTrims()) {
+    if (slot == keySlots().clipDuration && durationFromTrims()) {
         // A trim-derived clip keeps no length of its own: the requested length becomes a right trim.
         const Time requested = value.value<Time>();
         Time rightTrim = (m_mediaDuration - m_leftTrim) - requested * m_speed;
@@ -554,7 +576,40 @@ void DocClip::setProperty(const QString &key, const QVariant &value)
         m_length = lengthOfValuesLocked();
         return;
     }
-    storeLocked(key, value);
+    storeLocked(slot, key, value);
+}
+
+bool DocClip::isPlainSlot(int slot)
+{
+    const KeySlots &known = keySlots();
+    return slot >= 0 && slot != known.clipPos && slot != known.clipDuration && slot != known.leftTrim &&
+           slot != known.rightTrim && slot != known.speed && slot != known.reverse;
+}
+
+bool DocClip::exchangeProperty(int slot, const QVariant &value, QVariant *old)
+{
+    AnnotatedLocker locker(m_lock, Write);
+    QVariant *held = m_properties.atSlot(slot);
+    if (held ? sameValue(*held, value) : QVariant() == value) {
+        if (old)
+            *old = held ? *held : QVariant();
+        return false;
+    }
+    if (held) {
+        if (old) {
+            // The held value moves out as it is: no copy, and nothing is destroyed under the lock.
+            *old = value;
+            held->swap(*old);
+        } else {
+            *held = value;
+        }
+    } else {
+        if (old)
+            *old = QVariant();
+        m_properties.appendSlot(slot, value);
+    }
+    mirrorLocked(slot);
+    return true;
 }
 
 bool DocClip::moveTo(Time position, Time &from, Time &end)
@@ -622,54 +677,45 @@ void DocClip::mirrorAllLocked()
     // Only the constructors call it, on mirrors that are as a clip holding none of their values has
     // them: a value the clip does not hold is not looked at (a batch makes thousands of clips, and a
     // new transition holds no edge or attachment at all).
-    static const struct
-    {
-        int left = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
-        int right = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
-        int attachments[4] = {ClipPropertyStore::slotOf(PropertyKeys::VideoEffects),
-                              ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
-                              ClipPropertyStore::slotOf(PropertyKeys::TextEffects),
-                              ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
-        QString leftKey = ClipPropertyStore::keyText(PropertyKeys::LeftTransition);
-        QString rightKey = ClipPropertyStore::keyText(PropertyKeys::RightTransition);
-        QString attachmentKey = ClipPropertyStore::keyText(PropertyKeys::VideoEffects);
-    } known;
+    const KeySlots &known = keySlots();
     m_length = lengthOfValuesLocked();
-    if (m_properties.containsSlot(known.left))
-        mirrorLocked(known.leftKey);
-    if (m_properties.containsSlot(known.right))
-        mirrorLocked(known.rightKey);
+    for (const int edge : {known.leftTransition, known.rightTransition}) {
+        if (m_properties.containsSlot(edge))
+            mirrorLocked(edge);
+    }
     if (std::any_of(std::begin(known.attachments), std::end(known.attachments),
                     [this](int slot) { return m_properties.containsSlot(slot); }))
-        mirrorLocked(known.attachmentKey);
+        mirrorLocked(known.attachments[0]);
 }
 
-void DocClip::mirrorLocked(const QString &key)
+void DocClip::mirrorLocked(int slot)
 {
-    static const int attachmentSlots[] = {
-        ClipPropertyStore::slotOf(PropertyKeys::VideoEffects), ClipPropertyStore::slotOf(PropertyKeys::MotionEffects),
-        ClipPropertyStore::slotOf(PropertyKeys::TextEffects), ClipPropertyStore::slotOf(PropertyKeys::LinkedClips)};
-    static const int leftSlot = ClipPropertyStore::slotOf(PropertyKeys::LeftTransition);
-    static const int rightSlot = ClipPropertyStore::slotOf(PropertyKeys::RightTransition);
-    const auto edgeOf = [this](int slot) {
-        const QVariant *held = m_properties.atSlot(slot);
-        if (!held || held->userType() != qMetaTypeId<TransitionInfo>())
-            return EdgeMirror{};
+    const KeySlots &known = keySlots();
+    // Set in place: no mirror built aside and moved in, each of its uuids counted once.
+    const auto mirrorEdge = [this](int edge, EdgeMirror &mirror) {
+        const QVariant *held = m_properties.atSlot(edge);
+        if (!held || held->userType() != qMetaTypeId<TransitionInfo>()) {
+            mirror = EdgeMirror{};
+            return;
+        }
         const auto *info = static_cast<const TransitionInfo *>(held->constData());
-        return EdgeMirror{info->dur, info->libUuid, info->overlappedClip, true};
+        mirror.size = info->dur;
+        mirror.transition = info->libUuid;
+        mirror.neighbour = info->overlappedClip;
+        mirror.present = true;
     };
-    if (key == PropertyKeys::ClipDuration || key == PropertyKeys::LeftTrimSize || key == PropertyKeys::RightTrimSize ||
-        key == PropertyKeys::Speed) {
+    if (slot < 0)
+        return;
+    if (slot == known.clipDuration || slot == known.leftTrim || slot == known.rightTrim || slot == known.speed) {
         m_length = lengthOfValuesLocked();
-    } else if (key == PropertyKeys::LeftTransition) {
-        m_leftEdge = edgeOf(leftSlot);
-    } else if (key == PropertyKeys::RightTransition) {
-        m_rightEdge = edgeOf(rightSlot);
-    } else if (key == PropertyKeys::VideoEffects || key == PropertyKeys::MotionEffects ||
-               key == PropertyKeys::TextEffects || key == PropertyKeys::LinkedClips) {
+    } else if (slot == known.leftTransition) {
+        mirrorEdge(slot, m_leftEdge);
+    } else if (slot == known.rightTransition) {
+        mirrorEdge(slot, m_rightEdge);
+    } else if (known.isAttachment(slot)) {
         m_hasAttachments = false;
-        for (const int slot : attachmentSlots) {
-            const QVariant *held = m_properties.atSlot(slot);
+        for (const int each : known.attachments) {
+            const QVariant *held = m_properties.atSlot(each);
             if (!held || !held->isValid())
                 continue;
             // What attachedClipUuids() would list: a string list in place, anything else as converted.
@@ -698,20 +744,28 @@ void DocClip::prefetchEdges() const
     }
 }
 
-void DocClip::storeLocked(const QString &key, const QVariant &value)
+void DocClip::storeLocked(int slot, const QString &key, const QVariant &value)
 {
-    m_properties.insert(key, value);
-    if (key == PropertyKeys::ClipPos)
+    if (slot < 0) {
+        m_properties.insert(key, value);
+        return;
+    }
+    if (QVariant *held = m_properties.atSlot(slot))
+        *held = value;
+    else
+        m_properties.appendSlot(slot, value);
+    const KeySlots &known = keySlots();
+    if (slot == known.clipPos)
         m_clipPos = value.value<Time>();
-    else if (key == PropertyKeys::LeftTrimSize)
+    else if (slot == known.leftTrim)
         m_leftTrim = value.value<Time>();
-    else if (key == PropertyKeys::RightTrimSize)
+    else if (slot == known.rightTrim)
         m_rightTrim = value.value<Time>();
-    else if (key == PropertyKeys::Speed)
+    else if (slot == known.speed)
         m_speed = value.toDouble();
-    else if (key == PropertyKeys::Reverse)
+    else if (slot == known.reverse)
         m_reverse = canPlayBackwards(m_type) && value.toBool();
-    mirrorLocked(key);
+    mirrorLocked(slot);
 }
 
 QVariant DocClip::tempProperty(const QString &key) const

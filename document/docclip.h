@@ -124,6 +124,16 @@ public:
     bool hasProperty(const QString &key) const;
     // Only the document's own operations, driven by its undo commands, may call this.
     void setProperty(const QString &key, const QVariant &value);
+    // Whether setting the slot's key changes nothing but the value in the store (and what a pass
+    // reads of it): not the position, the trims, the speed, the length or the direction, which the
+    // clip keeps apart or works out.
+    static bool isPlainSlot(int slot);
+    // Sets a plain slot's value as setProperty would, under one write lock with the comparison before
+    // it: false (nothing set) when the slot holds an equal value already (an absent slot as an invalid
+    // value). `old`, when given, receives what the slot held (invalid when absent) either way. The
+    // document's own operations only; a batch of thousands of values then looks each clip's slot up
+    // once and copies no value out of the lock.
+    bool exchangeProperty(int slot, const QVariant &value, QVariant *old);
     // Sets "ClipPos" as setProperty would, under one lock with the reads a move needs: gives where the
     // clip stood and where it ends now; false (nothing set) when it stands there already. The step of
     // a ripple, which moves every later clip; the document's own operations only.
@@ -228,13 +238,14 @@ private:
     Time lengthLocked() const { return m_length; }
     // The length the values give now: the stored one, or the one the trims and speed leave.
     Time lengthOfValuesLocked() const;
-    // Bring the values kept beside the position in step with the property `key`, or with all.
-    void mirrorLocked(const QString &key);
+    // Bring the values kept beside the position in step with the property in `slot`, or with all.
+    void mirrorLocked(int slot);
     void mirrorAllLocked();
     Time leadingTrimLocked() const { return m_reverse ? m_rightTrim : m_leftTrim; }
     QVariant propertyLocked(const QString &key) const;
     void prefetchEdges() const;
-    void storeLocked(const QString &key, const QVariant &value);
+    // `slot` is the key's (ClipPropertyStore::slotOf), -1 for a key outside the table.
+    void storeLocked(int slot, const QString &key, const QVariant &value);
 
     const Enums::ClipType m_type;
     // What a ripple reads or writes for every clip it moves comes first, beside the object's start

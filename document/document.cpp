@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUuid>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -561,14 +562,22 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
             if (!clip || !clip->isInDocument())
                 continue;
             const QString &uuid = clip->heldUuid();
-            m_clips.remove(uuid);
+            // Found and erased rather than removed: a removal compares the key with the next entry of
+            // its bucket as well (a table of many values a key), reading another clip's uuid, a miss of
+            // its own at thousands of clips.
+            const auto listed = m_clips.find(uuid);
+            if (listed != m_clips.end())
+                m_clips.erase(listed);
             clip->setInDocument(false);
             thumbnail = thumbnail || holdsThumbnail(*clip);
             const auto placed = m_clipTracks.find(uuid);
             if (placed != m_clipTracks.end()) {
                 if (!each.trackUuid.isSharedWith(placed.value()))
                     each.trackUuid = placed.value();
-                trackClipsLocked(onTrack, each.trackUuid, false).remove(uuid);
+                QSet<QString> &onItsTrack = trackClipsLocked(onTrack, each.trackUuid, false);
+                const auto member = onItsTrack.find(uuid);
+                if (member != onItsTrack.end())
+                    onItsTrack.erase(member);
                 orders.remove(each.trackUuid, *clip);
                 m_clipTracks.erase(placed);
             } else {
@@ -580,7 +589,10 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
             ++kept;
         }
         clips.erase(clips.begin() + kept, clips.end());
-        dropEmptiedTrackClipsLocked(clips);
+        // A track's set emptied by the batch stays, with its room: "no transition for all" empties
+        // the transitions' track and the next "apply to all" fills it again, and freeing a table of
+        // thousands of buckets to grow it anew showed as a tenth of the whole deletion. Absent and
+        // empty read alike; the set goes with its track.
         orders.apply();
     }
     m_durationsPending = true;
@@ -620,19 +632,6 @@ QSet<QString> &Document::trackClipsLocked(TrackClips &cursor, const QString &tra
             cursor.set->reserve(cursor.set->size() + cursor.room);
     }
     return *cursor.set;
-}
-
-void Document::dropEmptiedTrackClipsLocked(const PlacedClips &clips)
-{
-    const QString *lastTrack = nullptr;
-    for (const PlacedClip &each : clips) {
-        if (lastTrack && *lastTrack == each.trackUuid)
-            continue;
-        lastTrack = &each.trackUuid;
-        const auto onTrack = m_trackClips.find(each.trackUuid);
-        if (onTrack != m_trackClips.end() && onTrack->isEmpty())
-            m_trackClips.erase(onTrack);
-    }
 }
 
 void Document::putInTables(const PlacedClips &clips)
@@ -730,6 +729,63 @@ void Document::applyClipProperty(const DocClipPtr &target, const QString &key, c
         restartThumbnailTimer(target);
     if (target->type() == Enums::TextClip && key == PK::Html)
         scheduleThumbnailUpdate();
+}
+
+void Document::applyClipProperties(ClipPropertyEntries &entries, BatchRun run)
+{
+    // Nothing to build the announcements for when nobody listens (an edit made before any view).
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&Document::clipPropertyChanged);
+    const bool announce = isSignalConnected(changed);
+    const bool undo = run == BatchRun::Undo;
+    const bool readOld = run == BatchRun::FirstRedo;
+    // A batch names a few keys over and over (both edges of every transition), each as one shared
+    // text: told apart by the text's block, each key's slot found once.
+    struct KeyOfBatch
+    {
+        QString key;
+        int slot = -1;
+        // Set in the clip's store alone: no position, length, thumbnail or duration to follow.
+        bool plain = false;
+    };
+    QVarLengthArray<KeyOfBatch, 4> keys;
+    // Where the key is in `keys` (no copy of its text a change).
+    const auto keyOf = [&keys](const QString &key) {
+        for (int index = 0; index < keys.size(); ++index) {
+            if (keys[index].key.isSharedWith(key))
+                return index;
+        }
+        for (int index = 0; index < keys.size(); ++index) {
+            if (keys[index].key == key)
+                return index;
+        }
+        const int slot = ClipPropertyStore::slotOf(key);
+        keys.append({key, slot, DocClip::isPlainSlot(slot) && key != PK::TextEffects && key != PK::Html});
+        return keys.size() - 1;
+    };
+    const int count = entries.size();
+    // The clips ahead are asked of the memory while one is changed (see DocClip::prefetch).
+    const auto clipAt = [&entries, undo, count](int step) {
+        return entries.at(undo ? count - 1 - step : step).clip.data();
+    };
+    if (count == 0)
+        return;
+    // Detached once for the whole step, not checked at every entry.
+    ClipPropertyEntry *const each = entries.data();
+    for (int step = 0; step < count; ++step) {
+        DocClip::prefetchAhead(clipAt, step, count);
+        ClipPropertyEntry &entry = each[undo ? count - 1 - step : step];
+        const QVariant &value = undo ? entry.oldValue : entry.newValue;
+        const KeyOfBatch &key = keys[keyOf(entry.key)];
+        if (!key.plain || !entry.clip->isInDocument()) {
+            if (readOld)
+                entry.oldValue = entry.clip->property(entry.key);
+            applyClipProperty(entry.clip, entry.key, value);
+            continue;
+        }
+        DocClip &clip = *entry.clip;
+        if (clip.exchangeProperty(key.slot, value, readOld ? &entry.oldValue : nullptr) && announce)
+            Q_EMIT clipPropertyChanged(clip.heldUuid(), entry.key, value);
+    }
 }
 
 void Document::applyClipPositions(const ClipPositions &positions)

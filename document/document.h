@@ -211,6 +211,31 @@ public:
     void applyClipProperty(const QString &clipUuid, const QString &key, const QVariant &value);
     // The same for the clip itself, which is left alone when it is not in the document.
     void applyClipProperty(const DocClipPtr &clip, const QString &key, const QVariant &value);
+    // A value a batch sets on a clip it holds, and what the clip held before the batch first ran.
+    struct ClipPropertyEntry
+    {
+        ClipPropertyEntry() = default;
+        ClipPropertyEntry(DocClipPtr clip, QString key, QVariant newValue)
+            : clip(std::move(clip))
+            , key(std::move(key))
+            , newValue(std::move(newValue))
+        {
+        }
+
+        DocClipPtr clip;
+        // The key as the clip keys' shared text (ClipPropertyStore::keyText): found once a batch.
+        QString key;
+        QVariant newValue;
+        QVariant oldValue;
+    };
+    using ClipPropertyEntries = QVector<ClipPropertyEntry>;
+    enum class BatchRun { FirstRedo, Redo, Undo };
+    // Applies a batch as applyClipProperty would apply its entries one at a time, each announced as it
+    // is made: the new values in order (on the first run each old value read just before its entry),
+    // or for an undo the old values from the last entry back. A key the clip keeps in its store alone
+    // is resolved to its slot once a batch, and each such value is compared and exchanged under one
+    // lock of its clip, the old value taken out rather than copied.
+    void applyClipProperties(ClipPropertyEntries &entries, BatchRun run);
     // Moves many clips, each to its own position, as applying "ClipPos" to each in turn would (one
     // announcement a clip that moves), with every lock taken once for all of them: the step of a
     // ripple, which moves the rest of a track. The clips come as the caller holds them, not by uuid,
@@ -360,8 +385,6 @@ private:
         int room = 0; // made in the set when adding
     };
     QSet<QString> &trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding);
-    // Drops the sets of the batch's tracks that it emptied.
-    void dropEmptiedTrackClipsLocked(const PlacedClips &clips);
     // Announces a batch added or taken off, one clip at a time.
     void announceClips(const PlacedClips &clips, bool backwards, bool added);
     // Derives both durations from the recorded track ends, deletes emptied voice-over and subtitle

@@ -363,7 +363,8 @@ void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &cl
         return;
     const PosOrder &order = *entry.order;
     const QString &uuid = clip.heldUuid();
-    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(clip.clipPos(), uuid));
+    // The document's own thread, the one that sets clip values: read without the clip's lock.
+    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(clip.clipPosOnEditingThread(), uuid));
     if (slot >= order.uuids.size() || !sameUuid(order.uuids.at(slot), uuid)) {
         // The clip is not where its position puts it: the order is sorted again when next asked.
         m_document.m_clipsByPosCache.remove(entry.uuid);
@@ -590,6 +591,10 @@ bool Document::deleteTrackLocked(const QString &trackUuid)
             return false;
     }
     m_tracks.erase(found);
+    // A batch that empties a track keeps its set of clips for the clips to come (see takeClipsOff).
+    const auto onTrack = m_trackClips.find(trackUuid);
+    if (onTrack != m_trackClips.end() && onTrack->isEmpty())
+        m_trackClips.erase(onTrack);
     const int oldIndex = m_trackOrder.key(trackUuid, -1);
     if (oldIndex != -1)
         m_trackOrder.remove(oldIndex);

@@ -205,6 +205,8 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
         last->record = nullptr;
         last->generation = 0;
     }
+    // The track's record as just found, for a clip new to it: not looked up again by uuid.
+    Track *const recorded = last->generation == m_generation ? static_cast<Track *>(last->record) : nullptr;
     Track *track = nullptr;
     const auto known = m_clips.find(clipUuid);
     if (known != m_clips.end()) {
@@ -219,7 +221,7 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
         track = placement.track;
         last->slot = placement.slot;
     } else {
-        track = trackFor(trackUuid);
+        track = recorded ? recorded : trackFor(trackUuid);
         last->slot = track->add(clipUuid, end);
         m_clips.insert(clipUuid, Placement{track, last->slot});
     }
@@ -243,12 +245,9 @@ void TrackEnds::takeOut(const Placement &placement)
     const QString movedClip = track->takeOut(placement.slot);
     if (!movedClip.isEmpty())
         m_clips[movedClip].slot = placement.slot;
-    if (track->empty()) {
-        // A copy: the key must outlive the track it names while the entry goes.
-        const QString trackUuid = track->uuid();
-        m_tracks.erase(trackUuid);
-        m_generation = newGeneration();
-    }
+    // An emptied track keeps its record, and the room it had: an edit that takes every transition off
+    // and puts them back fills it again without growing it step by step (and without the page faults
+    // of a large array made anew), and its end reads as an unknown track's.
 }
 
 Time TrackEnds::end(const QString &trackUuid) const

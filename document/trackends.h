@@ -45,7 +45,7 @@ private:
 
     QHash<QString, Placement> m_clips;
     std::unordered_map<QString, std::unique_ptr<Track>, UuidHash> m_tracks;
-    // Taken anew whenever a track's record goes, so that a record remembered by pointer is known
-    // to be still there.
+    // Taken anew whenever the tracks' records go (clear), so that a record remembered by pointer is
+    // known to be still there. A track emptied of clips keeps its record.
     quint64 m_generation = 0;
 };

@@ -56,6 +56,27 @@ bool describeOneTransition(const TransitionInfo &right, const TransitionInfo &le
            right.overlappedClip == rightClip->uuid() && left.overlappedClip == leftClip->uuid();
 }
 
+// The same questions of an edge as the clip keeps it beside its position (see
+// DocClip::passViewOnEditingThread), for the passes over every edge of a track: no lock, and no copy of
+// the edge's value or its uuids. An edge holding no transition value reads as transitionOf's empty one.
+Time durationOf(const DocClip::EdgeTransition &edge)
+{
+    return edge.transition ? edge.size : Time(0);
+}
+
+bool isEmptyEdge(const DocClip::EdgeTransition &edge)
+{
+    return !edge.transition || (edge.size.isZero() && edge.neighbour->isEmpty() && edge.transition->isEmpty());
+}
+
+bool describeOneTransition(const DocClip::EdgeTransition &right, const DocClip::EdgeTransition &left,
+                           const DocClip &leftClip, const DocClip &rightClip)
+{
+    return right.transition && left.transition && !right.transition->isEmpty() &&
+           *right.transition == *left.transition && right.size == left.size &&
+           *right.neighbour == rightClip.heldUuid() && *left.neighbour == leftClip.heldUuid();
+}
+
 } // namespace
 
 QVariantHash SimpleTimelineEditor::transitionProperties(const QString &libUuid)
@@ -407,13 +428,36 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
 
 namespace {
 
+// A scene of an edge as the track's list of clips holds it, which outlasts the plans: no count taken
+// (nor let go) for each of thousands of scenes, each a write to the clip's block.
+class ListedClip
+{
+public:
+    ListedClip &operator=(const DocClipPtr &clip)
+    {
+        m_clip = &clip;
+        return *this;
+    }
+    operator const DocClipPtr &() const { return *m_clip; }
+    DocClip *operator->() const { return m_clip->data(); }
+    explicit operator bool() const { return !m_clip->isNull(); }
+
+private:
+    static const DocClipPtr &none()
+    {
+        static const DocClipPtr null;
+        return null;
+    }
+    const DocClipPtr *m_clip = &none();
+};
+
 // What applying one kind to every edge does to one edge, decided before anything moves.
 struct EdgePlan
 {
     enum Kind { Nothing, Create, Replace, Remove };
     Kind kind = Nothing;
-    DocClipPtr left;
-    DocClipPtr right;
+    ListedClip left;
+    ListedClip right;
     DocClipPtr transition; // the one there is, for Replace and Remove
     Time size;             // of the new transition, for Create
     Time delta;            // how far the edge moves the clips after it
@@ -428,16 +472,19 @@ void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &le
     plan.right = right;
     if (!left || !right || !left->isVisual())
         return;
-    const TransitionInfo a = transitionOf(left, PK::RightTransition);
-    const TransitionInfo b = transitionOf(right, PK::LeftTransition);
-    const bool joined = describeOneTransition(a, b, left, right);
+    // Read without the lock: the editor drives the edits (see DocClip::passViewOnEditingThread).
+    const DocClip::PassView leftView = left->passViewOnEditingThread();
+    const DocClip::PassView rightView = right->passViewOnEditingThread();
+    const DocClip::EdgeTransition &a = leftView.right;
+    const DocClip::EdgeTransition &b = rightView.left;
+    const bool joined = describeOneTransition(a, b, *left, *right);
     if (libUuid == SimpleTimelineEditor::NoTransitionUuid) {
         // What ClipOrderQueries::rightTransitionClip names, for an edge both of whose sides name it.
-        if (joined && a.dur.isValid() && a.dur > Time(0))
-            plan.transition = named.find(a.libUuid);
+        if (joined && a.size.isValid() && a.size > Time(0))
+            plan.transition = named.find(*a.transition);
         if (plan.transition) {
             plan.kind = EdgePlan::Remove;
-            plan.delta = plan.transition->clipDuration();
+            plan.delta = plan.transition->passViewOnEditingThread().length;
         }
         return;
     }
@@ -445,10 +492,10 @@ void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &le
         return;
     if (isEmptyEdge(a) && isEmptyEdge(b)) {
         plan.kind = EdgePlan::Create;
-        plan.size = editor.transitionSize(libUuid, left, right);
+        plan.size = editor.transitionSize(libUuid, leftView.length, rightView.length);
         plan.delta = -plan.size;
-    } else if (!a.dur.isZero() && joined) {
-        plan.transition = named.find(a.libUuid);
+    } else if (!durationOf(a).isZero() && joined) {
+        plan.transition = named.find(*a.transition);
         plan.kind = plan.transition ? EdgePlan::Replace : EdgePlan::Nothing;
     }
 }
@@ -491,12 +538,14 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             const EdgePlan &plan = plans.at(i);
             const bool stays = plan.kind == EdgePlan::Nothing || plan.kind == EdgePlan::Replace;
             if (!before.isZero() && stays) {
-                for (const DocClipPtr &side : {plan.left, plan.right}) {
+                for (const bool leftSide : {true, false}) {
+                    const DocClipPtr &side = leftSide ? plan.left : plan.right;
                     if (!side || !side->isVisual())
                         continue;
-                    const QLatin1String key = side == plan.left ? PK::RightTransition : PK::LeftTransition;
-                    const TransitionInfo info = transitionOf(side, key);
-                    const DocClipPtr transition = info.dur.isZero() ? DocClipPtr() : named.find(info.libUuid);
+                    const DocClip::PassView view = side->passViewOnEditingThread();
+                    const DocClip::EdgeTransition &edge = leftSide ? view.right : view.left;
+                    const DocClipPtr transition =
+                        durationOf(edge).isZero() ? DocClipPtr() : named.find(*edge.transition);
                     if (transition && (transitions.isEmpty() || transitions.last().first != transition))
                         transitions.append({transition, before});
                 }
@@ -561,12 +610,11 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         case EdgePlan::Replace: {
             if (created.isEmpty())
                 break;
-            TransitionInfo a = transitionOf(plan.left, PK::RightTransition);
-            TransitionInfo b = transitionOf(plan.right, PK::LeftTransition);
-            a.libUuid = created;
-            b.libUuid = created;
-            edges.append({plan.left, rightKey, QVariant::fromValue(a)});
-            edges.append({plan.right, leftKey, QVariant::fromValue(b)});
+            // Both edges hold the transition: the plan found them joined, and nothing has set them since.
+            const DocClip::EdgeTransition a = plan.left->passViewOnEditingThread().right;
+            const DocClip::EdgeTransition b = plan.right->passViewOnEditingThread().left;
+            edges.append({plan.left, rightKey, QVariant::fromValue(TransitionInfo{a.size, *a.neighbour, created})});
+            edges.append({plan.right, leftKey, QVariant::fromValue(TransitionInfo{b.size, *b.neighbour, created})});
             replaced.append(plan.transition);
             break;
         }
