@@ -275,8 +275,8 @@ void DocClip::storeGivenLocked(const QString &key, QVariant &value)
     // batch of thousands).
     const KeySlots &known = keySlots();
     const int slot = ClipPropertyStore::slotOf(key);
-    if (slot < 0 || slot == known.clipPos || slot == known.leftTrim || slot == known.rightTrim ||
-        slot == known.speed || slot == known.reverse) {
+    if (slot < 0 || slot == known.clipPos || slot == known.leftTrim || slot == known.rightTrim || slot == known.speed ||
+        slot == known.reverse) {
         storeLocked(slot, key, value);
         return;
     }
