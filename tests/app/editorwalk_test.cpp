@@ -597,6 +597,12 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
             return std::abs(double(a) - cueNs) < std::abs(double(b) - cueNs);
         });
         offsets.push_back((flashPaint->wallNs - beep) / 1e6);
+        std::cout << "[ flash    ] " << k << ".5 s: offset " << offsets.back() << " ms; painted "
+                  << (flashPaint->clockBefore - flashPaint->presented) / 1e4 << " ms into frame "
+                  << (flashPaint->presented - cue) / 1e4 << " ms past the cue; clock at the cue minus beep "
+                  << (cueNs - beep) / 1e6 << " ms; shown " << (flashPaint->shownNs - flashPaint->wallNs) / 1e6
+                  << " ms after the paint began; gap before " << (flashPaint->wallNs - (flashPaint - 1)->wallNs) / 1e6
+                  << " ms" << std::endl;
         EXPECT_LE(std::abs(offsets.back()), SyncToleranceMs) << "the flash at " << k << ".5 s against its beep";
     }
     times.end();
