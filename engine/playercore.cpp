@@ -9,6 +9,7 @@
 #include "engine/compose/rendercontext.h"
 #include "engine/compose/videoprocessor.h"
 #include "engine/core.h"
+#include "engine/framecache.h"
 #include "engine/import/mediaimporter.h"
 #include "engine/mediaprocessor.h"
 #include "engine/playercorenotices.h"
@@ -21,7 +22,9 @@
 #include <QMetaType>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -160,6 +163,9 @@ void playercore::init()
     openChosenDevice();
 
     connect(m_mediaProcessor.get(), &mediaprocessor::hasNewFrame, this, &playercore::hasNewFrame, Qt::QueuedConnection);
+    m_frameDue.setSingleShot(true);
+    m_frameDue.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameDue, &QTimer::timeout, this, &playercore::hasNewFrame);
     connect(m_mediaProcessor.get(), &mediaprocessor::longtermOperationEvent, this, &playercore::longtermOperationEvent,
             Qt::QueuedConnection);
     connect(m_mediaProcessor.get(), &mediaprocessor::frozen, this, &playercore::frozen, Qt::QueuedConnection);
@@ -269,6 +275,22 @@ qint64 playercore::position() const
     return clock ? clock->time() : 0;
 }
 
+void playercore::armFrameDue()
+{
+    tavmedia::Clock *clock = m_mediaProcessor->clock();
+    const qint64 next = m_mediaProcessor->firstQueuedPosition();
+    const qint64 now = clock && clock->isRunning() ? clock->time() : 0;
+    // A frame already due that the paint did not take (the cache is scrubbing or holds the clock) is
+    // not waited for here: the frame-cache thread's own news comes instead.
+    if (!clock || !clock->isRunning() || next == framecache::NoPosition || next <= now) {
+        m_frameDue.stop();
+        return;
+    }
+    // Whole milliseconds, rounded up: the paint must find the clock at the frame, not just before it.
+    const qint64 waitMs = (next - now + tavmedia::Clock::TicksPerMs - 1) / tavmedia::Clock::TicksPerMs;
+    m_frameDue.start(int(std::min<qint64>(waitMs, std::numeric_limits<int>::max())));
+}
+
 void playercore::setGridVisible(bool visible)
 {
     m_gridVisible = visible;
@@ -299,6 +321,7 @@ void playercore::paint(QPainter *painter, const QRect &rect)
     if (!document || !document->graphicalDuration().isValid() || document->graphicalDuration().ticks() <= 0)
         return;
     m_mediaProcessor->presentByClock();
+    armFrameDue();
 
     painter->save();
     // The frame replaces the black below instead of blending over it.

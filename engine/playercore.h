@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -57,8 +58,12 @@ public:
     // Builds the pipeline. Once, right after construction.
     void init();
 
-    // Paints the frame due now into the rectangle (black while there is nothing to show).
+    // Paints the frame due now into the rectangle (black while there is nothing to show). While the
+    // clock runs it asks for the next paint (hasNewFrame) for when the next queued frame falls due.
     void paint(QPainter *painter, const QRect &rect);
+    // The wait (ms) before the next paint was asked for when the last paint armed it; -1 when no
+    // paint waits for a frame to fall due.
+    int nextFrameDueMs() const { return m_frameDue.isActive() ? m_frameDue.interval() : -1; }
     // The playback clock's time (ticks).
     qint64 position() const;
     // The preview frame size; invalid until the document's aspect is known.
@@ -117,6 +122,7 @@ private:
     void openChosenDevice();
     QString chosenDevice() const;
     UiEnums::PreviewQuality previewQuality() const;
+    void armFrameDue();
 
     bool m_gridVisible = false;
     double m_aspect = 0.0; // 0: not received yet
@@ -133,4 +139,8 @@ private:
     playercorenotices *m_notices = nullptr; // child
     MillisecondSource m_now;
     std::function<void()> m_passObserver;
+    // Fires when the next queued frame falls due by the clock, so that a frame goes on screen at its
+    // own time rather than at whatever repaint comes next (the page's tick beats against the frame
+    // period and showed frames up to a whole period late).
+    QTimer m_frameDue;
 };

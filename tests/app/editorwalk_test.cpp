@@ -107,14 +107,19 @@ const QString BlackAndWhite = QStringLiteral("{149D3B60-FAD2-426D-9543-0096DF5C5
 const QString NoTransition = QStringLiteral("{70bf0ef1-45c0-400d-a8d8-e9a6f69cd34b}");
 const QString RandomTransition = QStringLiteral("{12376f4e-d17e-4626-b074-02953fb16341}");
 
-// Turns events until the condition holds; false when the step's limit ran out first.
+// Turns events until the condition holds; false when the step's limit ran out first. Between events
+// the thread sleeps as the editor's own loop does (a tick wakes it to look again): a loop that only
+// polled would keep the GUI thread running, and on two cores it took the processor from the threads
+// that compose and play.
 bool stepUntil(const std::function<bool()> &condition, int limitMs)
 {
     QDeadlineTimer deadline(limitMs);
+    QTimer tick;
+    tick.start(5);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -596,7 +601,20 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         const qint64 beep = *std::min_element(beeps.begin(), beeps.end(), [cueNs](qint64 a, qint64 b) {
             return std::abs(double(a) - cueNs) < std::abs(double(b) - cueNs);
         });
-        offsets.push_back((flashPaint->wallNs - beep) / 1e6);
+        // The flash can be seen once the window holding it went to the X server, not when its paint
+        // began.
+        if (flashPaint->shownNs == 0) {
+            ADD_FAILURE() << "the flash at " << k << ".5 s never went to the X server";
+            continue;
+        }
+        offsets.push_back((flashPaint->shownNs - beep) / 1e6);
+        // Where the offset comes from: the paint's lateness within its frame by the clock, a frame of
+        // the flash passed over, the clock against what the monitor heard, the window's hand-over.
+        std::cout << "[ flash    ] " << k << ".5 s: shown minus beep " << offsets.back() << " ms; painted "
+                  << (flashPaint->clockBefore - flashPaint->presented) / 1e4 << " ms into a frame "
+                  << (flashPaint->presented - cue) / 1e4 << " ms past the cue; clock at the cue minus beep "
+                  << (cueNs - beep) / 1e6 << " ms; shown " << (flashPaint->shownNs - flashPaint->wallNs) / 1e6
+                  << " ms after the paint began" << std::endl;
         EXPECT_LE(std::abs(offsets.back()), SyncToleranceMs) << "the flash at " << k << ".5 s against its beep";
     }
     times.end();
@@ -786,7 +804,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     times.end();
 
     std::cout << "[ figures  ] steps: " << times.text().toStdString()
-              << "; flash minus beep: " << offsetTexts.join(QStringLiteral(", ")).toStdString() << " ms; "
+              << "; flash shown minus beep: " << offsetTexts.join(QStringLiteral(", ")).toStdString() << " ms; "
               << presented.size() << " frames presented in " << PlayedMs << " ms; PSNR "
               << psnrTexts.join(QStringLiteral(", ")).toStdString() << std::endl;
 }

@@ -379,6 +379,46 @@ TEST_F(PlayerCoreTest, PictureStaysWithinOneFrameOfTheClockOverAMinuteOfPlayback
     RecordProperty("worstLagTicks", std::to_string(worstLagTicks));
 }
 
+// A paint while playing asks for the next one for when the next frame falls due by the clock: a page
+// that repaints only on its own tick, which beats against the frame period, showed frames up to a
+// whole period after their time.
+TEST_F(PlayerCoreTest, EachPaintWhilePlayingAsksForTheNextOneWhenTheNextFrameFallsDue)
+{
+    project = std::make_unique<VideoProject>(folder.path(), 3);
+    ASSERT_TRUE(project->valid);
+    settings.setPreviewQuality(UiEnums::Normal);
+    startSilentPlayer();
+    player->onDocumentChanged(&project->doc);
+    player->onAspectChanged(16.0 / 9.0);
+    player->setCurrentPosition(0);
+    ASSERT_TRUE(waitForFrontFrame(QSize(960, 540)));
+    paintedFrame(*player);
+    EXPECT_EQ(player->nextFrameDueMs(), -1) << "paused, no frame falls due";
+
+    player->onPlay();
+    ASSERT_TRUE(waitForFrameDueNow(PlayerTicksPerSecond / 10));
+    const qint64 startMs = nowMs.load();
+    // The preview's frame n starts at round(n x 10^7 / 30) ticks.
+    const auto frameStart = [](qint64 n) { return (2 * n * PlayerTicksPerSecond + 30) / 60; };
+    // Milliseconds of play: at a frame's start, inside one, a tick before the next, across seconds.
+    for (const qint64 ms : {0, 1, 10, 33, 34, 50, 66, 67, 99, 100, 533, 1000, 1501}) {
+        SCOPED_TRACE("at " + std::to_string(ms) + " ms of play");
+        nowMs.store(startMs + ms);
+        ASSERT_TRUE(waitForFrameDueNow(PlayerTicksPerSecond / 10));
+        paintedFrame(*player, QSize(32, 18));
+        const qint64 clock = player->position();
+        qint64 next = clock * 30 / PlayerTicksPerSecond;
+        while (frameStart(next) <= clock)
+            ++next;
+        const qint64 expectedMs = (frameStart(next) - clock + PlayerTicksPerMs - 1) / PlayerTicksPerMs;
+        EXPECT_EQ(player->nextFrameDueMs(), expectedMs) << "clock " << clock;
+    }
+
+    player->onPause();
+    paintedFrame(*player);
+    EXPECT_EQ(player->nextFrameDueMs(), -1) << "paused again";
+}
+
 TEST_F(PlayerCoreTest, FreezesForAnExportAndThawsAfterIt)
 {
     project = std::make_unique<VideoProject>(folder.path(), 2);

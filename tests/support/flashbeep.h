@@ -38,7 +38,8 @@ QString videoPath(const QString &folder);
 QString soundPath(const QString &folder);
 
 // One paint of the picture while playing: when it was painted (the monotonic wall clock), the
-// playback clock just before and just after it, the frame it showed and whether that was white.
+// playback clock just before and just after it, the frame it showed and whether that was white; and
+// when the window that holds it was handed to the X server with it (0 until known).
 struct PaintedFrame
 {
     qint64 wallNs;
@@ -46,6 +47,7 @@ struct PaintedFrame
     qint64 clock;
     qint64 presented;
     bool white;
+    qint64 shownNs = 0;
 };
 
 // What one cue (the flash and the beep at k + 0.5 s) came to.
