@@ -264,11 +264,12 @@ private:
     QString m_uuid;
     // Each edge's transition as the edge's value holds it (an edge of another kind: none). The size is
     // kept here, so that a pass that finds no transition or a zero size reads nothing else; the uuids
-    // are read where the value holds them. The value's block stays where it is for as long as the slot
-    // holds the value: a variant moved or copied (the store's array reshuffled, a reader's copy) shares
-    // it, and no write goes into a block another variant shares. Every change of the edge's slot sets
-    // the mirror again; setting it counts no reference in a uuid's block (two cache misses an edge for
-    // a batch that sets thousands).
+    // are read where the value holds them. The value's block stays where it is, unchanged, for as long
+    // as the slot holds the value: a variant moved or copied (the store's array reshuffled, a reader's
+    // copy) shares the block, a shared block is copied before anyone writes to it, and the clip writes
+    // into no edge value it holds (a change puts another value in the slot). Every change of the edge's
+    // slot sets the mirror again. Setting it counts no reference in a uuid's block (two cache misses an
+    // edge for a batch that sets thousands), and the mirror is half as large as one holding the uuids.
     struct EdgeMirror
     {
         Time size;
