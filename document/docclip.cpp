@@ -140,6 +140,10 @@ bool sameValue(const QVariant &held, const QVariant &value)
     return held == value;
 }
 
+// An edge's mirror points into its value's block: a value small enough to live inside the variant
+// would move with the store's entries instead.
+static_assert(sizeof(TransitionInfo) > sizeof(QVariant::Private::Data), "an edge's value lives in a block of its own");
+
 } // namespace
 
 DocClip::Source DocClip::sourceOf(Enums::ClipType type, const MediaLibraryItem &item, ItemValues itemValues)
@@ -660,8 +664,10 @@ DocClip::PassView DocClip::passView() const
 
 DocClip::PassView DocClip::passViewOnEditingThread() const
 {
+    // The uuids' addresses in the value, worked out without reading it.
     const auto edgeOf = [](const EdgeMirror &edge) {
-        return edge.present ? EdgeTransition{edge.size, &edge.transition, &edge.neighbour} : EdgeTransition{};
+        return edge.info ? EdgeTransition{edge.size, &edge.info->libUuid, &edge.info->overlappedClip}
+                         : EdgeTransition{};
     };
     PassView view;
     view.pos = m_clipPos;
@@ -691,18 +697,17 @@ void DocClip::mirrorAllLocked()
 void DocClip::mirrorLocked(int slot)
 {
     const KeySlots &known = keySlots();
-    // Set in place: no mirror built aside and moved in, each of its uuids counted once.
     const auto mirrorEdge = [this](int edge, EdgeMirror &mirror) {
         const QVariant *held = m_properties.atSlot(edge);
         if (!held || held->userType() != qMetaTypeId<TransitionInfo>()) {
             mirror = EdgeMirror{};
             return;
         }
+        // The value's own block, not the variant in the store's array, which moves as slots come and go.
+        Q_ASSERT(held->data_ptr().is_shared);
         const auto *info = static_cast<const TransitionInfo *>(held->constData());
         mirror.size = info->dur;
-        mirror.transition = info->libUuid;
-        mirror.neighbour = info->overlappedClip;
-        mirror.present = true;
+        mirror.info = info;
     };
     if (slot < 0)
         return;
@@ -731,15 +736,11 @@ void DocClip::mirrorLocked(int slot)
 
 void DocClip::prefetchEdges() const
 {
-    static const int edgeSlots[] = {ClipPropertyStore::slotOf(PropertyKeys::LeftTransition),
-                                    ClipPropertyStore::slotOf(PropertyKeys::RightTransition)};
-    for (const int slot : edgeSlots) {
-        // An edge's value is a block of its own, which its entry points to.
-        const QVariant *held = m_properties.atSlot(slot);
-        if (held && held->data_ptr().is_shared) {
-            const char *block = reinterpret_cast<const char *>(held->data_ptr().data.shared);
-            __builtin_prefetch(block);
-            __builtin_prefetch(block + sizeof(QVariant::PrivateShared) + sizeof(TransitionInfo) - 1);
+    // What the edges' uuids are read through: each value's block, reached from the object alone.
+    for (const EdgeMirror *edge : {&m_leftEdge, &m_rightEdge}) {
+        if (const TransitionInfo *info = edge->info) {
+            __builtin_prefetch(info);
+            __builtin_prefetch(reinterpret_cast<const char *>(info + 1) - 1);
         }
     }
 }

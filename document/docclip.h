@@ -19,6 +19,7 @@
 #include <atomic>
 
 struct MediaLibraryItem;
+struct TransitionInfo;
 
 // One clip of a project. The document owns clips through DocClipPtr and edits them on the GUI
 // thread; the media engine, thumbnail jobs and the project writer read them from their own threads.
@@ -148,11 +149,11 @@ public:
     struct EdgeTransition
     {
         Time size;
-        // The transition clip's uuid and the neighbour's where the clip keeps them beside the edge's
-        // value, not copies (a copy would count a reference in a block of its own, a cache miss for
-        // every clip of a long track); both null when the edge holds no transition. Valid until the
-        // edge is next set. Clip values are set only by the document's own operations, on the thread
-        // that drives the document's edits; readers on other threads only read, under the lock. So the
+        // The transition clip's uuid and the neighbour's in the edge's value itself, not copies (a copy
+        // would count a reference in a block of its own, a cache miss for every clip of a long track);
+        // both null when the edge holds no transition. Valid until the edge is next set: the value may
+        // go with it. Clip values are set only by the document's own operations, on the thread that
+        // drives the document's edits; readers on other threads only read, under the lock. So the
         // caller on that thread (the editor within an edit) may read through them after the lock is
         // released, until it sets this clip's edge itself.
         const QString *transition = nullptr;
@@ -261,13 +262,19 @@ private:
     // The length as lengthOfValuesLocked() works it out, kept up to date as the values change.
     Time m_length;
     QString m_uuid;
-    // Each edge's transition as the edge's value holds it (an edge of another kind: none).
+    // Each edge's transition as the edge's value holds it (an edge of another kind: none). The size is
+    // kept here, so that a pass that finds no transition or a zero size reads nothing else; the uuids
+    // are read where the value holds them. The value's block stays where it is, unchanged, for as long
+    // as the slot holds the value: a variant moved or copied (the store's array reshuffled, a reader's
+    // copy) shares the block, a shared block is copied before anyone writes to it, and the clip writes
+    // into no edge value it holds (a change puts another value in the slot). Every change of the edge's
+    // slot sets the mirror again. Setting it counts no reference in a uuid's block (two cache misses an
+    // edge for a batch that sets thousands), and the mirror is half as large as one holding the uuids.
     struct EdgeMirror
     {
         Time size;
-        QString transition;
-        QString neighbour;
-        bool present = false;
+        // Null when the edge holds no transition value.
+        const TransitionInfo *info = nullptr;
     };
     EdgeMirror m_leftEdge;
     EdgeMirror m_rightEdge;

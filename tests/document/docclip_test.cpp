@@ -1,4 +1,5 @@
 #include "document/clipproperties.h"
+#include "document/clippropertystore.h"
 #include "document/docclip.h"
 #include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
@@ -15,6 +16,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <tuple>
 
 namespace {
@@ -522,6 +525,81 @@ TEST(DocClip, WhatAPassReadsFollowsEveryChangeOfItsProperties)
     readVideo.insert(PK::ClipDuration, QVariant::fromValue(seconds(99)));
     check(newClip(Enums::VideoClip, mediaItem(Enums::VideoClip, seconds(30)), seconds(1), Time(), readVideo),
           {seconds(50)}, "a video read (its stored length ignored)");
+}
+
+// A pass reads an edge's uuids through the view without copying them, and may keep that view until
+// it sets the edge itself. Each step below changes the clip around its edges (values held by the clip
+// alone, set the way a batch sets them); the view taken before the first step must read the edges as
+// set, and a fresh view too.
+TEST(DocClip, AnEdgeReadThroughAViewStaysAsTheValuesAroundItChange)
+{
+    namespace PK = PropertyKeys;
+    const int leftSlot = ClipPropertyStore::slotOf(PK::LeftTransition);
+    const int rightSlot = ClipPropertyStore::slotOf(PK::RightTransition);
+    const auto edge = [](double size, const char *neighbour, const char *transition) {
+        return QVariant::fromValue(
+            TransitionInfo{seconds(size), QString::fromLatin1(neighbour), QString::fromLatin1(transition)});
+    };
+    const DocClipPtr clip = newClip(Enums::PhotoClip, mediaItem(Enums::PhotoClip), seconds(7), seconds(3));
+    ASSERT_TRUE(clip->exchangeProperty(leftSlot, edge(1, "{p}", "{t1}"), nullptr));
+    ASSERT_TRUE(clip->exchangeProperty(rightSlot, edge(0.5, "{n}", "{t2}"), nullptr));
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const QLatin1String later[] = {PK::Opacity,    PK::PiP,       PK::Sticker, PK::PiPGeometry, PK::Volume,
+                                   PK::Loop,       PK::Voiceover, PK::Html,    PK::TextPreset,  PK::TextSize,
+                                   PK::FontFamily, PK::Subtitle,  PK::Area,    PK::CustomTitle, PK::TextColor};
+    const Step steps[] = {
+        {"a value after the edges added, then a dozen more (the values' array grows)",
+         [&] {
+             for (const QLatin1String key : later)
+                 clip->setProperty(key, 1);
+         }},
+        // A photo holds no trims: a value that comes before the edges moves them along the array.
+        {"a value before the edges added", [&] { clip->setProperty(PK::LeftTrimSize, QVariant::fromValue(Time())); }},
+        {"a reader's copies of the edges changed",
+         [&] {
+             DocClip::PropertyHash copies = clip->properties();
+             static_cast<TransitionInfo *>(copies[PK::LeftTransition].data())->libUuid = QStringLiteral("{x}");
+             copies[PK::RightTransition].setValue(
+                 TransitionInfo{seconds(9), QStringLiteral("{y}"), QStringLiteral("{z}")});
+         }},
+        {"the right edge replaced and put back as an undo does",
+         [&] {
+             QVariant old;
+             ASSERT_TRUE(clip->exchangeProperty(rightSlot, edge(2, "{o}", "{t9}"), &old));
+             ASSERT_TRUE(clip->exchangeProperty(rightSlot, old, nullptr));
+         }},
+    };
+    const auto expectEdges = [](const DocClip::PassView &view, const char *name) {
+        ASSERT_NE(view.left.transition, nullptr) << name;
+        ASSERT_NE(view.right.transition, nullptr) << name;
+        EXPECT_EQ(view.left.size, seconds(1)) << name;
+        EXPECT_EQ(*view.left.transition, QStringLiteral("{t1}")) << name;
+        EXPECT_EQ(*view.left.neighbour, QStringLiteral("{p}")) << name;
+        EXPECT_EQ(view.right.size, seconds(0.5)) << name;
+        EXPECT_EQ(*view.right.transition, QStringLiteral("{t2}")) << name;
+        EXPECT_EQ(*view.right.neighbour, QStringLiteral("{n}")) << name;
+    };
+    const DocClip::PassView kept = clip->passViewOnEditingThread();
+    for (const Step &step : steps) {
+        step.change();
+        // The last step sets the right edge: only the left of the kept view is still to be read.
+        if (&step != &steps[std::size(steps) - 1]) {
+            expectEdges(kept, step.name);
+        } else {
+            EXPECT_EQ(*kept.left.transition, QStringLiteral("{t1}")) << step.name;
+            EXPECT_EQ(*kept.left.neighbour, QStringLiteral("{p}")) << step.name;
+        }
+        expectEdges(clip->passViewOnEditingThread(), step.name);
+        expectEdges(clip->passView(), step.name);
+        EXPECT_EQ(clip->property(PK::RightTransition).value<TransitionInfo>(),
+                  (TransitionInfo{seconds(0.5), QStringLiteral("{n}"), QStringLiteral("{t2}")}))
+            << step.name;
+    }
 }
 
 TEST(DocClip, MediaPositionsForwardAndReversed)
