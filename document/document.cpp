@@ -583,7 +583,7 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
             } else {
                 each.trackUuid.clear();
             }
-            m_trackEnds.remove(uuid);
+            m_trackEnds.remove(clip.data());
             if (kept != index)
                 clips[kept] = std::move(each);
             ++kept;
@@ -667,7 +667,7 @@ bool Document::putInTablesLocked(const PlacedClip &placed, TrackClips &onTrack, 
     orders.add(placed.trackUuid, clip);
     // The document's thread sets every clip value, so its own reads need no lock (see DocClip).
     const DocClip::PassView view = clip->passViewOnEditingThread();
-    m_trackEnds.set(uuid, placed.trackUuid, view.pos + view.length);
+    m_trackEnds.set(clip.data(), placed.trackUuid, view.pos + view.length);
     return clip->isVisual() && view.pos.isZero();
 }
 
@@ -840,7 +840,7 @@ void Document::applyClipPositions(const ClipPositions &positions)
     // The uuids, held by the clips, which the caller keeps while this runs: not copied.
     for (Moved &move : moved)
         move.uuid = &move.clip->heldUuid();
-    // Each of the passes below reads every moved clip's uuid where the clip holds it, and a ripple
+    // The pass below reads every moved clip's uuid where the clip holds it, and a ripple
     // of thousands has pushed the first clips' lines out of the processor's cache by then: the uuids
     // ahead are asked for while a move is dealt with.
     const auto prefetchUuidAhead = [&moved](size_t index) {
@@ -903,13 +903,12 @@ void Document::applyClipPositions(const ClipPositions &positions)
             }
         }
     }
-    for (size_t index = 0; index < moved.size(); ++index) {
-        prefetchUuidAhead(index);
-        const Moved &move = moved[index];
+    // The ends are recorded by clip object: no uuid is read.
+    for (const Moved &move : moved) {
         if (!move.track)
-            m_trackEnds.remove(*move.uuid);
+            m_trackEnds.remove(move.clip);
         else
-            m_trackEnds.set(*move.uuid, *move.track, move.end);
+            m_trackEnds.set(move.clip, *move.track, move.end);
     }
     m_durationsPending = true;
     // Nothing to build the announcements for when nobody listens (an edit made before any view).
@@ -945,20 +944,10 @@ void Document::updateDurations()
         for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it) {
             const auto placement = m_clipTracks.constFind(it.key());
             if (placement != m_clipTracks.cend())
-                m_trackEnds.set(it.key(), placement.value(), it.value()->clipEnd());
+                m_trackEnds.set(it.value().data(), placement.value(), it.value()->clipEnd());
         }
     }
     publishDurations();
-}
-
-void Document::updateDurationsOfClip(const QString &clipUuid)
-{
-    if (const DocClipPtr found = clip(clipUuid)) {
-        updateDurationsOfClip(found);
-        return;
-    }
-    m_trackEnds.remove(clipUuid);
-    m_durationsPending = true;
 }
 
 void Document::updateDurationsOfClip(const DocClipPtr &held)
@@ -966,9 +955,9 @@ void Document::updateDurationsOfClip(const DocClipPtr &held)
     const QString &clipUuid = held->heldUuid();
     const QString trackUuid = held->isInDocument() ? trackOfClip(clipUuid) : QString();
     if (!trackUuid.isEmpty())
-        m_trackEnds.set(clipUuid, trackUuid, held->clipEnd());
+        m_trackEnds.set(held.data(), trackUuid, held->clipEnd());
     else
-        m_trackEnds.remove(clipUuid);
+        m_trackEnds.remove(held.data());
     m_durationsPending = true;
 }
 

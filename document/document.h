@@ -367,10 +367,8 @@ private:
     void emitTrackEvents(const QVector<TrackEvent> &events);
     // Records the clip's new end (or its removal); the durations that follow are published once the
     // undo stack settles (its index changes), so a macro of many steps, and its undo and redo,
-    // announce them once instead of once per clip.
-    void updateDurationsOfClip(const QString &clipUuid);
-    // The same for a clip the caller holds: whether it is in the document the clip knows itself, so
-    // its uuid is not looked up among every clip.
+    // announce them once instead of once per clip. Whether the clip is in the document it knows
+    // itself, so its uuid is not looked up among every clip.
     void updateDurationsOfClip(const DocClipPtr &held);
     // Puts a batch of clips in the tables (clips, placements, track ends, kept orders) in one pass over
     // them, under the locks once.
