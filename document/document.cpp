@@ -574,10 +574,7 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
             if (placed != m_clipTracks.end()) {
                 if (!each.trackUuid.isSharedWith(placed.value()))
                     each.trackUuid = placed.value();
-                QSet<QString> &onItsTrack = trackClipsLocked(onTrack, each.trackUuid, false);
-                const auto member = onItsTrack.find(uuid);
-                if (member != onItsTrack.end())
-                    onItsTrack.erase(member);
+                trackClipsLocked(onTrack, each.trackUuid, false).remove(uuid);
                 orders.remove(each.trackUuid, *clip);
                 m_clipTracks.erase(placed);
             } else {
@@ -623,13 +620,13 @@ void Document::putClipsBack(const PlacedClips &clips, bool backwards)
     announceClips(back, backwards, true);
 }
 
-QSet<QString> &Document::trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding)
+Document::TrackClipSet &Document::trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding)
 {
     if (!cursor.set || !(cursor.track.isSharedWith(trackUuid) || cursor.track == trackUuid)) {
         cursor.track = trackUuid;
         cursor.set = &m_trackClips[trackUuid];
         if (adding)
-            cursor.set->reserve(cursor.set->size() + cursor.room);
+            cursor.set->reserve(cursor.room);
     }
     return *cursor.set;
 }

@@ -150,17 +150,21 @@ public:
         }
     }
 
-    // The clip is not among the entries.
-    Entry &add(ClipKey clip)
+    // The clip's entry; a new one, with `added` set, when there was none (found and made in one probe).
+    Entry &entry(ClipKey clip, bool &added)
     {
         if ((m_size + 1) * 4 > m_entries.size() * 3)
             grow();
-        ++m_size;
         size_t at = home(clip);
-        while (m_entries[at].clip)
+        while (m_entries[at].clip && m_entries[at].clip != clip)
             at = (at + 1) & m_mask;
-        m_entries[at].clip = clip;
-        return m_entries[at];
+        Entry &found = m_entries[at];
+        added = !found.clip;
+        if (added) {
+            found.clip = clip;
+            ++m_size;
+        }
+        return found;
     }
 
     void erase(Entry &entry)
@@ -297,25 +301,25 @@ void TrackEnds::set(ClipKey clip, const QString &trackUuid, Time end)
     // The track's record as just found, for a clip new to it: not looked up again by uuid.
     Track *const recorded = last->generation == m_generation ? static_cast<Track *>(last->record) : nullptr;
     Track *track = nullptr;
-    if (Placements::Entry *known = m_clips->find(clip)) {
-        Track *from = m_trackList[known->track];
+    bool added = false;
+    Placements::Entry &placement = m_clips->entry(clip, added);
+    if (added) {
+        track = recorded ? recorded : trackFor(trackUuid);
+        placement.track = track->index();
+        placement.slot = track->add(clip, end);
+    } else {
+        Track *from = m_trackList[placement.track];
         if (from == recorded || sameText(from->uuid(), trackUuid)) {
-            from->change(known->slot, end);
+            from->change(placement.slot, end);
             track = from;
         } else {
-            from->takeOut(known->slot);
+            from->takeOut(placement.slot);
             track = recorded ? recorded : trackFor(trackUuid);
-            known->track = track->index();
-            known->slot = track->add(clip, end);
+            placement.track = track->index();
+            placement.slot = track->add(clip, end);
         }
-        last->slot = known->slot;
-    } else {
-        track = recorded ? recorded : trackFor(trackUuid);
-        last->slot = track->add(clip, end);
-        Placements::Entry &added = m_clips->add(clip);
-        added.track = track->index();
-        added.slot = last->slot;
     }
+    last->slot = placement.slot;
     last->record = track;
     last->generation = m_generation;
 }
