@@ -466,8 +466,7 @@ size_t Document::TrackClipSet::probe(const QString &uuid, uint hash) const
     size_t at = home(hash);
     for (;; at = (at + 1) & mask) {
         const Entry &entry = m_entries[at];
-        if (entry.uuid.isNull() ||
-            (entry.hash == hash && (entry.uuid.isSharedWith(uuid) || entry.uuid == uuid)))
+        if (entry.uuid.isNull() || (entry.hash == hash && (entry.uuid.isSharedWith(uuid) || entry.uuid == uuid)))
             return at;
     }
 }
