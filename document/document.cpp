@@ -556,6 +556,10 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
         TrackClips onTrack;
         PosOrderBatch orders(*this);
         for (int index = 0; index < clips.size(); ++index) {
+            // The track ends find a clip by its address: where its record is can be asked for ahead
+            // without reading the clip.
+            if (index + 8 < clips.size())
+                m_trackEnds.prefetch(clips.at(index + 8).clip.data());
             PlacedClip &each = clips[index];
             const DocClipPtr &clip = each.clip;
             // The flag is set under the clips lock as the clip enters or leaves m_clips.
@@ -657,10 +661,16 @@ bool Document::putInTablesLocked(const PlacedClip &placed, TrackClips &onTrack, 
 {
     const DocClipPtr &clip = placed.clip;
     const QString &uuid = clip->heldUuid();
+    // The places in the track's set and in the track ends are asked for before the tables below are
+    // changed, so that the waits overlap with their work.
+    TrackClipSet &onItsTrack = trackClipsLocked(onTrack, placed.trackUuid, true);
+    const uint hash = qHash(uuid);
+    onItsTrack.prefetch(hash);
+    m_trackEnds.prefetch(clip.data());
     m_clips.insert(uuid, clip);
     clip->setInDocument(true);
     m_clipTracks.insert(uuid, placed.trackUuid);
-    trackClipsLocked(onTrack, placed.trackUuid, true).insert(uuid);
+    onItsTrack.insert(uuid, hash);
     orders.add(placed.trackUuid, clip);
     // The document's thread sets every clip value, so its own reads need no lock (see DocClip).
     const DocClip::PassView view = clip->passViewOnEditingThread();

@@ -383,7 +383,11 @@ private:
     {
     public:
         void reserve(int count);
-        void insert(const QString &uuid);
+        void insert(const QString &uuid) { insert(uuid, qHash(uuid)); }
+        // The same with the uuid's qHash() worked out by the caller.
+        void insert(const QString &uuid, uint hash);
+        // Asks the memory for where a uuid of that hash would go, for an insert soon after.
+        void prefetch(uint hash) const;
         void remove(const QString &uuid);
         bool isEmpty() const { return m_size == 0; }
         QStringList values() const;

@@ -471,10 +471,15 @@ size_t Document::TrackClipSet::probe(const QString &uuid, uint hash) const
     }
 }
 
-void Document::TrackClipSet::insert(const QString &uuid)
+void Document::TrackClipSet::prefetch(uint hash) const
+{
+    if (!m_entries.empty())
+        __builtin_prefetch(&m_entries[home(hash)]);
+}
+
+void Document::TrackClipSet::insert(const QString &uuid, uint hash)
 {
     reserve(1);
-    const uint hash = qHash(uuid);
     Entry &entry = m_entries[probe(uuid, hash)];
     if (!entry.uuid.isNull())
         return;

@@ -150,6 +150,12 @@ public:
         }
     }
 
+    void prefetch(ClipKey clip) const
+    {
+        if (!m_entries.empty())
+            __builtin_prefetch(&m_entries[home(clip)]);
+    }
+
     // The clip's entry; a new one, with `added` set, when there was none (found and made in one probe).
     Entry &entry(ClipKey clip, bool &added)
     {
@@ -322,6 +328,11 @@ void TrackEnds::set(ClipKey clip, const QString &trackUuid, Time end)
     last->slot = placement.slot;
     last->record = track;
     last->generation = m_generation;
+}
+
+void TrackEnds::prefetch(ClipKey clip) const
+{
+    m_clips->prefetch(clip);
 }
 
 void TrackEnds::remove(ClipKey clip)

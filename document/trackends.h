@@ -31,6 +31,9 @@ public:
     // Records where the clip ends now and on which track; replaces what was recorded before.
     void set(ClipKey clip, const QString &trackUuid, Time end);
     void remove(ClipKey clip);
+    // Asks the memory for where the clip's placement is kept, for a set() or remove() of it soon after:
+    // a pass over many clips asks a few clips ahead. Reads nothing of the clip.
+    void prefetch(ClipKey clip) const;
     // The latest end of a clip of the track, never before zero; zero for an empty or unknown track.
     Time end(const QString &trackUuid) const;
 
