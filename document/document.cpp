@@ -556,6 +556,10 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
         TrackClips onTrack;
         PosOrderBatch orders(*this);
         for (int index = 0; index < clips.size(); ++index) {
+            // The track ends find a clip by its address: where its record is can be asked for ahead
+            // without reading the clip.
+            if (index + 8 < clips.size())
+                m_trackEnds.prefetch(clips.at(index + 8).clip.data());
             PlacedClip &each = clips[index];
             const DocClipPtr &clip = each.clip;
             // The flag is set under the clips lock as the clip enters or leaves m_clips.
@@ -574,16 +578,13 @@ void Document::takeClipsOff(PlacedClips &clips, bool backwards)
             if (placed != m_clipTracks.end()) {
                 if (!each.trackUuid.isSharedWith(placed.value()))
                     each.trackUuid = placed.value();
-                QSet<QString> &onItsTrack = trackClipsLocked(onTrack, each.trackUuid, false);
-                const auto member = onItsTrack.find(uuid);
-                if (member != onItsTrack.end())
-                    onItsTrack.erase(member);
+                trackClipsLocked(onTrack, each.trackUuid, false).remove(uuid);
                 orders.remove(each.trackUuid, *clip);
                 m_clipTracks.erase(placed);
             } else {
                 each.trackUuid.clear();
             }
-            m_trackEnds.remove(uuid);
+            m_trackEnds.remove(clip.data());
             if (kept != index)
                 clips[kept] = std::move(each);
             ++kept;
@@ -623,13 +624,13 @@ void Document::putClipsBack(const PlacedClips &clips, bool backwards)
     announceClips(back, backwards, true);
 }
 
-QSet<QString> &Document::trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding)
+Document::TrackClipSet &Document::trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding)
 {
     if (!cursor.set || !(cursor.track.isSharedWith(trackUuid) || cursor.track == trackUuid)) {
         cursor.track = trackUuid;
         cursor.set = &m_trackClips[trackUuid];
         if (adding)
-            cursor.set->reserve(cursor.set->size() + cursor.room);
+            cursor.set->reserve(cursor.room);
     }
     return *cursor.set;
 }
@@ -660,14 +661,20 @@ bool Document::putInTablesLocked(const PlacedClip &placed, TrackClips &onTrack, 
 {
     const DocClipPtr &clip = placed.clip;
     const QString &uuid = clip->heldUuid();
+    // The places in the track's set and in the track ends are asked for before the tables below are
+    // changed, so that the waits overlap with their work.
+    TrackClipSet &onItsTrack = trackClipsLocked(onTrack, placed.trackUuid, true);
+    const uint hash = qHash(uuid);
+    onItsTrack.prefetch(hash);
+    m_trackEnds.prefetch(clip.data());
     m_clips.insert(uuid, clip);
     clip->setInDocument(true);
     m_clipTracks.insert(uuid, placed.trackUuid);
-    trackClipsLocked(onTrack, placed.trackUuid, true).insert(uuid);
+    onItsTrack.insert(uuid, hash);
     orders.add(placed.trackUuid, clip);
     // The document's thread sets every clip value, so its own reads need no lock (see DocClip).
     const DocClip::PassView view = clip->passViewOnEditingThread();
-    m_trackEnds.set(uuid, placed.trackUuid, view.pos + view.length);
+    m_trackEnds.set(clip.data(), placed.trackUuid, view.pos + view.length);
     return clip->isVisual() && view.pos.isZero();
 }
 
@@ -840,7 +847,7 @@ void Document::applyClipPositions(const ClipPositions &positions)
     // The uuids, held by the clips, which the caller keeps while this runs: not copied.
     for (Moved &move : moved)
         move.uuid = &move.clip->heldUuid();
-    // Each of the passes below reads every moved clip's uuid where the clip holds it, and a ripple
+    // The pass below reads every moved clip's uuid where the clip holds it, and a ripple
     // of thousands has pushed the first clips' lines out of the processor's cache by then: the uuids
     // ahead are asked for while a move is dealt with.
     const auto prefetchUuidAhead = [&moved](size_t index) {
@@ -903,13 +910,12 @@ void Document::applyClipPositions(const ClipPositions &positions)
             }
         }
     }
-    for (size_t index = 0; index < moved.size(); ++index) {
-        prefetchUuidAhead(index);
-        const Moved &move = moved[index];
+    // The ends are recorded by clip object: no uuid is read.
+    for (const Moved &move : moved) {
         if (!move.track)
-            m_trackEnds.remove(*move.uuid);
+            m_trackEnds.remove(move.clip);
         else
-            m_trackEnds.set(*move.uuid, *move.track, move.end);
+            m_trackEnds.set(move.clip, *move.track, move.end);
     }
     m_durationsPending = true;
     // Nothing to build the announcements for when nobody listens (an edit made before any view).
@@ -945,20 +951,10 @@ void Document::updateDurations()
         for (auto it = m_clips.cbegin(); it != m_clips.cend(); ++it) {
             const auto placement = m_clipTracks.constFind(it.key());
             if (placement != m_clipTracks.cend())
-                m_trackEnds.set(it.key(), placement.value(), it.value()->clipEnd());
+                m_trackEnds.set(it.value().data(), placement.value(), it.value()->clipEnd());
         }
     }
     publishDurations();
-}
-
-void Document::updateDurationsOfClip(const QString &clipUuid)
-{
-    if (const DocClipPtr found = clip(clipUuid)) {
-        updateDurationsOfClip(found);
-        return;
-    }
-    m_trackEnds.remove(clipUuid);
-    m_durationsPending = true;
 }
 
 void Document::updateDurationsOfClip(const DocClipPtr &held)
@@ -966,9 +962,9 @@ void Document::updateDurationsOfClip(const DocClipPtr &held)
     const QString &clipUuid = held->heldUuid();
     const QString trackUuid = held->isInDocument() ? trackOfClip(clipUuid) : QString();
     if (!trackUuid.isEmpty())
-        m_trackEnds.set(clipUuid, trackUuid, held->clipEnd());
+        m_trackEnds.set(held.data(), trackUuid, held->clipEnd());
     else
-        m_trackEnds.remove(clipUuid);
+        m_trackEnds.remove(held.data());
     m_durationsPending = true;
 }
 

@@ -367,24 +367,54 @@ private:
     void emitTrackEvents(const QVector<TrackEvent> &events);
     // Records the clip's new end (or its removal); the durations that follow are published once the
     // undo stack settles (its index changes), so a macro of many steps, and its undo and redo,
-    // announce them once instead of once per clip.
-    void updateDurationsOfClip(const QString &clipUuid);
-    // The same for a clip the caller holds: whether it is in the document the clip knows itself, so
-    // its uuid is not looked up among every clip.
+    // announce them once instead of once per clip. Whether the clip is in the document it knows
+    // itself, so its uuid is not looked up among every clip.
     void updateDurationsOfClip(const DocClipPtr &held);
     // Puts a batch of clips in the tables (clips, placements, track ends, kept orders) in one pass over
     // them, under the locks once.
     void putInTables(const PlacedClips &clips);
     // Whether any of the clips holds the project's first picture.
     static bool holdsThumbnail(const DocClip &clip) { return clip.isVisual() && clip.clipPos().isZero(); }
+    // The uuids of a track's clips, in one array of entries (open addressing, linear probing, each
+    // entry with its uuid's hash): adding one allocates nothing and finding one reads one run of
+    // entries, where a set of nodes read a bucket and a node and made a node for each. Taking one out
+    // moves the later entries of its run back into the hole. The order of values() is unspecified.
+    class TrackClipSet
+    {
+    public:
+        void reserve(int count);
+        void insert(const QString &uuid) { insert(uuid, qHash(uuid)); }
+        // The same with the uuid's qHash() worked out by the caller.
+        void insert(const QString &uuid, uint hash);
+        // Asks the memory for where a uuid of that hash would go, for an insert soon after.
+        void prefetch(uint hash) const;
+        void remove(const QString &uuid);
+        bool isEmpty() const { return m_size == 0; }
+        QStringList values() const;
+
+    private:
+        struct Entry
+        {
+            QString uuid; // null when free
+            uint hash = 0;
+        };
+        size_t home(uint hash) const;
+        // The entry holding the uuid, or the free entry that ends its run.
+        size_t probe(const QString &uuid, uint hash) const;
+        void rehash(size_t capacity);
+
+        std::vector<Entry> m_entries;
+        int m_size = 0;
+        int m_shift = 64;
+    };
     // The set of a track's clips for a run of clips on one track, found once for the run.
     struct TrackClips
     {
         QString track;
-        QSet<QString> *set = nullptr;
+        TrackClipSet *set = nullptr;
         int room = 0; // made in the set when adding
     };
-    QSet<QString> &trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding);
+    TrackClipSet &trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding);
     // Announces a batch added or taken off, one clip at a time.
     void announceClips(const PlacedClips &clips, bool backwards, bool added);
     // Derives both durations from the recorded track ends, deletes emptied voice-over and subtitle
@@ -489,7 +519,7 @@ private:
     QHash<QString, DocClipPtr> m_removedClips;
     QHash<QString, QString> m_clipTracks;
     // The inverse of m_clipTracks, so that a track's clips are found without visiting the others.
-    QHash<QString, QSet<QString>> m_trackClips;
+    QHash<QString, TrackClipSet> m_trackClips;
     QMap<int, QString> m_trackOrder;
     QMap<QString, RemovedTrack> m_removedTracks;
     // A track's clips by position (ties by uuid), with the positions beside them for the searches and

@@ -8,8 +8,7 @@
 
 namespace {
 
-// Uuids are copied from one string, so that most comparisons end at the shared block: told by its
-// address alone, without reading the block (a cache miss per clip of a ripple at 10,000 clips).
+// Track uuids are copied from one string, so that most comparisons end at the shared block.
 bool sameText(const QString &a, const QString &b)
 {
     return a.isSharedWith(b) || a == b;
@@ -25,51 +24,52 @@ bool sameText(const QString &a, const QString &b)
 class TrackEnds::Track
 {
 public:
-    explicit Track(const QString &uuid)
+    Track(const QString &uuid, quint32 index)
         : m_uuid(uuid)
+        , m_index(index)
     {
     }
 
     const QString &uuid() const { return m_uuid; }
-    bool empty() const { return m_clips.empty(); }
+    quint32 index() const { return m_index; }
     Time latest() const { return m_leaves ? m_nodes[1] : Empty; }
 
-    int add(const QString &clipUuid, Time end)
+    int add(ClipKey clip, Time end)
     {
-        const int slot = int(m_clips.size());
-        if (slot == m_leaves)
-            grow();
-        m_clips.push_back(clipUuid);
+        int slot = 0;
+        if (m_free.empty()) {
+            slot = int(m_clips.size());
+            if (slot == m_leaves)
+                grow();
+            m_clips.push_back(clip);
+        } else {
+            slot = m_free.back();
+            m_free.pop_back();
+            m_clips[size_t(slot)] = clip;
+        }
+        ++m_count;
         change(slot, end);
         return slot;
     }
 
-    // Frees the slot by moving the last one into it; returns the clip that moved, or an empty uuid.
-    QString takeOut(int slot)
+    // A freed slot stays where it is, empty, for the next clip added: no other clip changes its slot,
+    // so none has its placement looked up again. Once the track holds no clip its slots start over
+    // from the first, in the order the next clips come.
+    void takeOut(int slot)
     {
-        const int last = int(m_clips.size()) - 1;
-        QString movedClip;
-        if (slot != last) {
-            movedClip = m_clips[size_t(last)];
-            m_clips[size_t(slot)] = movedClip;
-            change(slot, m_nodes[size_t(m_leaves + last)]);
+        change(slot, Empty);
+        m_clips[size_t(slot)] = nullptr;
+        if (--m_count == 0) {
+            m_clips.clear();
+            m_free.clear();
+        } else {
+            m_free.push_back(slot);
         }
-        change(last, Empty);
-        m_clips.pop_back();
-        return movedClip;
     }
 
-    Time endAt(int slot) const { return m_nodes[size_t(m_leaves + slot)]; }
-
-    bool holds(int slot, const QString &clipUuid) const
+    bool holds(int slot, ClipKey clip) const
     {
-        return slot >= 0 && size_t(slot) < m_clips.size() && sameText(m_clips[size_t(slot)], clipUuid);
-    }
-
-    // As holds(), told by the uuid's block alone: reads neither uuid's characters nor its size.
-    bool holdsShared(int slot, const QString &clipUuid) const
-    {
-        return slot >= 0 && size_t(slot) < m_clips.size() && m_clips[size_t(slot)].isSharedWith(clipUuid);
+        return slot >= 0 && size_t(slot) < m_clips.size() && m_clips[size_t(slot)] == clip;
     }
 
     void change(int slot, Time end)
@@ -112,18 +112,120 @@ private:
     }
 
     QString m_uuid;
+    quint32 m_index = 0;
     // Node 0 unused; the root at 1, the slots from m_leaves on.
     std::vector<Time> m_nodes;
     int m_leaves = 0;
-    // The clip in each slot, so that the clip moved into a freed slot learns its new slot.
-    std::vector<QString> m_clips;
+    // The clip in each slot (none in a freed one), to tell a clip's slot from a hint.
+    std::vector<ClipKey> m_clips;
+    std::vector<int> m_free;
+    int m_count = 0;
+};
+
+// Each clip's track and slot, in one array of entries addressed by the clip's address (open
+// addressing, linear probing): a look-up reads the entries of one run, most often one cache line,
+// where a table of nodes keyed by the uuid's text read a bucket, a node and the text's block; and an
+// entry added or taken allocates nothing. Taking an entry out moves the later entries of its run back
+// into the hole, so that a run never holds a gap and a look-up ends at the first empty entry.
+class TrackEnds::Placements
+{
+public:
+    struct Entry
+    {
+        ClipKey clip = nullptr;
+        quint32 track = 0;
+        int slot = -1;
+    };
+
+    Entry *find(ClipKey clip)
+    {
+        if (m_entries.empty())
+            return nullptr;
+        for (size_t at = home(clip);; at = (at + 1) & m_mask) {
+            Entry &entry = m_entries[at];
+            if (entry.clip == clip)
+                return &entry;
+            if (!entry.clip)
+                return nullptr;
+        }
+    }
+
+    void prefetch(ClipKey clip) const
+    {
+        if (!m_entries.empty())
+            __builtin_prefetch(&m_entries[home(clip)]);
+    }
+
+    // The clip's entry; a new one, with `added` set, when there was none (found and made in one probe).
+    Entry &entry(ClipKey clip, bool &added)
+    {
+        if ((m_size + 1) * 4 > m_entries.size() * 3)
+            grow();
+        size_t at = home(clip);
+        while (m_entries[at].clip && m_entries[at].clip != clip)
+            at = (at + 1) & m_mask;
+        Entry &found = m_entries[at];
+        added = !found.clip;
+        if (added) {
+            found.clip = clip;
+            ++m_size;
+        }
+        return found;
+    }
+
+    void erase(Entry &entry)
+    {
+        size_t hole = size_t(&entry - m_entries.data());
+        for (size_t at = (hole + 1) & m_mask; m_entries[at].clip; at = (at + 1) & m_mask) {
+            // An entry may fill the hole when the hole lies between its home and where it stands.
+            const size_t fromHome = (at - home(m_entries[at].clip)) & m_mask;
+            if (fromHome >= ((at - hole) & m_mask)) {
+                m_entries[hole] = m_entries[at];
+                hole = at;
+            }
+        }
+        m_entries[hole] = Entry();
+        --m_size;
+    }
+
+private:
+    size_t home(ClipKey clip) const
+    {
+        // Clips are apart by far more than their alignment: the address's high bits, mixed, spread
+        // them over the whole array.
+        const quint64 mixed = quint64(quintptr(clip) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15);
+        return size_t(mixed >> m_shift);
+    }
+
+    void grow()
+    {
+        std::vector<Entry> old(std::max<size_t>(64, m_entries.size() * 2));
+        old.swap(m_entries);
+        m_mask = m_entries.size() - 1;
+        m_shift = 64 - qCountTrailingZeroBits(quint64(m_entries.size()));
+        for (const Entry &entry : old) {
+            if (!entry.clip)
+                continue;
+            size_t at = home(entry.clip);
+            while (m_entries[at].clip)
+                at = (at + 1) & m_mask;
+            m_entries[at] = entry;
+        }
+    }
+
+    std::vector<Entry> m_entries;
+    size_t m_size = 0;
+    size_t m_mask = 0;
+    int m_shift = 64;
 };
 
 TrackEnds::Track *TrackEnds::trackFor(const QString &trackUuid)
 {
     auto found = m_tracks.find(trackUuid);
-    if (found == m_tracks.end())
-        found = m_tracks.emplace(trackUuid, std::make_unique<Track>(trackUuid)).first;
+    if (found == m_tracks.end()) {
+        found = m_tracks.emplace(trackUuid, std::make_unique<Track>(trackUuid, quint32(m_trackList.size()))).first;
+        m_trackList.push_back(found->second.get());
+    }
     return found->second.get();
 }
 
@@ -132,8 +234,8 @@ namespace {
 // The slot the last end was recorded in, for the last few tracks: a ripple records the ends of a
 // track's clips in their order (the scenes of one track and the transitions of another in turn), and
 // clips added in their order sit in slots in that order, so a clip's slot is most often beside the
-// last one's on its track and is found there without a look-up by uuid (a cache miss in a table of
-// every clip). Only a hint: a slot is taken only when the track holds the clip there. The owner's
+// last one's on its track and is found there without a look-up of the clip (a cache miss in a table
+// of every clip). Only a hint: a slot is taken only when the track holds the clip there. The owner's
 // thread.
 struct LastSlot
 {
@@ -158,7 +260,8 @@ quint64 newGeneration()
 } // namespace
 
 TrackEnds::TrackEnds()
-    : m_generation(newGeneration())
+    : m_clips(std::make_unique<Placements>())
+    , m_generation(newGeneration())
 {
 }
 
@@ -166,12 +269,13 @@ TrackEnds::~TrackEnds() = default;
 
 void TrackEnds::clear()
 {
-    m_clips.clear();
+    m_clips = std::make_unique<Placements>();
     m_tracks.clear();
+    m_trackList.clear();
     m_generation = newGeneration();
 }
 
-void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
+void TrackEnds::set(ClipKey clip, const QString &trackUuid, Time end)
 {
     LastSlot *last = std::find_if(lastSlots.begin(), lastSlots.end(), [&](const LastSlot &each) {
         return each.owner == this && sameText(each.track, trackUuid);
@@ -185,16 +289,11 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
             last->generation = m_generation;
         }
         Track *track = static_cast<Track *>(last->record);
-        // The slots beside the last one are told by the uuid's block first: a text comparison with
-        // the slot on the wrong side would read the moved clip's uuid, a miss of its own per clip.
-        const int nearby[] = {last->slot - 1, last->slot + 1, last->slot};
-        for (const bool byText : {false, true}) {
-            for (const int slot : nearby) {
-                if (track && (byText ? track->holds(slot, clipUuid) : track->holdsShared(slot, clipUuid))) {
-                    track->change(slot, end);
-                    last->slot = slot;
-                    return;
-                }
+        for (const int slot : {last->slot - 1, last->slot + 1, last->slot}) {
+            if (track && track->holds(slot, clip)) {
+                track->change(slot, end);
+                last->slot = slot;
+                return;
             }
         }
     } else {
@@ -208,43 +307,41 @@ void TrackEnds::set(const QString &clipUuid, const QString &trackUuid, Time end)
     // The track's record as just found, for a clip new to it: not looked up again by uuid.
     Track *const recorded = last->generation == m_generation ? static_cast<Track *>(last->record) : nullptr;
     Track *track = nullptr;
-    const auto known = m_clips.find(clipUuid);
-    if (known != m_clips.end()) {
-        Placement &placement = known.value();
-        if (placement.track->uuid() == trackUuid) {
-            placement.track->change(placement.slot, end);
-        } else {
-            takeOut(placement);
-            Track *target = trackFor(trackUuid);
-            placement = Placement{target, target->add(clipUuid, end)};
-        }
-        track = placement.track;
-        last->slot = placement.slot;
-    } else {
+    bool added = false;
+    Placements::Entry &placement = m_clips->entry(clip, added);
+    if (added) {
         track = recorded ? recorded : trackFor(trackUuid);
-        last->slot = track->add(clipUuid, end);
-        m_clips.insert(clipUuid, Placement{track, last->slot});
+        placement.track = track->index();
+        placement.slot = track->add(clip, end);
+    } else {
+        Track *from = m_trackList[placement.track];
+        if (from == recorded || sameText(from->uuid(), trackUuid)) {
+            from->change(placement.slot, end);
+            track = from;
+        } else {
+            from->takeOut(placement.slot);
+            track = recorded ? recorded : trackFor(trackUuid);
+            placement.track = track->index();
+            placement.slot = track->add(clip, end);
+        }
     }
+    last->slot = placement.slot;
     last->record = track;
     last->generation = m_generation;
 }
 
-void TrackEnds::remove(const QString &clipUuid)
+void TrackEnds::prefetch(ClipKey clip) const
 {
-    const auto known = m_clips.find(clipUuid);
-    if (known == m_clips.end())
-        return;
-    const Placement placement = known.value();
-    m_clips.erase(known);
-    takeOut(placement);
+    m_clips->prefetch(clip);
 }
 
-void TrackEnds::takeOut(const Placement &placement)
+void TrackEnds::remove(ClipKey clip)
 {
-    Track *track = placement.track;
-    const QString movedClip = track->takeOut(placement.slot);
-    if (!movedClip.isEmpty())
-        m_clips[movedClip].slot = placement.slot;
+    Placements::Entry *known = m_clips->find(clip);
+    if (!known)
+        return;
+    m_trackList[known->track]->takeOut(known->slot);
+    m_clips->erase(*known);
     // An emptied track keeps its record, and the room it had: an edit that takes every transition off
     // and puts them back fills it again without growing it step by step (and without the page faults
     // of a large array made anew), and its end reads as an unknown track's.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <thread>
 #include <tuple>
 
@@ -315,6 +316,72 @@ const QRegularExpression
 // item: the same values of the same types (the defaults, the item's own values, the given ones over
 // them), the same media facts and the same length; several items in one batch, each read once for its
 // run of clips. The values the requests name are checked against the requests themselves too.
+// Thousands of clips on one track, taken off in seeded random batches and one at a time, one batch
+// undone and redone: after every step the track lists exactly the clips still on it, and the
+// project ends where the latest of them ends (clip i stands at i s for 1 s). The track's list and
+// its ends are kept in tables of their own; a clip left out of them or listed twice after others
+// beside it leave shows here.
+TEST_F(ClipBatchCommands, ATrackListsTheClipsLeftAfterThousandsComeAndGo)
+{
+    constexpr int Count = 3000;
+    Document::NewClips asked;
+    for (int i = 0; i < Count; ++i)
+        asked.append({Enums::PhotoClip, videoTrack, photo.uuid, secs(i), secs(1), {}});
+    const QStringList made = doc->createClips(asked);
+    ASSERT_EQ(made.size(), Count);
+    std::vector<int> order(Count);
+    for (int i = 0; i < Count; ++i)
+        order[size_t(i)] = i;
+    std::mt19937 random(20261218);
+    std::shuffle(order.begin(), order.end(), random);
+
+    std::vector<bool> present(Count, true);
+    const auto check = [&](const char *step) {
+        QStringList expected;
+        int latest = -1;
+        for (int i = 0; i < Count; ++i) {
+            if (present[size_t(i)]) {
+                expected.append(made.at(i));
+                latest = i;
+            }
+        }
+        QStringList listed = doc->clipsOfTrack(videoTrack);
+        std::sort(listed.begin(), listed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_TRUE(listed == expected) << step << ": " << listed.size() << " listed, " << expected.size()
+                                        << " expected";
+        EXPECT_EQ(doc->graphicalDuration(), secs(latest + 1)) << step;
+    };
+    const auto takeOff = [&](int from, int to) {
+        QVector<DocClipPtr> held;
+        for (int step = from; step < to; ++step) {
+            held.append(doc->clip(made.at(order[size_t(step)])));
+            present[size_t(order[size_t(step)])] = false;
+        }
+        doc->deleteClips(held);
+    };
+    const auto putBack = [&](int from, int to) {
+        for (int step = from; step < to; ++step)
+            present[size_t(order[size_t(step)])] = true;
+    };
+    check("made");
+    takeOff(0, 1000);
+    check("a batch taken off");
+    doc->undoStack()->undo();
+    putBack(0, 1000);
+    check("the batch undone");
+    doc->undoStack()->redo();
+    takeOff(0, 1000);
+    check("the batch redone");
+    for (int step = 1000; step < 1100; ++step) {
+        doc->deleteClip(made.at(order[size_t(step)]));
+        present[size_t(order[size_t(step)])] = false;
+    }
+    check("single clips taken off");
+    takeOff(1100, Count);
+    check("the rest taken off");
+}
+
 TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
 {
     QTemporaryDir dir;

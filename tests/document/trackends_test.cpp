@@ -18,6 +18,13 @@ Time secs(qint64 seconds)
     return Time(seconds * Time::TicksPerSecond);
 }
 
+// The ends know a clip by its object: one object per name, alive for the whole test program.
+TrackEnds::ClipKey clipNamed(const QString &name)
+{
+    static std::map<QString, char> objects;
+    return &objects[name];
+}
+
 // What the ends are by definition: every clip's track and end, the latest found by looking at all.
 class Reference
 {
@@ -69,10 +76,10 @@ TEST_P(TrackEndsCases, EveryTrackEndsWhereItsLatestClipEnds)
     int index = 0;
     for (const Step &step : GetParam().steps) {
         if (step.kind == Step::Set) {
-            ends.set(step.clip, step.track, secs(step.endSecs));
+            ends.set(clipNamed(step.clip), step.track, secs(step.endSecs));
             reference.set(step.clip, step.track, secs(step.endSecs));
         } else {
-            ends.remove(step.clip);
+            ends.remove(clipNamed(step.clip));
             reference.remove(step.clip);
         }
         for (const QString &track : tracks)
@@ -113,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, TrackEndsCases,
                                                  {S, "a", "main", 1}}},
                                            Case{"EndsBeforeZeroCountAsZero",
                                                 {{S, "a", "main", -4}, {S, "b", "main", -1}, {S, "b", "main", 2}}},
-                                           Case{"TheLastClipTakesTheFreedSlotOfARemovedOne",
+                                           Case{"AFreedSlotIsTakenByTheNextClipAdded",
                                                 {{S, "a", "main", 5},
                                                  {S, "b", "main", 9},
                                                  {S, "c", "main", 7},
@@ -149,7 +156,7 @@ TEST(TrackEnds, RandomRipplesAndMovesKeepEveryTrackEndExact)
     const QStringList tracks{"t0", "t1", "t2"};
     std::map<QString, std::pair<QString, Time>> clips;
     auto set = [&](const QString &clip, const QString &track, Time end) {
-        ends.set(clip, track, end);
+        ends.set(clipNamed(clip), track, end);
         reference.set(clip, track, end);
         clips[clip] = {track, end};
     };
@@ -186,13 +193,50 @@ TEST(TrackEnds, RandomRipplesAndMovesKeepEveryTrackEndExact)
             std::advance(clip, std::uniform_int_distribution<size_t>(0, clips.size() - 1)(random));
             const QString uuid = clip->first;
             clips.erase(clip);
-            ends.remove(uuid);
+            ends.remove(clipNamed(uuid));
             reference.remove(uuid);
         } else {
             set(QStringLiteral("n%1").arg(step), track, secs(std::uniform_int_distribution<qint64>(0, 17000)(random)));
         }
         check(step);
     }
+}
+
+// Clips whose objects lie side by side (sixteen to a home of the placements' table, so runs of
+// entries are long and wrap round its end): half of them leave in a seeded order, then every clip
+// left is moved to end at 1 s and removed. A clip not found again after others of its run left would
+// be recorded a second time, its old end kept: the track would end later than 1 s, or after all
+// removals later than zero.
+TEST(TrackEnds, ClipsAreFoundAgainAfterOthersBesideThemLeave)
+{
+    constexpr int Count = 6000;
+    std::vector<char> objects(Count);
+    std::vector<int> order(Count);
+    for (int i = 0; i < Count; ++i)
+        order[size_t(i)] = i;
+    std::mt19937 random(20261218);
+    std::shuffle(order.begin(), order.end(), random);
+    const QStringList tracks{"main", "audio"};
+    const auto trackOf = [&](int clip) { return tracks.at(clip % 7 == 0 ? 1 : 0); };
+
+    TrackEnds ends;
+    for (int clip = 0; clip < Count; ++clip)
+        ends.set(&objects[size_t(clip)], trackOf(clip), secs(clip + 1));
+    // The last clip, 5999 = 7 x 857, stands on "audio"; the one before it on "main".
+    ASSERT_EQ(ends.end("main"), secs(5999));
+    ASSERT_EQ(ends.end("audio"), secs(6000));
+    for (int step = 0; step < Count / 2; ++step)
+        ends.remove(&objects[size_t(order[size_t(step)])]);
+    for (int step = Count / 2; step < Count; ++step) {
+        const int clip = order[size_t(step)];
+        ends.set(&objects[size_t(clip)], trackOf(clip), secs(1));
+    }
+    EXPECT_EQ(ends.end("main"), secs(1));
+    EXPECT_EQ(ends.end("audio"), secs(1));
+    for (int step = Count / 2; step < Count; ++step)
+        ends.remove(&objects[size_t(order[size_t(step)])]);
+    EXPECT_EQ(ends.end("main"), Time());
+    EXPECT_EQ(ends.end("audio"), Time());
 }
 
 } // namespace
