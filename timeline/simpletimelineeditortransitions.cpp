@@ -343,7 +343,7 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
         first = qMin(first, at);
         last = qMax(last, at);
     }
-    QVector<ClipShift> scenes;
+    QVector<ListedShift> scenes;
     QVector<ClipShift> transitions;
     // Every clip from the first changed one on, with the transition that stays on its left edge. The
     // clips are read as the order holds them, and the transitions along their own track: no look-up
@@ -394,7 +394,7 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
             }
             const Time newPos = pos + delta;
             if (!delta.isZero())
-                scenes.append({clip, delta});
+                scenes.append({&clip, delta});
             if (stays) {
                 const DocClipPtr &transition = stayingTransitions.find(*previousRight.transition);
                 if (transition && transition->clipPosOnEditingThread() != newPos)
@@ -450,6 +450,19 @@ private:
     }
     const DocClipPtr *m_clip = &none();
 };
+
+// An edge's value boxed as the clip keeps it, built in its box: the texts shared once (the transition's
+// moved in when the caller is done with it), not copied into a temporary and again into the box and
+// let go, for each of thousands of edges.
+QVariant edgeValue(Time size, const QString &neighbour, QString transition)
+{
+    QVariant value(qMetaTypeId<TransitionInfo>(), nullptr);
+    auto *info = static_cast<TransitionInfo *>(value.data());
+    info->dur = size;
+    info->overlappedClip = neighbour;
+    info->libUuid = std::move(transition);
+    return value;
+}
 
 // What applying one kind to every edge does to one edge, decided before anything moves.
 struct EdgePlan
@@ -520,7 +533,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     // Both passes over the edges read the scenes in their order: the scenes ahead are asked of the
     // memory while an edge is dealt with (see DocClip::prefetch).
     const auto sceneAt = [&clips](int index) { return clips.at(index).data(); };
-    QVector<ClipShift> scenes;
+    QVector<ListedShift> scenes;
     scenes.reserve(plans.size());
     QVector<ClipShift> transitions;
     {
@@ -551,7 +564,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
                 }
             }
             before += plan.delta;
-            scenes.append({plan.right, before});
+            scenes.append({&static_cast<const DocClipPtr &>(plan.right), before});
         }
     }
     shiftAll(scenes, transitions);
@@ -597,15 +610,15 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     for (int step = 0; step < plans.size(); ++step) {
         DocClip::prefetchAhead(sceneInTurn, step, clips.size());
         const int index = removing ? plans.size() - 1 - step : step;
-        const EdgePlan &plan = plans.at(index);
-        const QString &created = createdFor.at(index);
+        EdgePlan &plan = plans[index];
+        QString &created = createdFor[index];
         switch (plan.kind) {
         case EdgePlan::Nothing:
             break;
         case EdgePlan::Remove:
             edges.append({plan.left, rightKey, none});
             edges.append({plan.right, leftKey, none});
-            replaced.append(plan.transition);
+            replaced.append(std::move(plan.transition));
             break;
         case EdgePlan::Replace: {
             if (created.isEmpty())
@@ -613,9 +626,9 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             // Both edges hold the transition: the plan found them joined, and nothing has set them since.
             const DocClip::EdgeTransition a = plan.left->passViewOnEditingThread().right;
             const DocClip::EdgeTransition b = plan.right->passViewOnEditingThread().left;
-            edges.append({plan.left, rightKey, QVariant::fromValue(TransitionInfo{a.size, *a.neighbour, created})});
-            edges.append({plan.right, leftKey, QVariant::fromValue(TransitionInfo{b.size, *b.neighbour, created})});
-            replaced.append(plan.transition);
+            edges.append({plan.left, rightKey, edgeValue(a.size, *a.neighbour, created)});
+            edges.append({plan.right, leftKey, edgeValue(b.size, *b.neighbour, std::move(created))});
+            replaced.append(std::move(plan.transition));
             break;
         }
         case EdgePlan::Create: {
@@ -625,10 +638,8 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
                 rippleFrom(trackUuid, end - plan.size, plan.size, {plan.left->uuid()});
                 break;
             }
-            edges.append(
-                {plan.left, rightKey, QVariant::fromValue(TransitionInfo{plan.size, plan.right->uuid(), created})});
-            edges.append(
-                {plan.right, leftKey, QVariant::fromValue(TransitionInfo{plan.size, plan.left->uuid(), created})});
+            edges.append({plan.left, rightKey, edgeValue(plan.size, plan.right->heldUuid(), created)});
+            edges.append({plan.right, leftKey, edgeValue(plan.size, plan.left->heldUuid(), std::move(created))});
             break;
         }
         }
