@@ -474,6 +474,7 @@ struct EdgePlan
     DocClipPtr transition; // the one there is, for Replace and Remove
     Time size;             // of the new transition, for Create
     Time delta;            // how far the edge moves the clips after it
+    int made = -1;         // the new transition's place among those made, for Create and Replace
 };
 
 // What applying `libUuid` to the edge between `left` and `right` does, from the values the edge holds
@@ -572,32 +573,27 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     // in that order too), as one command that changes the document's tables once; so are the old ones
     // deleted, after the edges no longer name them.
     Document::NewClips asked;
-    QVector<int> askedBy; // the plan each new transition is for
-    const int askedCount = int(std::count_if(plans.cbegin(), plans.cend(), [](const EdgePlan &plan) {
+    asked.reserve(int(std::count_if(plans.cbegin(), plans.cend(), [](const EdgePlan &plan) {
         return plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create;
-    }));
-    asked.reserve(askedCount);
-    askedBy.reserve(askedCount);
+    })));
     QString track;
-    for (int i = 0; i < plans.size(); ++i) {
-        const EdgePlan &plan = plans.at(i);
+    for (EdgePlan &plan : plans) {
         if ((plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create) && track.isEmpty())
             track = transitionsTrack();
         if (plan.kind == EdgePlan::Replace) {
+            plan.made = asked.size();
             asked.append({Enums::TransitionClip, track, libUuid, plan.transition->clipPos(),
                           plan.transition->clipDuration(), newTransitionProperties(plan.left, plan.right, libUuid)});
-            askedBy.append(i);
         } else if (plan.kind == EdgePlan::Create) {
             const Time end = plan.left->clipEnd();
+            plan.made = asked.size();
             asked.append({Enums::TransitionClip, track, libUuid, end - plan.size, plan.size,
                           newTransitionProperties(plan.left, plan.right, libUuid)});
-            askedBy.append(i);
         }
     }
+    // The uuids in the order asked, an empty one for a transition that could not be made.
     QStringList made = asked.isEmpty() ? QStringList() : m_document->createClips(std::move(asked));
-    QVector<QString> createdFor(plans.size());
-    for (int at = 0; at < made.size(); ++at)
-        createdFor[askedBy.at(at)] = std::move(made[at]);
+    QString unmade;
     const auto sceneInTurn = [&](int step) { return sceneAt(removing ? clips.size() - 1 - step : step); };
     const QString rightKey = ClipPropertyStore::keyText(PK::RightTransition);
     const QString leftKey = ClipPropertyStore::keyText(PK::LeftTransition);
@@ -611,7 +607,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         DocClip::prefetchAhead(sceneInTurn, step, clips.size());
         const int index = removing ? plans.size() - 1 - step : step;
         EdgePlan &plan = plans[index];
-        QString &created = createdFor[index];
+        QString &created = plan.made >= 0 && plan.made < made.size() ? made[plan.made] : unmade;
         switch (plan.kind) {
         case EdgePlan::Nothing:
             break;
