@@ -464,6 +464,20 @@ QVariant edgeValue(Time size, const QString &neighbour, QString transition)
     return value;
 }
 
+// Asks the memory for the text block of a clip's uuid, a block of its own away from the clip, which a
+// new transition's path copies and an edge's value shares (a count in its first line). The clip's
+// object should be on its way already: the block's address is read from it.
+void prefetchUuid(const DocClip *clip)
+{
+    // The block's address alone is read (Qt gives it through a non-const accessor only); its length is
+    // not, as that would wait for the block: a uuid's text is 38 characters and a terminating one.
+    const char *block = reinterpret_cast<const char *>(const_cast<QString &>(clip->heldUuid()).data_ptr());
+    constexpr int Last = int(sizeof(QStringData) + 39 * sizeof(QChar)) - 1;
+    __builtin_prefetch(block);
+    __builtin_prefetch(block + 64);
+    __builtin_prefetch(block + Last);
+}
+
 // What applying one kind to every edge does to one edge, decided before anything moves.
 struct EdgePlan
 {
@@ -577,7 +591,13 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         return plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create;
     })));
     QString track;
-    for (EdgePlan &plan : plans) {
+    for (int i = 0; i < plans.size(); ++i) {
+        // A new transition's path is made of the uuids of the scenes on both sides.
+        if (i + 8 < clips.size())
+            sceneAt(i + 8)->prefetch(DocClip::PrefetchStage::Object);
+        if (i + 4 < clips.size())
+            prefetchUuid(sceneAt(i + 4));
+        EdgePlan &plan = plans[i];
         if ((plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create) && track.isEmpty())
             track = transitionsTrack();
         if (plan.kind == EdgePlan::Replace) {
@@ -605,6 +625,8 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     QVector<DocClipPtr> replaced;
     for (int step = 0; step < plans.size(); ++step) {
         DocClip::prefetchAhead(sceneInTurn, step, clips.size());
+        if (step + 4 < clips.size())
+            prefetchUuid(sceneInTurn(step + 4)); // a new edge value shares its neighbour's uuid
         const int index = removing ? plans.size() - 1 - step : step;
         EdgePlan &plan = plans[index];
         QString &created = plan.made >= 0 && plan.made < made.size() ? made[plan.made] : unmade;
