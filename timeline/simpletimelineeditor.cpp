@@ -328,15 +328,15 @@ void SimpleTimelineEditor::gatherAttached(ShiftBatch &batch, const DocClipPtr &c
     }
 }
 
-void SimpleTimelineEditor::shiftAll(const QVector<ClipShift> &withAttachments, const QVector<ClipShift> &alone)
+void SimpleTimelineEditor::shiftAll(const QVector<ListedShift> &withAttachments, const QVector<ClipShift> &alone)
 {
     if (!isInside())
         return;
     ShiftBatch batch;
     batch.reserve(withAttachments.size() + alone.size());
-    for (const ClipShift &shift : withAttachments) {
-        if (shift.first && !shift.second.isZero())
-            gatherShift(batch, shift.first, shift.second);
+    for (const ListedShift &shift : withAttachments) {
+        if (*shift.clip && !shift.delta.isZero())
+            gatherShift(batch, *shift.clip, shift.delta);
     }
     for (const ClipShift &shift : alone) {
         if (shift.first && !shift.second.isZero())

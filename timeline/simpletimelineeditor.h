@@ -136,8 +136,15 @@ private:
     // the later ones added to it, so that an edit is one shift however often it ripples.
     void pushShift(ShiftBatch &batch);
     using ClipShift = QPair<DocClipPtr, Time>;
+    // A clip moved by a delta, named by a list that holds it for the whole move (a track's order): no
+    // count taken (nor let go) in the clip's block for each of thousands.
+    struct ListedShift
+    {
+        const DocClipPtr *clip;
+        Time delta;
+    };
     // Many clips moved by deltas of their own in one command; the first list with their attached clips.
-    void shiftAll(const QVector<ClipShift> &withAttachments, const QVector<ClipShift> &alone);
+    void shiftAll(const QVector<ListedShift> &withAttachments, const QVector<ClipShift> &alone);
     bool isAlive() const;
     bool isInside() const;
     void setProperty(const QString &clipUuid, const QString &key, const QVariant &value);

@@ -120,13 +120,13 @@ void SimpleTimelineEditor::setDurationForAll(const QString &trackUuid, Time dura
         if (changing.at(i))
             setProperty(clips.at(i)->uuid(), PK::ClipDuration, QVariant::fromValue(duration));
     }
-    QVector<ClipShift> scenes;
+    QVector<ListedShift> scenes;
     QVector<ClipShift> joins;
     Time start = starts.value(0);
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             start += lengths.at(i - 1) - overlaps.at(i - 1);
-        scenes.append({clips.at(i), start - starts.at(i)});
+        scenes.append({&clips.at(i), start - starts.at(i)});
         if (i > 0 && transitions.at(i - 1))
             joins.append({transitions.at(i - 1), start - transitions.at(i - 1)->clipPos()});
     }

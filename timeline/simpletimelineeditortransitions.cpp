@@ -343,7 +343,7 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
         first = qMin(first, at);
         last = qMax(last, at);
     }
-    QVector<ClipShift> scenes;
+    QVector<ListedShift> scenes;
     QVector<ClipShift> transitions;
     // Every clip from the first changed one on, with the transition that stays on its left edge. The
     // clips are read as the order holds them, and the transitions along their own track: no look-up
@@ -394,7 +394,7 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
             }
             const Time newPos = pos + delta;
             if (!delta.isZero())
-                scenes.append({clip, delta});
+                scenes.append({&clip, delta});
             if (stays) {
                 const DocClipPtr &transition = stayingTransitions.find(*previousRight.transition);
                 if (transition && transition->clipPosOnEditingThread() != newPos)
@@ -451,6 +451,33 @@ private:
     const DocClipPtr *m_clip = &none();
 };
 
+// An edge's value boxed as the clip keeps it, built in its box: the texts shared once (the transition's
+// moved in when the caller is done with it), not copied into a temporary and again into the box and
+// let go, for each of thousands of edges.
+QVariant edgeValue(Time size, const QString &neighbour, QString transition)
+{
+    QVariant value(qMetaTypeId<TransitionInfo>(), nullptr);
+    auto *info = static_cast<TransitionInfo *>(value.data());
+    info->dur = size;
+    info->overlappedClip = neighbour;
+    info->libUuid = std::move(transition);
+    return value;
+}
+
+// Asks the memory for the text block of a clip's uuid, a block of its own away from the clip, which a
+// new transition's path copies and an edge's value shares (a count in its first line). The clip's
+// object should be on its way already: the block's address is read from it.
+void prefetchUuid(const DocClip *clip)
+{
+    // The block's address alone is read (Qt gives it through a non-const accessor only); its length is
+    // not, as that would wait for the block: a uuid's text is 38 characters and a terminating one.
+    const char *block = reinterpret_cast<const char *>(const_cast<QString &>(clip->heldUuid()).data_ptr());
+    constexpr int Last = int(sizeof(QStringData) + 39 * sizeof(QChar)) - 1;
+    __builtin_prefetch(block);
+    __builtin_prefetch(block + 64);
+    __builtin_prefetch(block + Last);
+}
+
 // What applying one kind to every edge does to one edge, decided before anything moves.
 struct EdgePlan
 {
@@ -461,6 +488,7 @@ struct EdgePlan
     DocClipPtr transition; // the one there is, for Replace and Remove
     Time size;             // of the new transition, for Create
     Time delta;            // how far the edge moves the clips after it
+    int made = -1;         // the new transition's place among those made, for Create and Replace
 };
 
 // What applying `libUuid` to the edge between `left` and `right` does, from the values the edge holds
@@ -520,7 +548,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     // Both passes over the edges read the scenes in their order: the scenes ahead are asked of the
     // memory while an edge is dealt with (see DocClip::prefetch).
     const auto sceneAt = [&clips](int index) { return clips.at(index).data(); };
-    QVector<ClipShift> scenes;
+    QVector<ListedShift> scenes;
     scenes.reserve(plans.size());
     QVector<ClipShift> transitions;
     {
@@ -551,7 +579,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
                 }
             }
             before += plan.delta;
-            scenes.append({plan.right, before});
+            scenes.append({&static_cast<const DocClipPtr &>(plan.right), before});
         }
     }
     shiftAll(scenes, transitions);
@@ -559,32 +587,33 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     // in that order too), as one command that changes the document's tables once; so are the old ones
     // deleted, after the edges no longer name them.
     Document::NewClips asked;
-    QVector<int> askedBy; // the plan each new transition is for
-    const int askedCount = int(std::count_if(plans.cbegin(), plans.cend(), [](const EdgePlan &plan) {
+    asked.reserve(int(std::count_if(plans.cbegin(), plans.cend(), [](const EdgePlan &plan) {
         return plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create;
-    }));
-    asked.reserve(askedCount);
-    askedBy.reserve(askedCount);
+    })));
     QString track;
     for (int i = 0; i < plans.size(); ++i) {
-        const EdgePlan &plan = plans.at(i);
+        // A new transition's path is made of the uuids of the scenes on both sides.
+        if (i + 8 < clips.size())
+            sceneAt(i + 8)->prefetch(DocClip::PrefetchStage::Object);
+        if (i + 4 < clips.size())
+            prefetchUuid(sceneAt(i + 4));
+        EdgePlan &plan = plans[i];
         if ((plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create) && track.isEmpty())
             track = transitionsTrack();
         if (plan.kind == EdgePlan::Replace) {
+            plan.made = asked.size();
             asked.append({Enums::TransitionClip, track, libUuid, plan.transition->clipPos(),
                           plan.transition->clipDuration(), newTransitionProperties(plan.left, plan.right, libUuid)});
-            askedBy.append(i);
         } else if (plan.kind == EdgePlan::Create) {
             const Time end = plan.left->clipEnd();
+            plan.made = asked.size();
             asked.append({Enums::TransitionClip, track, libUuid, end - plan.size, plan.size,
                           newTransitionProperties(plan.left, plan.right, libUuid)});
-            askedBy.append(i);
         }
     }
+    // The uuids in the order asked, an empty one for a transition that could not be made.
     QStringList made = asked.isEmpty() ? QStringList() : m_document->createClips(std::move(asked));
-    QVector<QString> createdFor(plans.size());
-    for (int at = 0; at < made.size(); ++at)
-        createdFor[askedBy.at(at)] = std::move(made[at]);
+    QString unmade;
     const auto sceneInTurn = [&](int step) { return sceneAt(removing ? clips.size() - 1 - step : step); };
     const QString rightKey = ClipPropertyStore::keyText(PK::RightTransition);
     const QString leftKey = ClipPropertyStore::keyText(PK::LeftTransition);
@@ -596,16 +625,18 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
     QVector<DocClipPtr> replaced;
     for (int step = 0; step < plans.size(); ++step) {
         DocClip::prefetchAhead(sceneInTurn, step, clips.size());
+        if (step + 4 < clips.size())
+            prefetchUuid(sceneInTurn(step + 4)); // a new edge value shares its neighbour's uuid
         const int index = removing ? plans.size() - 1 - step : step;
-        const EdgePlan &plan = plans.at(index);
-        const QString &created = createdFor.at(index);
+        EdgePlan &plan = plans[index];
+        QString &created = plan.made >= 0 && plan.made < made.size() ? made[plan.made] : unmade;
         switch (plan.kind) {
         case EdgePlan::Nothing:
             break;
         case EdgePlan::Remove:
             edges.append({plan.left, rightKey, none});
             edges.append({plan.right, leftKey, none});
-            replaced.append(plan.transition);
+            replaced.append(std::move(plan.transition));
             break;
         case EdgePlan::Replace: {
             if (created.isEmpty())
@@ -613,9 +644,9 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             // Both edges hold the transition: the plan found them joined, and nothing has set them since.
             const DocClip::EdgeTransition a = plan.left->passViewOnEditingThread().right;
             const DocClip::EdgeTransition b = plan.right->passViewOnEditingThread().left;
-            edges.append({plan.left, rightKey, QVariant::fromValue(TransitionInfo{a.size, *a.neighbour, created})});
-            edges.append({plan.right, leftKey, QVariant::fromValue(TransitionInfo{b.size, *b.neighbour, created})});
-            replaced.append(plan.transition);
+            edges.append({plan.left, rightKey, edgeValue(a.size, *a.neighbour, created)});
+            edges.append({plan.right, leftKey, edgeValue(b.size, *b.neighbour, std::move(created))});
+            replaced.append(std::move(plan.transition));
             break;
         }
         case EdgePlan::Create: {
@@ -625,10 +656,8 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
                 rippleFrom(trackUuid, end - plan.size, plan.size, {plan.left->uuid()});
                 break;
             }
-            edges.append(
-                {plan.left, rightKey, QVariant::fromValue(TransitionInfo{plan.size, plan.right->uuid(), created})});
-            edges.append(
-                {plan.right, leftKey, QVariant::fromValue(TransitionInfo{plan.size, plan.left->uuid(), created})});
+            edges.append({plan.left, rightKey, edgeValue(plan.size, plan.right->heldUuid(), created)});
+            edges.append({plan.right, leftKey, edgeValue(plan.size, plan.left->heldUuid(), std::move(created))});
             break;
         }
         }
