@@ -624,7 +624,7 @@ void Document::putClipsBack(const PlacedClips &clips, bool backwards)
     announceClips(back, backwards, true);
 }
 
-Document::TrackClipSet &Document::trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding)
+TrackClipSet &Document::trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding)
 {
     if (!cursor.set || !(cursor.track.isSharedWith(trackUuid) || cursor.track == trackUuid)) {
         cursor.track = trackUuid;
