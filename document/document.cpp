@@ -671,9 +671,9 @@ bool Document::putInTablesLocked(const PlacedClip &placed, TrackClips &onTrack, 
     clip->setInDocument(true);
     m_clipTracks.insert(uuid, placed.trackUuid);
     onItsTrack.insert(uuid, hash);
-    orders.add(placed.trackUuid, clip);
     // The document's thread sets every clip value, so its own reads need no lock (see DocClip).
     const DocClip::PassView view = clip->passViewOnEditingThread();
+    orders.add(placed.trackUuid, clip, view.pos);
     m_trackEnds.set(clip.data(), placed.trackUuid, view.pos + view.length);
     return clip->isVisual() && view.pos.isZero();
 }

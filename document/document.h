@@ -413,8 +413,8 @@ private:
             : m_document(document)
         {
         }
-        // The clip and its uuid stay alive until apply().
-        void add(const QString &trackUuid, const DocClipPtr &clip);
+        // The clip and its uuid stay alive until apply(); `position` is where the clip stands.
+        void add(const QString &trackUuid, const DocClipPtr &clip, Time position);
         void remove(const QString &trackUuid, const DocClip &clip);
         void apply();
 

@@ -349,11 +349,11 @@ Document::PosOrderBatch::Track &Document::PosOrderBatch::track(const QString &tr
     return *m_last;
 }
 
-void Document::PosOrderBatch::add(const QString &trackUuid, const DocClipPtr &clip)
+void Document::PosOrderBatch::add(const QString &trackUuid, const DocClipPtr &clip, Time position)
 {
     Track &entry = track(trackUuid);
     if (entry.order)
-        entry.added.push_back({clip->clipPos(), &clip, 0});
+        entry.added.push_back({position, &clip, 0});
 }
 
 void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &clip)

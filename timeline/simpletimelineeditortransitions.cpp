@@ -600,14 +600,16 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         EdgePlan &plan = plans[i];
         if ((plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create) && track.isEmpty())
             track = transitionsTrack();
+        // Places and lengths read without the lock, as the plan read them (this thread drives the edits).
         if (plan.kind == EdgePlan::Replace) {
+            const DocClip::PassView old = plan.transition->passViewOnEditingThread();
             plan.made = asked.size();
-            asked.append({Enums::TransitionClip, track, libUuid, plan.transition->clipPos(),
-                          plan.transition->clipDuration(), newTransitionProperties(plan.left, plan.right, libUuid)});
+            asked.append({Enums::TransitionClip, track, libUuid, old.pos, old.length,
+                          newTransitionProperties(plan.left, plan.right, libUuid)});
         } else if (plan.kind == EdgePlan::Create) {
-            const Time end = plan.left->clipEnd();
+            const DocClip::PassView left = plan.left->passViewOnEditingThread();
             plan.made = asked.size();
-            asked.append({Enums::TransitionClip, track, libUuid, end - plan.size, plan.size,
+            asked.append({Enums::TransitionClip, track, libUuid, left.pos + left.length - plan.size, plan.size,
                           newTransitionProperties(plan.left, plan.right, libUuid)});
         }
     }
