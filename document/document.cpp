@@ -475,6 +475,25 @@ void Document::forgetRemovedClip(const QString &clipUuid)
     m_removedClips.remove(clipUuid);
 }
 
+namespace {
+
+// The values a new clip is given, moved out of what was asked: the path's entry is made just before its
+// clip, so that the one block the clip lets go of serves the next clip's path.
+Document::PropertyList givenValues(Document::NewClip &clip)
+{
+    if (clip.transitionPath.isNull())
+        return std::move(clip.properties);
+    static const QString pathKey = ClipPropertyStore::keyText(PK::TransitionPath);
+    Document::PropertyList given;
+    given.reserve(1 + clip.properties.size());
+    given.append({pathKey, std::move(clip.transitionPath)});
+    for (auto &each : clip.properties)
+        given.append(std::move(each));
+    return given;
+}
+
+} // namespace
+
 Document::PlacedClips Document::insertClips(NewClips &clips, QStringList &uuids)
 {
     // What the clips take of their library item, read once for each run of clips of one item, before
@@ -525,7 +544,7 @@ Document::PlacedClips Document::insertClips(NewClips &clips, QStringList &uuids)
                 continue;
             }
             placed.append({DocClipPtr::create(clip.type, clip.trackUuid, run->source, clip.position, clip.duration,
-                                              std::move(clip.properties)),
+                                              givenValues(clip)),
                            clip.trackUuid});
             const PlacedClip &made = placed.constLast();
             uuids.append(made.clip->heldUuid());

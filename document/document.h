@@ -138,9 +138,13 @@ public:
         QString libUuid;
         Time position;
         Time duration;
-        // Set in this order after the defaults; a list rather than a hash: one block for a clip's few
-        // first values.
+        // Set in this order after the defaults (and the path); a list rather than a hash: one block for
+        // a clip's few first values.
         PropertyList properties;
+        // A transition's path (TransitionPath), set first when not null: a text rather than an entry of
+        // the list above, whose block a batch of thousands of transitions would otherwise make for each
+        // in turn and keep until the clips are made.
+        QString transitionPath;
     };
     using NewClips = QVector<NewClip>;
     // Makes many clips as one undo command, each as createClip would make it, with the document's

@@ -184,6 +184,10 @@ private:
     // The values a new transition between the clips is born with, a random transition's draw made now.
     QVector<QPair<QString, QVariant>> newTransitionProperties(const DocClipPtr &left, const DocClipPtr &right,
                                                               const QString &libUuid);
+    // The same apart: the path, and the values after it (a random transition's draw made now; none for
+    // any other kind).
+    static QString transitionPath(const DocClipPtr &left, const DocClipPtr &right);
+    QVector<QPair<QString, QVariant>> newTransitionDraw(const QString &libUuid);
     QString transitionsTrack();
 
     QHash<QString, QVariantHash> m_transitionProperties;

@@ -218,15 +218,23 @@ SimpleTimelineEditor::newTransitionProperties(const DocClipPtr &left, const DocC
     // The path, and a random transition's draw, are born with the clip: the creation's undo takes the
     // clip away with them, and "apply to all" makes no further command for each of its thousands of
     // edges.
-    // The keys' shared texts, and the path made in one allocation: "apply to all" makes one for each
-    // of thousands of edges.
     static const QString pathKey = ClipPropertyStore::keyText(PK::TransitionPath);
+    QVector<QPair<QString, QVariant>> properties = newTransitionDraw(libUuid);
+    properties.prepend({pathKey, transitionPath(left, right)});
+    return properties;
+}
+
+QString SimpleTimelineEditor::transitionPath(const DocClipPtr &left, const DocClipPtr &right)
+{
+    // Made in one allocation: "apply to all" makes one for each of thousands of edges.
+    return left->heldUuid() % QLatin1Char('_') % right->heldUuid();
+}
+
+QVector<QPair<QString, QVariant>> SimpleTimelineEditor::newTransitionDraw(const QString &libUuid)
+{
     static const QString valuesKey = ClipPropertyStore::keyText(PK::EffectProperties);
-    const bool random = libUuid == RandomTransitionUuid && m_randomTransition;
     QVector<QPair<QString, QVariant>> properties;
-    properties.reserve(random ? 2 : 1);
-    properties.append({pathKey, QString(left->heldUuid() % QLatin1Char('_') % right->heldUuid())});
-    if (random)
+    if (libUuid == RandomTransitionUuid && m_randomTransition)
         properties.append({valuesKey, transitionProperties(m_randomTransition())});
     return properties;
 }
@@ -605,12 +613,12 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
             const DocClip::PassView old = plan.transition->passViewOnEditingThread();
             plan.made = asked.size();
             asked.append({Enums::TransitionClip, track, libUuid, old.pos, old.length,
-                          newTransitionProperties(plan.left, plan.right, libUuid)});
+                          newTransitionDraw(libUuid), transitionPath(plan.left, plan.right)});
         } else if (plan.kind == EdgePlan::Create) {
             const DocClip::PassView left = plan.left->passViewOnEditingThread();
             plan.made = asked.size();
             asked.append({Enums::TransitionClip, track, libUuid, left.pos + left.length - plan.size, plan.size,
-                          newTransitionProperties(plan.left, plan.right, libUuid)});
+                          newTransitionDraw(libUuid), transitionPath(plan.left, plan.right)});
         }
     }
     // The uuids in the order asked, an empty one for a transition that could not be made.
