@@ -481,7 +481,7 @@ namespace {
 // clip, so that the one block the clip lets go of serves the next clip's path.
 Document::PropertyList givenValues(Document::NewClip &clip)
 {
-    if (clip.transitionPath.isNull())
+    if (!clip.transitionPath.isValid())
         return std::move(clip.properties);
     static const QString pathKey = ClipPropertyStore::keyText(PK::TransitionPath);
     Document::PropertyList given;
@@ -533,7 +533,7 @@ Document::PlacedClips Document::insertClips(NewClips &clips, QStringList &uuids)
         m_clipTracks.reserve(m_clipTracks.size() + clips.size());
         TrackClips onTrack;
         onTrack.room = clips.size();
-        PosOrderBatch orders(*this);
+        PosOrderBatch orders(*this, clips.size());
         auto run = runs.cbegin();
         for (int index = 0; index < clips.size(); ++index) {
             if (std::next(run) != runs.cend() && std::next(run)->first == index)
@@ -666,7 +666,7 @@ void Document::putInTables(const PlacedClips &clips)
         m_clipTracks.reserve(m_clipTracks.size() + clips.size());
         TrackClips onTrack;
         onTrack.room = clips.size();
-        PosOrderBatch orders(*this);
+        PosOrderBatch orders(*this, clips.size());
         for (const PlacedClip &each : clips)
             thumbnail = putInTablesLocked(each, onTrack, orders) || thumbnail;
         orders.apply();
