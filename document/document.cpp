@@ -486,7 +486,11 @@ Document::PropertyList givenValues(Document::NewClip &clip)
     static const QString pathKey = ClipPropertyStore::keyText(PK::TransitionPath);
     Document::PropertyList given;
     given.reserve(1 + clip.properties.size());
-    given.append({pathKey, std::move(clip.transitionPath)});
+    // Taken out of what was asked: what it asked for is not read again, and the text, made long
+    // before, is not reached through it once more as it is dropped.
+    QVariant path(std::move(clip.transitionPath));
+    given.append({pathKey, QVariant()});
+    given.last().second.swap(path);
     for (auto &each : clip.properties)
         given.append(std::move(each));
     return given;
