@@ -144,7 +144,7 @@ public:
         // A transition's path (TransitionPath, a text), set first when valid: a value of its own rather
         // than an entry of the list above, whose block a batch of thousands of transitions would
         // otherwise make for each in turn and keep until the clips are made.
-        QVariant transitionPath;
+        QVariant transitionPath = QVariant();
     };
     using NewClips = QVector<NewClip>;
     // Makes many clips as one undo command, each as createClip would make it, with the document's
