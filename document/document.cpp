@@ -475,6 +475,29 @@ void Document::forgetRemovedClip(const QString &clipUuid)
     m_removedClips.remove(clipUuid);
 }
 
+namespace {
+
+// The values a new clip is given, moved out of what was asked: the path's entry is made just before its
+// clip, so that the one block the clip lets go of serves the next clip's path.
+Document::PropertyList givenValues(Document::NewClip &clip)
+{
+    if (!clip.transitionPath.isValid())
+        return std::move(clip.properties);
+    static const QString pathKey = ClipPropertyStore::keyText(PK::TransitionPath);
+    Document::PropertyList given;
+    given.reserve(1 + clip.properties.size());
+    // Taken out of what was asked: what it asked for is not read again, and the text, made long
+    // before, is not reached through it once more as it is dropped.
+    QVariant path(std::move(clip.transitionPath));
+    given.append({pathKey, QVariant()});
+    given.last().second.swap(path);
+    for (auto &each : clip.properties)
+        given.append(std::move(each));
+    return given;
+}
+
+} // namespace
+
 Document::PlacedClips Document::insertClips(NewClips &clips, QStringList &uuids)
 {
     // What the clips take of their library item, read once for each run of clips of one item, before
@@ -514,7 +537,7 @@ Document::PlacedClips Document::insertClips(NewClips &clips, QStringList &uuids)
         m_clipTracks.reserve(m_clipTracks.size() + clips.size());
         TrackClips onTrack;
         onTrack.room = clips.size();
-        PosOrderBatch orders(*this);
+        PosOrderBatch orders(*this, clips.size());
         auto run = runs.cbegin();
         for (int index = 0; index < clips.size(); ++index) {
             if (std::next(run) != runs.cend() && std::next(run)->first == index)
@@ -525,7 +548,7 @@ Document::PlacedClips Document::insertClips(NewClips &clips, QStringList &uuids)
                 continue;
             }
             placed.append({DocClipPtr::create(clip.type, clip.trackUuid, run->source, clip.position, clip.duration,
-                                              std::move(clip.properties)),
+                                              givenValues(clip)),
                            clip.trackUuid});
             const PlacedClip &made = placed.constLast();
             uuids.append(made.clip->heldUuid());
@@ -647,7 +670,7 @@ void Document::putInTables(const PlacedClips &clips)
         m_clipTracks.reserve(m_clipTracks.size() + clips.size());
         TrackClips onTrack;
         onTrack.room = clips.size();
-        PosOrderBatch orders(*this);
+        PosOrderBatch orders(*this, clips.size());
         for (const PlacedClip &each : clips)
             thumbnail = putInTablesLocked(each, onTrack, orders) || thumbnail;
         orders.apply();
@@ -671,9 +694,9 @@ bool Document::putInTablesLocked(const PlacedClip &placed, TrackClips &onTrack, 
     clip->setInDocument(true);
     m_clipTracks.insert(uuid, placed.trackUuid);
     onItsTrack.insert(uuid, hash);
-    orders.add(placed.trackUuid, clip);
     // The document's thread sets every clip value, so its own reads need no lock (see DocClip).
     const DocClip::PassView view = clip->passViewOnEditingThread();
+    orders.add(placed.trackUuid, clip, view.pos);
     m_trackEnds.set(clip.data(), placed.trackUuid, view.pos + view.length);
     return clip->isVisual() && view.pos.isZero();
 }

@@ -138,9 +138,13 @@ public:
         QString libUuid;
         Time position;
         Time duration;
-        // Set in this order after the defaults; a list rather than a hash: one block for a clip's few
-        // first values.
+        // Set in this order after the defaults (and the path); a list rather than a hash: one block for
+        // a clip's few first values.
         PropertyList properties;
+        // A transition's path (TransitionPath, a text), set first when valid: a value of its own rather
+        // than an entry of the list above, whose block a batch of thousands of transitions would
+        // otherwise make for each in turn and keep until the clips are made.
+        QVariant transitionPath = QVariant();
     };
     using NewClips = QVector<NewClip>;
     // Makes many clips as one undo command, each as createClip would make it, with the document's
@@ -409,12 +413,14 @@ private:
     class PosOrderBatch
     {
     public:
-        explicit PosOrderBatch(Document &document)
+        // `room`: how many clips the batch may add to a track at most.
+        explicit PosOrderBatch(Document &document, int room = 0)
             : m_document(document)
+            , m_room(room)
         {
         }
-        // The clip and its uuid stay alive until apply().
-        void add(const QString &trackUuid, const DocClipPtr &clip);
+        // The clip and its uuid stay alive until apply(); `position` is where the clip stands.
+        void add(const QString &trackUuid, const DocClipPtr &clip, Time position);
         void remove(const QString &trackUuid, const DocClip &clip);
         void apply();
 
@@ -432,11 +438,14 @@ private:
             std::vector<Added> added;
             std::vector<bool> removed;
             bool anyRemoved = false;
+            bool grown = false;   // room made in the order for the clips appended to it
+            int lastRemoved = -1; // the slot of the clip removed last
         };
         Track &track(const QString &trackUuid);
         void merge(Track &track);
 
         Document &m_document;
+        int m_room = 0;
         std::vector<Track> m_tracks;
         Track *m_last = nullptr;
     };

@@ -349,11 +349,30 @@ Document::PosOrderBatch::Track &Document::PosOrderBatch::track(const QString &tr
     return *m_last;
 }
 
-void Document::PosOrderBatch::add(const QString &trackUuid, const DocClipPtr &clip)
+void Document::PosOrderBatch::add(const QString &trackUuid, const DocClipPtr &clip, Time position)
 {
     Track &entry = track(trackUuid);
-    if (entry.order)
-        entry.added.push_back({clip->clipPos(), &clip, 0});
+    if (!entry.order)
+        return;
+    PosOrder &order = *entry.order;
+    const QString &uuid = clip->heldUuid();
+    const int count = order.positions.size();
+    // A clip after every clip of the order, none waiting to be merged and none marked to go (clips made
+    // in their order): put at the end now, while its count and uuid are at hand, as the merge would.
+    if (entry.added.empty() && !entry.anyRemoved &&
+        (count == 0 || entryBefore(order.positions, order.uuids, count - 1, PosKey(position, uuid)))) {
+        if (!entry.grown && m_room > 0) {
+            order.positions.reserve(count + m_room);
+            order.uuids.reserve(count + m_room);
+            order.clips.reserve(count + m_room);
+        }
+        entry.grown = true;
+        order.positions.append(position);
+        order.uuids.append(uuid);
+        order.clips.append(clip);
+        return;
+    }
+    entry.added.push_back({position, &clip, 0});
 }
 
 void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &clip)
@@ -364,7 +383,19 @@ void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &cl
     const PosOrder &order = *entry.order;
     const QString &uuid = clip.heldUuid();
     // The document's own thread, the one that sets clip values: read without the clip's lock.
-    const int slot = posOrderSlot(order.positions, order.uuids, PosKey(clip.clipPosOnEditingThread(), uuid));
+    const PosKey key(clip.clipPosOnEditingThread(), uuid);
+    // A batch takes a track's clips off in their order or against it: the entry beside the last one
+    // taken is looked at before the search (the same slot: keys are unique and the order sorted).
+    int slot = -1;
+    for (const int near : {entry.lastRemoved - 1, entry.lastRemoved + 1}) {
+        if (entry.lastRemoved >= 0 && near >= 0 && near < order.positions.size() &&
+            order.positions.at(near) == key.first && sameUuid(order.uuids.at(near), uuid)) {
+            slot = near;
+            break;
+        }
+    }
+    if (slot < 0)
+        slot = posOrderSlot(order.positions, order.uuids, key);
     if (slot >= order.uuids.size() || !sameUuid(order.uuids.at(slot), uuid)) {
         // The clip is not where its position puts it: the order is sorted again when next asked.
         m_document.m_clipsByPosCache.remove(entry.uuid);
@@ -375,6 +406,7 @@ void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &cl
         entry.removed.assign(size_t(order.positions.size()), false);
     entry.anyRemoved = true;
     entry.removed[size_t(slot)] = true;
+    entry.lastRemoved = slot;
 }
 
 void Document::PosOrderBatch::apply()

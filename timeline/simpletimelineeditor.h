@@ -74,6 +74,8 @@ public:
     QVariantHash transitionProperties(const QString &libUuid);
     Time defaultTransitionDuration(const QString &libUuid);
     Time transitionSize(const QString &libUuid, Time leftDuration, Time rightDuration);
+    // The same for a kind whose standard length is given.
+    static Time fittedTransitionSize(Time standard, Time leftDuration, Time rightDuration);
     Time transitionSize(const QString &libUuid, const DocClipPtr &left, const DocClipPtr &right);
     Time setTransitionSize(const DocClipPtr &left, const DocClipPtr &right, const DocClipPtr &transition, Time size);
     void removeTransitions(const DocClipPtr &clip, bool leftEdge, bool rightEdge);
@@ -184,6 +186,14 @@ private:
     // The values a new transition between the clips is born with, a random transition's draw made now.
     QVector<QPair<QString, QVariant>> newTransitionProperties(const DocClipPtr &left, const DocClipPtr &right,
                                                               const QString &libUuid);
+    // The same apart: the path, and the values after it (a random transition's draw made now; none for
+    // any other kind).
+    static QString transitionPath(const DocClipPtr &left, const DocClipPtr &right);
+    QVector<QPair<QString, QVariant>> newTransitionDraw(const QString &libUuid);
+    // Whether a new transition of the kind gets a random transition's draw; the draw itself (none when
+    // it does not).
+    bool drawsTransition(const QString &libUuid) const;
+    QVector<QPair<QString, QVariant>> newTransitionDraw(bool draws);
     QString transitionsTrack();
 
     QHash<QString, QVariantHash> m_transitionProperties;

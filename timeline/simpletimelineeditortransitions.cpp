@@ -18,6 +18,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <optional>
 
 namespace PK = PropertyKeys;
 
@@ -69,12 +70,20 @@ bool isEmptyEdge(const DocClip::EdgeTransition &edge)
     return !edge.transition || (edge.size.isZero() && edge.neighbour->isEmpty() && edge.transition->isEmpty());
 }
 
+// Two uuid texts alike, told by their block first: an edge's value holds copies of the uuids it names,
+// which share the named clip's text, so the texts themselves (a block of their own each, apart from the
+// clip) are read only when they are not shared.
+bool sharedOrEqual(const QString &a, const QString &b)
+{
+    return a.isSharedWith(b) || a == b;
+}
+
 bool describeOneTransition(const DocClip::EdgeTransition &right, const DocClip::EdgeTransition &left,
                            const DocClip &leftClip, const DocClip &rightClip)
 {
     return right.transition && left.transition && !right.transition->isEmpty() &&
-           *right.transition == *left.transition && right.size == left.size &&
-           *right.neighbour == rightClip.heldUuid() && *left.neighbour == leftClip.heldUuid();
+           sharedOrEqual(*right.transition, *left.transition) && right.size == left.size &&
+           sharedOrEqual(*right.neighbour, rightClip.heldUuid()) && sharedOrEqual(*left.neighbour, leftClip.heldUuid());
 }
 
 } // namespace
@@ -110,8 +119,15 @@ Time SimpleTimelineEditor::transitionSize(const QString &libUuid, Time leftDurat
 {
     if (leftDuration <= Time(0))
         return Time(0);
+    return fittedTransitionSize(defaultTransitionDuration(libUuid), leftDuration, rightDuration);
+}
+
+Time SimpleTimelineEditor::fittedTransitionSize(Time standard, Time leftDuration, Time rightDuration)
+{
+    if (leftDuration <= Time(0))
+        return Time(0);
     const Time fit = qMin(leftDuration * 0.33, rightDuration * 0.33);
-    const Time size = qMin(defaultTransitionDuration(libUuid), fit);
+    const Time size = qMin(standard, fit);
     return Time::fromMsecs(size.toMsecs());
 }
 
@@ -218,15 +234,33 @@ SimpleTimelineEditor::newTransitionProperties(const DocClipPtr &left, const DocC
     // The path, and a random transition's draw, are born with the clip: the creation's undo takes the
     // clip away with them, and "apply to all" makes no further command for each of its thousands of
     // edges.
-    // The keys' shared texts, and the path made in one allocation: "apply to all" makes one for each
-    // of thousands of edges.
     static const QString pathKey = ClipPropertyStore::keyText(PK::TransitionPath);
+    QVector<QPair<QString, QVariant>> properties = newTransitionDraw(libUuid);
+    properties.prepend({pathKey, transitionPath(left, right)});
+    return properties;
+}
+
+QString SimpleTimelineEditor::transitionPath(const DocClipPtr &left, const DocClipPtr &right)
+{
+    // Made in one allocation: "apply to all" makes one for each of thousands of edges.
+    return left->heldUuid() % QLatin1Char('_') % right->heldUuid();
+}
+
+QVector<QPair<QString, QVariant>> SimpleTimelineEditor::newTransitionDraw(const QString &libUuid)
+{
+    return newTransitionDraw(drawsTransition(libUuid));
+}
+
+bool SimpleTimelineEditor::drawsTransition(const QString &libUuid) const
+{
+    return libUuid == RandomTransitionUuid && m_randomTransition;
+}
+
+QVector<QPair<QString, QVariant>> SimpleTimelineEditor::newTransitionDraw(bool draws)
+{
     static const QString valuesKey = ClipPropertyStore::keyText(PK::EffectProperties);
-    const bool random = libUuid == RandomTransitionUuid && m_randomTransition;
     QVector<QPair<QString, QVariant>> properties;
-    properties.reserve(random ? 2 : 1);
-    properties.append({pathKey, QString(left->heldUuid() % QLatin1Char('_') % right->heldUuid())});
-    if (random)
+    if (draws)
         properties.append({valuesKey, transitionProperties(m_randomTransition())});
     return properties;
 }
@@ -491,10 +525,39 @@ struct EdgePlan
     int made = -1;         // the new transition's place among those made, for Create and Replace
 };
 
-// What applying `libUuid` to the edge between `left` and `right` does, from the values the edge holds
-// now; the transition it names is found by `named`.
-void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &left, const DocClipPtr &right,
-              const QString &libUuid, ClipsAlongTrack &named)
+// The kind applied to every edge, as each edge's plan asks about it: what is the same for every edge
+// worked out once (the kind's text compared, its standard length looked up by it) rather than for each
+// of thousands.
+class BatchKind
+{
+public:
+    BatchKind(SimpleTimelineEditor &editor, const QString &libUuid)
+        : m_editor(editor)
+        , m_libUuid(libUuid)
+        , m_removing(libUuid == SimpleTimelineEditor::NoTransitionUuid)
+    {
+    }
+    bool removing() const { return m_removing; }
+    // As SimpleTimelineEditor::transitionSize; the standard length looked up when first needed.
+    Time size(Time leftDuration, Time rightDuration)
+    {
+        if (leftDuration <= Time(0))
+            return Time(0);
+        if (!m_standard)
+            m_standard = m_editor.defaultTransitionDuration(m_libUuid);
+        return SimpleTimelineEditor::fittedTransitionSize(*m_standard, leftDuration, rightDuration);
+    }
+
+private:
+    SimpleTimelineEditor &m_editor;
+    const QString &m_libUuid;
+    const bool m_removing;
+    std::optional<Time> m_standard;
+};
+
+// What applying the batch's kind to the edge between `left` and `right` does, from the values the edge
+// holds now; the transition it names is found by `named`.
+void planEdge(BatchKind &kind, EdgePlan &plan, const DocClipPtr &left, const DocClipPtr &right, ClipsAlongTrack &named)
 {
     plan.left = left;
     plan.right = right;
@@ -506,7 +569,7 @@ void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &le
     const DocClip::EdgeTransition &a = leftView.right;
     const DocClip::EdgeTransition &b = rightView.left;
     const bool joined = describeOneTransition(a, b, *left, *right);
-    if (libUuid == SimpleTimelineEditor::NoTransitionUuid) {
+    if (kind.removing()) {
         // What ClipOrderQueries::rightTransitionClip names, for an edge both of whose sides name it.
         if (joined && a.size.isValid() && a.size > Time(0))
             plan.transition = named.find(*a.transition);
@@ -520,7 +583,7 @@ void planEdge(SimpleTimelineEditor &editor, EdgePlan &plan, const DocClipPtr &le
         return;
     if (isEmptyEdge(a) && isEmptyEdge(b)) {
         plan.kind = EdgePlan::Create;
-        plan.size = editor.transitionSize(libUuid, leftView.length, rightView.length);
+        plan.size = kind.size(leftView.length, rightView.length);
         plan.delta = -plan.size;
     } else if (!durationOf(a).isZero() && joined) {
         plan.transition = named.find(*a.transition);
@@ -555,9 +618,10 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         // The transitions the edges name, found along their own track in the order the edges name
         // them; let go before anything moves.
         ClipsAlongTrack named(m_document);
+        BatchKind kind(*this, libUuid);
         for (int i = 0; i < plans.size(); ++i) {
             DocClip::prefetchAhead(sceneAt, i, clips.size());
-            planEdge(*this, plans[i], clips.at(i), clips.at(i + 1), libUuid, named);
+            planEdge(kind, plans[i], clips.at(i), clips.at(i + 1), named);
         }
         // Each clip moves by the changes of the edges before it; a transition that stays moves with
         // the clips on both of its sides.
@@ -591,6 +655,7 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         return plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create;
     })));
     QString track;
+    const bool draws = drawsTransition(libUuid);
     for (int i = 0; i < plans.size(); ++i) {
         // A new transition's path is made of the uuids of the scenes on both sides.
         if (i + 8 < clips.size())
@@ -600,15 +665,17 @@ void SimpleTimelineEditor::setTransitionForAll(const QString &trackUuid, const Q
         EdgePlan &plan = plans[i];
         if ((plan.kind == EdgePlan::Replace || plan.kind == EdgePlan::Create) && track.isEmpty())
             track = transitionsTrack();
+        // Places and lengths read without the lock, as the plan read them (this thread drives the edits).
         if (plan.kind == EdgePlan::Replace) {
+            const DocClip::PassView old = plan.transition->passViewOnEditingThread();
             plan.made = asked.size();
-            asked.append({Enums::TransitionClip, track, libUuid, plan.transition->clipPos(),
-                          plan.transition->clipDuration(), newTransitionProperties(plan.left, plan.right, libUuid)});
+            asked.append({Enums::TransitionClip, track, libUuid, old.pos, old.length, newTransitionDraw(draws),
+                          transitionPath(plan.left, plan.right)});
         } else if (plan.kind == EdgePlan::Create) {
-            const Time end = plan.left->clipEnd();
+            const DocClip::PassView left = plan.left->passViewOnEditingThread();
             plan.made = asked.size();
-            asked.append({Enums::TransitionClip, track, libUuid, end - plan.size, plan.size,
-                          newTransitionProperties(plan.left, plan.right, libUuid)});
+            asked.append({Enums::TransitionClip, track, libUuid, left.pos + left.length - plan.size, plan.size,
+                          newTransitionDraw(draws), transitionPath(plan.left, plan.right)});
         }
     }
     // The uuids in the order asked, an empty one for a transition that could not be made.

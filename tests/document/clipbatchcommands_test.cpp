@@ -447,6 +447,9 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
         Time position;
         Time duration;
         Document::PropertyList given;
+        // A transition's path given apart from the list (set before the list's values), as "apply to
+        // all" gives it.
+        QString path = QString();
     } cases[] = {
         {"photo", Enums::PhotoClip, Scenes, photo.uuid, secs(0), secs(3), {{QString(PK::Brightness), 30}}},
         {"photo again", Enums::PhotoClip, Scenes, photo.uuid, secs(3), secs(2), {}},
@@ -485,6 +488,30 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
          secs(4),
          secs(1),
          {{QString(PK::TransitionPath), QStringLiteral("b_c")}, {QString(PK::EffectProperties), drawn}}},
+        {"transition, its path apart",
+         Enums::TransitionClip,
+         Transitions,
+         transition.uuid,
+         secs(6),
+         secs(1),
+         {},
+         QStringLiteral("c_d")},
+        {"random transition, its path apart",
+         Enums::TransitionClip,
+         Transitions,
+         transition.uuid,
+         secs(8),
+         secs(1),
+         {{QString(PK::EffectProperties), drawn}},
+         QStringLiteral("d_e")},
+        {"a path apart, and one in the list set after it",
+         Enums::TransitionClip,
+         Transitions,
+         transition.uuid,
+         secs(10),
+         secs(1),
+         {{QString(PK::TransitionPath), QStringLiteral("f_g")}},
+         QStringLiteral("e_f")},
     };
     const auto trackOf = [](Document &document, TrackKind kind) {
         const QString scenes = document.mainVideoTrack(true);
@@ -506,8 +533,11 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
     Document::NewClips asked;
     QStringList alone;
     for (const auto &c : cases) {
-        asked.append({c.type, trackOf(*doc, c.track), c.libUuid, c.position, c.duration, c.given});
+        asked.append({c.type, trackOf(*doc, c.track), c.libUuid, c.position, c.duration, c.given,
+                      c.path.isNull() ? QVariant() : QVariant(c.path)});
         Document::PropertyHash properties;
+        if (!c.path.isNull())
+            properties.insert(PK::TransitionPath, c.path);
         for (const auto &value : c.given)
             properties.insert(value.first, value.second);
         alone.append(alike.createClip(c.type, trackOf(alike, c.track), c.libUuid, c.position, c.duration, properties));
@@ -554,6 +584,13 @@ TEST_F(ClipBatchCommands, ABatchMakesEveryKindOfClipAsASingleCreationDoes)
     EXPECT_EQ(clipOf(11)->property(PK::TransitionPath).toString(), QStringLiteral("a_b"));
     EXPECT_EQ(clipOf(12)->property(PK::EffectProperties).toHash(), drawn);
     EXPECT_EQ(clipOf(12)->clipDuration(), secs(1));
+    EXPECT_EQ(clipOf(13)->property(PK::TransitionPath).toString(), QStringLiteral("c_d"));
+    EXPECT_EQ(clipOf(13)->property(PK::EffectProperties).toHash(), transition.properties);
+    EXPECT_EQ(clipOf(14)->property(PK::TransitionPath).toString(), QStringLiteral("d_e"));
+    EXPECT_EQ(clipOf(14)->property(PK::EffectProperties).toHash(), drawn);
+    EXPECT_EQ(clipOf(15)->property(PK::TransitionPath).toString(), QStringLiteral("f_g"));
+    for (int index = 0; index < 11; ++index)
+        EXPECT_FALSE(clipOf(index)->hasProperty(PK::TransitionPath)) << index;
 }
 
 // Every clip of a batch gets a uuid of its own in the form Qt writes a random uuid in, whichever
