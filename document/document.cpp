@@ -11,6 +11,7 @@
 #include "document/idocumenthost.h"
 #include "document/propertyfunctions.h"
 #include "foundation/propertykeys.h"
+#include "foundation/sametext.h"
 #include "library/mediafilerepository.h"
 #include "library/medialibrarymodel.h"
 
@@ -649,7 +650,7 @@ void Document::putClipsBack(const PlacedClips &clips, bool backwards)
 
 TrackClipSet &Document::trackClipsLocked(TrackClips &cursor, const QString &trackUuid, bool adding)
 {
-    if (!cursor.set || !(cursor.track.isSharedWith(trackUuid) || cursor.track == trackUuid)) {
+    if (!cursor.set || !sameText(cursor.track, trackUuid)) {
         cursor.track = trackUuid;
         cursor.set = &m_trackClips[trackUuid];
         if (adding)

@@ -6,6 +6,7 @@
 #include "document/doctrack.h"
 #include "document/document.h"
 #include "foundation/propertykeys.h"
+#include "foundation/sametext.h"
 
 #include <algorithm>
 #include <array>
@@ -109,13 +110,6 @@ struct PosKey
     Time first;
     const QString &second;
 };
-
-// Uuids are copied from one string: the same clip's uuid shares the key's block, told by its address
-// without reading it. A moved clip's place is checked against its own entry, where the times are equal.
-bool sameUuid(const QString &a, const QString &b)
-{
-    return a.isSharedWith(b) || a == b;
-}
 
 // Whether the entry at `slot` comes before the key: by time, then by uuid (without copying either).
 // Inlined wherever it is asked: a ripple asks it twice for every clip it moves, and the compiler, left
@@ -271,7 +265,7 @@ bool Document::moveInPosOrder(PosOrder &order, const QString &clipUuid, Time fro
 {
     const int slot = posOrderSlotNearLast(&order, order.positions, order.uuids, PosKey(from, clipUuid));
     const int count = order.uuids.size();
-    if (slot >= count || !sameUuid(order.uuids.at(slot), clipUuid))
+    if (slot >= count || !sameText(order.uuids.at(slot), clipUuid))
         return false;
     // A ripple moves clips without changing their order: the place stays and only its time changes,
     // so moving a whole track costs no shifting of the lists.
@@ -330,10 +324,10 @@ template<typename List> void dropMarked(List &list, const std::vector<bool> &mar
 
 Document::PosOrderBatch::Track &Document::PosOrderBatch::track(const QString &trackUuid)
 {
-    if (m_last && sameUuid(m_last->uuid, trackUuid))
+    if (m_last && sameText(m_last->uuid, trackUuid))
         return *m_last;
     auto found = std::find_if(m_tracks.begin(), m_tracks.end(),
-                              [&](const Track &each) { return sameUuid(each.uuid, trackUuid); });
+                              [&](const Track &each) { return sameText(each.uuid, trackUuid); });
     if (found == m_tracks.end()) {
         // A batch has a few tracks at most: the list never grows while a pointer into it is used.
         m_tracks.reserve(8);
@@ -389,14 +383,14 @@ void Document::PosOrderBatch::remove(const QString &trackUuid, const DocClip &cl
     int slot = -1;
     for (const int near : {entry.lastRemoved - 1, entry.lastRemoved + 1}) {
         if (entry.lastRemoved >= 0 && near >= 0 && near < order.positions.size() &&
-            order.positions.at(near) == key.first && sameUuid(order.uuids.at(near), uuid)) {
+            order.positions.at(near) == key.first && sameText(order.uuids.at(near), uuid)) {
             slot = near;
             break;
         }
     }
     if (slot < 0)
         slot = posOrderSlot(order.positions, order.uuids, key);
-    if (slot >= order.uuids.size() || !sameUuid(order.uuids.at(slot), uuid)) {
+    if (slot >= order.uuids.size() || !sameText(order.uuids.at(slot), uuid)) {
         // The clip is not where its position puts it: the order is sorted again when next asked.
         m_document.m_clipsByPosCache.remove(entry.uuid);
         entry.order = nullptr;

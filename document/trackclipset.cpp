@@ -1,4 +1,5 @@
 #include "document/trackclipset.h"
+#include "foundation/sametext.h"
 
 #include <QtGlobal>
 
@@ -27,7 +28,7 @@ size_t TrackClipSet::probe(const QString &uuid, uint hash) const
     size_t at = home(hash);
     for (;; at = (at + 1) & mask) {
         const Entry &entry = m_entries[at];
-        if (entry.uuid.isNull() || (entry.hash == hash && (entry.uuid.isSharedWith(uuid) || entry.uuid == uuid)))
+        if (entry.uuid.isNull() || (entry.hash == hash && sameText(entry.uuid, uuid)))
             return at;
     }
 }

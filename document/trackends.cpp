@@ -1,20 +1,11 @@
 #include "document/trackends.h"
+#include "foundation/sametext.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-
-namespace {
-
-// Track uuids are copied from one string, so that most comparisons end at the shared block.
-bool sameText(const QString &a, const QString &b)
-{
-    return a.isSharedWith(b) || a == b;
-}
-
-} // namespace
 
 // The ends of one track's clips, each in a slot of its own, under a tree of maxima kept in one
 // array (node i holds the larger of nodes 2i and 2i+1, the leaves are the slots). A changed end

@@ -1,20 +1,9 @@
 #include "timeline/clipsalongtrack.h"
 
 #include "document/document.h"
+#include "foundation/sametext.h"
 
 #include <algorithm>
-
-namespace {
-
-// An edge names its transition with a copy of the transition's own uuid, most often sharing its
-// block: told by the address alone, without reading (or counting a reference in) a block of its own
-// for every clip of a ripple.
-bool sameUuid(const QString &held, const QString &named)
-{
-    return held.isSharedWith(named) || held == named;
-}
-
-} // namespace
 
 ClipsAlongTrack::ClipsAlongTrack(Document *document)
     : m_document(document)
@@ -35,7 +24,7 @@ const DocClipPtr &ClipsAlongTrack::find(const QString &clipUuid)
                 if (index < 0 || index >= m_order.size())
                     continue;
                 const QString &held = m_order.at(index)->heldUuid();
-                if (byText ? sameUuid(held, clipUuid) : held.isSharedWith(clipUuid))
+                if (byText ? sameText(held, clipUuid) : held.isSharedWith(clipUuid))
                     return takeAt(index);
             }
         }

@@ -8,6 +8,7 @@
 #include "document/idocumenthost.h"
 #include "foundation/enums.h"
 #include "foundation/propertykeys.h"
+#include "foundation/sametext.h"
 #include "library/medialibrarymodel.h"
 #include "timeline/cliporderqueries.h"
 #include "timeline/clipsalongtrack.h"
@@ -70,20 +71,12 @@ bool isEmptyEdge(const DocClip::EdgeTransition &edge)
     return !edge.transition || (edge.size.isZero() && edge.neighbour->isEmpty() && edge.transition->isEmpty());
 }
 
-// Two uuid texts alike, told by their block first: an edge's value holds copies of the uuids it names,
-// which share the named clip's text, so the texts themselves (a block of their own each, apart from the
-// clip) are read only when they are not shared.
-bool sharedOrEqual(const QString &a, const QString &b)
-{
-    return a.isSharedWith(b) || a == b;
-}
-
 bool describeOneTransition(const DocClip::EdgeTransition &right, const DocClip::EdgeTransition &left,
                            const DocClip &leftClip, const DocClip &rightClip)
 {
     return right.transition && left.transition && !right.transition->isEmpty() &&
-           sharedOrEqual(*right.transition, *left.transition) && right.size == left.size &&
-           sharedOrEqual(*right.neighbour, rightClip.heldUuid()) && sharedOrEqual(*left.neighbour, leftClip.heldUuid());
+           sameText(*right.transition, *left.transition) && right.size == left.size &&
+           sameText(*right.neighbour, rightClip.heldUuid()) && sameText(*left.neighbour, leftClip.heldUuid());
 }
 
 } // namespace
@@ -417,9 +410,8 @@ void SimpleTimelineEditor::relayTrack(const QString &trackUuid, const QVector<Do
             // another kind of value, or none, names no transition).
             const bool named = previous && join == joinOfRight.constEnd() && previousRight.transition;
             // Told by the uuid's block first: the edge names its neighbour with a copy of its uuid.
-            const bool stays = named && !previousRight.size.isZero() &&
-                               (previousRight.neighbour->isSharedWith(clip->heldUuid()) ||
-                                *previousRight.neighbour == clip->heldUuid());
+            const bool stays =
+                named && !previousRight.size.isZero() && sameText(*previousRight.neighbour, clip->heldUuid());
             if (placed.contains(clip.data())) {
                 const Time overlap = join != joinOfRight.constEnd() ? sizes.at(*join)
                                      : stays                        ? previousRight.size
