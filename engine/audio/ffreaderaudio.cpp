@@ -191,16 +191,17 @@ int ffreaderaudio::openFile()
     if (!m_frame || !m_packet)
         return E_OUTOFMEMORY;
 
-    // The stream's first sample sits where it sits in the container: a sound that starts after the
-    // picture starts after it here too. It cannot start after the end of the file.
+    // The stream's first sample heard sits where it sits in the container: a sound that starts after
+    // the picture starts after it here too. It cannot start after the end of the file. A sound that
+    // starts before media time 0 begins with its encoder's delay, which is not played.
     const AVStream *stream = context->streams[m_streamIndex];
     m_originTicks = mediaTimeOrigin(context);
     const std::int64_t containerTicks =
         context->duration != AV_NOPTS_VALUE && context->duration > 0 ? context->duration * 10 : 0;
     m_leadTicks = 0;
-    if (stream->start_time != AV_NOPTS_VALUE) {
-        m_leadTicks =
-            std::max<std::int64_t>(0, av_rescale_q(stream->start_time, stream->time_base, TickBase) - m_originTicks);
+    const std::int64_t heard = streamPlayStart(context, stream);
+    if (heard != std::numeric_limits<std::int64_t>::min()) {
+        m_leadTicks = saturatedDifference(heard, m_originTicks);
         if (containerTicks > 0)
             m_leadTicks = std::min(m_leadTicks, containerTicks);
     }
@@ -223,6 +224,9 @@ int ffreaderaudio::openDecoder()
     m_codec = avcodec_alloc_context3(decoder);
     if (!m_codec)
         return E_OUTOFMEMORY;
+    // Told the packets' time base, the decoder moves a frame's time past the samples it drops (Opus's
+    // pre-skip, also after a seek), so that the frame is placed by its first sample heard.
+    m_codec->pkt_timebase = stream->time_base;
     if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0 || avcodec_open2(m_codec, decoder, nullptr) < 0 ||
         m_codec->ch_layout.nb_channels <= 0 || m_codec->sample_rate <= 0)
         return E_FAIL;
@@ -509,7 +513,7 @@ int ffreaderaudio::seek(std::int64_t positionTicks)
     m_readSample = av_rescale(position, m_format.sampleRate, TicksPerSecond);
     // Below the preroll, and anywhere before the stream's first sample, reading starts at the start.
     const std::int64_t landingTicks = position - SeekPrerollTicks;
-    const int landed = landingTicks <= m_leadTicks ? landAtStart() : landAt(landingTicks);
+    const int landed = landingTicks <= std::max<std::int64_t>(m_leadTicks, 0) ? landAtStart() : landAt(landingTicks);
     if (landed < 0)
         return landed;
     avcodec_flush_buffers(m_codec);

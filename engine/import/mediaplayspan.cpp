@@ -39,6 +39,7 @@ public:
     // Positions the demuxer at or before a media time; false when it cannot seek.
     bool seekTo(std::int64_t mediaTime)
     {
+        m_unstampedEnd = MediaPlaySpan::None;
         const std::int64_t target =
             av_rescale_q(saturatedSum(std::max<std::int64_t>(mediaTime, 0), m_origin), TickBase, AV_TIME_BASE_Q);
         if (av_seek_frame(m_context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0)
@@ -56,26 +57,52 @@ public:
         for (int packets = 0; (limit == 0 || packets < limit) && av_read_frame(m_context, m_packet) >= 0; ++packets) {
             const int index = m_packet->stream_index;
             if ((index == m_video || index == m_audio) && !(m_packet->flags & AV_PKT_FLAG_CORRUPT)) {
+                const AVStream *stream = m_context->streams[index];
                 std::int64_t &streamEnd = index == m_video ? span.videoEnd : span.audioEnd;
-                const std::int64_t end = packetEnd(m_context->streams[index], streamEnd);
+                const bool reordered = index == m_video && stream->codecpar->video_delay > 0;
+                if (reordered && m_packet->pts == AV_NOPTS_VALUE)
+                    settleUnstamped(streamEnd); // the frame before it shows before it
+                const std::int64_t end = packetEnd(stream, streamEnd);
                 if (end != MediaPlaySpan::None) {
-                    streamEnd = std::max(streamEnd, end);
+                    if (reordered && m_packet->pts == AV_NOPTS_VALUE) {
+                        m_unstampedEnd = end;
+                        m_unstampedLength = packetLength(stream);
+                    } else {
+                        if (reordered && m_packet->dts != AV_NOPTS_VALUE && m_packet->pts > m_packet->dts)
+                            settleUnstamped(streamEnd); // a reference picture: it shows after the one waiting
+                        else if (reordered)
+                            passUnstamped(end, packetLength(stream));
+                        streamEnd = std::max(streamEnd, end);
+                    }
                     ++counted;
                 }
             }
             av_packet_unref(m_packet);
         }
+        settleUnstamped(span.videoEnd);
         return counted;
     }
 
 private:
-    // The media time at which the packet's frame stops showing or sounding. A packet without its
-    // display time (a program stream leaves it off some frames, its last ones among them) shows after
-    // the frames before it: not before the latest end so far, nor before its decoding time.
-    std::int64_t packetEnd(const AVStream *stream, std::int64_t latestEnd) const
+    // A reference picture whose packet lacks its display time (a program stream's I and P pictures
+    // often do) is decoded before the B-pictures that show before it: it shows after each B-picture
+    // (shown as it is decoded) that follows it in the file, and before the next reference picture.
+    void passUnstamped(std::int64_t end, std::int64_t length)
     {
-        if (m_packet->pts == AV_NOPTS_VALUE && m_packet->dts == AV_NOPTS_VALUE && latestEnd == MediaPlaySpan::None)
-            return MediaPlaySpan::None;
+        if (m_unstampedEnd != MediaPlaySpan::None && end - length >= m_unstampedEnd - m_unstampedLength)
+            m_unstampedEnd = std::max(m_unstampedEnd, saturatedSum(end, m_unstampedLength));
+    }
+    void settleUnstamped(std::int64_t &streamEnd)
+    {
+        if (m_unstampedEnd != MediaPlaySpan::None)
+            streamEnd = std::max(streamEnd, m_unstampedEnd);
+        m_unstampedEnd = MediaPlaySpan::None;
+        m_unstampedLength = 0;
+    }
+
+    // How long the packet's frame shows or sounds, as its container tells.
+    std::int64_t packetLength(const AVStream *stream) const
+    {
         std::int64_t length = av_rescale_q(m_packet->duration, stream->time_base, TickBase);
         if (length <= 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             // Some containers leave picture packets without a length: a frame of the stream's rate.
@@ -83,6 +110,17 @@ private:
             if (rate.num > 0 && rate.den > 0)
                 length = av_rescale_q(1, av_inv_q(rate), TickBase);
         }
+        return std::max<std::int64_t>(length, 0);
+    }
+
+    // The media time at which the packet's frame stops showing or sounding. A packet without its
+    // display time (a program stream leaves it off some frames, its last ones among them) shows after
+    // the frames before it: not before the latest end so far, nor before its decoding time.
+    std::int64_t packetEnd(const AVStream *stream, std::int64_t latestEnd) const
+    {
+        if (m_packet->pts == AV_NOPTS_VALUE && m_packet->dts == AV_NOPTS_VALUE && latestEnd == MediaPlaySpan::None)
+            return MediaPlaySpan::None;
+        const std::int64_t length = packetLength(stream);
         std::int64_t start = latestEnd;
         if (m_packet->pts != AV_NOPTS_VALUE) {
             start = streamTicksToMediaTime(stream, m_packet->pts, m_origin);
@@ -90,7 +128,7 @@ private:
             const std::int64_t decoded = streamTicksToMediaTime(stream, m_packet->dts, m_origin);
             start = latestEnd == MediaPlaySpan::None ? decoded : std::max(decoded, latestEnd);
         }
-        std::int64_t end = saturatedSum(start, std::max<std::int64_t>(length, 0));
+        std::int64_t end = saturatedSum(start, length);
         // The encoder's padding after the last sound is not played.
         size_t size = 0;
         const uint8_t *skip = av_packet_get_side_data(m_packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
@@ -105,6 +143,9 @@ private:
     int m_video;
     int m_audio;
     std::int64_t m_origin;
+    // The end and length of a reference picture read without its display time, not yet placed.
+    std::int64_t m_unstampedEnd = MediaPlaySpan::None;
+    std::int64_t m_unstampedLength = 0;
     AVPacket *m_packet;
 };
 
@@ -124,10 +165,11 @@ MediaPlaySpan measurePlaySpan(AVFormatContext *context, int videoStream, int aud
         reader.read(span, 0);
         return span;
     }
-    // The claimed end counts from the container's start as well.
-    const std::int64_t start = context->start_time != AV_NOPTS_VALUE ? 0 : origin;
-    const std::int64_t claimedEnd =
-        saturatedDifference(av_rescale_q(context->duration, AV_TIME_BASE_Q, TickBase), start);
+    // The claimed length counts from the container's start (0 when it tells none).
+    const std::int64_t containerStart =
+        context->start_time != AV_NOPTS_VALUE ? av_rescale_q(context->start_time, AV_TIME_BASE_Q, TickBase) : 0;
+    const std::int64_t claimedEnd = saturatedDifference(
+        saturatedSum(containerStart, av_rescale_q(context->duration, AV_TIME_BASE_Q, TickBase)), origin);
     std::int64_t from = std::max<std::int64_t>(saturatedDifference(claimedEnd, TailTicks), 0);
     if (!reader.seekTo(from)) {
         reader.seekTo(0);

@@ -7,10 +7,12 @@
 // - A live recording (WebM written as it streams) may claim no length at all: the file is read
 //   through to its last packet.
 // - The encoder's delay before the sound and its padding after it (an MP3's LAME header, an AAC
-//   priming) are not played: the start is the container's start, which FFmpeg moves past the delay,
-//   and the padding the demuxer marks on the last packets is taken off their end.
+//   priming, Opus's pre-skip) are not played: the span starts at media time 0, which lies past the
+//   delay, and the padding the demuxer marks on the last packets is taken off their end.
+// - A program stream leaves the display time off some reference pictures, its last one among them:
+//   such a picture shows after the B-pictures that follow it in the file.
 // - Streams that begin late (a transport stream at 1.4 s, a camera's program stream at 0.54 s)
-//   count from the container's start, not from 0.
+//   count from media time 0, not from the file's 0.
 //
 // Only packets are read, nothing is decoded. Stateless; safe on any thread, on a context of its own.
 
