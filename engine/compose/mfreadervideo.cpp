@@ -158,6 +158,8 @@ struct mfreadervideo::ReaderCore
     bool readSinceSeek = false;
     // The demuxer reads from the file's start (opened, or sought to its beginning).
     bool readFromStart = true;
+    // The demuxer has read nothing since the file was opened (or read afresh).
+    bool atBeginning = true;
     // The stream's first frames all lie on its rate's grid: its rounded times may be put back on it.
     bool steadyRate = false;
     std::int64_t lastTime = NoPosition;
@@ -244,6 +246,8 @@ struct mfreadervideo::ReaderCore
     HRESULT readFirstFrameLocked();
     void readStreamInfoLocked();
     HRESULT seekLocked(std::int64_t position);
+    // Reads the file again from its beginning, with the decoder kept.
+    HRESULT rewindLocked();
     HRESULT readLocked(VideoSample &sample, std::int64_t &timeStamp);
     int decodeOne(AVFrame *frame);
     std::int64_t onFrameGrid(const AVStream *videoStream, std::int64_t ticks) const;
@@ -277,6 +281,7 @@ void mfreadervideo::ReaderCore::closeDecoder()
     draining = false;
     readSinceSeek = false;
     readFromStart = true;
+    atBeginning = true;
     steadyRate = false;
     lastTime = NoPosition;
     decodedStream = -1;
@@ -519,9 +524,17 @@ HRESULT mfreadervideo::ReaderCore::seekLocked(std::int64_t position)
     const std::int64_t streamStart = videoStream->start_time != AV_NOPTS_VALUE
                                          ? av_rescale_q(videoStream->start_time, videoStream->time_base, TickBase)
                                          : 0;
-    // A seek to the stream's start (or to 0 when it starts before) lands at the file's beginning.
+    // A seek to the stream's start (or to 0 when it starts before) reads from the file's beginning. A
+    // demuxer that has moved is not asked to seek there: one without an index (a program stream)
+    // searches for the time and may land a group of pictures past it, so the file is read afresh.
     readFromStart = position <= std::max<std::int64_t>(streamStart, 0);
-    if (readSinceSeek || position > 0) {
+    if (readFromStart) {
+        if (!atBeginning) {
+            const HRESULT rewound = rewindLocked();
+            if (FAILED(rewound))
+                return rewound;
+        }
+    } else if (readSinceSeek || position > 0) {
         const std::int64_t target = av_rescale_q(position, TickBase, videoStream->time_base);
         int error = avformat_seek_file(input->context(), videoStream->index, std::numeric_limits<std::int64_t>::min(),
                                        target, target, 0);
@@ -532,12 +545,33 @@ HRESULT mfreadervideo::ReaderCore::seekLocked(std::int64_t position)
         if (error < 0)
             return resultOf(error);
         avcodec_flush_buffers(codec);
+        atBeginning = false;
     }
     draining = false;
     readSinceSeek = false;
     lastTime = NoPosition;
     std::lock_guard<std::mutex> guard(stateLock);
     endOfStream = false;
+    return S_OK;
+}
+
+HRESULT mfreadervideo::ReaderCore::rewindLocked()
+{
+    std::unique_ptr<MediaInputFile> file;
+    const HRESULT hr = createReader(file);
+    if (FAILED(hr))
+        return hr;
+    AVFormatContext *format = file->context();
+    if (decodedStream < 0 || decodedStream >= int(format->nb_streams) ||
+        format->streams[decodedStream]->codecpar->codec_id != codec->codec_id)
+        return E_UNEXPECTED;
+    for (unsigned int i = 0; i < format->nb_streams; ++i) {
+        if (int(i) != decodedStream)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    input = std::move(file);
+    avcodec_flush_buffers(codec);
+    atBeginning = true;
     return S_OK;
 }
 
@@ -558,6 +592,7 @@ int mfreadervideo::ReaderCore::decodeOne(AVFrame *frame)
             return AVERROR_EOF;
         const int read = av_read_frame(input->context(), packet);
         readSinceSeek = true;
+        atBeginning = false;
         if (read == AVERROR_EOF || (read < 0 && avio_feof(input->context()->pb))) {
             draining = true;
             avcodec_send_packet(codec, nullptr);
