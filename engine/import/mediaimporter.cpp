@@ -274,6 +274,12 @@ bool mediaimporter::importMedia(const QString &path, MediaLibraryItem &item, QSt
         warning = QStringLiteral("%1 (Аудиодекодер не найден)").arg(absolutePath);
         return item.clipType == Enums::VideoClip;
     }
+    // A file that is not there is told so, not taken for one of a format nobody reads (a project's
+    // media that could not be unpacked, a file removed since it was chosen).
+    if (MediaFileCheck::problem(path) == MediaFileCheck::Missing) {
+        error = QStringLiteral("%1 (Файл не найден)").arg(absolutePath);
+        return false;
+    }
     // Every other refusal is told as well: a picture whose content is no image the reader knows, a
     // copy that could not be made. A file the user added must never vanish without a word.
     error = QStringLiteral("%1 (Неподдерживаемый формат)").arg(absolutePath);

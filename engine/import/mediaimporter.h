@@ -57,9 +57,11 @@ public:
     HRESULT setDeviceManager(AVBufferRef *deviceManager);
 
     // Probes the file at the absolute path and fills the item in place: kind, title, file and media
-    // properties. True when the file can be used. error receives "<path> (Неподдерживаемый формат)"
-    // for a file that cannot be used; warning "<path> (Аудиодекодер не найден)" for a video used
-    // without its sound or an audio file refused for it. Both are left alone otherwise.
+    // properties. True when the file can be used. The error receives
+    // "<path> (Файл не найден)" for a file that is not there and
+    // "<path> (Неподдерживаемый формат)" for one that cannot be used; the warning
+    // "<path> (Аудиодекодер не найден)" for a video used without its sound or an audio file
+    // refused for it. Both are left alone otherwise.
     bool importMedia(const QString &path, MediaLibraryItem &item, QString &error, QString &warning) override;
     // The probe without texts: a set of MediaImportState bits, 0 when the file is fine.
     int importFile(const QString &path, MediaLibraryItem &item);

@@ -246,6 +246,7 @@ void PrintTo(const ImportCase &c, std::ostream *os)
 
 const QString Unsupported = QStringLiteral(" (Неподдерживаемый формат)");
 const QString NoAudioDecoder = QStringLiteral(" (Аудиодекодер не найден)");
+const QString NotFound = QStringLiteral(" (Файл не найден)");
 const QSize Frame(320, 180);
 
 const ImportCase Cases[] = {
@@ -270,7 +271,7 @@ const ImportCase Cases[] = {
     {"notes.txt", false, Enums::UndefinedClip, Unsupported, {}, None, -1, {}, {}},
     {"empty.mp4", false, Enums::UndefinedClip, Unsupported, {}, None, -1, {}, {}},
     {"empty.jpg", false, Enums::PhotoClip, Unsupported, {}, None, -1, {}, {}},
-    {"missing.mp4", false, Enums::UndefinedClip, Unsupported, {}, None, -1, {}, {}},
+    {"missing.mp4", false, Enums::UndefinedClip, NotFound, {}, None, -1, {}, {}},
 };
 
 class ImportMediaImporter : public ::testing::TestWithParam<ImportCase>
