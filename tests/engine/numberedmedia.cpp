@@ -23,6 +23,7 @@ namespace {
 constexpr int Bits = 8;
 constexpr int Columns = 4;
 constexpr int CellRows = 2;
+constexpr double SoundShortfall = 0.2;
 
 // The pattern drawn over a dark grey picture by ffmpeg's drawbox filter: red and green below, and
 // each bit's light cell above, drawn on the frames whose number n has that bit. The boxes overlap by a
@@ -93,6 +94,36 @@ QStringList x264()
     return {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "15", "-threads", "1"};
 }
 
+QStringList vp9()
+{
+    return {"-c:v",     "libvpx-vp9", "-b:v", "400k",    "-g", "15",       "-deadline",
+            "realtime", "-cpu-used",  "8",    "-row-mt", "0",  "-threads", "1"};
+}
+
+// Opus as browsers and download sites write it: a 6.5 ms pre-skip the container keeps apart.
+QStringList opus()
+{
+    return {"-c:a", "libopus", "-b:a", "64k"};
+}
+
+// A camera's or a DVD's MPEG-2 program stream: the muxer starts its streams at about 0.54 s, a key
+// frame comes every 12 frames, and nothing in the file indexes them.
+QStringList programStream()
+{
+    return {"-c:v", "mpeg2video", "-q:v", "3", "-g", "12", "-bf", "2", "-threads", "1", "-f", "mpeg"};
+}
+
+QStringList dvd()
+{
+    return {"-c:v", "mpeg2video", "-q:v", "3", "-g", "12", "-bf", "2", "-threads", "1", "-f", "vob"};
+}
+
+Source withSound(Source source, const QStringList &sound)
+{
+    source.sound = sound;
+    return source;
+}
+
 QStringList vp8()
 {
     return {"-c:v", "libvpx", "-b:v", "400k", "-g", "15", "-deadline", "realtime", "-cpu-used", "8", "-threads", "1"};
@@ -161,10 +192,8 @@ Writing writing(const Source &source, int firstInput, const QString &path)
                  << "lavfi"
                  << "-i" << QStringLiteral("aevalsrc='%1|%1':s=48000:d=%2").arg(beepExpression()).arg(source.seconds);
         w.output << "-map" << QStringLiteral("%1:v").arg(firstInput) << "-map"
-                 << QStringLiteral("%1:a").arg(firstInput + 1) << "-c:a"
-                 << "aac"
-                 << "-b:a"
-                 << "192k";
+                 << QStringLiteral("%1:a").arg(firstInput + 1);
+        w.output << (source.sound.isEmpty() ? QStringList{"-c:a", "aac", "-b:a", "192k"} : source.sound);
     } else {
         QString video = QStringLiteral("color=c=0x3C3C3C:s=%1:r=%2:d=%3,format=rgb24,%4%5")
                             .arg(size, QString::fromLatin1(source.rate))
@@ -189,6 +218,14 @@ Writing writing(const Source &source, int firstInput, const QString &path)
             w.output << "-map" << QStringLiteral("%1:a").arg(firstInput + 1) << "-vf"
                      << QStringLiteral("setpts=PTS+%1/TB").arg(source.videoDelay) << "-c:a"
                      << "pcm_s16le";
+        }
+        if (!source.sound.isEmpty()) {
+            // The tone stops before the picture, whose end is then the file's end (a sound codec's
+            // last frame may run on past it).
+            w.inputs << "-f"
+                     << "lavfi"
+                     << "-i" << QStringLiteral("sine=f=440:r=48000:d=%1").arg(source.seconds - SoundShortfall);
+            w.output << "-map" << QStringLiteral("%1:a").arg(firstInput + 1) << source.sound;
         }
         if (source.displayAspect)
             w.output << "-aspect" << QString::fromLatin1(source.displayAspect);
@@ -301,8 +338,11 @@ QHash<QString, Reference> decodeAll(const QString &folder)
             continue;
         }
         ref.frames = framesOf(readAll(ref.path + QStringLiteral(".rgb")), decodedSize(source));
-        if (source.flashAndBeep)
+        if (source.flashAndBeep) {
             ref.sound = samplesOf(readAll(ref.path + QStringLiteral(".pcm")));
+            ref.pictureStart = firstFrameTime(ref.path, "v:0");
+            ref.soundStart = firstFrameTime(ref.path, "a:0");
+        }
         const Rate rate = rateOf(source.rate);
         for (int k = 0; k < ref.frames.size(); ++k) {
             if (source.variableRate)
@@ -374,6 +414,19 @@ const QVector<Source> &catalogue()
         // 4:3 pixels: 160 x 120 stored shows 213 x 120, a 16:9 picture.
         {"wide_pixels.mp4", "30", {160, 120}, 1.0, x264(), 0, "4/3"},
         {"flash_and_beep.mp4", "30", {160, 90}, 2.0, x264(), 0, nullptr, nullptr, false, 0.0, true},
+        // What browsers, phones and download sites write: VP9 with Opus, in WebM and in Matroska.
+        withSound({"vp9_opus.webm", "30", {160, 90}, 1.0, vp9()}, opus()),
+        withSound({"vp9_opus.mkv", "30", {160, 90}, 1.0, vp9()}, opus()),
+        withSound({"flash_and_beep_vp9.webm", "30", {160, 90}, 2.0, vp9(), 0, nullptr, nullptr, false, 0.0, true},
+                  opus()),
+        withSound({"flash_and_beep_vp9.mkv", "30", {160, 90}, 2.0, vp9(), 0, nullptr, nullptr, false, 0.0, true},
+                  opus()),
+        // A camera's program stream long enough to be sought in: 4 s, its picture from 0.54 s and its
+        // MPEG audio 10 ms before (the encoder's delay), a key frame every 12 frames, B-frames, no index.
+        withSound({"program_stream.mpg", "25", {176, 144}, 4.0, programStream()}, {"-c:a", "mp2", "-b:a", "128k"}),
+        // A DVD's program stream (VOB) at its own size: its binary search for a time lands a group of
+        // pictures late.
+        withSound({"dvd.vob", "25", {720, 576}, 2.0, dvd()}, {"-c:a", "ac3", "-b:a", "192k"}),
     };
     return all;
 }
@@ -440,6 +493,17 @@ QVector<QImage> decodedFrames(const QString &path, const QSize &size, QVector<st
     if (sound)
         *sound = samplesOf(readAll(samples));
     return framesOf(readAll(pictures), size);
+}
+
+double firstFrameTime(const QString &path, const char *stream)
+{
+    const QJsonArray frames =
+        QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-select_streams", stream, "-show_frames", "-read_intervals",
+                                                           "%+#1", "-show_entries", "frame=pts_time"}))
+            .object()
+            .value("frames")
+            .toArray();
+    return frames.isEmpty() ? 0.0 : frames.first().toObject().value("pts_time").toString().toDouble();
 }
 
 bool isFlash(const QImage &frame)

@@ -41,14 +41,19 @@ struct Source
     double videoDelay = 0.0; // seconds the picture starts after its (silent) sound
     // Not numbered: black with a white frame at 1.0 s and a 1 kHz beep from 1.0 s to 1.1 s.
     bool flashAndBeep = false;
+    // The sound's codec options: a numbered source gets a tone with them, the flash-and-beep clip its
+    // beep (AAC when empty).
+    QStringList sound = {};
 };
 
 // The variable rate's frame times: steps from 16 ms to 64 ms.
 std::int64_t timingMs(int frame);
 
 // The sources the tests share: H.264 at the common rates, WebM (whose milliseconds round the frame
-// times of a steady rate), a variable rate, streams that begin after 0, display rotations, pixels
-// that are not square, and the flash-and-beep clip.
+// times of a steady rate), VP9 with Opus in WebM and Matroska (whose muxer moves the picture by the
+// sound's codec delay), a variable rate, streams that begin after 0, a camera's long MPEG-2 program
+// stream, display rotations, pixels that are not square, and the flash-and-beep clip in H.264 with
+// AAC and in VP9 with Opus.
 const QVector<Source> &catalogue();
 const Source &source(const QString &file);
 
@@ -63,6 +68,11 @@ struct Reference
     QVector<QImage> frames;      // as the ffmpeg program decodes them (display rotation applied)
     QVector<std::int16_t> sound; // the flash-and-beep clip's sound (mono, 48 kHz) as decoded
     QString problem;             // why the source cannot serve as a reference
+    // The flash-and-beep clip: where its first picture and its first sample heard lie on the file's
+    // clock (seconds), as ffprobe decodes them, so that the distance between its flash and its beep
+    // is the one players give.
+    double pictureStart = 0.0;
+    double soundStart = 0.0;
 };
 // Writes every source of the catalogue into the folder with one run of the ffmpeg program, decodes
 // them with another, and keeps the references: the starts are the generator's own (k / rate after
@@ -90,6 +100,11 @@ QRectF placedArea(const QSize &shown, const QSize &frame);
 // The columns where the picture's lower third starts and ends on its row, and the rows where the
 // picture starts and ends on the column through its red half: its extent as drawn.
 QRectF drawnExtent(const QImage &image, const QRectF &area);
+
+// When the first decoded frame of the file's first stream of a kind ("v:0", "a:0") shows or sounds,
+// in seconds on the file's clock, as ffprobe decodes it (the samples the decoder drops taken off); 0
+// when it tells none.
+double firstFrameTime(const QString &path, const char *stream);
 
 // Whether the picture is the flash: white all over, the lower third included.
 bool isFlash(const QImage &frame);

@@ -56,6 +56,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -76,7 +77,8 @@ QString sourceFolder()
 }
 
 // When a file's flash shows and its beep starts, in seconds on the file's clock: the first white
-// frame at its stream's rate, the first loud sample after the sound stream's start.
+// frame from `fromFrame` at its stream's rate, the first loud sample from `fromSample` after the sound
+// stream's start.
 struct SyncTimes
 {
     int flashFrame = -1;
@@ -85,39 +87,27 @@ struct SyncTimes
 };
 
 SyncTimes syncTimes(const QVector<QImage> &frames, double framesPerSecond, double videoStart,
-                    const QVector<std::int16_t> &sound, double soundStart)
+                    const QVector<std::int16_t> &sound, double soundStart, int fromFrame = 0, int fromSample = 0)
 {
     SyncTimes times;
-    for (int index = 0; index < frames.size(); ++index) {
+    for (int index = std::max(fromFrame, 0); index < frames.size(); ++index) {
         if (numbered::isFlash(frames[index])) {
             times.flashFrame = index;
             times.flash = videoStart + index / framesPerSecond;
             break;
         }
     }
-    const int beep = numbered::beepStart(sound);
+    const int from = std::clamp(fromSample, 0, int(sound.size()));
+    const int beep = numbered::beepStart(sound.mid(from));
     if (beep >= 0)
-        times.beep = soundStart + beep / 48000.0;
+        times.beep = soundStart + (from + beep) / 48000.0;
     return times;
 }
 
-// Where the exported file's picture and sound begin on its clock.
+// Where the exported file's first picture shows and its first sample is heard, on its clock.
 std::pair<double, double> streamStarts(const QString &path)
 {
-    std::pair<double, double> starts{0.0, 0.0};
-    const QJsonArray streams = QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-show_streams", "-show_entries",
-                                                                                  "stream=codec_type,start_time"}))
-                                   .object()
-                                   .value("streams")
-                                   .toArray();
-    for (const QJsonValue &stream : streams) {
-        const double start = stream.toObject().value("start_time").toString().toDouble();
-        if (stream.toObject().value("codec_type").toString() == QLatin1String("video"))
-            starts.first = start;
-        else
-            starts.second = start;
-    }
-    return starts;
+    return {numbered::firstFrameTime(path, "v:0"), numbered::firstFrameTime(path, "a:0")};
 }
 
 // One clip of an export.
@@ -191,6 +181,40 @@ const ExportCase exportCases[] = {
          {"reversed_at_double_speed", "h264_30.mp4", 0.0, 0.0, 2, 1, true},
      }},
     {"webm_at_60", "webm", 60, {{"webm_milliseconds_29_97", "vp8_2997.webm"}, {"steady_60", "h264_60.mp4"}}},
+    // What browsers, phones and download sites write (VP9 with Opus, whose muxer moves the picture by
+    // the sound's codec delay), and a camera's program stream that is sought in: as they are, trimmed,
+    // at other speeds and reversed. Every clip's length is a whole number of frames at both rates, so
+    // that each flash falls on a frame of the export.
+    {"vp9_opus_and_program_stream_at_30",
+     "mp4",
+     30,
+     {
+         {"flash_and_beep_webm", "flash_and_beep_vp9.webm"},
+         {"flash_and_beep_mkv", "flash_and_beep_vp9.mkv"},
+         {"flash_and_beep_webm_trimmed", "flash_and_beep_vp9.webm", 0.4, 0.2},
+         {"flash_and_beep_mkv_double_speed", "flash_and_beep_vp9.mkv", 0.0, 0.0, 2, 1},
+         {"webm", "vp9_opus.webm"},
+         {"mkv", "vp9_opus.mkv"},
+         {"webm_trimmed", "vp9_opus.webm", 0.2, 0.1},
+         {"mkv_half_speed", "vp9_opus.mkv", 0.0, 0.0, 1, 2},
+         {"webm_reversed", "vp9_opus.webm", 0.0, 0.0, 1, 1, true},
+         {"mkv_reversed_trimmed", "vp9_opus.mkv", 0.1, 0.2, 1, 1, true},
+         {"program_stream", "program_stream.mpg"},
+         {"program_stream_trimmed", "program_stream.mpg", 1.32, 0.48},
+         {"program_stream_double_speed", "program_stream.mpg", 0.0, 0.0, 2, 1},
+         {"program_stream_reversed_trimmed", "program_stream.mpg", 1.0, 1.0, 1, 1, true},
+         {"dvd", "dvd.vob"},
+         {"dvd_reversed", "dvd.vob", 0.0, 0.0, 1, 1, true},
+     }},
+    {"vp9_opus_and_program_stream_at_60",
+     "mp4",
+     60,
+     {
+         {"flash_and_beep_webm", "flash_and_beep_vp9.webm"},
+         {"flash_and_beep_mkv_half_speed", "flash_and_beep_vp9.mkv", 0.6, 0.4, 1, 2},
+         {"webm_one_and_a_half_speed", "vp9_opus.webm", 0.0, 0.25, 3, 2},
+         {"program_stream_half_speed", "program_stream.mpg", 2.2, 1.0, 1, 2},
+     }},
 };
 
 Time ticksOf(long double seconds)
@@ -308,7 +332,7 @@ void checkExport(const ExportCase &c)
     for (const ClipCase &settings : c.clips) {
         PlacedClip clip;
         clip.settings = settings;
-        clip.sync = QLatin1String(settings.file) == QLatin1String(FlashAndBeep);
+        clip.sync = numbered::source(QString::fromLatin1(settings.file)).flashAndBeep;
         clip.reference = numbered::reference(sourceFolder(), QString::fromLatin1(settings.file));
         ASSERT_TRUE(clip.reference.problem.isEmpty()) << clip.reference.problem.toStdString();
         clip.position = position;
@@ -363,19 +387,26 @@ void checkExport(const ExportCase &c)
         ASSERT_LT(middle, frames.size());
         if (clip.sync) {
             // The flash shows in the frame of its own time, and the beep keeps its distance to it: the
-            // source's, within a quarter of a frame.
-            const SyncTimes source = syncTimes(clip.reference.frames, 30.0, 0.0, clip.reference.sound, 0.0);
+            // source's as players give it (FFmpeg's muxer leaves a WebM's picture 6.5 ms after its
+            // sound), within a quarter of a frame.
+            const SyncTimes source = syncTimes(clip.reference.frames, 30.0, clip.reference.pictureStart,
+                                               clip.reference.sound, clip.reference.soundStart);
             ASSERT_EQ(source.flashFrame, FlashFrame);
             ASSERT_GE(source.beep, 0.0);
             const std::pair<double, double> starts = streamStarts(output);
-            const SyncTimes exported = syncTimes(frames, c.framesPerSecond, starts.first, sound, starts.second);
-            EXPECT_EQ(exported.flashFrame, FlashFrame * c.framesPerSecond / 30);
+            const int fromFrame = int(std::llround(double(clip.position * c.framesPerSecond)));
+            const int fromSample = int(std::llround((double(clip.position) - starts.second) * 48000.0));
+            const SyncTimes exported =
+                syncTimes(frames, c.framesPerSecond, starts.first, sound, starts.second, fromFrame, fromSample);
+            const long double flashAt = clip.position + (1.0L - clip.leftTrim) / clip.speed;
+            EXPECT_EQ(exported.flashFrame, int(std::llround(double(flashAt * c.framesPerSecond))));
             ASSERT_GE(exported.beep, 0.0);
-            const double sourceOffset = source.beep - source.flash;
+            const double sourceOffset = (source.beep - source.flash) / double(clip.speed);
             const double exportedOffset = exported.beep - exported.flash;
             EXPECT_NEAR(exportedOffset, sourceOffset, 0.25 / c.framesPerSecond);
-            std::cout << "[ sync     ] " << c.name << ": the beep follows the flash by " << exportedOffset * 1000.0
-                      << " ms (in the source by " << sourceOffset * 1000.0 << " ms)" << std::endl;
+            std::cout << "[ sync     ] " << c.name << " / " << clip.settings.name << ": the beep follows the flash by "
+                      << exportedOffset * 1000.0 << " ms (in the source by " << sourceOffset * 1000.0 << " ms)"
+                      << std::endl;
             continue;
         }
         const ClipResult &result = results[index];
@@ -417,6 +448,16 @@ TEST_F(SourceFrames, ExportToWebmAt30)
 TEST_F(SourceFrames, ExportToWebmAt60)
 {
     checkExport(exportCase("webm_at_60"));
+}
+
+TEST_F(SourceFrames, ExportVp9OpusAndProgramStreamAt30)
+{
+    checkExport(exportCase("vp9_opus_and_program_stream_at_30"));
+}
+
+TEST_F(SourceFrames, ExportVp9OpusAndProgramStreamAt60)
+{
+    checkExport(exportCase("vp9_opus_and_program_stream_at_60"));
 }
 
 // The preview and the thumbnails show the frames an export shows. The preview composes each clip
