@@ -454,3 +454,71 @@ TEST(AudioReaderFailures, FilesWithoutDecodableSoundGiveNoReader)
 }
 
 } // namespace
+
+// A sound that starts before the picture by less than one of its frames holds only its encoder's
+// delay there: the 481 samples of FFmpeg's MPEG audio in a program stream, or in a WebM the Opus
+// pre-skip by which the muxer moves the picture. Media time 0 is the picture's start, and the reader
+// gives the sound as the ffmpeg program decodes it from that point on. Where the picture and the
+// first sample heard lie comes from ffprobe's decode, as a player reads them.
+struct EarlySound
+{
+    const char *name;
+    const char *file;
+    QStringList encode;
+};
+
+void PrintTo(const EarlySound &early, std::ostream *out)
+{
+    *out << early.name;
+}
+
+class AudioReaderEarlySound : public ::testing::TestWithParam<EarlySound>
+{
+};
+
+double firstDecodedSeconds(const QString &path, const char *stream)
+{
+    const QJsonArray frames =
+        QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-select_streams", stream, "-show_frames", "-read_intervals",
+                                                           "%+#1", "-show_entries", "frame=pts_time"}))
+            .object()
+            .value("frames")
+            .toArray();
+    return frames.isEmpty() ? -1.0 : frames.first().toObject().value("pts_time").toString().toDouble();
+}
+
+TEST_P(AudioReaderEarlySound, TheEncodersDelayBeforeThePictureIsNotPlayed)
+{
+    const EarlySound &early = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(early.file);
+    ASSERT_TRUE(kvtest::runFfmpeg(QStringList{"-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=1", "-f", "lavfi",
+                                              "-i", "aevalsrc=0.5*sin(2*PI*440*t):s=48000:d=1"} +
+                                  early.encode + QStringList{path}));
+    const double lead = firstDecodedSeconds(path, "v:0") - firstDecodedSeconds(path, "a:0");
+    ASSERT_GT(lead, 0.001);
+    ASSERT_LT(lead, 0.02);
+    const QVector<float> stream = kvtest::ffmpegFloatSamples({"-i", path, "-map", "0:a"});
+    ASSERT_FALSE(stream.isEmpty());
+
+    const std::unique_ptr<IAudioReader> reader = createAudioReader(path);
+    ASSERT_TRUE(reader);
+    const int channels = reader->format().channels;
+    const int skipped = int(std::lround(lead * reader->format().sampleRate)) * channels;
+    const std::vector<float> samples = readToEnd(*reader, 1000);
+    const QVector<float> read(samples.begin(), samples.end());
+    ASSERT_EQ(read.size(), stream.size() - skipped);
+    // Sixteen-bit samples converted apart may differ by a step (3e-5); one sample frame off would
+    // differ by 0.03 here.
+    EXPECT_LE(kvtest::maxAbsDifference(read, 0, stream, skipped, read.size()), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AudioReaderEarlySound,
+                         ::testing::Values(EarlySound{"Mp2InAProgramStream",
+                                                      "camera.mpg",
+                                                      {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"}},
+                                           EarlySound{"OpusInWebm",
+                                                      "browser.webm",
+                                                      {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
+                                                       "-c:a", "libopus"}}),
+                         [](const ::testing::TestParamInfo<EarlySound> &info) { return std::string(info.param.name); });

@@ -49,7 +49,9 @@ constexpr int MeasureRate = 48000;
 struct FileMarks
 {
     double containerStart = 0;
+    double pictureStart = 0;
     double soundStart = 0;
+    double soundFrame = 0; // the length of the sound's first packet
     std::vector<double> frameTimes;
     QByteArray greyFrames;
     QVector<float> sound;
@@ -75,13 +77,23 @@ std::vector<FileMarks> readMarks(const QStringList &paths)
         bool soundFound = false;
         for (const QJsonValue &value : probe.value("streams").toArray()) {
             const QJsonObject stream = value.toObject();
-            if (videoIndex < 0 && stream.value("codec_type").toString() == "video")
+            if (videoIndex < 0 && stream.value("codec_type").toString() == "video") {
                 videoIndex = stream.value("index").toInt();
+                marks.pictureStart = stream.value("start_time").toString().toDouble();
+            }
             if (!soundFound && stream.value("codec_type").toString() == "audio") {
                 marks.soundStart = stream.value("start_time").toString().toDouble();
                 soundFound = true;
             }
         }
+        const QJsonArray soundPackets =
+            QJsonDocument::fromJson(kvtest::ffprobeJson(path, {"-select_streams", "a:0", "-show_entries",
+                                                               "packet=duration_time", "-read_intervals", "%+#1"}))
+                .object()
+                .value("packets")
+                .toArray();
+        if (!soundPackets.isEmpty())
+            marks.soundFrame = soundPackets.first().toObject().value("duration_time").toString().toDouble();
         for (const QJsonValue &value : probe.value("frames").toArray()) {
             const QJsonObject frame = value.toObject();
             if (frame.value("stream_index").toInt() == videoIndex)
@@ -326,7 +338,7 @@ protected:
 };
 
 // One export per case, watched two ways: each beep of the exported file lies where the clip places
-// the beep's media time, counted from the source's container start as a player counts it; and each
+// the beep's media time, counted from the source's media time 0 as a player starts it; and each
 // beep starts where its flash shows, as it does in the source. Both within a quarter of a frame.
 TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeAndStayWithTheirFlashes)
 {
@@ -337,7 +349,11 @@ TEST_P(ExportSoundSync, BeepsLandAtTheirMediaTimeAndStayWithTheirFlashes)
     // Each file is probed once and decoded once, for its beeps and its flashes (the source with the rest).
     const FileMarks source = syncSources().value(sourceKey(c)).marks;
     const FileMarks exported = readMarks({m_output}).front();
-    const double origin = source.containerStart;
+    // Media time 0 as players start the file: its container's start, or its picture's when the sound
+    // before the picture is shorter than one of its frames (the encoder's delay, which the muxer put
+    // before the picture recorded with the sound's first sample).
+    const double lead = source.pictureStart - source.soundStart;
+    const double origin = lead > 0.0 && lead < source.soundFrame ? source.pictureStart : source.containerStart;
     const std::vector<double> sourceBeeps = beeps(source);
     ASSERT_EQ(sourceBeeps.size(), 2u) << "the source's beeps";
     const std::vector<double> heard = beeps(exported);
