@@ -480,6 +480,8 @@ const PreviewCase previewCases[] = {
     {"webm_milliseconds", "vp8_30.webm"},
     {"transport_stream_at_1_4_s", "late.ts"},
     {"camera_program_stream", "camera.mpg"},
+    {"vp9_opus_webm", "vp9_opus.webm"},
+    {"dvd_program_stream", "dvd.vob"},
     {"turned_like_a_phone", "turned270.mp4"},
     {"wide_pixels", "wide_pixels.mp4"},
     {"reversed_from_the_store", "h264_25.mp4", true},
