@@ -267,8 +267,10 @@ TEST_F(ApplicationProjects, AProjectThatCannotBeReadLeavesThePreviousOneCurrentA
     QObject::disconnect(counting);
     EXPECT_EQ(app()->currentDocument(), good);
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
-                                 "Не удалось открыть проект «Сломанный»: файл проекта повреждён или недоступен.")});
+    // Which file, and what is wrong with it.
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Не удалось открыть проект «Сломанный»: не удалось прочитать "
+                                                        "файл проекта «%1» (файл обрезан).")
+                                             .arg(file)});
     EXPECT_FALSE(app()->isAutosaveSuspended()) << "the switch resumed the autosave";
 }
 
