@@ -119,6 +119,7 @@ void DocumentsStorage::reload()
     QSet<QString> seen;
     for (Document *document : qAsConst(m_documents))
         seen.insert(document->uuid());
+    m_unreadable.clear();
 
     for (const QString &root : roots()) {
         const QDir dir(root);

@@ -80,8 +80,7 @@ StorageFailure ProjectImportJob::run()
 
 StorageFailure ProjectImportJob::damagedPackage() const
 {
-    return StorageFailure::reason(StorageFailure::DamagedPackage, m_packagePath,
-                                  QStringLiteral("часть его данных обрезана или испорчена"));
+    return StorageFailure::damagedPackage(m_packagePath);
 }
 
 StorageFailure ProjectImportJob::extractionFailure() const

@@ -104,10 +104,16 @@ bool ProjectPackage::open(const QString &path, int mode)
         m_failure = StorageFailure::system(StorageFailure::OpenPackage, path, errno != 0 ? errno : EIO);
         return false;
     }
-    if (m_device->seek(0) && readTag() && readEntryHeader())
-        return true;
-    m_failure = StorageFailure::system(StorageFailure::NotAPackage, path, 0);
-    return false;
+    if (!m_device->seek(0) || !readTag()) {
+        m_failure = StorageFailure::system(StorageFailure::NotAPackage, path, 0);
+        return false;
+    }
+    // A package's tag with no whole first entry after it: a package cut short.
+    if (!readEntryHeader()) {
+        m_failure = StorageFailure::damagedPackage(path);
+        return false;
+    }
+    return true;
 }
 
 bool ProjectPackage::close()

@@ -29,6 +29,11 @@ StorageFailure StorageFailure::cancelled()
     return failure;
 }
 
+StorageFailure StorageFailure::damagedPackage(const QString &path)
+{
+    return reason(DamagedPackage, path, QStringLiteral("часть его данных обрезана или испорчена"));
+}
+
 QString StorageFailure::reasonText() const
 {
     return m_reason.isEmpty() ? SystemError::text(m_error) : m_reason;

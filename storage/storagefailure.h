@@ -40,6 +40,8 @@ public:
     // A failure whose reason the system does not give, as a lower-case Russian phrase.
     static StorageFailure reason(Step step, const QString &path, const QString &reasonText);
     static StorageFailure cancelled();
+    // A package whose entries cannot all be trusted: cut short, or a header damaged.
+    static StorageFailure damagedPackage(const QString &path);
 
     bool failed() const { return m_step != NoFailure; }
     bool isCancelled() const { return m_step == Cancelled; }

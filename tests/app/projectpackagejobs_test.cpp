@@ -11,6 +11,7 @@
 #include "storage/importjournal.h"
 #include "storage/projectimportjob.h"
 #include "storage/projectpackage.h"
+#include "tests/app/cancelpassedonwatch.h"
 #include "tests/app/progresswindowwatch.h"
 #include "tests/storage/projectfixture.h"
 #include "tests/support/filesizelimit.h"
@@ -684,52 +685,6 @@ TEST_F(ProjectPackageJobs, AnImportCutShortAtAnyStepLeavesNothingInTheChosenFold
     EXPECT_EQ(filesIn(folder), whole);
 }
 
-namespace {
-
-// The progress window as the package wait sees it: every call passed on to the real window, and a
-// callback once the wait has read a cancel twice. The wait passes a cancel on to the package at the
-// read that sees it, so by the second read the package has it, whatever else that turn of the wait does.
-class CancelPassedOnWatch : public IProgressWindow
-{
-public:
-    explicit CancelPassedOnWatch(std::function<void()> onPassedOn)
-        : m_onPassedOn(std::move(onPassedOn))
-    {
-        IProgressWindow::setProvider([this] { return this; });
-    }
-    ~CancelPassedOnWatch() override
-    {
-        IProgressWindow::setProvider([] { return ProgressDialog::instance(); });
-    }
-    CancelPassedOnWatch(const CancelPassedOnWatch &) = delete;
-    CancelPassedOnWatch &operator=(const CancelPassedOnWatch &) = delete;
-
-    void reset() override { window()->reset(); }
-    void setMaximum(int max) override { window()->setMaximum(max); }
-    void setRange(int min, int max) override { window()->setRange(min, max); }
-    void setValue(int value) override { window()->setValue(value); }
-    void setPauseButtonVisible(bool visible) override { window()->setPauseButtonVisible(visible); }
-    void startProgress() override { window()->startProgress(); }
-    void finishProgress(int msecDelay) override { window()->finishProgress(msecDelay); }
-    bool wasCanceled() override
-    {
-        const bool canceled = window()->wasCanceled();
-        if (canceled && ++m_canceledReads == 2)
-            m_onPassedOn();
-        return canceled;
-    }
-    bool threadSafeIsVisible() override { return window()->threadSafeIsVisible(); }
-    void threadSafeSetWindowTitle(const QString &value) override { window()->threadSafeSetWindowTitle(value); }
-
-private:
-    static ProgressDialog *window() { return ProgressDialog::instance(); }
-
-    std::function<void()> m_onPassedOn;
-    std::atomic<int> m_canceledReads{0};
-};
-
-} // namespace
-
 TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
 {
     const QString walk = media("walk.mp4");
@@ -765,7 +720,7 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
     // until the wait has passed the user's cancel on: the window has all the time it needs, and the
     // cancel reaches a job with work left.
     HeldImporter importer([](const QString &path) { return path.endsWith("-00005.mp4"); });
-    CancelPassedOnWatch passedOn([&importer] { importer.release(); });
+    apptest::CancelPassedOnWatch passedOn([&importer] { importer.release(); });
     ProgressDialog *dialog = ProgressDialog::instance();
     QStringList madeWhenPressed;
     QTimer canceller;
