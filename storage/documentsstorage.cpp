@@ -372,7 +372,7 @@ void DocumentsStorage::tellAboutSkippedClips(Document *document, int skipped)
     CSystemTools::instance().messageBox(
         QStringLiteral("Не удалось восстановить сцены проекта «%1» (%2): их файлов нет в библиотеке проекта.")
             .arg(document->title(), QString::number(skipped)),
-        QString(), 7);
+        QString(), CSystemTools::ErrorIcon);
 }
 
 void DocumentsStorage::unloadDocument(Document *document)

@@ -85,6 +85,11 @@ bool ProjectPackage::open(const QString &path, int mode)
     m_failure = StorageFailure();
 
     if (mode == WriteMode) {
+        // A folder of that name would only be refused with a reason of Qt's own.
+        if (QFileInfo(path).isDir()) {
+            m_failure = StorageFailure::system(StorageFailure::CreatePackage, path, EISDIR);
+            return false;
+        }
         // Written beside the target and renamed into place by close(), so an interrupted export
         // never leaves a half package under the user's chosen name, nor harms a package of that name.
         m_device = std::make_unique<QSaveFile>(path);

@@ -512,3 +512,66 @@ TEST_F(UserFileFaults, UnreadableProjectsAreToldOnceAndKept)
     EXPECT_EQ(next.unreadableProjects().size(), 4);
     EXPECT_EQ(snapshot(root), before);
 }
+
+// A listed project whose file has since become unreadable: its open fails and says which file and
+// what is wrong with it, for each reason a file can have.
+TEST_F(UserFileFaults, AProjectThatCannotBeOpenedSaysWhy)
+{
+    const QString uuid = "{d0000000-0000-4000-8000-000000000001}";
+    const QString folder = DocumentsStorage::storageRoot() + "/" + uuid;
+    const QString file = folder + "/document.json";
+    ASSERT_TRUE(ensureDir(folder));
+    ASSERT_TRUE(writeBytes(file, SyntheticProject(3, 2).withMeta(uuid, "Путешествие", false).toBytes()));
+    storage->reload();
+    ASSERT_EQ(storage->documents().size(), 1);
+    Document *listed = storage->documents().first();
+
+    const QByteArray nested = "{\"Meta\": {\"DocType\": \"Simple\", \"Uuid\": \"" + uuid.toUtf8() +
+                              "\"}, \"Library\": " + QByteArray(2000, '[') + QByteArray(2000, ']') + "}";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes; // empty with missing: no file at all
+        bool missing;
+        QString reason;
+    } cases[] = {
+        {"missing", {}, true, "папка или файл не найдены"},
+        {"empty", {}, false, "файл пуст"},
+        {"cut short", "{\"Meta\": {\"DocType\": \"Simple\"", false, "файл обрезан"},
+        {"garbage", "{\"Meta\": nonsense}", false, "файл повреждён: ошибка в данных на позиции 11"},
+        {"nested too deep", nested, false, "слишком глубокая вложенность данных"},
+        {"no project in it", "{\"Something\": 1}", false, "в файле нет описания проекта"},
+        {"a project without its type", "{\"Meta\": {\"Uuid\": \"" + uuid.toUtf8() + "\"}}", false,
+         "в описании проекта нет «DocType»"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (!c.missing)
+            ASSERT_TRUE(writeBytes(file, c.bytes));
+        StorageFailure failure;
+        EXPECT_FALSE(storage->loadDocument(listed, &failure));
+        storage->unloadDocument(listed);
+        EXPECT_EQ(failure.step(), StorageFailure::ReadProject);
+        EXPECT_EQ(failure.text(), "не удалось прочитать файл проекта «" + file + "» (" + c.reason + ")")
+            << failure.text().toStdString();
+        // Nothing of the file was changed or taken away.
+        EXPECT_EQ(QFileInfo::exists(file), !c.missing);
+        if (!c.missing)
+            EXPECT_EQ(readBytes(file), c.bytes);
+    }
+}
+
+// A package named like a folder that is there, and a folder that is not there: each export says so.
+TEST_F(UserFileFaults, AnExportThatCannotCreateItsPackageSaysWhy)
+{
+    Document *album = makeAlbum();
+    const QString taken = home() + "/album.zep";
+    ASSERT_TRUE(ensureDir(taken));
+    const QMap<QString, QByteArray> before = snapshot(home());
+    EXPECT_EQ(storage->exportDocument(album, taken, DocumentsStorage::ExportTimelineFiles).step(),
+              StorageFailure::CreatePackage);
+    EXPECT_EQ(user.texts(),
+              QStringList{exportFailed("не удалось создать файл «" + taken + "» (на этом месте находится папка)")});
+    EXPECT_EQ(snapshot(home()), before);
+}
