@@ -193,8 +193,10 @@ void Application::setCurrentDocument(Document *document)
     // The reader puts what it decoded into the document through this thread, so the loop must run
     // until the load is done; without a progress window the user cannot edit meanwhile.
     QFutureWatcher<bool> load;
-    load.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [storage, document] {
-        if (storage->loadDocument(document))
+    // Written by the load's worker, read here once it has finished.
+    StorageFailure loadFailure;
+    load.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [storage, document, &loadFailure] {
+        if (storage->loadDocument(document, &loadFailure))
             return true;
         storage->unloadDocument(document);
         return false;
@@ -206,13 +208,11 @@ void Application::setCurrentDocument(Document *document)
         loop.processEvents(flags | QEventLoop::WaitForMoreEvents);
     }
 
-    if (!load.result()) {
-        // The storage has nothing to say about a project it could not read; the user must learn why
-        // the click changed nothing.
+    if (!load.result() && !loadFailure.isCancelled()) {
+        // The user must learn why the click changed nothing: which file, and what is wrong with it.
         CSystemTools::instance().messageBox(
-            QStringLiteral("Не удалось открыть проект «%1»: файл проекта повреждён или недоступен.")
-                .arg(document->title()),
-            QStringLiteral("Предупреждение!"), CSystemTools::DefaultIcon);
+            QStringLiteral("Не удалось открыть проект «%1»: %2.").arg(document->title(), loadFailure.text()),
+            QStringLiteral("Предупреждение!"), CSystemTools::ErrorIcon);
     }
     if (load.result() && document != previous) {
         setCurrentDocumentPointer(document);
@@ -368,6 +368,8 @@ void Application::openLastDocument()
     // No project yet, or the chosen one could not be read: the user still gets one to work in.
     if (!d->currentDocument)
         storage->createDocument();
+    // A project whose file could not be read at all is not listed; it must not vanish without a word.
+    storage->tellAboutUnreadableProjects();
 }
 
 MediaLibraryModel *Application::modelByClipType(Enums::ClipType type) const

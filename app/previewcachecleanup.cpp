@@ -7,10 +7,15 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The reverse-video stores are the only files written into a preview cache.
-const QString CacheFilePattern = QStringLiteral("*.rev");
+const QByteArray CacheFileSuffix(".rev");
 
 } // namespace
 
@@ -55,26 +60,45 @@ qint64 PreviewCacheCleanup::run(const QDateTime &now)
     return total;
 }
 
-QStringList PreviewCacheCleanup::cacheFiles(const QString &folder)
+int PreviewCacheCleanup::openOwnFolder(const QString &folder)
 {
+    // Only a real folder of ours: a link in the caches' folder (planted, or from a copied data folder)
+    // would take the trim wherever it points. The check is the open itself, so nothing can swap the
+    // folder for a link between a check and the deletions.
     if (folder.isEmpty())
-        return {};
-    const QDir dir(folder);
-    if (!dir.exists())
-        return {};
-    QStringList paths;
-    const QStringList names = dir.entryList({CacheFilePattern}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names)
-        paths.append(dir.filePath(name));
-    return paths;
+        return -1;
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+QVector<PreviewCacheCleanup::CacheFile> PreviewCacheCleanup::cacheFiles(int folder)
+{
+    QVector<CacheFile> files;
+    DIR *listing = ::fdopendir(::dup(folder));
+    if (!listing)
+        return files;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(CacheFileSuffix))
+            continue;
+        // A link's target is not ours: neither counted nor deleted.
+        struct stat status = {};
+        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        files.append({name, qint64(status.st_size)});
+    }
+    ::closedir(listing);
+    return files;
 }
 
 qint64 PreviewCacheCleanup::cacheBytes(const QString &folder)
 {
+    const int descriptor = openOwnFolder(folder);
+    if (descriptor < 0)
+        return 0;
     qint64 bytes = 0;
-    const QStringList files = cacheFiles(folder);
-    for (const QString &file : files)
-        bytes += QFileInfo(file).size();
+    for (const CacheFile &file : cacheFiles(descriptor))
+        bytes += file.bytes;
+    ::close(descriptor);
     return bytes;
 }
 
@@ -88,15 +112,18 @@ bool PreviewCacheCleanup::isCurrent(const QString &uuid) const
 
 qint64 PreviewCacheCleanup::trim(const Project &project) const
 {
+    const int folder = openOwnFolder(project.cacheFolder);
+    if (folder < 0)
+        return 0;
     qint64 deleted = 0;
-    const QStringList files = cacheFiles(project.cacheFolder);
-    for (const QString &file : files) {
+    for (const CacheFile &file : cacheFiles(folder)) {
         // Asked again before every file: the project may have become current since the last one.
         if (isCurrent(project.uuid))
             break;
-        const qint64 size = QFileInfo(file).size();
-        if (QFile::remove(file))
-            deleted += size;
+        // Removes the entry itself, which the listing found to be a plain file.
+        if (::unlinkat(folder, file.name.constData(), 0) == 0)
+            deleted += file.bytes;
     }
+    ::close(folder);
     return deleted;
 }

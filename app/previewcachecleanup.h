@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -17,6 +19,9 @@ class DocumentsStorage;
 // worker that runs the clean-up never reaches a Document, which the GUI thread may remove at any
 // time. The worker asks currentUuid, which must be safe to call from it, right before each deletion,
 // so a project made current meanwhile keeps its cache.
+//
+// Only the editor's own files go: a cache folder that is a symbolic link is passed by, and a link
+// inside one is neither followed nor counted, so that no link can lead the trim to a user's files.
 class PreviewCacheCleanup
 {
 public:
@@ -44,7 +49,16 @@ public:
     qint64 run(const QDateTime &now);
 
 private:
-    static QStringList cacheFiles(const QString &folder);
+    struct CacheFile
+    {
+        QByteArray name;
+        qint64 bytes = 0;
+    };
+
+    // The cache folder opened for its entries, or -1 when it is missing or not a real folder.
+    static int openOwnFolder(const QString &folder);
+    // The reverse-video stores in the opened folder that are plain files (links are left alone).
+    static QVector<CacheFile> cacheFiles(int folder);
     static qint64 cacheBytes(const QString &folder);
     bool isCurrent(const QString &uuid) const;
     // The bytes deleted.

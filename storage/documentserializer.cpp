@@ -305,6 +305,23 @@ struct DocumentSerializer::CancelProbe
     static bool applicationGoing() { return !QCoreApplication::instance() || QCoreApplication::closingDown(); }
 };
 
+namespace {
+
+// What is wrong with a project file's text that does not parse, as the user is told it.
+QString jsonProblem(const QByteArray &text, const QJsonParseError &error)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("файл пуст");
+    if (error.error == QJsonParseError::DeepNesting)
+        return QStringLiteral("слишком глубокая вложенность данных");
+    // The parser ran out of text inside a value: the end of the file is missing.
+    if (error.offset >= text.size())
+        return QStringLiteral("файл обрезан");
+    return QStringLiteral("файл повреждён: ошибка в данных на позиции %1").arg(error.offset);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Files and bytes
 
@@ -323,16 +340,21 @@ QJsonObject DocumentSerializer::readJsonFile(const QString &path)
 
 bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
 {
+    m_readPath = path;
+    m_readFailure = StorageFailure();
     if (!QFileInfo::exists(path)) {
         m_errorText = QStringLiteral("File not found");
+        failRead(ENOENT);
         return false;
     }
     // A pipe, a device or a link in the project folder is not a project file: opening a pipe the
     // ordinary way would wait for a writer for ever.
     QString reason;
     QFile file;
-    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason)) {
+    int openError = 0;
+    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason, &openError)) {
         m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
+        failRead(openError);
         return false;
     }
     // One buffer filled by plain reads, not QFile's growing reads. The file is not mapped: a program
@@ -349,6 +371,7 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
             // The file grew since it was measured: read on in blocks, within the same limit.
             if (bytes.size() >= MaxProjectFileBytes) {
                 m_errorText = QStringLiteral("Can't open file for reading: File too large");
+                failRead(EFBIG);
                 bytes.clear();
                 return false;
             }
@@ -358,7 +381,9 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            m_errorText = QStringLiteral("Can't open file for reading: ") + ProjectFileAccess::systemErrorText(errno);
+            const int error = errno;
+            m_errorText = QStringLiteral("Can't open file for reading: ") + ProjectFileAccess::systemErrorText(error);
+            failRead(error);
             bytes.clear();
             return false;
         }
@@ -374,7 +399,7 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
 // not UTF-8 inside strings read as replacement characters, as a text stream would read them. The
 // parser refuses nesting deeper than ProjectMetaScanner::MaxNestingDepth, and so does the listing's
 // scan of the same file (the storage tests hold the two to it).
-bool DocumentSerializer::parseTopObject(const QByteArray &bytes, QJsonObject &top) const
+bool DocumentSerializer::parseTopObject(const QByteArray &bytes, QJsonObject &top, QString *problem) const
 {
     QByteArray text = bytes;
     if (text.startsWith("\xEF\xBB\xBF"))
@@ -383,8 +408,11 @@ bool DocumentSerializer::parseTopObject(const QByteArray &bytes, QJsonObject &to
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error == QJsonParseError::IllegalUTF8String)
         document = QJsonDocument::fromJson(QString::fromUtf8(text).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || document.isNull())
+    if (error.error != QJsonParseError::NoError || document.isNull()) {
+        if (problem)
+            *problem = jsonProblem(text, error);
         return false;
+    }
     top = document.object();
     return true;
 }
@@ -397,6 +425,7 @@ bool DocumentSerializer::checkMeta(const QJsonObject &meta)
     for (const QLatin1String key : {QLatin1String("DocType"), QLatin1String("Uuid")}) {
         if (!meta.contains(key)) {
             m_errorText += QStringLiteral("JSON error:") + key + QStringLiteral("not found");
+            failRead(QStringLiteral("в описании проекта нет «%1»").arg(key));
             return false;
         }
     }
@@ -405,32 +434,59 @@ bool DocumentSerializer::checkMeta(const QJsonObject &meta)
 
 bool DocumentSerializer::readMetaPart(const QString &path, QJsonObject &meta)
 {
+    m_readPath = path;
+    m_readFailure = StorageFailure();
     if (!QFileInfo::exists(path)) {
         m_errorText = QStringLiteral("File not found");
+        failRead(ENOENT);
         return false;
     }
     QFile file;
     QString reason;
-    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason)) {
+    int openError = 0;
+    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason, &openError)) {
         m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
+        failRead(openError);
         return false;
     }
     ProjectMetaScanner scanner(QByteArray(MetaKey.data(), MetaKey.size()));
     if (!scanner.scan(file)) {
         m_errorText = QStringLiteral("Invalid json: can't init json doc");
+        switch (scanner.problem()) {
+        case ProjectMetaScanner::Problem::ReadError:
+            failRead(EIO);
+            break;
+        case ProjectMetaScanner::Problem::Empty:
+            failRead(QStringLiteral("файл пуст"));
+            break;
+        case ProjectMetaScanner::Problem::CutShort:
+            failRead(QStringLiteral("файл обрезан"));
+            break;
+        case ProjectMetaScanner::Problem::TooDeep:
+            failRead(QStringLiteral("слишком глубокая вложенность данных"));
+            break;
+        default:
+            failRead(QStringLiteral("файл повреждён: в нём не текст проекта"));
+            break;
+        }
         return false;
     }
-    // An array, or an object without members, reads as an empty top object: no project, and no
-    // reason to give, as when the whole file is read.
-    if (!scanner.topIsObject() || scanner.topIsEmpty())
+    // An array, or an object without members, reads as an empty top object: no project, as when the
+    // whole file is read.
+    if (!scanner.topIsObject() || scanner.topIsEmpty()) {
+        failRead(QStringLiteral("в файле нет данных проекта"));
         return false;
+    }
     if (!scanner.hasMember()) {
         m_errorText = QStringLiteral("Invalid json: no doc meta");
+        failRead(QStringLiteral("в файле нет описания проекта"));
         return false;
     }
     QJsonObject top;
-    if (!parseTopObject("{\"Meta\":" + scanner.memberText() + "}", top)) {
+    QString problem;
+    if (!parseTopObject("{\"Meta\":" + scanner.memberText() + "}", top, &problem)) {
         m_errorText = QStringLiteral("Invalid json: can't init json doc");
+        failRead(problem);
         return false;
     }
     meta = top.value(MetaKey).toObject();
@@ -502,12 +558,22 @@ bool DocumentSerializer::readIntoDocument(Document *document, const QByteArray &
     Content content;
     // The parsed tree goes as soon as it is decoded, before the document is filled: the clips then
     // reuse its memory instead of touching fresh pages, and a large read peaks lower.
+    m_readPath = storagePath ? *storagePath : QString();
+    m_readFailure = StorageFailure();
     const bool decoded = [&] {
         QJsonObject top;
-        if (!parseTopObject(bytes, top) || top.isEmpty())
+        QString problem;
+        if (!parseTopObject(bytes, top, &problem)) {
+            failRead(problem);
             return false;
+        }
+        if (top.isEmpty()) {
+            failRead(QStringLiteral("в файле нет данных проекта"));
+            return false;
+        }
         if (!top.contains(MetaKey)) {
             m_errorText = QStringLiteral("Invalid json: no doc meta");
+            failRead(QStringLiteral("в файле нет описания проекта"));
             return false;
         }
         content.meta = top.value(MetaKey).toObject();
@@ -703,9 +769,27 @@ bool DocumentSerializer::cancelled(bool beforeChanges)
         }
         cancel = probe.answer == CancelProbe::Cancelled;
     }
-    if (cancel)
+    if (cancel) {
         m_errorText = QStringLiteral("Cancelled by user");
+        m_readFailure = StorageFailure::cancelled();
+    }
     return cancel;
+}
+
+void DocumentSerializer::failRead(int error)
+{
+    // A link in the project folder is refused by the open itself.
+    if (error == ELOOP)
+        failRead(QStringLiteral("это символическая ссылка, а не файл"));
+    else if (error == 0)
+        failRead(QStringLiteral("это не обычный файл"));
+    else
+        m_readFailure = StorageFailure::system(StorageFailure::ReadProject, m_readPath, error);
+}
+
+void DocumentSerializer::failRead(const QString &reason)
+{
+    m_readFailure = StorageFailure::reason(StorageFailure::ReadProject, m_readPath, reason);
 }
 
 // ---------------------------------------------------------------------------------------------

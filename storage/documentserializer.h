@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/storagefailure.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QElapsedTimer>
@@ -41,6 +43,10 @@ public:
     QString errorText() const { return m_errorText; }
     // The errno of the last failed write (0 when it was no file-system failure, or none failed).
     int errorCode() const { return m_errorCode; }
+    // Why the last read failed, as the user is told it: the file and the system's reason or what is
+    // wrong with its content ("файл обрезан"); Cancelled after a cancel, no failure after a read
+    // that worked. For a read from bytes the path is empty.
+    StorageFailure readFailure() const { return m_readFailure; }
     // The last save was refused because the file at the path belongs to another project and the
     // document does not hold the parts it would have to keep of it.
     bool refusedForeignFile() const { return m_refusedForeignFile; }
@@ -82,8 +88,12 @@ private:
     // Reading, on the calling thread.
     bool readFileBytes(const QString &path, QByteArray &bytes);
     bool readMetaPart(const QString &path, QJsonObject &meta);
-    bool parseTopObject(const QByteArray &bytes, QJsonObject &top) const;
+    // problem (when given) takes what is wrong with a text that does not parse, as a reason to show.
+    bool parseTopObject(const QByteArray &bytes, QJsonObject &top, QString *problem = nullptr) const;
     bool checkMeta(const QJsonObject &meta);
+    // Notes why the read of m_readPath failed.
+    void failRead(int error);
+    void failRead(const QString &reason);
     bool decodeLibrary(const QJsonObject &library, Content &content);
     bool decodeTimeline(const QJsonObject &timeline, Content &content);
     bool decodeClips(const QJsonValue &array, QVector<ClipContent> &clips);
@@ -130,6 +140,8 @@ private:
     QHash<QString, QString> m_uuidMap;
     QString m_errorText;
     int m_errorCode = 0;
+    QString m_readPath;
+    StorageFailure m_readFailure;
     bool m_refusedForeignFile = false;
     // The content hash of the last file this serializer wrote.
     QByteArray m_writtenHash;

@@ -57,6 +57,18 @@ SettingsProvider *settings()
 // only by the editor, inside its data folder: a link there came from a copied or unpacked folder
 // and would take saves, caches and copies wherever it points. A moved data folder or root is a
 // link above these folders and stays supported.
+// Each on a line of its own, numbered, the first ten only.
+QString unreadableListText(const QStringList &entries)
+{
+    QString text;
+    const int shown = qMin(entries.size(), 10);
+    for (int i = 0; i < shown; ++i)
+        text += QStringLiteral("\n%1. %2").arg(QString::number(i + 1), entries.at(i));
+    if (entries.size() > shown)
+        text += QStringLiteral("\n...");
+    return text;
+}
+
 QString ownFolder(const QString &path)
 {
     if (path.isEmpty() || !ensureDir(path) || !ProjectFileAccess::isRealFolder(path))
@@ -107,6 +119,7 @@ void DocumentsStorage::reload()
     QSet<QString> seen;
     for (Document *document : qAsConst(m_documents))
         seen.insert(document->uuid());
+    m_unreadable.clear();
 
     for (const QString &root : roots()) {
         const QDir dir(root);
@@ -127,12 +140,16 @@ void DocumentsStorage::reload()
                 continue;
             }
             const QString file = root + QLatin1Char('/') + name + QLatin1Char('/') + ProjectFileName;
-            if (!QFileInfo(file).isFile())
+            const QFileInfo fileInfo(file);
+            if (!fileInfo.exists() && !fileInfo.isSymLink())
                 continue;
             DocumentSerializer serializer;
             Document *document = serializer.loadMeta(file, this);
-            if (!document)
+            if (!document) {
+                // Left where it is: the user learns which project it is and why it cannot be read.
+                noteUnreadable(serializer.readFailure());
                 continue;
+            }
             // A project listed under an identity that cannot name a folder could neither be saved
             // nor removed safely; and a uuid seen in an earlier root is the same project again.
             const QString uuid = document->uuid();
@@ -289,8 +306,10 @@ void DocumentsStorage::tellSaveFailure(Document *document)
                                         QString(), 7);
 }
 
-bool DocumentsStorage::loadDocument(Document *document)
+bool DocumentsStorage::loadDocument(Document *document, StorageFailure *failure)
 {
+    if (failure)
+        *failure = StorageFailure();
     if (!document)
         return false;
     // Nothing is left to read (a new project, one still open): a second read would only take the
@@ -298,10 +317,46 @@ bool DocumentsStorage::loadDocument(Document *document)
     if (document->libraryLoaded() && document->timelineLoaded())
         return true;
     DocumentSerializer serializer;
-    const bool loaded = serializer.load(document, documentFilePath(document));
+    const QString path = documentFilePath(document);
+    const bool loaded = serializer.load(document, path);
     if (loaded && serializer.skippedClipCount() > 0)
         tellAboutSkippedClips(document, serializer.skippedClipCount());
+    if (!loaded && failure) {
+        *failure = serializer.readFailure();
+        // A file that could not even be opened leaves no reason of the reader's own.
+        if (!failure->failed())
+            *failure = StorageFailure::system(StorageFailure::ReadProject, path, EIO);
+    }
     return loaded;
+}
+
+void DocumentsStorage::noteUnreadable(const StorageFailure &failure)
+{
+    for (const StorageFailure &known : qAsConst(m_unreadable)) {
+        if (known.path() == failure.path())
+            return;
+    }
+    m_unreadable.append(failure);
+}
+
+void DocumentsStorage::tellAboutUnreadableProjects()
+{
+    QStringList entries;
+    for (const StorageFailure &failure : qAsConst(m_unreadable)) {
+        const QString folder = QFileInfo(failure.path()).path();
+        if (m_toldUnreadable.contains(folder))
+            continue;
+        m_toldUnreadable.insert(folder);
+        entries.append(QStringLiteral("«%1» (%2)").arg(QDir::toNativeSeparators(folder), failure.reasonText()));
+    }
+    if (entries.isEmpty())
+        return;
+    const QString text =
+        entries.size() == 1
+            ? QStringLiteral("Не удалось прочитать проект из папки %1. Папка оставлена как есть.").arg(entries.first())
+            : QStringLiteral("Не удалось прочитать проекты из папок (они оставлены как есть):%1")
+                  .arg(unreadableListText(entries));
+    CSystemTools::instance().messageBox(text, QString(), CSystemTools::ErrorIcon);
 }
 
 void DocumentsStorage::tellAboutSkippedClips(Document *document, int skipped)
@@ -317,7 +372,7 @@ void DocumentsStorage::tellAboutSkippedClips(Document *document, int skipped)
     CSystemTools::instance().messageBox(
         QStringLiteral("Не удалось восстановить сцены проекта «%1» (%2): их файлов нет в библиотеке проекта.")
             .arg(document->title(), QString::number(skipped)),
-        QString(), 7);
+        QString(), CSystemTools::ErrorIcon);
 }
 
 void DocumentsStorage::unloadDocument(Document *document)

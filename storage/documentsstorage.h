@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "storage/storagefailure.h"
 
 #include <QHash>
 #include <QList>
@@ -84,8 +85,9 @@ public:
     QString saveErrorText() const { return m_saveError; }
     // Tells the user that the project could not be saved, and why (the last failure).
     void tellSaveFailure(Document *document);
-    // Reads the library and the timeline; may run on a worker thread.
-    bool loadDocument(Document *document);
+    // Reads the library and the timeline; may run on a worker thread. failure (when given) takes why
+    // the project could not be read.
+    bool loadDocument(Document *document, StorageFailure *failure = nullptr);
     void unloadDocument(Document *document);
     // Starts a copy of the project with its own identity and a "– Копия" title, made on a worker;
     // false when none was started: no such project, a copy of it is being made already, or its latest
@@ -111,17 +113,27 @@ public:
     QString previewCacheDir(Document *document);
     QString imageCacheDir(Document *document);
 
-    // Bytes of the files each ExportDocumentMode packs (keys 0 and 1).
+    // Bytes of the package each ExportDocumentMode writes (keys 0 and 1): the media files, the project
+    // file and the package's own headers, so that a size the export dialog finds room for fits.
     QMap<int, qint64> exportSizes(Document *document);
     // Free bytes for the user on the volume of the path's folder.
     static qint64 bytesAvailable(const QString &path);
-    // Writes a project package and tells the user how it went.
-    void exportDocument(Document *document, const QString &path, ExportDocumentMode mode);
+    // Writes a project package and tells the user how it went: what failed and the system's reason,
+    // or nothing after a cancel. A package of that name is replaced only by one written whole; after
+    // a failure or a cancel it is left byte for byte as it was. Returns what failed.
+    StorageFailure exportDocument(Document *document, const QString &path, ExportDocumentMode mode);
     // Reads a project package into a new listed project whose media files are copied into
     // targetFolder; null when the package could not be read (the user was told, unless they cancelled).
     // targetMadeForIt: the folder was made for this import, and goes again when an import cut short
     // (the editor killed) leaves it empty.
     Document *importDocument(const QString &path, const QString &targetFolder, bool targetMadeForIt = false);
+
+    // Project folders the last scans found but could not read (a cut, empty or damaged project file):
+    // each is left where it is, never deleted, and told about once a run.
+    QList<StorageFailure> unreadableProjects() const { return m_unreadable; }
+    // Tells the user which projects could not be read and why, those not told yet in this run; nothing
+    // when there are none.
+    void tellAboutUnreadableProjects();
 
 Q_SIGNALS:
     void storageChanged(const DocumentsList &docs);
@@ -158,14 +170,19 @@ private:
     // file and folder of it is written through to the disk; 0, or the system's reason with the folder
     // left hidden.
     static int publishWrittenFolder(const QString &uuid);
-    // Takes back what a failed import of this uuid wrote: its media files in targetFolder (and the
-    // folder itself when that leaves it empty) and its hidden project folder.
-    static void discardImport(const QString &uuid, const QString &targetFolder);
+    // Takes back what a failed import of this uuid wrote: its media files in the folder the user chose
+    // (and that folder only when it was made for the import and is left empty; a folder the user had
+    // is never removed) and its hidden project folder.
+    static void discardImport(const QString &uuid);
     // Runs while a package job works on the pool: keeps the interface alive, shows the progress
     // window after half a second and forwards a cancel to the package.
-    JobWait waitForJob(const QFuture<bool> &job, ProjectPackage &package, const QString &title,
+    JobWait waitForJob(const QFuture<StorageFailure> &job, ProjectPackage &package, const QString &title,
                        const std::function<qint64()> &total);
     void tellAboutSkippedClips(Document *document, int skipped);
+    // The file work of exportDocument, without telling the user.
+    StorageFailure writePackage(Document *document, const QString &path, ExportDocumentMode mode);
+    // Notes a project folder the scan could not read (once, however often it is scanned).
+    void noteUnreadable(const StorageFailure &failure);
     // The project's file under the current root, ready for a save: its folder made, and a project
     // still living in an older root copied there first. Empty, with m_saveError set, when not.
     QString prepareSavePath(Document *document);
@@ -194,6 +211,8 @@ private:
     // The folder each listed project was read from, for removal (its name need not be the uuid).
     QHash<const Document *, RootChild> m_readFrom;
     QString m_saveError;
+    QList<StorageFailure> m_unreadable;
+    QSet<QString> m_toldUnreadable;
     // Projects whose missing scenes the user was told about in this run.
     QMutex m_reportedMutex;
     QSet<QString> m_reported;

@@ -37,10 +37,9 @@ const int progressDelayMs = 500;
 // How often the shown window takes the package's progress and passes a cancel on.
 const int progressRefreshMs = 50;
 
-QString exportFailedText()
+QString exportFailedText(const StorageFailure &failure)
 {
-    return QStringLiteral("Не удалось экспортировать файл проекта. Пожалуйста, проверьте наличие свободного места "
-                          "на диске.");
+    return QStringLiteral("Не удалось экспортировать файл проекта: %1.").arg(failure.text());
 }
 
 QString importFailedText()
@@ -48,24 +47,17 @@ QString importFailedText()
     return QStringLiteral("Не удалось загрузить проект: неверный формат файла или он повреждён.");
 }
 
-// The package reads, but a media file of it could not be written into the folder the user chose.
-QString mediaNotCopiedText(const QString &folder, int error)
+// Why an import failed, for the user: a file that is no package at all keeps the plain words.
+QString importFailedText(const StorageFailure &failure)
 {
-    return QStringLiteral("Не удалось загрузить проект: не удалось скопировать его файлы в папку «%1» (%2).")
-        .arg(QDir::toNativeSeparators(folder), SystemError::text(error));
+    if (failure.step() == StorageFailure::NotAPackage)
+        return importFailedText();
+    return QStringLiteral("Не удалось загрузить проект: %1.").arg(failure.text());
 }
 
-// The package was read, but the project could not be written into the projects folder.
-QString importNotWrittenText(int error)
+void tellFailure(const QString &text)
 {
-    const QString reason = error != 0 ? SystemError::text(error) : QStringLiteral("ошибка записи на диск");
-    return QStringLiteral("Не удалось загрузить проект: его не удалось записать в папку проектов (%1).").arg(reason);
-}
-
-void removeFileIfExists(const QString &path)
-{
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        QFile::remove(path);
+    CSystemTools::instance().messageBox(text, QString(), CSystemTools::ErrorIcon);
 }
 
 } // namespace
@@ -80,21 +72,23 @@ QMap<int, qint64> DocumentsStorage::exportSizes(Document *document)
         loadDocument(document);
     // Counted with the export's own selection, so that the free-space check weighs exactly what the
     // package will carry (the program's own resources are never packed).
+    const qint64 projectFileBytes = QFileInfo(documentFilePath(document)).size();
     for (const int mode : {ExportWholeLibrary, ExportTimelineFiles})
-        sizes.insert(mode, ProjectExportJob::totalSize(ProjectExportJob::selectEntries(document, mode)));
+        sizes.insert(mode,
+                     ProjectExportJob::packageSize(projectFileBytes, ProjectExportJob::selectEntries(document, mode)));
     if (loadForSizes)
         unloadDocument(document);
     return sizes;
 }
 
-DocumentsStorage::JobWait DocumentsStorage::waitForJob(const QFuture<bool> &job, ProjectPackage &package,
+DocumentsStorage::JobWait DocumentsStorage::waitForJob(const QFuture<StorageFailure> &job, ProjectPackage &package,
                                                        const QString &title, const std::function<qint64()> &total)
 {
     JobWait wait;
     IProgressWindow *dialog = IProgressWindow::instance();
     // The loop below sleeps in the event loop: the job's end (the watcher's event), the window's
     // moment and its refreshes wake it.
-    QFutureWatcher<bool> watcher;
+    QFutureWatcher<StorageFailure> watcher;
     watcher.setFuture(job);
     QTimer progressDue;
     progressDue.setSingleShot(true);
@@ -131,23 +125,43 @@ DocumentsStorage::JobWait DocumentsStorage::waitForJob(const QFuture<bool> &job,
     return wait;
 }
 
-void DocumentsStorage::exportDocument(Document *document, const QString &path, ExportDocumentMode mode)
+StorageFailure DocumentsStorage::exportDocument(Document *document, const QString &path, ExportDocumentMode mode)
 {
-    if (!document || !QFileInfo(documentFilePath(document)).isFile())
-        return;
+    const StorageFailure failure = writePackage(document, path, mode);
+    if (failure.isCancelled())
+        return failure;
+    if (failure.failed()) {
+        tellFailure(exportFailedText(failure));
+        return failure;
+    }
+    const int button =
+        CSystemTools::instance().messageBox(QStringLiteral("Ваш проект был успешно экспортирован!"), QString(), 8,
+                                            QStringLiteral("ОК"), QStringLiteral("Открыть папку"));
+    if (button == 2)
+        CSystemTools::instance().showInExplorer(path);
+    return failure;
+}
+
+StorageFailure DocumentsStorage::writePackage(Document *document, const QString &path, ExportDocumentMode mode)
+{
+    if (!document)
+        return StorageFailure::system(StorageFailure::ReadProject, QString(), ENOENT);
+    const QString knownFile = documentFilePath(document);
+    if (!QFileInfo(knownFile).isFile())
+        return StorageFailure::system(StorageFailure::ReadProject, knownFile, ENOENT);
 
     IDocumentHost *application = IDocumentHost::instance();
     const bool current = isCurrent(document);
     if (current) {
         // The package must hold what the user sees; a project that cannot be saved is not exported
         // from an older state of its file.
-        if (!saveDocument(document)) {
-            CSystemTools::instance().messageBox(exportFailedText(), QString(), 7);
-            return;
-        }
+        if (!saveDocument(document))
+            return StorageFailure::reason(StorageFailure::SaveProject, documentFilePath(document), saveErrorText());
         application->setAutosaveSuspended(true);
-    } else if (!loadDocument(document)) {
-        return;
+    } else {
+        StorageFailure loadFailure;
+        if (!loadDocument(document, &loadFailure))
+            return loadFailure;
     }
     // Taken after the save, which moves a project read from an older root into the current one.
     const QString projectFile = documentFilePath(document);
@@ -156,7 +170,8 @@ void DocumentsStorage::exportDocument(Document *document, const QString &path, E
     const qint64 total = ProjectExportJob::totalSize(entries);
     auto package = std::make_shared<ProjectPackage>();
     auto job = std::make_shared<ProjectExportJob>(package, path, projectFile, entries);
-    const QFuture<bool> future = QtConcurrent::run(QThreadPool::globalInstance(), [job] { return job->run(); });
+    const QFuture<StorageFailure> future =
+        QtConcurrent::run(QThreadPool::globalInstance(), [job] { return job->run(); });
     const JobWait wait = waitForJob(future, *package, QStringLiteral("Экспорт проекта…"), [total] { return total; });
 
     if (current)
@@ -164,20 +179,12 @@ void DocumentsStorage::exportDocument(Document *document, const QString &path, E
     else
         unloadDocument(document);
 
-    if (wait.shown && wait.canceled) {
-        removeFileIfExists(path);
-        return;
-    }
-    if (future.result()) {
-        const int button =
-            CSystemTools::instance().messageBox(QStringLiteral("Ваш проект был успешно экспортирован!"), QString(), 8,
-                                                QStringLiteral("ОК"), QStringLiteral("Открыть папку"));
-        if (button == 2)
-            CSystemTools::instance().showInExplorer(path);
-        return;
-    }
-    CSystemTools::instance().messageBox(exportFailedText(), QString(), 7);
-    removeFileIfExists(path);
+    // The job never puts a package it did not write whole in place of one of that name, so neither
+    // a cancel nor a failure touches what the user already has under it.
+    const StorageFailure failure = future.result();
+    if (wait.shown && wait.canceled && failure.failed())
+        return StorageFailure::cancelled();
+    return failure;
 }
 
 Document *DocumentsStorage::importDocument(const QString &path, const QString &targetFolder, bool targetMadeForIt)
@@ -192,26 +199,27 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     const int journalError =
         ensureDir(writing) ? journal.begin(targetFolder, targetMadeForIt) : (errno != 0 ? errno : EIO);
     if (journalError != 0) {
-        CSystemTools::instance().messageBox(importNotWrittenText(journalError), QString(), 7);
+        tellFailure(importFailedText(StorageFailure::system(StorageFailure::WriteProject, writing, journalError)));
         removeRootChild(storageRoot(), writingName(uuid));
         return nullptr;
     }
 
     auto package = std::make_shared<ProjectPackage>();
     auto job = std::make_shared<ProjectImportJob>(package, path, targetFolder, uuid, thread());
-    const QFuture<bool> future = QtConcurrent::run(QThreadPool::globalInstance(), [job] { return job->run(); });
+    const QFuture<StorageFailure> future =
+        QtConcurrent::run(QThreadPool::globalInstance(), [job] { return job->run(); });
     const JobWait wait =
         waitForJob(future, *package, QStringLiteral("Импорт проекта…"), [job] { return job->total(); });
 
     Document *document = job->document();
-    if (!document || !future.result()) {
-        if (!(wait.shown && wait.canceled)) {
-            // A package read whole whose files did not fit is no damaged package.
-            const QString text =
-                job->writeError() != 0 ? mediaNotCopiedText(targetFolder, job->writeError()) : importFailedText();
-            CSystemTools::instance().messageBox(text, QString(), 7);
+    const StorageFailure jobFailure = future.result();
+    if (!document || jobFailure.failed()) {
+        const bool cancelled = jobFailure.isCancelled() || (wait.shown && wait.canceled);
+        if (!cancelled) {
+            tellFailure(importFailedText(
+                jobFailure.failed() ? jobFailure : StorageFailure::system(StorageFailure::NotAPackage, path, 0)));
         }
-        discardImport(uuid, targetFolder);
+        discardImport(uuid);
         delete document;
         return nullptr;
     }
@@ -230,21 +238,27 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     const QString fileName = QStringLiteral("/document.json");
     const QVector<ImportJournal::PlacedFile> placed = job->placedFiles();
     DocumentSerializer writer;
-    QString failure;
+    const auto notWritten = [&writing](int error) {
+        return StorageFailure::system(StorageFailure::WriteProject, writing, error != 0 ? error : EIO);
+    };
+    const auto notCopied = [&targetFolder](int error) {
+        return StorageFailure::system(StorageFailure::CopyMedia, targetFolder, error != 0 ? error : EIO);
+    };
+    StorageFailure failure;
     int error = 0;
     if (!writer.save(document, writing + fileName))
-        failure = importNotWrittenText(writer.errorCode());
+        failure = notWritten(writer.errorCode());
     else if ((error = journal.recordPlaced(placed)) != 0)
-        failure = importNotWrittenText(error);
+        failure = notWritten(error);
     else if ((error = ImportJournal::giveNames(placed)) != 0)
-        failure = mediaNotCopiedText(targetFolder, error);
+        failure = notCopied(error);
     else if (!flushFolder(targetFolder))
-        failure = mediaNotCopiedText(targetFolder, errno != 0 ? errno : EIO);
+        failure = notCopied(errno);
     else if ((error = publishWrittenFolder(uuid)) != 0)
-        failure = importNotWrittenText(error);
-    if (!failure.isEmpty()) {
-        CSystemTools::instance().messageBox(failure, QString(), 7);
-        discardImport(uuid, targetFolder);
+        failure = notWritten(error);
+    if (failure.failed()) {
+        tellFailure(importFailedText(failure));
+        discardImport(uuid);
         delete document;
         return nullptr;
     }
@@ -258,9 +272,8 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     if (job->skippedClipCount() > 0)
         tellAboutSkippedClips(document, job->skippedClipCount());
     if (!job->errors().isEmpty())
-        CSystemTools::instance().messageBox(
-            QStringLiteral("Не удалось открыть следующие документы:\n%1").arg(ProjectTransfer::listText(job->errors())),
-            QString(), 7);
+        tellFailure(QStringLiteral("Не удалось открыть следующие документы:\n%1")
+                        .arg(ProjectTransfer::listText(job->errors())));
     if (!job->warnings().isEmpty())
         CSystemTools::instance().messageBox(QStringLiteral("Файлы были добавлены со следующими ограничениями:\n%1")
                                                 .arg(ProjectTransfer::listText(job->warnings())),
@@ -268,10 +281,10 @@ Document *DocumentsStorage::importDocument(const QString &path, const QString &t
     return document;
 }
 
-void DocumentsStorage::discardImport(const QString &uuid, const QString &targetFolder)
+void DocumentsStorage::discardImport(const QString &uuid)
 {
+    // The journal knows whether the import made the folder: only then does it go, and only empty. A
+    // folder the user chose as it was (an empty one, the Desktop) stays.
     ImportJournal::undo(storageRoot() + QLatin1Char('/') + writingName(uuid), uuid);
     removeRootChild(storageRoot(), writingName(uuid));
-    // rmdir removes only an empty folder, hidden entries included.
-    QDir().rmdir(targetFolder);
 }

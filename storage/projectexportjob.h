@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/storagefailure.h"
+
 #include <QString>
 #include <QVector>
 
@@ -24,13 +26,19 @@ public:
     // The library's media files an export mode packs (0 the whole library, 1 what the timeline
     // uses), never the program's own resources. Reads the library model: GUI thread.
     static QVector<Entry> selectEntries(Document *document, int mode);
+    // The bytes of the media files alone: the progress divisor.
     static qint64 totalSize(const QVector<Entry> &entries);
+    // The bytes the whole package takes on the disk: the tag, the project file and every media file,
+    // each behind its header. A package replacing an older one is written whole beside it first, so
+    // this is what the free space must hold.
+    static qint64 packageSize(qint64 projectFileBytes, const QVector<Entry> &entries);
 
     ProjectExportJob(std::shared_ptr<ProjectPackage> package, const QString &targetPath, const QString &projectFilePath,
                      const QVector<Entry> &entries);
 
-    // Worker thread. False when the package could not be written whole (or was cancelled).
-    bool run();
+    // Worker thread. The package takes its name only when it was written whole; otherwise a file of
+    // that name is left as it was, and the result says what failed (Cancelled after a cancel).
+    StorageFailure run();
 
 private:
     std::shared_ptr<ProjectPackage> m_package;

@@ -18,20 +18,26 @@ bool lstatPath(const QString &path, struct stat &status)
 
 } // namespace
 
-bool ProjectFileAccess::openRegularFile(const QString &path, qint64 maxBytes, QFile &file, QString &error)
+bool ProjectFileAccess::openRegularFile(const QString &path, qint64 maxBytes, QFile &file, QString &error,
+                                        int *errorCode)
 {
+    int unused = 0;
+    int &code = errorCode ? *errorCode : unused;
+    code = 0;
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so that opening a pipe with no writer returns at once; a link is refused by the
     // open itself rather than by a check that could race with it.
     const int descriptor =
         native.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
-        error = systemErrorText(errno);
+        code = native.isEmpty() ? ENOENT : errno;
+        error = systemErrorText(code);
         return false;
     }
     struct stat status = {};
     if (::fstat(descriptor, &status) != 0) {
-        error = systemErrorText(errno);
+        code = errno;
+        error = systemErrorText(code);
         ::close(descriptor);
         return false;
     }
@@ -41,6 +47,7 @@ bool ProjectFileAccess::openRegularFile(const QString &path, qint64 maxBytes, QF
         return false;
     }
     if (status.st_size > maxBytes) {
+        code = EFBIG;
         error = QStringLiteral("File too large");
         ::close(descriptor);
         return false;

@@ -17,7 +17,10 @@ public:
     // open never blocks); error then says why.
     static bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes, QString &error);
     // Opens a regular file of at most maxBytes for reading, on the same terms; file must be closed.
-    static bool openRegularFile(const QString &path, qint64 maxBytes, QFile &file, QString &error);
+    // errorCode (when given) takes the system's reason: the errno of the open, EFBIG for a file over
+    // maxBytes, 0 for an entry that is no regular file.
+    static bool openRegularFile(const QString &path, qint64 maxBytes, QFile &file, QString &error,
+                                int *errorCode = nullptr);
     // True when nothing is at the path, or a regular file that is not a link: the only entries a
     // save may replace.
     static bool isAbsentOrRegularFile(const QString &path);

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+
 namespace {
 
 const QLatin1String CantImportMark(" [can't import]");
@@ -33,30 +35,42 @@ ProjectImportJob::ProjectImportJob(std::shared_ptr<ProjectPackage> package, cons
 {
 }
 
-bool ProjectImportJob::run()
+StorageFailure ProjectImportJob::run()
 {
-    if (!m_package->open(m_packagePath, ProjectPackage::ReadMode))
-        return false;
+    if (!m_package->open(m_packagePath, ProjectPackage::ReadMode)) {
+        const StorageFailure failure = m_package->lastFailure();
+        m_package->close();
+        return failure;
+    }
     m_total.store(ProjectTransfer::totalEntrySize(*m_package));
     // A package cut short or damaged in a header would import without the media of every later
     // entry: their items would be marked missing or dropped without a word. Such a package is almost
     // always an interrupted transfer the user can repeat, so it is refused whole, as a damaged one.
     if (m_package->walkState() == ProjectPackage::WalkState::Damaged) {
         m_package->close();
-        return false;
+        return damagedPackage();
     }
 
     QByteArray bytes;
     DocumentSerializer reader;
     // The imported project lives beside its original: its clips get identities of their own.
     reader.setRenewUuids(true);
-    if (!ProjectTransfer::readProjectEntry(*m_package, &bytes) || !(m_document = reader.createFromBytes(bytes))) {
+    if (!ProjectTransfer::readProjectEntry(*m_package, &bytes)) {
         m_package->close();
-        return false;
+        return StorageFailure::reason(StorageFailure::ProjectEntry, m_packagePath,
+                                      QStringLiteral("его не удалось прочитать целиком"));
+    }
+    if (!(m_document = reader.createFromBytes(bytes))) {
+        m_package->close();
+        const StorageFailure read = reader.readFailure();
+        if (read.isCancelled())
+            return read;
+        return StorageFailure::reason(StorageFailure::ProjectEntry, m_packagePath,
+                                      read.failed() ? read.reasonText() : QStringLiteral("в нём нет данных проекта"));
     }
     m_skippedClipCount = reader.skippedClipCount();
 
-    const bool copied = copyMedia();
+    const StorageFailure copied = copyMedia();
     m_package->close();
     pruneLibrary();
     markForeignPaths();
@@ -64,15 +78,33 @@ bool ProjectImportJob::run()
     return copied;
 }
 
-bool ProjectImportJob::copyMedia()
+StorageFailure ProjectImportJob::damagedPackage() const
+{
+    return StorageFailure::damagedPackage(m_packagePath);
+}
+
+StorageFailure ProjectImportJob::extractionFailure() const
+{
+    if (m_package->targetWriteError() != 0)
+        return StorageFailure::system(StorageFailure::CopyMedia, m_targetFolder, m_package->targetWriteError());
+    const StorageFailure failure = m_package->lastFailure();
+    return failure.failed() ? failure : StorageFailure::system(StorageFailure::ReadPackage, m_packagePath, EIO);
+}
+
+StorageFailure ProjectImportJob::copyMedia()
 {
     MediaLibraryModel *model = m_document->libraryModel();
     IMediaImporter *importer = IMediaImporter::instance();
     if (!importer)
-        return false;
+        return StorageFailure::reason(StorageFailure::CopyMedia, m_targetFolder,
+                                      QStringLiteral("проверка медиафайлов недоступна"));
     int number = 1;
     while (m_package->nextEntry()) {
         const QString uuid = m_package->entryName();
+        // An entry met before names the same item again: its file is in place already, and a second
+        // copy would be referred to by nothing.
+        if (m_seenEntries.contains(uuid))
+            continue;
         m_seenEntries.insert(uuid);
         const QModelIndex index = model->indexByUuid(uuid);
         if (!index.isValid())
@@ -86,10 +118,8 @@ bool ProjectImportJob::copyMedia()
             ProjectTransfer::createNumberedTarget(m_targetFolder, item.file.filePath(), m_uuid, &number);
         if (target.created) {
             m_placedFiles.append({target.hiddenPath, target.path, target.device, target.inode});
-            if (!m_package->extractEntry(target.hiddenPath)) {
-                m_writeError = m_package->targetWriteError();
-                return false;
-            }
+            if (!m_package->extractEntry(target.hiddenPath))
+                return extractionFailure();
         }
         // A target that could not be made is not copied; the probe of the missing file marks the item.
         MediaLibraryItem probed = newLibraryItem();
@@ -113,7 +143,9 @@ bool ProjectImportJob::copyMedia()
         m_importedPaths.insert(uuid, path);
     }
     // The size walk found the file whole; one changed under us since is refused all the same.
-    return m_package->walkState() == ProjectPackage::WalkState::CleanEnd;
+    if (m_package->walkState() != ProjectPackage::WalkState::CleanEnd)
+        return damagedPackage();
+    return StorageFailure();
 }
 
 void ProjectImportJob::pruneLibrary()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/importjournal.h"
+#include "storage/storagefailure.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,8 +31,9 @@ public:
     ProjectImportJob(std::shared_ptr<ProjectPackage> package, const QString &packagePath, const QString &targetFolder,
                      const QString &uuid, QThread *documentThread);
 
-    // Worker thread. True when every media entry was copied.
-    bool run();
+    // Worker thread. No failure when the project was read and every media entry copied; otherwise
+    // what failed (Cancelled after a cancel).
+    StorageFailure run();
 
     // The data bytes of all entries, known once the package is open: the progress divisor.
     qint64 total() const { return m_total.load(); }
@@ -43,12 +45,12 @@ public:
     QStringList warnings() const { return m_warnings; }
     // After run(): clips of the project left out because their library item is missing.
     int skippedClipCount() const { return m_skippedClipCount; }
-    // After run(): the system's reason (errno) when a media file could not be written into the
-    // target folder (a full disk); 0 when the import did not fail there.
-    int writeError() const { return m_writeError; }
 
 private:
-    bool copyMedia();
+    StorageFailure copyMedia();
+    // What an extraction that failed ran into.
+    StorageFailure extractionFailure() const;
+    StorageFailure damagedPackage() const;
     // Library items of media files that came without an entry go (or move to the removed-items
     // folder while clips use them).
     void pruneLibrary();
@@ -68,7 +70,6 @@ private:
     QStringList m_errors;
     QStringList m_warnings;
     int m_skippedClipCount = 0;
-    int m_writeError = 0;
     // Entry names met in the package, and item uuid -> the path the import gave the item.
     QSet<QString> m_seenEntries;
     QHash<QString, QString> m_importedPaths;

@@ -86,8 +86,10 @@ bool ProjectMetaScanner::scan(QIODevice &device)
     QByteArray block(int(BlockBytes), Qt::Uninitialized);
     for (;;) {
         const qint64 read = device.read(block.data(), BlockBytes);
-        if (read < 0)
+        if (read < 0) {
+            m_problem = Problem::ReadError;
             return false;
+        }
         if (read == 0)
             break;
         const char *bytes = block.constData();
@@ -100,9 +102,14 @@ bool ProjectMetaScanner::scan(QIODevice &device)
                 count -= 3;
             }
         }
-        if (!consume(bytes, count))
+        if (!consume(bytes, count)) {
+            if (m_problem == Problem::None)
+                m_problem = Problem::Malformed;
             return false;
+        }
     }
+    if (!m_done)
+        m_problem = m_expect == Expect::TopStart && m_depth == 0 ? Problem::Empty : Problem::CutShort;
     return m_done;
 }
 
@@ -160,8 +167,10 @@ bool ProjectMetaScanner::consume(const char *bytes, qint64 count)
 
 bool ProjectMetaScanner::open(char byte)
 {
-    if (m_depth >= MaxNestingDepth)
+    if (m_depth >= MaxNestingDepth) {
+        m_problem = Problem::TooDeep;
         return false;
+    }
     m_closers.append(byte == '{' ? '}' : ']');
     ++m_depth;
     return true;

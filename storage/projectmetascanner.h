@@ -20,6 +20,9 @@ public:
     // one: Qt's JSON parser, which reads the file when the project is opened, allows no more.
     static constexpr int MaxNestingDepth = 1024;
 
+    // Why a scan answered false.
+    enum class Problem { None, ReadError, Empty, CutShort, TooDeep, Malformed };
+
     explicit ProjectMetaScanner(const QByteArray &memberName);
 
     // True when the device holds one object or array, its brackets matched and nested no deeper
@@ -31,6 +34,7 @@ public:
     // What the whole value was, once scan() answered true.
     bool topIsObject() const { return m_topIsObject; }
     bool topIsEmpty() const { return !m_sawMember; }
+    Problem problem() const { return m_problem; }
 
 private:
     enum class Expect { TopStart, KeyOrEnd, Key, Colon, Value, CommaOrEnd };
@@ -47,6 +51,7 @@ private:
     void finishMember();
 
     QByteArray m_memberName;
+    Problem m_problem = Problem::None;
     QByteArray m_memberText;
     bool m_hasMember = false;
 

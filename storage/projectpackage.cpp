@@ -61,7 +61,8 @@ ProjectPackage::ProjectPackage() = default;
 
 ProjectPackage::~ProjectPackage()
 {
-    close();
+    // A package being written that nobody closed was not finished.
+    discard();
 }
 
 bool ProjectPackage::open(const QString &path, int mode)
@@ -79,16 +80,45 @@ bool ProjectPackage::open(const QString &path, int mode)
     m_dataStart = -1;
     m_walkState = WalkState::InEntries;
 
+    m_path = path;
+    m_writePos = 0;
+    m_failure = StorageFailure();
+
     if (mode == WriteMode) {
+        // A folder of that name would only be refused with a reason of Qt's own.
+        if (QFileInfo(path).isDir()) {
+            m_failure = StorageFailure::system(StorageFailure::CreatePackage, path, EISDIR);
+            return false;
+        }
         // Written beside the target and renamed into place by close(), so an interrupted export
-        // never leaves a half package under the user's chosen name.
+        // never leaves a half package under the user's chosen name, nor harms a package of that name.
         m_device = std::make_unique<QSaveFile>(path);
-        return m_device->open(QIODevice::WriteOnly) && m_device->seek(0);
+        errno = 0;
+        if (m_device->open(QIODevice::WriteOnly))
+            return true;
+        const int error = errno != 0 ? errno : EIO;
+        const QString folder = QFileInfo(path).absolutePath();
+        m_failure = QFileInfo(folder).isDir()
+                        ? StorageFailure::system(StorageFailure::CreatePackage, path, error)
+                        : StorageFailure::system(StorageFailure::MissingTargetFolder, folder, error);
+        return false;
     }
     m_device = std::make_unique<QFile>(path);
-    if (!m_device->open(QIODevice::ReadOnly) || !m_device->seek(0))
+    errno = 0;
+    if (!m_device->open(QIODevice::ReadOnly)) {
+        m_failure = StorageFailure::system(StorageFailure::OpenPackage, path, errno != 0 ? errno : EIO);
         return false;
-    return readTag() && readEntryHeader();
+    }
+    if (!m_device->seek(0) || !readTag()) {
+        m_failure = StorageFailure::system(StorageFailure::NotAPackage, path, 0);
+        return false;
+    }
+    // A package's tag with no whole first entry after it: a package cut short.
+    if (!readEntryHeader()) {
+        m_failure = StorageFailure::damagedPackage(path);
+        return false;
+    }
+    return true;
 }
 
 bool ProjectPackage::close()
@@ -96,12 +126,23 @@ bool ProjectPackage::close()
     if (!m_device)
         return true;
     bool ok = true;
-    if (auto *saveFile = qobject_cast<QSaveFile *>(m_device.get()))
+    if (auto *saveFile = qobject_cast<QSaveFile *>(m_device.get())) {
+        errno = 0;
         ok = saveFile->commit();
-    else
+        if (!ok)
+            m_failure = StorageFailure::system(StorageFailure::ReplacePackage, m_path, errno != 0 ? errno : EIO);
+    } else {
         m_device->close();
+    }
     m_device.reset();
     return ok;
+}
+
+void ProjectPackage::discard()
+{
+    if (auto *saveFile = qobject_cast<QSaveFile *>(m_device.get()))
+        saveFile->cancelWriting();
+    close();
 }
 
 bool ProjectPackage::readTag()
@@ -218,13 +259,16 @@ bool ProjectPackage::extractEntry(const QString &targetPath)
     const std::unique_ptr<char[]> block = newBlock();
     if (!block)
         failed = true;
+    m_failure = StorageFailure();
     while (!failed && remaining > 0) {
         if (takeCancel()) {
+            m_failure = StorageFailure::cancelled();
             failed = true;
             break;
         }
         const qint64 got = m_device->read(block.get(), qMin(remaining, blockSize));
         if (got <= 0) {
+            m_failure = StorageFailure::system(StorageFailure::ReadPackage, m_path, EIO);
             failed = true;
             break;
         }
@@ -256,9 +300,12 @@ bool ProjectPackage::addFile(const QString &sourcePath, const QString &entryName
 {
     if (!m_device || m_mode != WriteMode)
         return false;
+    m_failure = StorageFailure();
     const QFileInfo info(sourcePath);
-    if (!info.exists() || !info.isFile())
+    if (!info.exists() || !info.isFile()) {
+        m_failure = StorageFailure::system(StorageFailure::ReadMedia, sourcePath, info.exists() ? EISDIR : ENOENT);
         return false;
+    }
 
     const qint64 size = info.size();
     QByteArray header;
@@ -270,60 +317,96 @@ bool ProjectPackage::addFile(const QString &sourcePath, const QString &entryName
     header.append('\0');
     header.append(xorOf(header.constData(), header.size()));
     // Never write a header that our own reader would refuse.
-    if (static_cast<quint32>(header.size()) > maxHeaderLength)
+    if (static_cast<quint32>(header.size()) > maxHeaderLength) {
+        m_failure = StorageFailure::system(StorageFailure::WritePackage, m_path, ENAMETOOLONG);
         return false;
+    }
 
     char marker[8];
     qToLittleEndian<quint64>((entryMarker << 32) | static_cast<quint32>(header.size()), marker);
 
-    const qint64 entryStart = m_device->pos();
+    const qint64 entryStart = m_writePos;
     if (entryStart == 0) {
         const char zeroWord[8] = {};
-        if (m_device->write(packageTag, 8) != 8 || m_device->write(zeroWord, 8) != 8)
-            return rollBack(entryStart);
+        if (!writeBytes(packageTag, 8) || !writeBytes(zeroWord, 8))
+            return rollBack(entryStart, m_failure);
     }
-    if (m_device->write(marker, 8) != 8 || m_device->write(header) != header.size())
-        return rollBack(entryStart);
+    if (!writeBytes(marker, 8) || !writeBytes(header.constData(), header.size()))
+        return rollBack(entryStart, m_failure);
     if (!copySource(sourcePath, size))
-        return rollBack(entryStart);
+        return rollBack(entryStart, m_failure);
+    return true;
+}
+
+bool ProjectPackage::writeBytes(const char *bytes, qint64 count)
+{
+    const int error =
+        SystemError::writeAllAt(m_device->handle(), QByteArray::fromRawData(bytes, int(count)), m_writePos);
+    if (error != 0) {
+        m_failure = StorageFailure::system(StorageFailure::WritePackage, m_path, error);
+        return false;
+    }
+    m_writePos += count;
     return true;
 }
 
 bool ProjectPackage::copySource(const QString &sourcePath, qint64 size)
 {
     QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly))
+    errno = 0;
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        m_failure = StorageFailure::system(StorageFailure::ReadMedia, sourcePath, errno != 0 ? errno : EIO);
         return false;
+    }
     const std::unique_ptr<char[]> block = newBlock();
-    if (!block)
+    if (!block) {
+        m_failure = StorageFailure::system(StorageFailure::WritePackage, m_path, ENOMEM);
         return false;
+    }
     // The header already promised `size` bytes. A file that grows or shrinks meanwhile (a
     // recording still running, an editor saving) would make the reader misplace every later
     // entry, so any difference fails the entry.
     qint64 copied = 0;
     for (;;) {
-        if (takeCancel())
+        if (takeCancel()) {
+            m_failure = StorageFailure::cancelled();
             return false;
-        const qint64 got = source.read(block.get(), blockSize);
+        }
+        // Read by the descriptor: QFile keeps no errno of a failed read.
+        const ssize_t got = ::read(source.handle(), block.get(), size_t(blockSize));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            m_failure = StorageFailure::system(StorageFailure::ReadMedia, sourcePath, errno);
+            return false;
+        }
         if (got == 0)
             break;
-        if (got < 0 || got > size - copied)
+        if (got > size - copied) {
+            m_failure = StorageFailure::system(StorageFailure::MediaChanged, sourcePath, 0);
             return false;
-        if (m_device->write(block.get(), got) != got)
+        }
+        if (!writeBytes(block.get(), got))
             return false;
         copied += got;
         m_bytesDone.fetch_add(got);
     }
-    return copied == size;
+    if (copied != size) {
+        m_failure = StorageFailure::system(StorageFailure::MediaChanged, sourcePath, 0);
+        return false;
+    }
+    return true;
 }
 
-bool ProjectPackage::rollBack(qint64 entryStart)
+bool ProjectPackage::rollBack(qint64 entryStart, const StorageFailure &failure)
 {
+    m_failure = failure;
     // Cutting back to where the entry began keeps every earlier entry readable. When even that
     // fails, the package must not be committed at all.
-    if (!m_device->resize(entryStart) || !m_device->seek(entryStart)) {
-        if (auto *saveFile = qobject_cast<QSaveFile *>(m_device.get()))
-            saveFile->cancelWriting();
+    if (::ftruncate(m_device->handle(), off_t(entryStart)) == 0) {
+        m_writePos = entryStart;
+    } else if (auto *saveFile = qobject_cast<QSaveFile *>(m_device.get())) {
+        saveFile->cancelWriting();
     }
     return false;
 }

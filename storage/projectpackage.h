@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/storagefailure.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -41,11 +43,17 @@ public:
     ProjectPackage &operator=(const ProjectPackage &) = delete;
 
     bool open(const QString &path, int mode);
-    // Closes the device. A package being written is committed into place only here; false when
-    // that final write fails (nothing to do counts as success).
+    // Closes the device. A package being written is committed into place only here, replacing the
+    // file of that name; false when that final write fails (nothing to do counts as success).
     bool close();
+    // Closes a package being written without committing it: a file of that name stays as it was.
+    // A package that is not whole must go this way, never through close().
+    void discard();
 
     bool addFile(const QString &sourcePath, const QString &entryName);
+    // Why the last open, addFile or close of a package being written failed, or why the last open
+    // for reading did; no failure after one that worked.
+    StorageFailure lastFailure() const { return m_failure; }
 
     bool readFirstEntry();
     bool nextEntry();
@@ -69,7 +77,10 @@ private:
     bool readTag();
     // Clears the cancel flag when it is set; true when it was set.
     bool takeCancel();
-    bool rollBack(qint64 entryStart);
+    // Cuts a package being written back to where the failed entry began; always false.
+    bool rollBack(qint64 entryStart, const StorageFailure &failure);
+    // Writes at the end of a package being written; false with the failure noted.
+    bool writeBytes(const char *bytes, qint64 count);
     bool copySource(const QString &sourcePath, qint64 size);
 
     std::atomic<int> m_cancelFlag{0};
@@ -77,6 +88,11 @@ private:
 
     std::unique_ptr<QFileDevice> m_device;
     int m_mode = ReadMode;
+    QString m_path;
+    // Writing goes past Qt's buffer straight to the descriptor, which keeps the system's reason of a
+    // failed write; this is the end of what was written.
+    qint64 m_writePos = 0;
+    StorageFailure m_failure;
 
     QDateTime m_entryModified;
     QDateTime m_entryCreated;

@@ -49,9 +49,36 @@ QString storedFileName(const QString &storedPath)
     return storedPath.mid(slash + 1);
 }
 
+QString fitFileName(const QString &prefix, const QString &name, int maxBytes)
+{
+    if ((prefix + name).toUtf8().size() <= maxBytes)
+        return prefix + name;
+    // The suffix tells a picture from a film: it stays, unless it is no real suffix (too long to be one).
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    QString suffix = dot > 0 ? name.mid(dot) : QString();
+    if (suffix.toUtf8().size() > 32)
+        suffix.clear();
+    QString base = suffix.isEmpty() ? name : name.left(dot);
+    const int room = maxBytes - (prefix + suffix).toUtf8().size();
+    // Whole characters only: a surrogate pair, and so a UTF-8 sequence, is never cut in two.
+    int bytes = 0;
+    int kept = 0;
+    while (kept < base.size()) {
+        const int length = base.at(kept).isHighSurrogate() && kept + 1 < base.size() ? 2 : 1;
+        const int characterBytes = base.mid(kept, length).toUtf8().size();
+        if (bytes + characterBytes > room)
+            break;
+        bytes += characterBytes;
+        kept += length;
+    }
+    base.truncate(kept);
+    return prefix + base + suffix;
+}
+
 QString numberedName(int n, const QString &storedPath)
 {
-    return QStringLiteral("%1 %2").arg(QStringLiteral("%1").arg(n, 5, 10, QChar('0')), storedFileName(storedPath));
+    const QString prefix = QStringLiteral("%1 ").arg(n, 5, 10, QChar('0'));
+    return fitFileName(prefix, storedFileName(storedPath), maxFileNameBytes);
 }
 
 NumberedTarget createNumberedTarget(const QString &folder, const QString &storedPath, const QString &uuid, int *n)

@@ -35,7 +35,15 @@ bool isExported(int mode, bool isMediaFile, bool usedOnTimeline, const QString &
 // it never carries a folder.
 QString storedFileName(const QString &storedPath);
 
-// "00001 name": n as five zero-padded digits, a space, the file name of the stored path.
+// The longest file name most Linux file systems take, in bytes of its UTF-8 form.
+constexpr int maxFileNameBytes = 255;
+
+// prefix + name, the name shortened as far as needed for the whole to take at most maxBytes in
+// UTF-8: its end is cut before its suffix, which stays, and never inside a character.
+QString fitFileName(const QString &prefix, const QString &name, int maxBytes);
+
+// "00001 name": n as five zero-padded digits, a space, the file name of the stored path, shortened
+// to fit maxFileNameBytes (a name legal on its own may pass the limit once the number is put before it).
 QString numberedName(int n, const QString &storedPath);
 
 struct NumberedTarget

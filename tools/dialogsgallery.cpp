@@ -13,9 +13,12 @@
 #include "app/dialogs/importdocumentdialog.h"
 #include "app/dialogs/settingsdialog.h"
 #include "app/startup/productsettings.h"
+#include "document/document.h"
 #include "document/settingsprovider.h"
 #include "engine/core.h"
+#include "storage/documentsstorage.h"
 #include "uilib/csystemtools.h"
+#include "uilib/windows/cdialogmessage.h"
 #include "widgets/filenamelineedit.h"
 #include "widgets/folderlineedit.h"
 #include "widgets/themeinstaller.h"
@@ -116,6 +119,31 @@ void drawNextFileQuestion(const QString &folder, const QString &name, int &failu
     });
 }
 
+// Draws the next message box once it is up (the work before it turns the event loop too), then
+// closes it.
+void drawNextMessage(const QString &folder, const QString &name, int &failures)
+{
+    auto *poll = new QTimer;
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, folder, name, &failures] {
+        auto *box = qobject_cast<CDialogMessage *>(QApplication::activeModalWidget());
+        if (!box && waited->elapsed() < 10000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (!box) {
+            std::fprintf(stderr, "no message box for %s\n", qPrintable(name));
+            ++failures;
+            return;
+        }
+        failures += writeAtRatios(folder, name, *box);
+        box->done(0);
+    });
+    poll->start(20);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,6 +222,16 @@ int main(int argc, char **argv)
         // As the swatch asks for it: Qt's own dialog at the swatch's colour, its title left to Qt.
         QColorDialog dialog(QColor(0x1e, 0x90, 0xc8));
         failures += writeAtRatios(folder, QStringLiteral("colour-dialog"), dialog);
+    }
+
+    {
+        // A package export into a folder that is gone: the box says so, with the failure picture.
+        DocumentsStorage *storage = app.documentsStorage();
+        Document *project = storage->createDocument();
+        project->setTitle(QStringLiteral("Отпуск на море"));
+        drawNextMessage(folder, QStringLiteral("package-export-failure"), failures);
+        storage->exportDocument(project, home.filePath("Флешка/Отпуск на море.zep"),
+                                DocumentsStorage::ExportTimelineFiles);
     }
 
     {

@@ -1,5 +1,6 @@
 #include "widgets/style.h"
 
+#include "uilib/csystemtools.h"
 #include "uilib/paint/colorfunctions.h"
 
 #include <iterator>
@@ -420,5 +421,13 @@ AnimationParams Style::animationParams(int preset) const
 
 QString Style::iconPath(int role) const
 {
-    return role == 4 ? QStringLiteral(":/svg/cross-12.svg") : Cpalette::iconPath(role);
+    switch (role) {
+    case 4:
+        return QStringLiteral(":/svg/cross-12.svg");
+    case CSystemTools::ErrorIcon:
+        // A box that tells of a failure must not look like a question or a notice.
+        return QStringLiteral(":/svg/message-failure.svg");
+    default:
+        return Cpalette::iconPath(role);
+    }
 }

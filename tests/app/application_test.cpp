@@ -217,9 +217,11 @@ TEST_F(ApplicationProjects, TheStartUpOpensTheLastProjectElseTheNewest)
         {middle->uuid(), middle},
         {QString(), newest},
     };
+    MessageBoxCatcher boxes;
     for (const auto &c : cases) {
         settings->setLastOpenedDocUuid(c.lastOpened);
         app()->openLastDocument();
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("; ").toStdString();
         EXPECT_EQ(app()->currentDocument(), c.expected) << c.lastOpened.toStdString();
         EXPECT_EQ(settings->lastOpenedDocUuid(), c.expected->uuid()) << "the switch remembers it";
     }
@@ -267,9 +269,23 @@ TEST_F(ApplicationProjects, AProjectThatCannotBeReadLeavesThePreviousOneCurrentA
     QObject::disconnect(counting);
     EXPECT_EQ(app()->currentDocument(), good);
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
-                                 "Не удалось открыть проект «Сломанный»: файл проекта повреждён или недоступен.")});
+    // Which file, and what is wrong with it.
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Не удалось открыть проект «Сломанный»: не удалось прочитать "
+                                                        "файл проекта «%1» (файл обрезан).")
+                                             .arg(file)});
     EXPECT_FALSE(app()->isAutosaveSuspended()) << "the switch resumed the autosave";
+
+    // The next start cannot list it: it is told once which folder could not be read, and it stays.
+    boxes.clear();
+    app()->openLastDocument();
+    app()->openLastDocument();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Не удалось прочитать проект из папки «%1» (файл обрезан). "
+                                                        "Папка оставлена как есть.")
+                                             .arg(QFileInfo(file).path())});
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"Meta\": {"));
+    ASSERT_TRUE(QDir(QFileInfo(file).path()).removeRecursively());
 }
 
 TEST_F(ApplicationProjects, ASlowLoadShowsTheProgressWindowAfterHalfASecondForAtLeastHalfASecond)

@@ -11,6 +11,7 @@
 #include "storage/importjournal.h"
 #include "storage/projectimportjob.h"
 #include "storage/projectpackage.h"
+#include "tests/app/cancelpassedonwatch.h"
 #include "tests/app/progresswindowwatch.h"
 #include "tests/storage/projectfixture.h"
 #include "tests/support/filesizelimit.h"
@@ -41,9 +42,17 @@ using namespace kvtest;
 namespace {
 
 const QString ExportedText = QStringLiteral("Ваш проект был успешно экспортирован!");
-const QString ExportFailedText =
-    QStringLiteral("Не удалось экспортировать файл проекта. Пожалуйста, проверьте наличие свободного места на диске.");
 const QString ImportFailedText = QStringLiteral("Не удалось загрузить проект: неверный формат файла или он повреждён.");
+
+QString exportFailedText(const QString &reason)
+{
+    return QStringLiteral("Не удалось экспортировать файл проекта: %1.").arg(reason);
+}
+
+QString importFailedText(const QString &reason)
+{
+    return QStringLiteral("Не удалось загрузить проект: %1.").arg(reason);
+}
 const QString BuiltinFile = QStringLiteral(":/builtin/effects/#order.json");
 
 struct Entry
@@ -197,17 +206,20 @@ TEST_F(ProjectPackageJobs, ExportAndImportInBothModes)
 
     const qint64 usedBytes = QFileInfo(media("walk.mp4")).size() + QFileInfo(media("song.mp3")).size() +
                              QFileInfo(media("photo.png")).size();
-    const qint64 allBytes = usedBytes + QFileInfo(media("unused.avi")).size();
-    EXPECT_EQ(storage->exportSizes(trip), (QMap<int, qint64>{{0, allBytes}, {1, usedBytes}}));
+    const QMap<int, qint64> sizes = storage->exportSizes(trip);
     EXPECT_GT(DocumentsStorage::bytesAvailable(work.filePath("whole.zep")), 0);
 
     user.clear();
     const QString whole = work.filePath("whole.zep");
     const QString timeline = work.filePath("timeline.zep");
-    storage->exportDocument(trip, whole, DocumentsStorage::ExportWholeLibrary);
-    storage->exportDocument(trip, timeline, DocumentsStorage::ExportTimelineFiles);
+    EXPECT_FALSE(storage->exportDocument(trip, whole, DocumentsStorage::ExportWholeLibrary).failed());
+    EXPECT_FALSE(storage->exportDocument(trip, timeline, DocumentsStorage::ExportTimelineFiles).failed());
     EXPECT_EQ(user.texts(), (QStringList{ExportedText, ExportedText}));
     EXPECT_FALSE(Application::instance()->isAutosaveSuspended());
+    // The free-space check weighs the packages as they land on the disk: the media, the project file
+    // and the headers, to the byte.
+    EXPECT_EQ(sizes, (QMap<int, qint64>{{0, QFileInfo(whole).size()}, {1, QFileInfo(timeline).size()}}));
+    EXPECT_GT(sizes.value(1), usedBytes);
 
     // The project file first, then the media in library order, never the program's own resources.
     const QVector<Entry> wholeEntries = packageEntries(whole);
@@ -282,13 +294,15 @@ TEST_F(ProjectPackageJobs, ProjectThatIsNotCurrentIsLoadedForSizesAndExportAndCl
 
     const qint64 usedBytes = QFileInfo(media("walk.mp4")).size() + QFileInfo(media("song.mp3")).size() +
                              QFileInfo(media("photo.png")).size();
-    EXPECT_EQ(storage->exportSizes(trip).value(DocumentsStorage::ExportTimelineFiles), usedBytes);
+    const qint64 timelineBytes = storage->exportSizes(trip).value(DocumentsStorage::ExportTimelineFiles);
+    EXPECT_GT(timelineBytes, usedBytes);
     EXPECT_FALSE(trip->libraryLoaded());
 
     user.clear();
     const QString path = work.filePath("trip.zep");
     storage->exportDocument(trip, path, DocumentsStorage::ExportTimelineFiles);
     EXPECT_EQ(user.texts(), QStringList{ExportedText});
+    EXPECT_EQ(QFileInfo(path).size(), timelineBytes);
     EXPECT_EQ(packageEntries(path).size(), 4);
     EXPECT_FALSE(trip->timelineLoaded());
     EXPECT_FALSE(trip->libraryLoaded());
@@ -346,7 +360,9 @@ TEST_F(ProjectPackageJobs, ExportFailuresAreReportedAndLeaveNoPackage)
     user.clear();
     const QString nowhere = work.filePath("missing folder/trip.zep");
     storage->exportDocument(trip, nowhere, DocumentsStorage::ExportWholeLibrary);
-    EXPECT_EQ(user.texts(), QStringList{ExportFailedText});
+    // Said as it is: the folder is missing, not the free space.
+    EXPECT_EQ(user.texts(),
+              QStringList{exportFailedText("папка «" + work.filePath("missing folder") + "» не существует")});
     EXPECT_FALSE(QFileInfo::exists(nowhere));
 
     // The current project cannot be saved: its older file must not go out as if it were the project.
@@ -366,7 +382,9 @@ TEST_F(ProjectPackageJobs, ExportFailuresAreReportedAndLeaveNoPackage)
     user.clear();
     const QString path = work.filePath("old.zep");
     storage->exportDocument(old, path, DocumentsStorage::ExportWholeLibrary);
-    EXPECT_EQ(user.texts(), QStringList{ExportFailedText});
+    EXPECT_EQ(user.texts(), QStringList{exportFailedText("не удалось сохранить проект перед экспортом (" +
+                                                         storage->saveErrorText() + ")")});
+    EXPECT_FALSE(storage->saveErrorText().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(old->undoStack()->isClean());
     EXPECT_FALSE(Application::instance()->isAutosaveSuspended());
@@ -399,14 +417,27 @@ TEST_F(ProjectPackageJobs, BrokenPackagesAreRefusedAndLeaveNothingBehind)
     ASSERT_TRUE(writeBytes(cut, bytes.left(bytes.size() - QFileInfo(media("unused.avi")).size() / 2)));
 
     const int listed = storage->documents().size();
-    for (const QString &package : {notJson, garbage, work.filePath("absent.zep")}) {
+    const QString absent = work.filePath("absent.zep");
+    const struct
+    {
+        QString package;
+        QString message;
+    } refused[] = {
+        {notJson, importFailedText("файл проекта в «" + notJson +
+                                   "» не удалось прочитать (файл повреждён: ошибка в данных на позиции 3)")},
+        {garbage, ImportFailedText},
+        {absent, importFailedText("не удалось открыть файл «" + absent + "» (папка или файл не найдены)")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.package.toStdString());
         const QString folder = work.filePath("target");
         ASSERT_TRUE(ensureDir(folder));
         user.clear();
-        EXPECT_EQ(storage->importDocument(package, folder), nullptr) << package.toStdString();
-        EXPECT_EQ(user.texts(), QStringList{ImportFailedText});
-        // The chosen folder was empty and nothing of the import is left in it.
-        EXPECT_FALSE(QFileInfo::exists(folder)) << package.toStdString();
+        EXPECT_EQ(storage->importDocument(c.package, folder), nullptr);
+        EXPECT_EQ(user.texts(), QStringList{c.message}) << user.texts().join("; ").toStdString();
+        // The chosen folder was empty and stays so: the user's own folder is never removed.
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_TRUE(filesIn(folder).isEmpty());
         EXPECT_EQ(storage->documents().size(), listed);
     }
 
@@ -429,7 +460,8 @@ TEST_F(ProjectPackageJobs, BrokenPackagesAreRefusedAndLeaveNothingBehind)
         ASSERT_TRUE(writeBytes(folder + "/00001 walk.mp4", "the user's own file"));
         user.clear();
         EXPECT_EQ(storage->importDocument(package, folder), nullptr);
-        EXPECT_EQ(user.texts(), QStringList{ImportFailedText});
+        EXPECT_EQ(user.texts(), QStringList{importFailedText("файл «" + package +
+                                                             "» повреждён (часть его данных обрезана или испорчена)")});
         EXPECT_EQ(filesIn(folder), QStringList{"00001 walk.mp4"});
         EXPECT_EQ(readBytes(folder + "/00001 walk.mp4"), "the user's own file");
         EXPECT_EQ(storage->documents().size(), listed);
@@ -492,7 +524,9 @@ TEST_F(ProjectPackageJobs, AnImportWhoseFilesCannotBeWrittenLeavesNothingAndSays
         EXPECT_EQ(user.texts(), QStringList{c.message});
         EXPECT_EQ(rootEntries(), before);
         EXPECT_EQ(storage->documents(), listed);
-        EXPECT_FALSE(QFileInfo::exists(folder)); // the photo's copy went, and the folder the import found empty
+        // The photo's copy went; the folder the user chose stays, empty as it was found.
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_TRUE(filesIn(folder).isEmpty());
         DocumentsStorage next;
         next.reload();
         ASSERT_EQ(next.documents().size(), 1);
@@ -578,7 +612,7 @@ TEST_F(ProjectPackageJobs, AnImportCutShortAtAnyStepLeavesNothingInTheChosenFold
             case 1: {
                 ProjectImportJob job(std::make_shared<ProjectPackage>(), package, folder, uuid,
                                      QThread::currentThread());
-                ASSERT_TRUE(job.run());
+                ASSERT_FALSE(job.run().failed());
                 document.reset(job.document());
                 document->takeNewIdentity(uuid, QDateTime::currentDateTimeUtc());
                 placed = job.placedFiles();
@@ -651,52 +685,6 @@ TEST_F(ProjectPackageJobs, AnImportCutShortAtAnyStepLeavesNothingInTheChosenFold
     EXPECT_EQ(filesIn(folder), whole);
 }
 
-namespace {
-
-// The progress window as the package wait sees it: every call passed on to the real window, and a
-// callback once the wait has read a cancel twice. The wait passes a cancel on to the package at the
-// read that sees it, so by the second read the package has it, whatever else that turn of the wait does.
-class CancelPassedOnWatch : public IProgressWindow
-{
-public:
-    explicit CancelPassedOnWatch(std::function<void()> onPassedOn)
-        : m_onPassedOn(std::move(onPassedOn))
-    {
-        IProgressWindow::setProvider([this] { return this; });
-    }
-    ~CancelPassedOnWatch() override
-    {
-        IProgressWindow::setProvider([] { return ProgressDialog::instance(); });
-    }
-    CancelPassedOnWatch(const CancelPassedOnWatch &) = delete;
-    CancelPassedOnWatch &operator=(const CancelPassedOnWatch &) = delete;
-
-    void reset() override { window()->reset(); }
-    void setMaximum(int max) override { window()->setMaximum(max); }
-    void setRange(int min, int max) override { window()->setRange(min, max); }
-    void setValue(int value) override { window()->setValue(value); }
-    void setPauseButtonVisible(bool visible) override { window()->setPauseButtonVisible(visible); }
-    void startProgress() override { window()->startProgress(); }
-    void finishProgress(int msecDelay) override { window()->finishProgress(msecDelay); }
-    bool wasCanceled() override
-    {
-        const bool canceled = window()->wasCanceled();
-        if (canceled && ++m_canceledReads == 2)
-            m_onPassedOn();
-        return canceled;
-    }
-    bool threadSafeIsVisible() override { return window()->threadSafeIsVisible(); }
-    void threadSafeSetWindowTitle(const QString &value) override { window()->threadSafeSetWindowTitle(value); }
-
-private:
-    static ProgressDialog *window() { return ProgressDialog::instance(); }
-
-    std::function<void()> m_onPassedOn;
-    std::atomic<int> m_canceledReads{0};
-};
-
-} // namespace
-
 TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
 {
     const QString walk = media("walk.mp4");
@@ -732,7 +720,7 @@ TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
     // until the wait has passed the user's cancel on: the window has all the time it needs, and the
     // cancel reaches a job with work left.
     HeldImporter importer([](const QString &path) { return path.endsWith("-00005.mp4"); });
-    CancelPassedOnWatch passedOn([&importer] { importer.release(); });
+    apptest::CancelPassedOnWatch passedOn([&importer] { importer.release(); });
     ProgressDialog *dialog = ProgressDialog::instance();
     QStringList madeWhenPressed;
     QTimer canceller;

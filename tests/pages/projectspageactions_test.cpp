@@ -615,8 +615,9 @@ TEST_F(ProjectsPagePackages, ADamagedPackageIsToldAndLeavesNothingBehind)
     boxes.clear();
     importThroughThePage(page, package);
 
-    EXPECT_EQ(boxes.texts(),
-              QStringList({QStringLiteral("Не удалось загрузить проект: неверный формат файла или он повреждён.")}));
+    EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("Не удалось загрузить проект: файл «%1» повреждён (часть его "
+                                                         "данных обрезана или испорчена).")
+                                              .arg(package)}));
     EXPECT_EQ(shell->storage->documents().size(), 1);
     EXPECT_EQ(page->groups().size(), 1);
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"notes.txt"}));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 // A reader written from the package format alone, in another language, so that the writer and
@@ -373,6 +375,49 @@ TEST_F(ProjectPackageTest, SourceThatChangesSizeWhilePackedFailsAndIsCutBack)
     ASSERT_TRUE(package.close());
     EXPECT_EQ(readBack(path("p.zep")).names, (QStringList{"document.json", "{b}"}));
     EXPECT_EQ(listWithPython(path("p.zep")).size(), 2);
+}
+
+// A package written over an older one replaces it only when it is closed whole: discarded, or never
+// closed, the older file stays byte for byte; and each failure names its cause.
+TEST_F(ProjectPackageTest, APackageNotClosedWholeLeavesTheOlderFileOfItsName)
+{
+    const QString target = path("kept.zep");
+    const QByteArray older = "the older package";
+    ASSERT_TRUE(writeSource("kept.zep", older) == target);
+    const QString source = writeSource("a", patterned(1000, 9));
+    {
+        ProjectPackage package;
+        ASSERT_TRUE(package.open(target, ProjectPackage::WriteMode));
+        ASSERT_TRUE(package.addFile(source, "document.json"));
+        EXPECT_FALSE(package.addFile("/proc/self/status", "{grown}"));
+        EXPECT_EQ(package.lastFailure().step(), StorageFailure::MediaChanged);
+        EXPECT_EQ(package.lastFailure().path(), "/proc/self/status");
+        package.discard();
+    }
+    EXPECT_EQ(fileBytes(target), older);
+    {
+        ProjectPackage package;
+        ASSERT_TRUE(package.open(target, ProjectPackage::WriteMode));
+        ASSERT_TRUE(package.addFile(source, "document.json"));
+        package.cancel();
+        EXPECT_FALSE(package.addFile(source, "{b}"));
+        EXPECT_TRUE(package.lastFailure().isCancelled());
+        EXPECT_FALSE(package.addFile(path("absent"), "{c}"));
+        EXPECT_EQ(package.lastFailure().step(), StorageFailure::ReadMedia);
+        EXPECT_EQ(package.lastFailure().error(), ENOENT);
+        // Destroyed without close: an export cut short by its own failure.
+    }
+    EXPECT_EQ(fileBytes(target), older);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"kept.zep*"}, QDir::Files | QDir::Hidden), QStringList{"kept.zep"});
+
+    ProjectPackage package;
+    EXPECT_FALSE(package.open(path("no such folder/p.zep"), ProjectPackage::WriteMode));
+    EXPECT_EQ(package.lastFailure().step(), StorageFailure::MissingTargetFolder);
+    EXPECT_EQ(package.lastFailure().text(), "папка «" + path("no such folder") + "» не существует");
+    package.close();
+    EXPECT_FALSE(package.open(path("absent.zep"), ProjectPackage::ReadMode));
+    EXPECT_EQ(package.lastFailure().step(), StorageFailure::OpenPackage);
+    EXPECT_EQ(package.lastFailure().error(), ENOENT);
 }
 
 TEST_F(ProjectPackageTest, MissingSourceWritesNothing)

@@ -78,6 +78,39 @@ TEST(ProjectTransfer, NumberedNamesCarryOnlyTheFileName)
 
 // Each entry goes under the import's own hidden name for the first number whose numbered name no
 // file bears; a file or a link already there is never opened, and the hidden file is a new one.
+// A name legal on its own may pass the file system's 255 bytes once the number is put before it: it
+// is cut before its suffix, never inside a character (two-byte Cyrillic letters, four-byte pairs).
+TEST(ProjectTransfer, NumberedNamesFitTheFileNameLimit)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F3A5");
+    const struct
+    {
+        const char *name;
+        QString stored;
+        int bytes;          // of the numbered name
+        QString startsWith; // after the number
+        QString endsWith;
+    } cases[] = {
+        {"Cyrillic, 258 bytes", QString(125, QChar(0x0444)) + QStringLiteral("ёж.png"), 254,
+         QString(122, QChar(0x0444)), ".png"},
+        {"just fits", QString(245, 'a') + ".png", 255, QString(245, 'a'), ".png"},
+        {"one byte over", QString(246, 'a') + ".png", 255, QString(245, 'a'), ".png"},
+        {"four-byte letters", emoji.repeated(70) + ".mp4", 254, emoji.repeated(61), emoji + ".mp4"},
+        {"no suffix", QString(300, 'b'), 255, QString(249, 'b'), "b"},
+        {"a suffix too long to be one", "a." + QString(300, 'c'), 255, "a.", "c"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = numberedName(7, "/far/away/" + c.stored);
+        EXPECT_EQ(name.toUtf8().size(), c.bytes);
+        EXPECT_TRUE(name.startsWith("00007 " + c.startsWith)) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(c.endsWith)) << name.toStdString();
+        // Whole characters: the UTF-8 form reads back as the same text.
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+        EXPECT_FALSE(name.back().isHighSurrogate());
+    }
+}
+
 TEST(ProjectTransfer, TargetsAreCreatedExclusivelyWithTheNextFreeNumber)
 {
     QTemporaryDir dir;

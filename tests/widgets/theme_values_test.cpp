@@ -2,6 +2,7 @@
 // the editor runs with (KvStyle), and the library palette's answer wherever neither has its own.
 #include "tests/widgets/themetesting.h"
 
+#include "uilib/csystemtools.h"
 #include "uilib/style/cpalette.h"
 #include "widgets/kvstyle.h"
 #include "widgets/style.h"
@@ -367,6 +368,8 @@ TEST(ThemeValues, ArrowsAnimationsAndIcons)
         EXPECT_EQ(kv.animationParams(row.id), row.params) << "animation " << row.id;
 
     EXPECT_EQ(kv.iconPath(4), QStringLiteral(":/svg/cross-12.svg"));
+    // A box that tells of a failure shows a picture that says so.
+    EXPECT_EQ(kv.iconPath(CSystemTools::ErrorIcon), QStringLiteral(":/svg/message-failure.svg"));
     EXPECT_EQ(kv.iconPath(5), QStringLiteral(":/uilib/close-10.svg"));
     EXPECT_EQ(kv.iconPath(13), QStringLiteral(":/uilib/titlebar-close.svg"));
     EXPECT_TRUE(kv.iconPath(14).isNull());
@@ -377,7 +380,7 @@ TEST(ThemeValues, EveryIconTheThemeNamesIsAPicture)
     for (const char *path :
          {":/svg/cross-12.svg", ":/svg/cross-15.svg", ":/svg/burger.svg", ":/svg/modelfilter-search.svg",
           ":/svg/scrollbar-arrow-left.svg", ":/svg/scrollbar-arrow-right.svg", ":/svg/scrollbar-arrow-up.svg",
-          ":/svg/scrollbar-arrow-down.svg"}) {
+          ":/svg/scrollbar-arrow-down.svg", ":/svg/message-failure.svg"}) {
         const QImage image(QString::fromLatin1(path));
         EXPECT_FALSE(image.isNull()) << path;
     }
