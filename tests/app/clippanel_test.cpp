@@ -9,11 +9,17 @@
 #include "properties/framescalestrategyeditor.h"
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
+#include "properties/propertyvaluelabel.h"
 #include "tests/app/paneltesting.h"
+#include "tests/support/screenpixels.h"
+#include "uilib/anim/canimateionprop.h"
+#include "uilib/anim/canimationinactive.h"
 #include "uilib/slider/cslider.h"
 #include "uilib/widgets/cbutton.h"
+#include "uilib/widgets/cwidgettext.h"
 
 #include <QAbstractScrollArea>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -188,6 +194,42 @@ TEST_F(ClipPanelTest, UntickingKeepOriginalSoundDisablesTheSoundEditors)
     undoStack()->undo();
     for (const QString &property : followers)
         EXPECT_TRUE(editor(property)->isEnabled()) << property.toStdString();
+}
+
+// A user who unticks "Оставить оригинальный звук" still reads the captions and values of the sound
+// editors: greyed, not gone. Read from the panel's picture after the fade has run to its end. The
+// theme greys a disabled label twice (its palette's disabled colour at 60 %, then the label's fade to
+// 40 %), about 2.1:1 on the dark panel.
+TEST_F(ClipPanelTest, DisabledSoundEditorsStayReadableGreyed)
+{
+    bind(project->videoClip, UiEnums::Prop_Audio);
+    QList<CWidgetText *> texts;
+    for (const QString &property : {PK::Volume, PK::FadeIn, PK::FadeOut})
+        texts << editor(property)->captionLabel() << editor(property)->valueLabel();
+    auto contrasts = [&] {
+        const QImage picture = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<double> values;
+        for (CWidgetText *text : qAsConst(texts))
+            values << kvtest::drawnContrast(picture, kvtest::rectInWindowPicture(text, picture));
+        return values;
+    };
+    const QList<double> enabled = contrasts();
+
+    qobject_cast<CButton *>(editor(PK::DetachedAudio)->editorWidget())->click();
+    petest::settle();
+    for (CWidgetText *text : qAsConst(texts)) {
+        ASSERT_FALSE(text->isEnabled());
+        if (QPropertyAnimation *fade = text->stateAnimation()->animator()->animation("disabledProgress"))
+            fade->setCurrentTime(fade->duration());
+        ASSERT_DOUBLE_EQ(text->stateAnimation()->disabledProgress(), 1.0);
+    }
+    const QList<double> disabled = contrasts();
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]->text().toStdString());
+        EXPECT_GE(enabled[i], 4.5) << "an enabled caption reads clearly";
+        EXPECT_GE(disabled[i], 2.0) << "a disabled caption is still drawn and readable";
+        EXPECT_LT(disabled[i], enabled[i] - 1.0) << "and visibly greyed";
+    }
 }
 
 TEST_F(ClipPanelTest, ResetShowsAndActsPerPageInOneMacro)
