@@ -204,7 +204,7 @@ TEST_F(ClipPanelTest, DisabledSoundEditorsStayReadableGreyed)
 {
     bind(project->videoClip, UiEnums::Prop_Audio);
     QList<CWidgetText *> texts;
-    for (const QString &property : {PK::Volume, PK::FadeIn, PK::FadeOut})
+    for (const QLatin1String &property : {PK::Volume, PK::FadeIn, PK::FadeOut})
         texts << editor(property)->captionLabel() << editor(property)->valueLabel();
     auto contrasts = [&] {
         const QImage picture = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);

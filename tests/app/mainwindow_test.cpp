@@ -14,6 +14,7 @@
 #include "properties/irepositoryviews.h"
 #include "properties/motionpopupbutton.h"
 #include "tests/app/mainwindowtesting.h"
+#include "tests/support/screenpixels.h"
 #include "timeline/simpletimelineeditor.h"
 #include "timeline/simpletimelinewidget.h"
 #include "uilib/widgets/cwidgettext.h"
@@ -280,6 +281,60 @@ TEST_F(MainWindowTest, TheSceneToolbarShowsTheButtonsEachKindOfSceneAllows)
         timeline()->pick(DocClipPtr());
         doc->deleteClip(uuid);
     }
+}
+
+// Every button of the scene toolbar shows its icon beside its text: the icon's place holds pixels
+// that stand out from the toolbar as a control's must (3:1), at both ratios the galleries draw.
+TEST_F(MainWindowTest, EverySceneToolbarButtonDrawsItsIcon)
+{
+    const QString video = importFile(QStringLiteral("video.mp4"));
+    const QString tone = importFile(QStringLiteral("tone.wav"));
+    const QString photo = importFile(QStringLiteral("photo.png"));
+    for (const QString &uuid : {video, tone, photo})
+        ASSERT_FALSE(uuid.isEmpty()) << "the importer took every file";
+    const QString main = doc->mainVideoTrack(true);
+    const QString voice = doc->mainAudioTrack(true);
+    const QString videoScene = doc->createClip(Enums::VideoClip, main, video, Time(0), Time::fromMsecs(2000));
+    const QString photoScene = doc->createClip(Enums::PhotoClip, main, photo, Time(0), Time::fromMsecs(5000));
+    const QString soundScene = doc->createClip(Enums::AudioClip, voice, tone, Time(0), Time::fromMsecs(2000));
+    MainWindow *w = showWindow(QSize(1920, 1080));
+    const QList<QPair<CButton *, const char *>> buttons = {{w->pageButton(UiEnums::Prop_General), "general"},
+                                                           {w->pageButton(UiEnums::Prop_Audio), "audio"},
+                                                           {w->pageButton(UiEnums::Prop_Trim), "trim"},
+                                                           {w->durationButton(), "duration"},
+                                                           {w->motionButton(), "motion"},
+                                                           {w->audioSilenceButton(), "silence"},
+                                                           {w->pageButton(UiEnums::Prop_Crop), "crop"},
+                                                           {w->pageButton(UiEnums::Prop_Text), "text"},
+                                                           {w->pageButton(UiEnums::Prop_Filters), "filters"},
+                                                           {w->splitButton(), "split"}};
+    QStringList seen;
+    for (const QString &scene : {videoScene, photoScene, soundScene}) {
+        timeline()->pick(clipOf(scene));
+        QCoreApplication::processEvents();
+        for (const auto &button : buttons) {
+            if (!button.first->isVisible() || seen.contains(QLatin1String(button.second)))
+                continue;
+            SCOPED_TRACE(button.second);
+            seen << QLatin1String(button.second);
+            const QRect icon = button.first->iconRect();
+            ASSERT_FALSE(icon.isEmpty()) << "the button has an icon to draw";
+            EXPECT_FALSE(icon.intersects(button.first->textRect())) << "beside its text";
+            const QImage face = button.first->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const double ratio = face.devicePixelRatio();
+            const QRect iconPixels(QPoint(int(icon.left() * ratio), int(icon.top() * ratio)),
+                                   QPoint(int((icon.right() + 1) * ratio) - 1, int((icon.bottom() + 1) * ratio) - 1));
+            const QColor ground = QColor(face.pixel(0, 0));
+            int drawn = 0;
+            for (int y = iconPixels.top(); y <= iconPixels.bottom(); ++y) {
+                for (int x = iconPixels.left(); x <= iconPixels.right(); ++x)
+                    drawn += kvtest::contrastRatio(QColor(face.pixel(x, y)), ground) >= 3.0 ? 1 : 0;
+            }
+            EXPECT_GT(drawn, iconPixels.width() * iconPixels.height() / 20) << "the icon is drawn";
+        }
+    }
+    EXPECT_EQ(seen.join(QLatin1Char(' ')),
+              QStringLiteral("general audio trim crop text filters split duration motion silence"));
 }
 
 TEST_F(MainWindowTest, APageTheNewSceneDoesNotAllowFallsBackToTheLibrary)
