@@ -10,6 +10,7 @@
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
 #include "properties/propertyvaluelabel.h"
+#include "properties/rotateflipeditor.h"
 #include "tests/app/paneltesting.h"
 #include "tests/support/screenpixels.h"
 #include "uilib/anim/canimateionprop.h"
@@ -156,6 +157,34 @@ TEST_F(ClipPanelTest, FitToCropIsOneMacroWithTheFramedCrop)
 }
 
 // Half the scene, at most 10 s.
+// A turn of a framed scene is one undo step that names the turn, whatever framing follows it: the
+// step a user undoes reads "Изменение поворота/отражения", not the crop's text.
+TEST_F(ClipPanelTest, TurningAFramedSceneIsOneStepNamedForTheTurn)
+{
+    bind(project->photoClip, UiEnums::Prop_Crop);
+    qobject_cast<FrameScaleStrategyEditor *>(editor(PK::FrameScaleStrategy)->editorWidget())->cropButton()->click();
+    petest::settle();
+    const int before = undoStack()->count();
+    const QRectF framed = valueOf(project->photoClip, PK::CropRect).toRectF();
+
+    bind(project->photoClip, UiEnums::Prop_General);
+    auto *turn = qobject_cast<RotateFlipEditor *>(editor(PK::RotateFlip)->editorWidget());
+    ASSERT_TRUE(turn);
+    turn->rotateRightButton()->click();
+    petest::settle();
+    bind(project->photoClip, UiEnums::Prop_Crop);
+    ASSERT_EQ(undoStack()->count(), before + 1) << "one step for the turn and the framing it brings";
+    EXPECT_EQ(undoStack()->text(undoStack()->count() - 1), QStringLiteral("Изменение поворота/отражения"));
+    EXPECT_EQ(undoStack()->undoText(), QStringLiteral("Изменение поворота/отражения"));
+    EXPECT_EQ(valueOf(project->photoClip, PK::RotateFlip).value<ClipProperties::RotateFlipStruct>().angle, 90);
+
+    undoStack()->undo();
+    petest::settle();
+    EXPECT_EQ(valueOf(project->photoClip, PK::RotateFlip).value<ClipProperties::RotateFlipStruct>().angle, 0);
+    EXPECT_EQ(valueOf(project->photoClip, PK::CropRect).toRectF(), framed) << "one undo brings both back";
+    EXPECT_EQ(undoStack()->count(), before + 1) << "the undo itself pushed nothing";
+}
+
 TEST_F(ClipPanelTest, FadesReachHalfTheSceneAndAtMostTenSeconds)
 {
     const struct
