@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev melt
   xvfb xauth locales dbus-daemon python3-dbusmock openbox x11-utils xdotool xcompmgr x11-apps
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
-  fonts-comic-neue fonts-noto-core fonts-open-sans fonts-cabin fonts-ebgaramond fonts-wine
+  fonts-comic-neue fonts-noto-core fonts-open-sans fonts-cabin fonts-ebgaramond fonts-wine fonts-urw-base35
 )
 
 missing=()
