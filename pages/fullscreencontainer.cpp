@@ -47,6 +47,9 @@ public:
     {
         hideTimer.setSingleShot(true);
         hideTimer.setInterval(HideDelayMs);
+        // The hint lies inside the full-screen window, over the picture: a window of its own would sit
+        // under the full-screen window, which window managers keep above every other one.
+        hint->setWindowFlags(Qt::Widget);
     }
 
     void enter();
@@ -129,6 +132,7 @@ void FullscreenContainer::Private::layOut()
     render->setGeometry(0, 0, container->width(), container->height());
     toolbar->setGeometry(0, container->height() - height, container->width(), height);
     toolbar->raise();
+    hint->raise();
 }
 
 void FullscreenContainer::Private::onMouseMoved()
@@ -216,4 +220,6 @@ void FullscreenContainer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     d->hint->showMessage(QStringLiteral("Нажмите ESC для выхода из полноэкранного режима"));
+    // Made before the picture moved in: it goes back on top.
+    d->hint->raise();
 }

@@ -13,6 +13,7 @@
 #include "uilib/style/cpalette.h"
 #include "uilib/style/cuifont.h"
 #include "uilib/widgets/cbutton.h"
+#include "uilib/windows/cborder.h"
 #include "widgets/clipsscrollarea.h"
 #include "widgets/clipwidgetsgroup.h"
 
@@ -440,6 +441,21 @@ void MyVideosLibrary::importProject()
     selectDocument(document);
 }
 
+// The menu's items are styled for the light menus; on this menu's dark panel their texts and icons
+// take the colour that reads on it.
+void MyVideosLibrary::readOnMenu(CWindowMenu *menu)
+{
+    const Cpalette *theme = Cpalette::current();
+    if (!theme || !menu->border())
+        return;
+    const QColor ink = theme->textColorOn(menu->border()->background().color());
+    for (CButton *item : menu->findChildren<CButton *>()) {
+        item->setTextColors(CStateColors(ink));
+        item->setIconTinted(true);
+        item->setIconColors(CStateColors(ink));
+    }
+}
+
 void MyVideosLibrary::showContextMenu(MyVideosClipWidget *tile, const QRect &triggerRect)
 {
     QPointer<MyVideosClipWidget> guarded(tile);
@@ -476,6 +492,7 @@ void MyVideosLibrary::showContextMenu(MyVideosClipWidget *tile, const QRect &tri
             QStringLiteral(":/svg/trash.svg"), QStringLiteral("Удалить"), [this, guarded] { deleteProject(guarded); },
             MenuItemStyle)
         ->setEnabled(!copying);
+    readOnMenu(menu);
     if (triggerRect.isEmpty())
         menu->showAtCursor();
     else

@@ -10,6 +10,7 @@
 class ClipsScrollArea;
 class CButton;
 class Document;
+class CWindowMenu;
 class MyVideosClipWidget;
 class MyVideosGroupWidget;
 
@@ -59,6 +60,7 @@ public:
     static QString importTargetFolder(const QString &chosenFolder, const QString &packagePath, bool *created = nullptr);
     // The menu of a tile: beside the rectangle (tile coordinates) or, for an empty one, at the cursor.
     void showContextMenu(MyVideosClipWidget *tile, const QRect &triggerRect);
+    static void readOnMenu(CWindowMenu *menu);
 
 protected:
     void onDocumentChanged(Document *document) override;

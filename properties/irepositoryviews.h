@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QAbstractItemView;
 class QWidget;
 
@@ -19,6 +21,9 @@ public:
     // The library's simple list view (kind 1) with its context menu and plain mouse moves off and an
     // empty selection not allowed.
     virtual QAbstractItemView *createView(QWidget *parent) = 0;
+    // Lets a view made by createView have nothing selected (a list of switches, such as the filters,
+    // where nothing may be on). Views of other makers keep Qt's own selection rules.
+    virtual void allowEmptySelection(QAbstractItemView *view) { Q_UNUSED(view) }
     // The view's delegate re-reads its texts.
     virtual void retranslate(QAbstractItemView *view) = 0;
     // The list-view style again on the view and its delegate.

@@ -70,6 +70,8 @@ PrivateEffectsPage::PrivateEffectsPage(QWidget *parent)
 
     if (IRepositoryViews *views = IRepositoryViews::instance()) {
         d->view = views->createView(this);
+        // The selection shows the filters that are on: none while the scene has none.
+        views->allowEmptySelection(d->view);
         d->view->setSelectionMode(QAbstractItemView::MultiSelection);
         d->view->setModel(d->proxy);
         pageLayout()->addWidget(d->view);

@@ -46,3 +46,7 @@ fi
 echo "check-format: every C++ file is formatted"
 # Thread and pool bodies that capture `this` need a reviewed reason (see the script's head).
 python3 scripts/check-thread-owners.py
+# Every resource the code and the presets name is compiled in; the self-test shows first that the
+# check catches planted names.
+python3 scripts/check-resources.py --self-test
+python3 scripts/check-resources.py

@@ -12,9 +12,9 @@ packages=(
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev libdrm-dev libva-dev
   libpulse-dev pulseaudio pulseaudio-utils sox libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev melt
-  xvfb xauth locales dbus-daemon python3-dbusmock openbox x11-utils xdotool
+  xvfb xauth locales dbus-daemon python3-dbusmock openbox x11-utils xdotool xcompmgr x11-apps
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
-  fonts-comic-neue fonts-noto-core fonts-open-sans fonts-cabin fonts-ebgaramond fonts-wine
+  fonts-comic-neue fonts-noto-core fonts-open-sans fonts-cabin fonts-ebgaramond fonts-wine fonts-urw-base35
 )
 
 missing=()

@@ -532,6 +532,8 @@ void SimpleTimelineWidget::onCurrentPageChanged(UiEnums::Page page)
     d->container->setEnabled(!blurred);
     d->scrollArea->setEnabled(!blurred);
     d->scrollArea->selectionPainter()->setHandlesHidden(blurred);
+    // The selection painter draws the selected tile itself, so that it stays sharp above the blur.
+    d->scrollArea->selectionPainter()->setDrawsWidget(blurred);
     d->animation->setBlurred(blurred);
     if (blurred)
         d->invalidateOverlay();

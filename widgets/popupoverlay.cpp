@@ -162,7 +162,12 @@ void PopupOverlay::place()
 {
     if (!d || !d->anchor)
         return;
-    const QRect area = globalRect(d->anchor) - d->placementMargins;
+    // A window is placed on the screen; an overlay inside a window, in its parent.
+    QWidget *parent = parentWidget();
+    const QRect anchorArea =
+        isWindow() || !parent ? globalRect(d->anchor)
+                              : QRect(parent->mapFromGlobal(d->anchor->mapToGlobal(QPoint(0, 0))), d->anchor->size());
+    const QRect area = anchorArea - d->placementMargins;
     // Placed at the size the window takes: the theme gives some overlays a minimum height.
     const QSize size = sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize());
     setGeometry(alignRect(d->alignment, area, size, false));

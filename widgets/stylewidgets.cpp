@@ -13,6 +13,7 @@
 #include "uilib/edits/ctextedit.h"
 #include "uilib/helpers/uihelpers.h"
 #include "uilib/paint/colorfunctions.h"
+#include "uilib/popup/cwindowmenu.h"
 #include "uilib/progress/cprogressbar.h"
 #include "uilib/scroll/canimationscrollbar.h"
 #include "uilib/slider/cslider.h"
@@ -157,8 +158,10 @@ void Style::applyWindow(CWindow *window, int styleType)
         break;
     case 2:
         // A message box is a dialog too: without the dialog's margins its text would touch the edges.
+        // A menu of this kind (the projects page's) is no dialog: it keeps its items' own width.
         Cpalette::applyWindow(window, styleType);
-        applyDialog(window);
+        if (!qobject_cast<CWindowMenu *>(window))
+            applyDialog(window);
         if (auto *message = dynamic_cast<CDialogMessage *>(window))
             setWidgetFont(message->textLabel(), 16, 50, CUiFont::family());
         break;

@@ -12,6 +12,12 @@ QAbstractItemView *LibraryRepositoryViews::createView(QWidget *parent)
     return view;
 }
 
+void LibraryRepositoryViews::allowEmptySelection(QAbstractItemView *view)
+{
+    if (auto *libraryView = qobject_cast<MediaLibraryView *>(view))
+        libraryView->setAllowEmptySelection(true);
+}
+
 void LibraryRepositoryViews::retranslate(QAbstractItemView *view)
 {
     retranslateLibraryView(view);

@@ -9,6 +9,7 @@ class LibraryRepositoryViews : public IRepositoryViews
 {
 public:
     QAbstractItemView *createView(QWidget *parent) override;
+    void allowEmptySelection(QAbstractItemView *view) override;
     void retranslate(QAbstractItemView *view) override;
     void applyStyle(QAbstractItemView *view) override;
 };

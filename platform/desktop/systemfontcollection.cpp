@@ -119,6 +119,20 @@ QString englishFamily(FcPattern *pattern)
     return stringValue(pattern, FC_FAMILY, 0);
 }
 
+// True when the face's character set holds any basic Latin letter (a face without a character set is
+// taken as covering them).
+bool coversLatinLetters(FcPattern *pattern)
+{
+    FcCharSet *charset = nullptr;
+    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
+        return true;
+    for (FcChar32 letter = 'A'; letter <= 'Z'; ++letter) {
+        if (FcCharSetHasChar(charset, letter) || FcCharSetHasChar(charset, letter + ('a' - 'A')))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString SystemFontCollection::sampleText(const QString &filePath, int faceIndex)
@@ -164,6 +178,10 @@ QVector<SystemFontFace> SystemFontCollection::faces()
         FcBool symbol = FcFalse;
         if (FcPatternGetBool(pattern, FC_SYMBOL, 0, &symbol) == FcResultMatch)
             face.symbol = symbol == FcTrue;
+        // fontconfig's flag misses symbol faces with a Unicode map (dingbats, Greek symbol sets):
+        // a face that draws no Latin letter cannot show its own name and counts as one too.
+        if (!face.symbol)
+            face.symbol = !coversLatinLetters(pattern);
         int index = 0;
         FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
         // The upper bits number the named instance of a variable font; the face is the lower ones.

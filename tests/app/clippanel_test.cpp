@@ -9,11 +9,18 @@
 #include "properties/framescalestrategyeditor.h"
 #include "properties/privatetextpage.h"
 #include "properties/propertyeditor.h"
+#include "properties/propertyvaluelabel.h"
+#include "properties/rotateflipeditor.h"
 #include "tests/app/paneltesting.h"
+#include "tests/support/screenpixels.h"
+#include "uilib/anim/canimateionprop.h"
+#include "uilib/anim/canimationinactive.h"
 #include "uilib/slider/cslider.h"
 #include "uilib/widgets/cbutton.h"
+#include "uilib/widgets/cwidgettext.h"
 
 #include <QAbstractScrollArea>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -150,6 +157,34 @@ TEST_F(ClipPanelTest, FitToCropIsOneMacroWithTheFramedCrop)
 }
 
 // Half the scene, at most 10 s.
+// A turn of a framed scene is one undo step that names the turn, whatever framing follows it: the
+// step a user undoes reads "Изменение поворота/отражения", not the crop's text.
+TEST_F(ClipPanelTest, TurningAFramedSceneIsOneStepNamedForTheTurn)
+{
+    bind(project->photoClip, UiEnums::Prop_Crop);
+    qobject_cast<FrameScaleStrategyEditor *>(editor(PK::FrameScaleStrategy)->editorWidget())->cropButton()->click();
+    petest::settle();
+    const int before = undoStack()->count();
+    const QRectF framed = valueOf(project->photoClip, PK::CropRect).toRectF();
+
+    bind(project->photoClip, UiEnums::Prop_General);
+    auto *turn = qobject_cast<RotateFlipEditor *>(editor(PK::RotateFlip)->editorWidget());
+    ASSERT_TRUE(turn);
+    turn->rotateRightButton()->click();
+    petest::settle();
+    bind(project->photoClip, UiEnums::Prop_Crop);
+    ASSERT_EQ(undoStack()->count(), before + 1) << "one step for the turn and the framing it brings";
+    EXPECT_EQ(undoStack()->text(undoStack()->count() - 1), QStringLiteral("Изменение поворота/отражения"));
+    EXPECT_EQ(undoStack()->undoText(), QStringLiteral("Изменение поворота/отражения"));
+    EXPECT_EQ(valueOf(project->photoClip, PK::RotateFlip).value<ClipProperties::RotateFlipStruct>().angle, 90);
+
+    undoStack()->undo();
+    petest::settle();
+    EXPECT_EQ(valueOf(project->photoClip, PK::RotateFlip).value<ClipProperties::RotateFlipStruct>().angle, 0);
+    EXPECT_EQ(valueOf(project->photoClip, PK::CropRect).toRectF(), framed) << "one undo brings both back";
+    EXPECT_EQ(undoStack()->count(), before + 1) << "the undo itself pushed nothing";
+}
+
 TEST_F(ClipPanelTest, FadesReachHalfTheSceneAndAtMostTenSeconds)
 {
     const struct
@@ -188,6 +223,42 @@ TEST_F(ClipPanelTest, UntickingKeepOriginalSoundDisablesTheSoundEditors)
     undoStack()->undo();
     for (const QString &property : followers)
         EXPECT_TRUE(editor(property)->isEnabled()) << property.toStdString();
+}
+
+// A user who unticks "Оставить оригинальный звук" still reads the captions and values of the sound
+// editors: greyed, not gone. Read from the panel's picture after the fade has run to its end. The
+// theme greys a disabled label twice (its palette's disabled colour at 60 %, then the label's fade to
+// 40 %), about 2.1:1 on the dark panel.
+TEST_F(ClipPanelTest, DisabledSoundEditorsStayReadableGreyed)
+{
+    bind(project->videoClip, UiEnums::Prop_Audio);
+    QList<CWidgetText *> texts;
+    for (const QLatin1String &property : {PK::Volume, PK::FadeIn, PK::FadeOut})
+        texts << editor(property)->captionLabel() << editor(property)->valueLabel();
+    auto contrasts = [&] {
+        const QImage picture = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<double> values;
+        for (CWidgetText *text : qAsConst(texts))
+            values << kvtest::drawnContrast(picture, kvtest::rectInWindowPicture(text, picture));
+        return values;
+    };
+    const QList<double> enabled = contrasts();
+
+    qobject_cast<CButton *>(editor(PK::DetachedAudio)->editorWidget())->click();
+    petest::settle();
+    for (CWidgetText *text : qAsConst(texts)) {
+        ASSERT_FALSE(text->isEnabled());
+        if (QPropertyAnimation *fade = text->stateAnimation()->animator()->animation("disabledProgress"))
+            fade->setCurrentTime(fade->duration());
+        ASSERT_DOUBLE_EQ(text->stateAnimation()->disabledProgress(), 1.0);
+    }
+    const QList<double> disabled = contrasts();
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]->text().toStdString());
+        EXPECT_GE(enabled[i], 4.5) << "an enabled caption reads clearly";
+        EXPECT_GE(disabled[i], 2.0) << "a disabled caption is still drawn and readable";
+        EXPECT_LT(disabled[i], enabled[i] - 1.0) << "and visibly greyed";
+    }
 }
 
 TEST_F(ClipPanelTest, ResetShowsAndActsPerPageInOneMacro)

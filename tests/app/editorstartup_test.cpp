@@ -82,7 +82,10 @@ TEST_F(EditorStartupOnX11, TheSplashHandsOverToThePaintedMainWindowWithAProjectO
     EXPECT_EQ(editor.waitForLine(QStringLiteral("splash")), QStringLiteral("splash shown"));
     EXPECT_EQ(editor.waitForLine(QStringLiteral("painted")), QStringLiteral("painted"));
     EXPECT_EQ(editor.waitForLine(QStringLiteral("idle")), QStringLiteral("idle"));
-    EXPECT_EQ(editor.waitForExit(), 0) << editor.errors().toStdString();
+    EXPECT_EQ(editor.waitForExit(), 0);
+    const QByteArray errors = editor.errors();
+    EXPECT_FALSE(errors.contains("Type conversion already registered")) << "a start prints no Qt warning of ours\n"
+                                                                        << errors.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dataFolder() + QStringLiteral("/settings.ini")));
     EXPECT_FALSE(projectFiles().isEmpty()) << "a first start creates a project and saves it on quit";
 }

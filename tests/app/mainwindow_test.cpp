@@ -13,9 +13,13 @@
 #include "properties/ipreviewplayer.h"
 #include "properties/irepositoryviews.h"
 #include "properties/motionpopupbutton.h"
+#include "storage/effectrepository.h"
 #include "tests/app/mainwindowtesting.h"
+#include "tests/support/screenpixels.h"
 #include "timeline/simpletimelineeditor.h"
 #include "timeline/simpletimelinewidget.h"
+#include "uilib/paint/cstatecolors.h"
+#include "uilib/style/cpalette.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cstack.h"
 #include "widgets/dndvisualizer.h"
@@ -280,6 +284,124 @@ TEST_F(MainWindowTest, TheSceneToolbarShowsTheButtonsEachKindOfSceneAllows)
         timeline()->pick(DocClipPtr());
         doc->deleteClip(uuid);
     }
+}
+
+// Every button of the scene toolbar shows its icon beside its text: the icon's place holds pixels
+// that stand out from the toolbar as a control's must (3:1), at both ratios the galleries draw.
+TEST_F(MainWindowTest, EverySceneToolbarButtonDrawsItsIcon)
+{
+    const QString video = importFile(QStringLiteral("video.mp4"));
+    const QString tone = importFile(QStringLiteral("tone.wav"));
+    const QString photo = importFile(QStringLiteral("photo.png"));
+    for (const QString &uuid : {video, tone, photo})
+        ASSERT_FALSE(uuid.isEmpty()) << "the importer took every file";
+    const QString main = doc->mainVideoTrack(true);
+    const QString voice = doc->mainAudioTrack(true);
+    const QString videoScene = doc->createClip(Enums::VideoClip, main, video, Time(0), Time::fromMsecs(2000));
+    const QString photoScene = doc->createClip(Enums::PhotoClip, main, photo, Time(0), Time::fromMsecs(5000));
+    const QString soundScene = doc->createClip(Enums::AudioClip, voice, tone, Time(0), Time::fromMsecs(2000));
+    MainWindow *w = showWindow(QSize(1920, 1080));
+    const QList<QPair<CButton *, const char *>> buttons = {{w->pageButton(UiEnums::Prop_General), "general"},
+                                                           {w->pageButton(UiEnums::Prop_Audio), "audio"},
+                                                           {w->pageButton(UiEnums::Prop_Trim), "trim"},
+                                                           {w->durationButton(), "duration"},
+                                                           {w->motionButton(), "motion"},
+                                                           {w->audioSilenceButton(), "silence"},
+                                                           {w->pageButton(UiEnums::Prop_Crop), "crop"},
+                                                           {w->pageButton(UiEnums::Prop_Text), "text"},
+                                                           {w->pageButton(UiEnums::Prop_Filters), "filters"},
+                                                           {w->splitButton(), "split"}};
+    QStringList seen;
+    for (const QString &scene : {videoScene, photoScene, soundScene}) {
+        timeline()->pick(clipOf(scene));
+        QCoreApplication::processEvents();
+        for (const auto &button : buttons) {
+            if (!button.first->isVisible() || seen.contains(QLatin1String(button.second)))
+                continue;
+            SCOPED_TRACE(button.second);
+            seen << QLatin1String(button.second);
+            const QRect icon = button.first->iconRect();
+            ASSERT_FALSE(icon.isEmpty()) << "the button has an icon to draw";
+            EXPECT_FALSE(icon.intersects(button.first->textRect())) << "beside its text";
+            const QImage face = button.first->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const double ratio = face.devicePixelRatio();
+            const QRect iconPixels(QPoint(int(icon.left() * ratio), int(icon.top() * ratio)),
+                                   QPoint(int((icon.right() + 1) * ratio) - 1, int((icon.bottom() + 1) * ratio) - 1));
+            const QColor ground = QColor(face.pixel(0, 0));
+            int drawn = 0;
+            for (int y = iconPixels.top(); y <= iconPixels.bottom(); ++y) {
+                for (int x = iconPixels.left(); x <= iconPixels.right(); ++x)
+                    drawn += kvtest::contrastRatio(QColor(face.pixel(x, y)), ground) >= 3.0 ? 1 : 0;
+            }
+            EXPECT_GT(drawn, iconPixels.width() * iconPixels.height() / 20) << "the icon is drawn";
+        }
+    }
+    EXPECT_EQ(seen.join(QLatin1Char(' ')),
+              QStringLiteral("general audio trim crop text filters split duration motion silence"));
+}
+
+// The filters page frames the filters that are on, and only them: the frame of every other tile is
+// the same as the others', and a scene without filters has none framed.
+TEST_F(MainWindowTest, TheFiltersPageFramesOnlyTheFiltersThatAreOn)
+{
+    const QString video = importFile(QStringLiteral("video.mp4"));
+    ASSERT_FALSE(video.isEmpty());
+    const QString main = doc->mainVideoTrack(true);
+    const QString scene = doc->createClip(Enums::VideoClip, main, video, Time(0), Time::fromMsecs(2000));
+    // The built-in filters, as the start-up fills them.
+    MediaLibraryModel *filters = IDocumentHost::instance()->modelByClipType(Enums::EffectClip);
+    ASSERT_NE(filters, nullptr);
+    if (filters->rowCount() == 0) {
+        EffectRepository repository;
+        filters->setRepository(&repository);
+    }
+    MainWindow *w = showWindow(QSize(1920, 1080));
+    timeline()->pick(clipOf(scene));
+    w->setPage(UiEnums::Prop_Filters);
+    QCoreApplication::processEvents();
+    QAbstractItemView *view = w->clipProperties()->page(UiEnums::Prop_Filters)->findChild<QAbstractItemView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->model()->rowCount(), 2);
+    // How many pixels of each tile's outer ring (3 pixels wide) have the selection frame's colour.
+    const QColor frameColour = Cpalette::current()->stateColors(1011).at(2);
+    const auto frames = [view, frameColour] {
+        QCoreApplication::processEvents();
+        const QImage picture = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const double ratio = picture.devicePixelRatio();
+        QList<int> counts;
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QRect tile = view->visualRect(view->model()->index(row, 0));
+            if (!view->viewport()->rect().contains(tile))
+                continue;
+            const QRect pixels(QPoint(int(tile.left() * ratio), int(tile.top() * ratio)),
+                               QPoint(int((tile.right() + 1) * ratio) - 1, int((tile.bottom() + 1) * ratio) - 1));
+            const QRect inner = pixels.adjusted(3, 3, -3, -3);
+            int count = 0;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    const QColor c(picture.pixel(x, y));
+                    const bool near = qAbs(c.red() - frameColour.red()) + qAbs(c.green() - frameColour.green()) +
+                                          qAbs(c.blue() - frameColour.blue()) <
+                                      40;
+                    count += !inner.contains(x, y) && near ? 1 : 0;
+                }
+            }
+            counts << count;
+        }
+        return counts;
+    };
+    const QList<int> none = frames();
+    ASSERT_GT(none.size(), 2);
+    EXPECT_EQ(*std::max_element(none.cbegin(), none.cend()), 0) << "no filter is on, none is framed";
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty());
+
+    const QRect second = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QCoreApplication::processEvents();
+    const QList<int> one = frames();
+    ASSERT_EQ(one.size(), none.size());
+    EXPECT_GT(one.at(1), 20) << "the filter switched on is framed";
+    EXPECT_EQ(one.count(0), one.size() - 1) << "and no other";
 }
 
 TEST_F(MainWindowTest, APageTheNewSceneDoesNotAllowFallsBackToTheLibrary)

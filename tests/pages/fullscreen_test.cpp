@@ -5,6 +5,8 @@
 #include "pages/fullscreencontainer.h"
 #include "pages/rendercontainer.h"
 #include "tests/pages/playertesting.h"
+#include "tests/support/screenpixels.h"
+#include "tests/support/x11windowmanager.h"
 #include "uilib/anim/canimateionprop.h"
 #include "uilib/cicon.h"
 #include "uilib/widgets/cbutton.h"
@@ -15,10 +17,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopWidget>
+#include <QElapsedTimer>
+
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +127,72 @@ TEST_F(FullscreenPlayer, BorrowsThePictureAndToolbarAndGivesThemBackAsTheyWere)
     EXPECT_EQ(player->fullscreenButton()->icon()->name(), QStringLiteral(":/svg/fullscreen.svg"));
     QCoreApplication::processEvents();
     EXPECT_EQ(window->size(), windowSize);
+}
+
+// Under a window manager, which keeps a full-screen window above every other, the hint shows on the
+// screen over the picture: its text stands out from the pill it sits on, and the screen shows the
+// pill where the hint lies until the hint goes.
+TEST_F(FullscreenPlayer, TheHintShowsOnTheScreenOverThePicture)
+{
+    kvtest::X11WindowManager manager;
+    ASSERT_EQ(manager.failure(), QString());
+    enter();
+    FullscreenContainer *container = player->fullscreenContainer();
+    PopupOverlay *hint = container->hintOverlay();
+    QElapsedTimer limit;
+    limit.start();
+    auto shown = [&] {
+        return hint->isVisible() &&
+               (!hint->visibilityAnimator() || hint->visibilityAnimator()->pos() == CAnimateionProp::End);
+    };
+    while (!shown() && limit.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(shown());
+    const QRect onScreen(hint->mapToGlobal(QPoint(0, 0)), hint->size());
+    ASSERT_TRUE(container->geometry().contains(onScreen)) << "inside the full-screen window";
+
+    auto screenPicture = [&] {
+        QScreen *screen = container->windowHandle()->screen();
+        const double ratio = screen->devicePixelRatio();
+        const QPoint origin = onScreen.topLeft() - screen->geometry().topLeft();
+        return screen->grabWindow(0, origin.x(), origin.y(), onScreen.width(), onScreen.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .scaled(QSize(int(onScreen.width() * ratio), int(onScreen.height() * ratio)));
+    };
+    // The window manager maps and stacks the window and the server paints it in its own time: the
+    // screen is read again, events turning, until it shows what is expected or five seconds passed.
+    auto screenPictureWhen = [&](const std::function<bool(const QImage &)> &expected) {
+        QElapsedTimer waited;
+        waited.start();
+        QImage picture = screenPicture();
+        while (!expected(picture) && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            picture = screenPicture();
+        }
+        return picture;
+    };
+    auto textContrast = [](const QImage &picture) {
+        const QRect inner = picture.rect().adjusted(picture.width() / 8, picture.height() / 4, -picture.width() / 8,
+                                                    -picture.height() / 4);
+        return kvtest::drawnContrast(picture, inner);
+    };
+    const QImage withHint = screenPictureWhen([&](const QImage &picture) { return textContrast(picture) >= 4.5; });
+    EXPECT_GE(textContrast(withHint), 4.5) << "the hint's text reads on its pill";
+
+    hint->hide();
+    auto changedPixels = [&](const QImage &picture) {
+        int changed = 0;
+        for (int y = 0; y < withHint.height(); ++y) {
+            for (int x = 0; x < withHint.width(); ++x)
+                changed += withHint.pixel(x, y) != picture.pixel(x, y) ? 1 : 0;
+        }
+        return changed;
+    };
+    const int half = withHint.width() * withHint.height() / 2;
+    const QImage withoutHint = screenPictureWhen([&](const QImage &picture) { return changedPixels(picture) > half; });
+    EXPECT_GT(changedPixels(withoutHint), half) << "the hint covered the picture";
+    QTest::keyClick(container, Qt::Key_Escape);
 }
 
 TEST_F(FullscreenPlayer, KeysLeaveOrToggleAndAreIgnoredWhileAButtonIsHeld)

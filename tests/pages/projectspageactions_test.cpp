@@ -13,6 +13,7 @@
 #include "tests/support/messageboxcatcher.h"
 #include "tests/support/poolgate.h"
 #include "tests/support/processeventsuntil.h"
+#include "tests/support/screenpixels.h"
 #include "tests/support/syntheticproject.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/popup/cwindowmenu.h"
@@ -211,6 +212,43 @@ TEST_F(ProjectsPageTest, ARightClickOpensTheMenuAtTheCursorAndTheMenuButtonBesid
     EXPECT_FALSE(beside->geometry().intersects(button));
     EXPECT_EQ(page->selectedTile(), tile) << "the menu button selects its tile";
     closeMenus(page);
+}
+
+// The tile's menu is the dark window kind the page asks for, its items read on it (4.5:1 at least),
+// and it opens inside the editor's window on a laptop screen and on a large one.
+TEST_F(ProjectsPageTest, TheMenuReadsClearlyAndOpensInsideTheWindow)
+{
+    Document *document = projectAt(local(16, 9), QStringLiteral("Фильм"));
+    for (const QSize &screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(screen.width());
+        MyVideosLibrary *page = makePage();
+        page->setGeometry(QRect(QPoint(0, 0), screen));
+        page->show();
+        QApplication::processEvents();
+        MyVideosClipWidget *tile = page->tileOf(document);
+        ASSERT_NE(tile, nullptr);
+        kvtest::userClick(tile->menuButton());
+        QApplication::processEvents();
+        CWindowMenu *menu = openMenu(page);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->styleType(), 2);
+        EXPECT_TRUE(page->window()->geometry().contains(menu->geometry()))
+            << "menu " << menu->x() << "," << menu->y() << " " << menu->width() << "x" << menu->height();
+        EXPECT_LT(menu->width(), 300) << "as wide as its items";
+
+        const QImage picture = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const double ratio = picture.devicePixelRatio();
+        for (CButton *item : menu->findChildren<CButton *>()) {
+            if (!item->isVisible() || item->text().isEmpty())
+                continue;
+            SCOPED_TRACE(item->text().toStdString());
+            const QRect text = item->textRect().translated(item->mapTo(menu, QPoint(0, 0)));
+            const QRect pixels(QPoint(int(text.left() * ratio), int(text.top() * ratio)),
+                               QPoint(int((text.right() + 1) * ratio) - 1, int((text.bottom() + 1) * ratio) - 1));
+            EXPECT_GE(kvtest::drawnContrast(picture, pixels), 4.5);
+        }
+        closeMenus(page);
+    }
 }
 
 TEST_F(ProjectsPageTest, ACopyFromTheMenuGetsItsOwnTileAndTheSelection)

@@ -4,6 +4,7 @@
 #include "platform/desktop/systemfontcollection.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -181,4 +182,20 @@ TEST(SystemFontCollection, DamagedFilesGiveNoSampleText)
                   c.expected);
     }
     EXPECT_TRUE(SystemFontCollection::sampleText(dir.filePath("missing.ttf"), 0).isEmpty());
+}
+
+// Symbol faces with a Unicode map (fonts-urw-base35's dingbats and Greek symbols), which fontconfig
+// does not flag, are told by what they cover: no Latin letter. A text face is none.
+TEST(SystemFontCollection, FacesWithoutLatinLettersAreSymbolFaces)
+{
+    QHash<QString, bool> symbolFamily;
+    for (const SystemFontFace &face : SystemFontCollection::faces())
+        symbolFamily[face.family] = symbolFamily.value(face.family) || face.symbol;
+    for (const char *family : {"D050000L", "Standard Symbols PS"}) {
+        SCOPED_TRACE(family);
+        ASSERT_TRUE(symbolFamily.contains(QLatin1String(family))) << "installed by scripts/setup.sh";
+        EXPECT_TRUE(symbolFamily.value(QLatin1String(family)));
+    }
+    ASSERT_TRUE(symbolFamily.contains(QStringLiteral("DejaVu Sans")));
+    EXPECT_FALSE(symbolFamily.value(QStringLiteral("DejaVu Sans")));
 }

@@ -12,6 +12,7 @@
 #include "widgets/dndvisualizer.h"
 #include "widgets/slidebutton.h"
 
+#include <QImage>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -173,6 +174,55 @@ TEST_F(TimelineWidget, ThePropertyPagesBlurThePageAndTakeItsPictureOnce)
     EXPECT_FALSE(page->isBlurred());
     EXPECT_FALSE(page->blurOverlay()->isVisible());
     EXPECT_TRUE(page->scrollArea()->isEnabled());
+}
+
+// While a property page blurs the storyboard, the selected scene stays sharp above the blur: its
+// place in the page's picture has the detail of the tile itself, the other tiles lose theirs.
+TEST_F(TimelineWidget, TheSelectedTileStaysSharpAboveTheBlur)
+{
+    const DocClipPtr chosen = scene(0, 3000);
+    const DocClipPtr other = scene(3000, 3000);
+    page->rebind(doc.get());
+    settle();
+    for (SimpleTimelineClipWidget *tile : page->videoTiles())
+        ASSERT_TRUE(waitForThumbnail(tile));
+    page->selectClip(chosen);
+    settle();
+    // Detail: the mean difference between neighbouring pixels of the tile's inner part.
+    const auto detail = [](const QImage &picture, const QRect &area) {
+        const QRect inner = area.adjusted(area.width() / 6, area.height() / 6, -area.width() / 6, -area.height() / 6);
+        double sum = 0;
+        int count = 0;
+        for (int y = inner.top(); y < inner.bottom(); ++y) {
+            for (int x = inner.left(); x < inner.right(); ++x) {
+                const QColor here(picture.pixel(x, y)), right(picture.pixel(x + 1, y)), below(picture.pixel(x, y + 1));
+                sum += qAbs(here.red() - right.red()) + qAbs(here.green() - right.green()) +
+                       qAbs(here.red() - below.red()) + qAbs(here.green() - below.green());
+                ++count;
+            }
+        }
+        return count ? sum / count : 0.0;
+    };
+    const auto tileArea = [this](const DocClipPtr &clip) {
+        SimpleTimelineClipWidget *tile = tileOf(clip);
+        return QRect(tile->mapTo(page, QPoint(0, 0)), tile->size());
+    };
+    const QImage sharp = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    page->onCurrentPageChanged(UiEnums::Prop_General);
+    for (QAbstractAnimation *fade : page->findChildren<QAbstractAnimation *>()) {
+        if (fade->state() == QAbstractAnimation::Running)
+            fade->setCurrentTime(fade->direction() == QAbstractAnimation::Forward ? fade->totalDuration() : 0);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->blurOverlay()->isVisible());
+    EXPECT_TRUE(page->scrollArea()->selectionPainter()->drawsWidget());
+    const QImage blurred = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(detail(blurred, tileArea(chosen)), 0.8 * detail(sharp, tileArea(chosen))) << "the chosen tile is sharp";
+    EXPECT_LT(detail(blurred, tileArea(other)), 0.6 * detail(sharp, tileArea(other))) << "the others are blurred";
+
+    page->onCurrentPageChanged(UiEnums::Page(0));
+    EXPECT_FALSE(page->scrollArea()->selectionPainter()->drawsWidget());
 }
 
 // Behind an open property page the user may still scroll the strip (its bar stays live): the blurred

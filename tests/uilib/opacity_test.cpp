@@ -130,3 +130,16 @@ TEST(Opacity, EndingTheCacheAfterTheScrollAreaWentIsSafe)
     effect->endCaching();
     EXPECT_FALSE(effect->isCaching());
 }
+
+// The effect's painter is translated to the widget's place in its window: a faded child away from the
+// window's origin is drawn where it lies, both in a grab and in the window's backing store.
+TEST(Opacity, AFadedChildIsDrawnWhereItLiesInItsWindow)
+{
+    Scene s;
+    s.child->setGeometry(30, 20, 10, 10);
+    s.effect->setOpacity(0.5);
+    const QColor faded = s.pixel(35, 25);
+    EXPECT_NEAR(faded.red(), 255, 2);
+    EXPECT_NEAR(faded.green(), 128, 3) << "half of the red child over the white window";
+    EXPECT_EQ(s.pixel(5, 5), QColor(Qt::white)) << "nothing of the child at the window's origin";
+}

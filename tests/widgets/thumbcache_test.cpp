@@ -417,6 +417,31 @@ TEST_F(ThumbCacheTest, PhotosAndAudioCoversComeThroughTheirOwnRequests)
     EXPECT_EQ(imageOf(cover), imageOf(m_cache->noThumbPlaceholder(Enums::AudioClip, QSize(90, 60), 1.0)));
 }
 
+// A sound without a picture shows a plain note (no crossed-out sign, which would read as "no sound"),
+// drawn above the bottom quarter of the tile, where the tile's duration sits; at the library's
+// smallest tiles as at its largest.
+TEST_F(ThumbCacheTest, ASoundsPlaceholderLeavesTheTilesBottomQuarterClear)
+{
+    for (const int side : {100, 140}) {
+        SCOPED_TRACE(side);
+        const QImage picture = imageOf(m_cache->noThumbPlaceholder(Enums::AudioClip, QSize(side, side), 1.0));
+        int drawnAbove = 0;
+        int drawnBelow = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const bool drawn = qAlpha(picture.pixel(x, y)) > 8;
+                (y < picture.height() * 3 / 4 ? drawnAbove : drawnBelow) += drawn ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawnAbove, side) << "the note is drawn";
+        EXPECT_EQ(drawnBelow, 0) << "nothing where the duration goes";
+        // No sign crosses the note: the diagonal through the middle stays empty beside the note.
+        const int off = side * 17 / 100;
+        EXPECT_EQ(qAlpha(picture.pixel(side / 2 - off, side / 2 + off)), 0);
+        EXPECT_EQ(qAlpha(picture.pixel(side / 2 + off, side / 2 - off)), 0);
+    }
+}
+
 // A project open as the current document, with its "imagecache" folder.
 class ThumbCacheDiskTest : public ThumbCacheTest
 {

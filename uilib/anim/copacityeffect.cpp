@@ -55,10 +55,11 @@ void COpacityEffect::draw(QPainter *painter)
     if (pixmap.isNull())
         return;
 
+    // The picture is in the widget's own coordinates and the painter is already translated to the
+    // widget's place in what it paints (its window's backing store, or a grab).
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setOpacity(m_opacity);
-    painter->setWorldTransform(QTransform());
     painter->drawPixmap(offset, pixmap);
     painter->restore();
 }
@@ -67,9 +68,8 @@ bool COpacityEffect::isCacheValid() const
 {
     if (!m_widget || m_cachedPixmap.isNull())
         return false;
-    const QWidget *window = m_widget->window();
-    const QPoint origin = window == m_widget ? QPoint(0, 0) : m_widget->mapTo(window, QPoint(0, 0));
-    const QRectF expected = boundingRectFor(QRectF(origin, QSizeF(m_widget->size())));
+    // The picture is taken in the widget's own coordinates: moving the widget keeps it valid.
+    const QRectF expected = boundingRectFor(QRectF(QPointF(0, 0), QSizeF(m_widget->size())));
     const double ratio = m_cachedPixmap.devicePixelRatio();
     const QSizeF cachedSize(std::lround(m_cachedPixmap.width() / ratio), std::lround(m_cachedPixmap.height() / ratio));
     const QRectF cached(QPointF(m_cachedOffset), cachedSize);
@@ -138,8 +138,5 @@ void COpacityEffect::ForceRepaintEffect::draw(QPainter *painter)
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     if (pixmap.isNull())
         return;
-    painter->save();
-    painter->setWorldTransform(QTransform());
     painter->drawPixmap(offset, pixmap);
-    painter->restore();
 }

@@ -28,11 +28,9 @@ const QPoint kNoPoint(-1, -1);
 
 void registerSliderPointerType()
 {
-    static const bool registered = [] {
-        qRegisterMetaType<QPointer<CSlider>>();
-        return QMetaType::registerConverter<QPointer<CSlider>, QObject *>(
-            [](const QPointer<CSlider> &slider) -> QObject * { return slider.data(); });
-    }();
+    // Qt registers the conversion of a guarded pointer to QObject* with the type itself; a second
+    // registration would only print a warning at every start.
+    static const int registered = qRegisterMetaType<QPointer<CSlider>>();
     Q_UNUSED(registered)
 }
 
