@@ -8,6 +8,7 @@
 #include "pages/myvideosgroupwidget.h"
 #include "storage/documentsstorage.h"
 #include "storage/istoragehost.h"
+#include "uilib/csettingsstorage.h"
 #include "uilib/csystemtools.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "uilib/style/cpalette.h"
@@ -23,7 +24,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -414,8 +414,7 @@ void MyVideosLibrary::importProject()
     if (!documents || !shell)
         return;
     SettingsProvider *settings = settingsProvider();
-    const QString start = settings ? settings->importProjectFilePath()
-                                   : QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
+    const QString start = settings ? settings->importProjectFilePath() : CSettingsStorage::defaultDesktopPath();
     const QString path = CSystemTools::instance().getOpenFileName(
         QStringLiteral("Выберите файл проекта для импорта"), QStringLiteral("*.") + shell->projectFileSuffix(), start);
     if (path.isEmpty())

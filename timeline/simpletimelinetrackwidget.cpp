@@ -509,11 +509,12 @@ void SimpleTimelineTrackWidget::mouseMoveEvent(QMouseEvent *event)
             d->savedIndex = tileIndex(tile);
             d->focusLostConnection = connect(tile, &AbstractClipWidget::focusLost, this,
                                              &SimpleTimelineTrackWidget::cancelDrag, Qt::DirectConnection);
-            event->accept();
         } else {
             d->dragged = nullptr;
+            return;
         }
-        return;
+        // The same move goes on to start the drag: a quick flick may bring no other move before the
+        // release (the platform merges the moves that queue up while the interface thread is busy).
     }
     if (!d->tileDragActive())
         return;

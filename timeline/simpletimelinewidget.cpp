@@ -722,6 +722,10 @@ void SimpleTimelineWidget::onGraphicalDurationChanged(Time)
 {
     for (SimpleTimelineClipWidget *tile : qAsConst(d->audioTiles))
         tile->onDocumentDurationChanged();
+    // The document publishes its durations when an undo step ends: a layout made inside the step (a
+    // placement turns the event loop) took the old total as the last boundary.
+    d->boundariesValid = false;
+    d->relayoutTimer.start();
 }
 
 void SimpleTimelineWidget::onClipAdded(const QString &clipUuid, const QString &trackUuid)

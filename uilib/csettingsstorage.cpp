@@ -3,7 +3,9 @@
 #include "uilib/capplicaiton.h"
 #include "uilib/settingsfilewriter.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -199,7 +201,13 @@ void CSettingsStorage::setLastScreen(int screen)
 
 QString CSettingsStorage::defaultDesktopPath()
 {
-    return QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::MoviesLocation}) {
+        const QString folder = QStandardPaths::standardLocations(location).value(0);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
 }
 
 bool CSettingsStorage::writeValue(const QString &key, const QVariant &value)

@@ -45,7 +45,9 @@ public:
     int lastScreen() const;
     void setLastScreen(int screen);
 
-    // The first desktop folder of the platform, the default of every remembered folder.
+    // The default of every remembered folder: the desktop folder when it exists, else the user's videos
+    // folder, else the home folder. A fresh account (and many a system in another language) has no
+    // ~/Desktop, and a default that does not exist leaves the dialogs that write files unusable.
     static QString defaultDesktopPath();
 
     // Stands in for QSettings::setValue, which it calls: a write through this class keeps the file's

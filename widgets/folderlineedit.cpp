@@ -1,12 +1,19 @@
 #include "widgets/folderlineedit.h"
 
+#include "uilib/csettingsstorage.h"
 #include "uilib/csystemtools.h"
 #include "uilib/paint/cstatecolors.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +82,33 @@ void FolderLineEdit::setFileFilter(const QString &filter)
 CButton *FolderLineEdit::browseButton() const
 {
     return m_browseButton;
+}
+
+QString FolderLineEdit::startFolder(const QString &remembered)
+{
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return CSettingsStorage::defaultDesktopPath();
+}
+
+QString FolderLineEdit::folderProblem(const QString &folder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("Папка не выбрана!");
+    // Asked of the file system with the caller's own (file-system) identity, as making the file will
+    // be: a folder of another user or on a read-only mount says no.
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat status = {};
+    if (::stat(path.constData(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return QStringLiteral("Выбранная папка не существует!");
+        return QStringLiteral("Выбранная папка защищена от записи!");
+    }
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("Выбранный путь не является папкой!");
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("Выбранная папка защищена от записи!");
+    return QString();
 }
 
 void FolderLineEdit::browse()

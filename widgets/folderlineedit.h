@@ -26,6 +26,13 @@ public:
     void setFileFilter(const QString &filter);
     CButton *browseButton() const;
 
+    // Where a field for a remembered folder starts: that folder when it still exists, else the default
+    // folder (CSettingsStorage::defaultDesktopPath).
+    static QString startFolder(const QString &remembered);
+    // What keeps files from being written into the folder, as the message under its field says it
+    // (none chosen, missing, not a folder, not writable); empty when they can be.
+    static QString folderProblem(const QString &folder);
+
 private:
     void browse();
 

@@ -48,8 +48,8 @@ ImportDocumentDialog::ImportDocumentDialog(const QString &packagePath, QWidget *
     d->projectFileRow = new LabeledFolderSelector(FolderLineEdit::ChooseFile, packagePath, contentPanel());
     d->projectFileRow->editor->setFileFilter(QStringLiteral("*.") + Application::projectFileSuffix());
     content->addLayout(d->projectFileRow);
-    const QString storedFolder =
-        d->settings ? d->settings->importProjectDirPath() : CSettingsStorage::defaultDesktopPath();
+    const QString storedFolder = FolderLineEdit::startFolder(d->settings ? d->settings->importProjectDirPath()
+                                                                         : CSettingsStorage::defaultDesktopPath());
     d->importFolderRow = new LabeledFolderSelector(FolderLineEdit::ChooseFolder, storedFolder, contentPanel());
     content->addLayout(d->importFolderRow);
     content->addStretch();
@@ -93,9 +93,12 @@ QString ImportDocumentDialog::fileDialogTitle()
 
 void ImportDocumentDialog::Private::checkFreeSpace()
 {
+    // A folder the files cannot go into says why (validate shows it); one they can go into, whether
+    // they fit.
     QString message;
     const QFileInfo package(q->projectFilePath());
-    if (package.exists() && freeSpace->bytesAvailable(q->importFolder()) < package.size())
+    if (FolderLineEdit::folderProblem(q->importFolder()).isEmpty() && package.exists() &&
+        freeSpace->bytesAvailable(q->importFolder()) < package.size())
         message = QStringLiteral("Недостаточно места на диске");
     const Cpalette *theme = Cpalette::current();
     importFolderRow->editor->showMessage(message, theme ? theme->color(WarningColorRole) : QColor());
@@ -104,7 +107,12 @@ void ImportDocumentDialog::Private::checkFreeSpace()
 
 void ImportDocumentDialog::Private::validate()
 {
-    buttons[ImportButton]->setEnabled(!q->projectFilePath().isEmpty() && !q->importFolder().isEmpty());
+    const QString folderProblem = FolderLineEdit::folderProblem(q->importFolder());
+    if (!folderProblem.isEmpty()) {
+        const Cpalette *theme = Cpalette::current();
+        importFolderRow->editor->showMessage(folderProblem, theme ? theme->color(WarningColorRole) : QColor());
+    }
+    buttons[ImportButton]->setEnabled(!q->projectFilePath().isEmpty() && folderProblem.isEmpty());
 }
 
 void ImportDocumentDialog::retranslateUi()

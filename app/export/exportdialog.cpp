@@ -478,6 +478,9 @@ void ExportDialog::Private::onProgress(qlonglong time)
 
 void ExportDialog::Private::onExportError(const QString &message)
 {
+    // The export has ended: its ring goes (and the taskbar's progress with it) before the box, which is
+    // centred on the dialog and would stand over the ring's percentage.
+    progressRing->hide();
     if (!message.isEmpty())
         CSystemTools::instance().messageBox(message, QStringLiteral("Предупреждение!"), CSystemTools::DefaultIcon,
                                             QString(), QString(), QString(), QString(), nullptr, q);

@@ -15,6 +15,7 @@
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgetbase.h"
+#include "widgets/folderlineedit.h"
 #include "widgets/watermarkselector.h"
 
 #include <QApplication>
@@ -46,15 +47,6 @@ bool opensForWriting(const QString &path)
     return true;
 }
 
-// Whether a new file can be made in the folder, asked with the caller's effective (file-system)
-// identity, so a read-only mount or a folder of another user says no.
-bool folderIsWritable(const QString &folder)
-{
-    if (folder.isEmpty())
-        return false;
-    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
 QColor messageColor()
 {
     const Cpalette *theme = Cpalette::current();
@@ -71,7 +63,8 @@ QWidget *ExportDialog::Private::createOptionsPage(const QString &initialName)
     fileNameRow = new LabeledFileNameSelector(initialName, page);
     column->addLayout(fileNameRow);
 
-    const QString storedFolder = settings ? settings->exportDirPath() : CSettingsStorage::defaultDesktopPath();
+    const QString storedFolder =
+        FolderLineEdit::startFolder(settings ? settings->exportDirPath() : CSettingsStorage::defaultDesktopPath());
     folderRow = new LabeledFolderSelector(FolderLineEdit::ChooseFolder, storedFolder, page);
     column->addLayout(folderRow);
 
@@ -339,9 +332,11 @@ void ExportDialog::Private::validate()
     }
 
     FolderLineEdit *folderField = folderRow->editor;
-    const bool folderWritable = folderIsWritable(folderField->text());
+    // The message says what is wrong: no folder, a missing one, or one that cannot be written to.
+    const QString folderProblem = FolderLineEdit::folderProblem(folderField->text());
+    const bool folderWritable = folderProblem.isEmpty();
     if (!folderWritable)
-        folderField->showMessage(QStringLiteral("Выбранная папка защищена от записи!"), color);
+        folderField->showMessage(folderProblem, color);
     else
         folderField->hideMessage();
 

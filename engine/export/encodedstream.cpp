@@ -1,5 +1,24 @@
 #include "engine/export/encodedstream.h"
 
+QString avErrorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(error, text, sizeof(text)) < 0)
+        return QStringLiteral("ошибка %1").arg(error);
+    return QString::fromUtf8(text);
+}
+
+QString encoderFailureText(const char *codec, int width, int height, const QString &reason)
+{
+    if (width <= 0 && height <= 0)
+        return QStringLiteral("Кодек %1: %2").arg(QLatin1String(codec), reason);
+    return QStringLiteral("Кодек %1, размер кадра %2x%3: %4")
+        .arg(QLatin1String(codec))
+        .arg(width)
+        .arg(height)
+        .arg(reason);
+}
+
 encodedstream::~encodedstream()
 {
     close();

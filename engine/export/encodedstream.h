@@ -7,12 +7,21 @@
 // Threads: used by the one thread that writes the file; the optional write lock serialises the
 // packet writes of several streams of one container.
 
+#include <QString>
+
 #include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+// FFmpeg's own text of one of its error codes ("Invalid argument").
+QString avErrorText(int error);
+
+// The text an encoder gives when it cannot start: "Кодек <codec>, размер кадра <w>x<h>: <reason>", or
+// "Кодек <codec>: <reason>" for a sound encoder (no size).
+QString encoderFailureText(const char *codec, int width, int height, const QString &reason);
 
 class encodedstream
 {

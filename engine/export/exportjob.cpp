@@ -367,11 +367,12 @@ std::shared_ptr<audiosample> exportjob::waitForAudio(int pollMs)
     }
 }
 
-QString exportjob::startFailureText(int error) const
+QString exportjob::startFailureText(int error, const QString &encoderText) const
 {
     switch (error) {
     case 0:
-        return encoderErrorText();
+        // The encoder's own account: which codec at which size, and what the library said.
+        return encoderText.isEmpty() ? encoderErrorText() : encoderErrorText() + QLatin1Char('\n') + encoderText;
     // The file could not be made in the folder.
     case ENOENT:
     case ENOTDIR:
@@ -446,7 +447,7 @@ void exportjob::runWriter()
     if (!writer->begin()) {
         if (m_format->beginFailureCrumb)
             crumb(QString::fromLatin1(m_format->beginFailureCrumb));
-        fail(startFailureText(writer->fileError()));
+        fail(startFailureText(writer->fileError(), writer->failureText()));
         return;
     }
     crumb(QStringLiteral("ready to encode to: %1").arg(m_settings.outputPath));

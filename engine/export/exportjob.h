@@ -157,7 +157,7 @@ private:
     std::shared_ptr<QImage> waitForFrame(qint64 positionTicks);
     std::shared_ptr<audiosample> waitForAudio(int pollMs);
     // The writer could not start: the encoder's text, with what the file system said of the file.
-    QString startFailureText(int error) const;
+    QString startFailureText(int error, const QString &encoderText) const;
     // The text followed by the file system's reason, when there is one.
     QString fileFailureText(const QString &text, int error) const;
     // The frame or sound at a position did not come: the text names the files of the clips there.

@@ -1,5 +1,7 @@
 #include "engine/export/exportpresets.h"
 
+#include "uilib/helpers/uihelpers.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSysInfo>
@@ -60,8 +62,11 @@ bool listsSize(const QList<ExportResolution> &list, const QSize &size)
     return false;
 }
 
-void addScreenRow(QList<ExportResolution> &list, int key, const QSize &screen, bool largeAllowed)
+void addScreenRow(QList<ExportResolution> &list, int key, const QSize &screenPixels, bool largeAllowed)
 {
+    // The encoders take 4:2:0 pictures, whose colour planes halve both sides: an odd side loses its
+    // last pixel (a 1365 x 767 screen is offered as 1364 x 766).
+    const QSize screen(screenPixels.width() & ~1, screenPixels.height() & ~1);
     if (screen.isEmpty() || listsSize(list, screen))
         return;
     ExportResolution row{QSize(), QStringLiteral("Как экран"), false};
@@ -79,13 +84,7 @@ void addScreenRow(QList<ExportResolution> &list, int key, const QSize &screen, b
 
 QSize primaryScreenPixels()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QSize size = screen->geometry().size();
-    const qreal ratio = screen->devicePixelRatio();
-    return QSize(static_cast<int>(std::lround(size.width() * ratio)),
-                 static_cast<int>(std::lround(size.height() * ratio)));
+    return screenDeviceSize(QGuiApplication::primaryScreen());
 }
 
 } // namespace

@@ -22,8 +22,8 @@ struct ExportQuality
 };
 
 // Sizes for a project of width / height aspectRatio and a target file type ("mp4", "webm", "mp3",
-// or empty), in display order; a "Как экран" row for the primary screen's pixel size when it has
-// the project's ratio and is not listed yet.
+// or empty), in display order; a "Как экран" row for the primary screen's size in device pixels (each
+// side made even, as the encoders need) when it has the project's ratio and is not listed yet.
 QList<ExportResolution> exportResolutions(double aspectRatio, const QString &target);
 
 // The same for a given screen size in device pixels and platform answer; what the function above

@@ -102,6 +102,7 @@ bool ffmpegencoder::open()
     close();
     m_failed = false;
     m_finished = false;
+    m_failure.clear();
     const QByteArray path = m_path.toUtf8();
     m_outputFormat = av_guess_format(nullptr, path.constData(), nullptr);
     m_target = std::make_unique<exporttarget>(m_path);
@@ -112,11 +113,18 @@ bool ffmpegencoder::open()
         m_target->discard();
         return false;
     };
-    if (!m_outputFormat || !m_target->create())
+    if (!m_outputFormat) {
+        m_failure = QStringLiteral("FFmpeg не знает контейнера для файла «%1»").arg(m_path);
+        return failed();
+    }
+    if (!m_target->create())
         return failed();
     const QByteArray temporary = QFile::encodeName(m_target->temporaryPath());
-    if (avformat_alloc_output_context2(&m_format, m_outputFormat, nullptr, temporary.constData()) < 0)
+    const int allocated = avformat_alloc_output_context2(&m_format, m_outputFormat, nullptr, temporary.constData());
+    if (allocated < 0) {
+        m_failure = QStringLiteral("Контейнер %1: %2").arg(QLatin1String(m_outputFormat->name), avErrorText(allocated));
         return failed();
+    }
     const bool withVideo = m_mode == VideoOnly || m_mode == VideoAndAudio;
     const bool withAudio = m_mode == AudioOnly || m_mode == VideoAndAudio;
     if ((withVideo && (!addVideoStream() || !openVideoCodec())) || (withAudio && !addAudioStream()))
@@ -126,8 +134,13 @@ bool ffmpegencoder::open()
         m_target->noteError(AVUNERROR(opened));
         return failed();
     }
-    if (avformat_write_header(m_format, nullptr) < 0 || m_format->pb->error < 0)
+    const int header = avformat_write_header(m_format, nullptr);
+    if (header < 0 || m_format->pb->error < 0) {
+        if (header < 0)
+            m_failure =
+                QStringLiteral("Контейнер %1: %2").arg(QLatin1String(m_outputFormat->name), avErrorText(header));
         return failed();
+    }
     av_dump_format(m_format, 0, path.constData(), 1);
     return true;
 }
@@ -144,8 +157,23 @@ bool ffmpegencoder::addVideoStream()
     }
     if (!encoder)
         encoder = avcodec_find_encoder(codecId);
-    if (!encoder || m_width <= 0 || m_height <= 0 || m_frameRate <= 0 || !m_video.create(m_format, encoder))
+    if (!encoder) {
+        noteFailure(nullptr, false, QStringLiteral("кодировщик %1 не найден в FFmpeg").arg(avcodec_get_name(codecId)));
         return false;
+    }
+    // The setters keep the sides even (the 4:2:0 colour planes halve them); none may be empty.
+    if (m_width <= 0 || m_height <= 0) {
+        noteFailure(encoder, false, QStringLiteral("ширина и высота кадра должны быть больше нуля"));
+        return false;
+    }
+    if (m_frameRate <= 0) {
+        noteFailure(encoder, false, QStringLiteral("частота кадров %1").arg(m_frameRate));
+        return false;
+    }
+    if (!m_video.create(m_format, encoder)) {
+        noteFailure(encoder, false, avErrorText(AVERROR(ENOMEM)));
+        return false;
+    }
     AVCodecContext *codec = m_video.codec();
     codec->codec_id = codecId;
     codec->width = m_width;
@@ -184,10 +212,17 @@ bool ffmpegencoder::openVideoCodec()
         av_dict_set(&options, "qcomp", "1", 0);
         av_dict_set(&options, "g", "20", 0);
     }
-    const bool opened = m_video.open(&options) >= 0;
+    const int opened = m_video.open(&options);
     av_dict_free(&options);
-    const int threads = usableProcessorCount();
-    return opened && m_converter.setOutput(m_width, m_height, codec->pix_fmt, threads);
+    if (opened < 0) {
+        noteFailure(codec->codec, false, avErrorText(opened));
+        return false;
+    }
+    if (!m_converter.setOutput(m_width, m_height, codec->pix_fmt, usableProcessorCount())) {
+        noteFailure(codec->codec, false, QStringLiteral("кадры не удалось перевести в формат кодировщика"));
+        return false;
+    }
+    return true;
 }
 
 bool ffmpegencoder::addAudioStream()
@@ -195,8 +230,14 @@ bool ffmpegencoder::addAudioStream()
     const AVCodecID codecId =
         av_guess_codec(m_outputFormat, nullptr, m_path.toUtf8().constData(), nullptr, AVMEDIA_TYPE_AUDIO);
     const AVCodec *encoder = avcodec_find_encoder(codecId);
-    if (!encoder || m_sampleRate <= 0 || !m_audio.create(m_format, encoder))
+    if (!encoder) {
+        noteFailure(nullptr, true, QStringLiteral("кодировщик %1 не найден в FFmpeg").arg(avcodec_get_name(codecId)));
         return false;
+    }
+    if (m_sampleRate <= 0 || !m_audio.create(m_format, encoder)) {
+        noteFailure(encoder, true, QStringLiteral("частота дискретизации %1").arg(m_sampleRate));
+        return false;
+    }
     AVCodecContext *codec = m_audio.codec();
     codec->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     codec->bit_rate = AudioBitRate;
@@ -214,8 +255,11 @@ bool ffmpegencoder::addAudioStream()
         av_channel_layout_default(&codec->ch_layout, 2);
     codec->time_base = AVRational{1, codec->sample_rate};
     m_audio.stream()->time_base = codec->time_base;
-    if (m_audio.open(nullptr) < 0)
+    const int opened = m_audio.open(nullptr);
+    if (opened < 0) {
+        noteFailure(encoder, true, avErrorText(opened));
         return false;
+    }
     if (encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
         codec->frame_size = VariableAudioFrameSize;
     m_audioFrameSize = codec->frame_size;
@@ -326,6 +370,14 @@ bool ffmpegencoder::finish()
 bool ffmpegencoder::commit()
 {
     return m_finished && m_target && m_target->error() == 0 && m_target->commit();
+}
+
+void ffmpegencoder::noteFailure(const AVCodec *encoder, bool sound, const QString &reason)
+{
+    if (!m_failure.isEmpty())
+        return;
+    const char *name = encoder ? encoder->name : (sound ? "звука" : "видео");
+    m_failure = encoderFailureText(name, sound ? 0 : m_width, sound ? 0 : m_height, reason);
 }
 
 void ffmpegencoder::noteFileError()

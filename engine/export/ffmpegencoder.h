@@ -83,6 +83,8 @@ public:
     // The errno of the first failure the file system reported (creating, writing, closing or
     // renaming the file); 0 when none did.
     int fileError() const override { return m_target ? m_target->error() : 0; }
+    // Why open() failed when the file system said nothing: codec, frame size, FFmpeg's message.
+    QString failureText() const override { return m_failure; }
 
     // The encoder's audio frame size in samples once open (0 without audio).
     int audioFrameSize() const { return m_audioFrameSize; }
@@ -93,6 +95,9 @@ private:
     bool addAudioStream();
     // Keeps the I/O context's error, which the next close would take with it.
     void noteFileError();
+    // Keeps the first reason an encoder or the container gave for not starting; a sound encoder's
+    // reason carries no frame size.
+    void noteFailure(const AVCodec *encoder, bool sound, const QString &reason);
     void close();
     void resetDefaults();
 
@@ -116,6 +121,7 @@ private:
     int m_audioFrameSize = 0;
     qint64 m_lastVideoPts = -1;
     bool m_failed = false;
+    QString m_failure;
     std::mutex m_writeLock; // the standard library's: ThreadSanitizer sees its ordering
 };
 

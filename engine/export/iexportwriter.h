@@ -3,6 +3,7 @@
 #include "engine/export/decodedframe.h"
 
 #include <QImage>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -36,6 +37,9 @@ public:
     virtual bool commit() = 0;
     // The errno of the first failure the file system reported; 0 when none did.
     virtual int fileError() const = 0;
+    // What made begin() fail when the file system said nothing: the codec, the frame size and the
+    // encoding library's own message ("Кодек libx264, размер кадра 1365x768: ..."); empty when unknown.
+    virtual QString failureText() const { return QString(); }
 
     // Steady-clock nanoseconds spent converting and encoding pictures, for benchmarks; 0 where the
     // writer does not count them.

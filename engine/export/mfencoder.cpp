@@ -98,15 +98,25 @@ void mfencoder::setAudioFormat(const audioformat &format)
 HRESULT mfencoder::beginWriting(bool withAudio)
 {
     close();
-    if (m_width <= 0 || m_height <= 0 || (m_width | m_height) & 1 || m_frameRate <= 0 || m_videoBitRate <= 0)
+    m_failure.clear();
+    // H.264 in 4:2:0 halves both sides for the colour planes: an odd side cannot be encoded.
+    if (m_width <= 0 || m_height <= 0 || (m_width | m_height) & 1) {
+        noteFailure("H.264", QStringLiteral("ширина и высота кадра должны быть чётными и больше нуля"));
         return E_INVALIDARG;
+    }
+    if (m_frameRate <= 0 || m_videoBitRate <= 0) {
+        noteFailure("H.264", QStringLiteral("частота кадров %1, битрейт %2").arg(m_frameRate).arg(m_videoBitRate));
+        return E_INVALIDARG;
+    }
     if (!m_target.create())
         return E_FAIL;
     // The container names the temporary: the index is moved to the front by reopening it by name.
     const QByteArray path = QFile::encodeName(m_target.temporaryPath());
     int result = avformat_alloc_output_context2(&m_format, nullptr, "mp4", path.constData());
-    if (result < 0)
+    if (result < 0) {
+        m_failure = QStringLiteral("Контейнер mp4: %1").arg(avErrorText(result));
         return hresultFromAv(result);
+    }
 
     if (!m_useHardware || !openHardwareVideo()) {
         if (!openSoftwareVideo())
@@ -131,6 +141,8 @@ HRESULT mfencoder::beginWriting(bool withAudio)
     av_dict_free(&options);
     if (result < 0 || m_format->pb->error < 0) {
         noteFileError();
+        if (result < 0 && m_failure.isEmpty())
+            m_failure = QStringLiteral("Контейнер mp4: %1").arg(avErrorText(result));
         return hresultFromAv(result < 0 ? result : m_format->pb->error);
     }
     m_begun = true;
@@ -192,8 +204,14 @@ bool mfencoder::openHardwareVideo()
 bool mfencoder::openSoftwareVideo()
 {
     const AVCodec *encoder = avcodec_find_encoder_by_name("libx264");
-    if (!m_format || !encoder || !m_video.create(m_format, encoder))
+    if (!encoder) {
+        noteFailure("libx264", QStringLiteral("кодировщик не найден в FFmpeg"));
         return false;
+    }
+    if (!m_format || !m_video.create(m_format, encoder)) {
+        noteFailure("libx264", avErrorText(AVERROR(ENOMEM)));
+        return false;
+    }
     AVCodecContext *codec = m_video.codec();
     codec->width = m_width;
     codec->height = m_height;
@@ -209,10 +227,16 @@ bool mfencoder::openSoftwareVideo()
     av_dict_set(&options, "profile", "high", 0);
     const int result = m_video.open(&options);
     av_dict_free(&options);
-    if (result < 0)
+    if (result < 0) {
+        noteFailure("libx264", avErrorText(result));
         return false;
+    }
     m_video.stream()->avg_frame_rate = codec->framerate;
-    return m_converter.setOutput(m_width, m_height, AV_PIX_FMT_YUV420P, usableProcessorCount());
+    if (!m_converter.setOutput(m_width, m_height, AV_PIX_FMT_YUV420P, usableProcessorCount())) {
+        noteFailure("libx264", QStringLiteral("кадры не удалось перевести в YUV 4:2:0"));
+        return false;
+    }
+    return true;
 }
 
 HRESULT mfencoder::openAudio()
@@ -221,8 +245,10 @@ HRESULT mfencoder::openAudio()
     if (inputFormat == AV_SAMPLE_FMT_NONE || m_audioFormat.channels <= 0 || m_audioFormat.sampleRate <= 0)
         return E_INVALIDARG;
     const AVCodec *encoder = avcodec_find_encoder_by_name("aac");
-    if (!encoder || !m_audio.create(m_format, encoder))
+    if (!encoder || !m_audio.create(m_format, encoder)) {
+        noteFailure("aac", encoder ? avErrorText(AVERROR(ENOMEM)) : QStringLiteral("кодировщик не найден в FFmpeg"));
         return E_FAIL;
+    }
     AVCodecContext *codec = m_audio.codec();
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->sample_rate = AudioSampleRate;
@@ -231,8 +257,10 @@ HRESULT mfencoder::openAudio()
     av_channel_layout_default(&codec->ch_layout, 2);
     codec->time_base = AVRational{1, AudioSampleRate};
     int result = m_audio.open(nullptr);
-    if (result < 0)
+    if (result < 0) {
+        noteFailure("aac", avErrorText(result));
         return hresultFromAv(result);
+    }
     result = m_framer.open(codec, codec->frame_size > 0 ? codec->frame_size : 1024, inputFormat, m_audioFormat.channels,
                            m_audioFormat.sampleRate);
     return hresultFromAv(result);
@@ -374,6 +402,14 @@ HRESULT mfencoder::finalize()
 bool mfencoder::commit()
 {
     return !m_begun && m_format == nullptr && m_target.error() == 0 && m_target.commit();
+}
+
+void mfencoder::noteFailure(const char *codec, const QString &reason)
+{
+    if (!m_failure.isEmpty())
+        return;
+    const bool sound = qstrcmp(codec, "aac") == 0;
+    m_failure = encoderFailureText(codec, sound ? 0 : m_width, sound ? 0 : m_height, reason);
 }
 
 void mfencoder::noteFileError()

@@ -78,6 +78,8 @@ public:
     // The errno of the first failure the file system reported (creating, writing, closing or
     // renaming the file); 0 when none did.
     int fileError() const override { return m_target.error(); }
+    // Why the encoders could not start (codec, frame size, FFmpeg's message); empty when they did.
+    QString failureText() const override { return m_failure; }
 
     bool hasBegun() const { return m_begun; }
     bool hardwareFailed() const { return m_hardwareFailed; }
@@ -96,6 +98,8 @@ private:
     HRESULT writeSampleFrames(const uint8_t *samples, int sampleFrames);
     // Keeps the I/O context's error, which the next close would take with it.
     void noteFileError();
+    // Keeps the first reason an encoder or the container gave for not starting.
+    void noteFailure(const char *codec, const QString &reason);
     void close();
 
     QString m_outputPath;
@@ -109,6 +113,7 @@ private:
     int m_videoBitRate = 8000000;
     bool m_begun = false;
     bool m_withAudio = false;
+    QString m_failure;
 
     AVFormatContext *m_format = nullptr;
     AVBufferRef *m_hardwareDevice = nullptr;

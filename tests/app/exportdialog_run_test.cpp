@@ -219,6 +219,17 @@ TEST_F(ExportDialogRun, AnEncoderErrorClosesTheDialogWithItsMessage)
     BoxAnswerer answerer(1);
     auto dialog = makeDialog(&host, "full");
     chooseQuickExport(*dialog);
+    // What the user sees while the box is up: the box stands over no part of a visible progress ring.
+    bool boxOverRing = false;
+    answerer.whileShown = [&] {
+        ProgressIndicator *ring = dialog->progressRing();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<CDialogMessage *>(window);
+            if (box && box->isVisible() && ring->isVisible())
+                boxOverRing =
+                    boxOverRing || box->frameGeometry().intersects(QRect(ring->mapToGlobal(QPoint()), ring->size()));
+        }
+    };
     int result = -1;
     {
         // A disk that fills after 4 KiB: the file's first packets do not fit.
@@ -238,6 +249,8 @@ TEST_F(ExportDialogRun, AnEncoderErrorClosesTheDialogWithItsMessage)
     EXPECT_EQ(answerer.titles, QStringList{"Предупреждение!"});
     EXPECT_FALSE(answerer.texts.first().isEmpty());
     EXPECT_TRUE(answerer.texts.first().contains("full")) << answerer.texts.first().toStdString();
+    EXPECT_FALSE(boxOverRing) << "the warning covers the progress ring";
+    EXPECT_EQ(host.visibility.value(host.visibility.size() - 1), false) << "the taskbar's progress went with the ring";
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(QFile::exists(outputFolder() + "/full.mp4"));
 }

@@ -563,13 +563,20 @@ TEST_F(ExportJob, FailuresEndWithTheirErrorAndNoCompleted)
                  "папка.")
              .arg(m_dir.path()),
          true},
+        // An encoder that cannot start says which, at which size, and why.
+        {"odd size, mp4", path("odd.mp4"), [&] { m_encoder.setOutputSize(QSize(1365, 768)); },
+         "Не удалось запустить кодировщик.\nКодек H.264, размер кадра 1365x768: ширина и высота кадра должны быть "
+         "чётными и больше нуля",
+         true},
     };
+    const QSize outputSize = m_encoder.outputSize();
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         ExportRecorder recorder(m_encoder);
         m_control->failContext = false;
         m_control->holdFromFrame = -1;
         m_encoder.setWatermarkPath(QString());
+        m_encoder.setOutputSize(outputSize);
         row.arrange();
         exportTo(made->document(), row.output);
         EXPECT_EQ(recorder.errors().join(" | ").toStdString(), row.error.toStdString());

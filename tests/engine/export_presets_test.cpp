@@ -125,6 +125,32 @@ TEST(ExportPresets, ScreenRowOnlyWhenTheScreenHasTheProjectsRatio)
     EXPECT_EQ(odd.first().name, QString::fromUtf8("Как экран"));
 }
 
+// The encoders take 4:2:0 pictures: a screen row never has an odd side. An odd screen loses the last
+// pixel of that side, and is then not offered again when a row already has the evened size.
+TEST(ExportPresets, TheScreenRowHasEvenSides)
+{
+    const QList<QSize> wide = sizesOf(exportResolutions(16.0 / 9.0, "mp4", NoScreen, true));
+    const ScreenCase cases[] = {
+        {"1365x768", 16.0 / 9.0, "mp4", true, {1365, 768}, QList<QSize>{QSize(1364, 768)} + wide},
+        {"1367x769", 16.0 / 9.0, "webm", true, {1367, 769}, wide},
+        {"1281x721", 16.0 / 9.0, "mp4", true, {1281, 721}, wide},
+        {"801x601",
+         4.0 / 3.0,
+         "mp4",
+         false,
+         {801, 601},
+         {QSize(800, 600), QSize(640, 480), QSize(768, 576), QSize(1024, 768)}},
+        {"1051x1681 portrait 16:10", 1.6, "mp4", true, {1051, 1681}, {QSize(1680, 1050)}},
+    };
+    for (const ScreenCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<QSize> sizes = sizesOf(exportResolutions(c.aspect, c.target, c.screen, c.windows10));
+        EXPECT_EQ(sizes, c.expected);
+        for (const QSize &size : sizes)
+            EXPECT_EQ((size.width() | size.height()) & 1, 0) << size.width() << "x" << size.height();
+    }
+}
+
 TEST(ExportPresets, QualityLevelsPreselectHigh)
 {
     const QList<ExportQuality> levels = exportQualityPresets();

@@ -57,8 +57,16 @@ X11WindowManager::~X11WindowManager()
 
 bool X11WindowManager::isAnnounced()
 {
-    return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-        .contains(QStringLiteral("window id"));
+    // "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x200007". A window manager that has ended may
+    // leave the property behind on the root window: the check window itself must still exist and name
+    // itself the same way.
+    const QString root = xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("window id # (0x[0-9a-fA-F]+)")).match(root);
+    if (!match.hasMatch())
+        return false;
+    const QString id = match.captured(1);
+    return xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(id);
 }
 
 QString X11WindowManager::xprop(const QStringList &arguments)

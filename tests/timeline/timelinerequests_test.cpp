@@ -202,6 +202,93 @@ TEST_F(TimelineRequests, PlacedItemsGoInOrderAndOnlyTheFirstIsSelected)
     }
 }
 
+// What the storyboard shows of its project's timing: the ruler's boundaries, the playhead's, its
+// range, the time a click in the middle and at the right end of each tile gives, and which tiles show
+// a transition button (the last one does not).
+struct PageTiming
+{
+    QVector<Time> ruler;
+    QVector<Time> playhead;
+    Time maximum;
+    QVector<Time> clicks;
+    QVector<bool> transitionButtons;
+
+    bool operator==(const PageTiming &other) const
+    {
+        return ruler == other.ruler && playhead == other.playhead && maximum == other.maximum &&
+               clicks == other.clicks && transitionButtons == other.transitionButtons;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const PageTiming &timing)
+{
+    const auto list = [&out](const char *name, const QVector<Time> &times) {
+        out << name << ":";
+        for (const Time &time : times)
+            out << " " << time.toMsecs();
+    };
+    list("ruler", timing.ruler);
+    list(", playhead", timing.playhead);
+    out << ", maximum " << timing.maximum.toMsecs();
+    list(", clicks", timing.clicks);
+    out << ", buttons:";
+    for (bool shown : timing.transitionButtons)
+        out << (shown ? " +" : " -");
+    return out;
+}
+
+PageTiming timingOf(SimpleTimelineWidget *page, Document *doc, const QString &videoTrack)
+{
+    PageTiming timing;
+    timing.ruler = page->container()->boundaries();
+    SimpleTimelinePosSlider *slider = page->posSlider();
+    timing.playhead = slider->boundaries();
+    timing.maximum = slider->maximum();
+    const int cell = slider->tileWidth() + slider->tileSpacing();
+    const QStringList clips = doc->clipsOfTrackByPos(videoTrack);
+    for (int i = 0; i < clips.size(); ++i) {
+        timing.clicks << slider->timeAtPixel(i * cell + cell / 2) << slider->timeAtPixel((i + 1) * cell - 2);
+        auto *tile = qobject_cast<SimpleTimelineClipWidget *>(page->videoRow()->widgetAt(i));
+        timing.transitionButtons << (tile && tile->transitionButton() && !tile->transitionButton()->isHidden());
+    }
+    return timing;
+}
+
+// Several library items placed at once ("Добавить файл(ы) на таймлайн"): the page ends as a page built
+// afresh over the same project shows it.
+TEST_F(TimelineRequests, PlacingSeveralItemsAtOnceLeavesThePageAsAFreshLayoutWould)
+{
+    for (const int count : {2, 5, 20}) {
+        SCOPED_TRACE(count);
+        TearDown();
+        SetUp();
+        const QString x = addItem(Enums::ColorClip, QString(), QStringLiteral("x"), 3000, QSize());
+        addClip(Enums::ColorClip, x, 0, 3000);
+        addClip(Enums::ColorClip, x, 3000, 5000);
+        open();
+        QStringList uuids;
+        for (int i = 0; i < count; ++i)
+            uuids << photoItem;
+        const auto data = libraryData(uuids);
+        // On a loaded machine the page's coalescing timer fires while the placement turns the event
+        // loop, before the placement's undo step has ended: here it fires at every turn.
+        page->timer(SimpleTimelineWidget::RelayoutTimer)->setInterval(0);
+        page->placeOnTimeline(data.get(), -1);
+        settle();
+        ASSERT_EQ(doc->clipsOfTrackByPos(videoTrack).size(), count + 2);
+        const PageTiming placed = timingOf(page, doc.get(), videoTrack);
+        EXPECT_EQ(placed.ruler.last(), doc->graphicalDuration());
+
+        auto *fresh = new SimpleTimelineWidget(kPageStyle, host.get());
+        fresh->setGeometry(page->geometry());
+        fresh->show();
+        fresh->rebind(doc.get());
+        settle(fresh);
+        EXPECT_EQ(placed, timingOf(fresh, doc.get(), videoTrack));
+        delete fresh;
+    }
+}
+
 // A hundred items are placed while the GUI thread keeps turning its event loop: a task on Qt's pool
 // paces them and updates the progress window, and every scene is added on the GUI thread, which owns
 // the document. A clock that jumps ten seconds a reading makes the estimate for the rest pass half a

@@ -219,6 +219,54 @@ TEST_F(TrackRow, ATileDragReportsAMoveOnlyWhenTheTileChangedPlace)
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+// A flick: the platform merges the moves of a quick drag, so the row may see the press, one move and
+// the release. The tile lands where it lands when dragged in many small steps.
+TEST_F(TrackRow, AQuickDragOfOneMoveLandsTheTileAsADragInSmallStepsDoes)
+{
+    SimpleTimelineTrackWidget *r = row(SimpleTimelineTrackWidget::VideoTrack);
+    SimpleTimelineClipWidget *a = append(r, addClip(Enums::PhotoClip, photoItem, 0, 3000));
+    SimpleTimelineClipWidget *b = append(r, addClip(Enums::PhotoClip, photoItem, 3000, 3000));
+    SimpleTimelineClipWidget *c = append(r, addClip(Enums::ColorClip, colourUuid, 6000, 3000));
+    SimpleTimelineClipWidget *d = append(r, addClip(Enums::PhotoClip, photoItem, 9000, 3000));
+    const QList<QWidget *> tiles = {a, b, c, d};
+    const QStringList names = {"A", "B", "C", "D"};
+    struct Case
+    {
+        const char *what;
+        QPoint to;
+        int newIndex;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"one place right", b->geometry().center(), 1, {"B", "A", "C", "D"}},
+        {"two places right", c->geometry().center(), 2, {"B", "C", "A", "D"}},
+        {"to the end", QPoint(950, a->geometry().center().y()), 3, {"B", "C", "D", "A"}},
+    };
+    const QPoint pressAt = a->geometry().center();
+    for (const Case &k : cases) {
+        for (const int steps : {1, 40}) {
+            SCOPED_TRACE(std::string(k.what) + (steps == 1 ? ", one move" : ", small steps"));
+            QSignalSpy moves(r, &SimpleTimelineTrackWidget::clipMoveRequested);
+            press(pressAt);
+            for (int i = 1; i <= steps; ++i)
+                moveMouse(pressAt + (k.to - pressAt) * i / steps);
+            release(k.to);
+            ASSERT_EQ(moves.count(), 1);
+            EXPECT_EQ(moves.at(0).at(1).toInt(), 0);
+            EXPECT_EQ(moves.at(0).at(2).toInt(), k.newIndex);
+            settle(r);
+            EXPECT_EQ(order(r, tiles, names), k.order);
+            EXPECT_EQ(a->width(), 180);
+            EXPECT_FALSE(r->isDropTargetVisible());
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+            // Back to the place of its clip (the start) for the next drag.
+            r->repositionTile(a);
+            settle(r);
+            ASSERT_EQ(order(r, tiles, names), names);
+        }
+    }
+}
+
 TEST_F(TrackRow, ADoubleClickStillReachesTheTileTheRowHeldTheMouseFor)
 {
     SimpleTimelineTrackWidget *r = row(SimpleTimelineTrackWidget::VideoTrack);

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QWidget>
+#include <qpa/qplatformscreen.h>
 
 #include <cmath>
 
@@ -341,4 +342,19 @@ void clearWidgetMask(QWidget *widget)
 {
     if (widget)
         widget->setMask(QRegion());
+}
+
+QSize screenDeviceSize(const QScreen *screen)
+{
+    if (!screen)
+        return QSize();
+    // Qt's own scaling sits above the platform screen, whose geometry is in the window system's
+    // pixels; a platform that scales by itself (Wayland) has a ratio of its own on top.
+    if (const QPlatformScreen *platform = screen->handle()) {
+        const QSize native = platform->geometry().size();
+        const qreal own = platform->devicePixelRatio();
+        return QSize(qRound(native.width() * own), qRound(native.height() * own));
+    }
+    const qreal ratio = screen->devicePixelRatio();
+    return QSize(qRound(screen->geometry().width() * ratio), qRound(screen->geometry().height() * ratio));
 }

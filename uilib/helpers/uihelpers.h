@@ -39,6 +39,10 @@ QRect keepOnScreen(const QRect &reference, const QRect &rect, int step, int marg
 QRect placeBeside(const QRect &anchor, const QRect &rect, int side, int alignment, QPoint offset);
 QScreen *screenAt(QPoint global);
 QScreen *screenAtOrPrimary(QPoint global);
+// The screen's size in device pixels as the window system has it. Qt's logical geometry times the
+// device pixel ratio is not it: the logical size is rounded first (1366 at 1.5 gives 910, and 910 x 1.5
+// is 1365).
+QSize screenDeviceSize(const QScreen *screen);
 
 void clearLayout(QBoxLayout *layout);
 void invalidateLayoutRecursively(QLayout *layout);
