@@ -26,6 +26,7 @@
 #include "tests/support/syntheticproject.h"
 #include "tests/support/userclick.h"
 #include "uilib/capplicaiton.h"
+#include "uilib/widgets/cbutton.h"
 #include "widgets/progressdialog.h"
 
 #include <QCryptographicHash>
