@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/projectsnapshot.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QElapsedTimer>
@@ -7,6 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -64,7 +67,16 @@ public:
     int skippedClipCount() const { return m_skippedClips.size(); }
 
     // Writing.
+    // Captures the document (its thread), writes it and marks what was written as saved.
     bool save(Document *document, const QString &path);
+    // A save in two halves, for a write on another thread: the document's state as the save writes it,
+    // taken on the document's thread (the Meta part alone with metaOnly)...
+    static ProjectSnapshot captureForSave(Document *document, bool metaOnly = false);
+    // ...written at the path on any thread, what the document takes over put into outcome...
+    bool saveSnapshot(const ProjectSnapshot &snapshot, const QString &path, ProjectSaveOutcome &outcome);
+    // ...and taken over on the document's thread: a part changed since the capture stays unsaved.
+    static void applySaveOutcome(Document *document, const ProjectSnapshot &snapshot,
+                                 const ProjectSaveOutcome &outcome);
     bool saveMeta(Document *document, const QString &path);
     // Gives a copied project file its own identity: uuid, title, no exported path, modified now.
     bool rewriteCopyMeta(const QString &path, const QString &newUuid, const QString &newTitle);
@@ -90,18 +102,20 @@ private:
     bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
     // Whether the file is still the one the document last read or wrote whole, by its size and time
     // (the content hash is compared once the bytes are read); and noting that it is.
-    static bool storedFileUnchanged(const Document *document, const QString &path);
+    static bool storedFileUnchanged(const Document::StoredFile &stored, const QString &path);
     // The hash a stored file is known by.
     static QByteArray contentHash(const QByteArrayList &pieces);
     // Whether a file's top object is this document's own project (by its Meta uuid); sets the error
     // when it is not.
-    bool isOwnFile(const Document *document, const QJsonObject &top);
-    // After a successful write: the written parts are clean and the file is remembered as ours.
-    void markSaved(Document *document, const QString &path, bool meta, bool library, bool timeline, bool wholeFile);
+    bool isOwnFile(const QString &uuid, const QJsonObject &top);
+    // After a successful write: which parts are written, and the file as the document then knows it.
+    void noteWritten(ProjectSaveOutcome &outcome, const QString &path, bool meta, bool library, bool timeline,
+                     bool wholeFile) const;
     static void rememberStoredFile(Document *document, const QString &path, const QByteArray &hash);
     // A save over a file known to be whole: the parts not rewritten are copied as text. False with
     // handled unset when the file's top level cannot be scanned (the caller parses it instead).
-    bool saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled);
+    bool saveKeepingText(const ProjectSnapshot &snapshot, const QString &path, bool metaOnly, bool &handled,
+                         ProjectSaveOutcome &outcome);
     bool writeTextFile(const QString &path, const QByteArray &text);
     // The file's text as the pieces in order.
     bool writeTextFile(const QString &path, const QByteArrayList &pieces);
@@ -120,11 +134,14 @@ private:
     static void repairTransitionPaths(Document *document);
     static void recomputeUsedMarks(Document *document);
 
-    // Writing, on the document's thread.
+    // Capturing, on the document's thread.
     static QJsonObject metaToJson(Document *document);
-    static QJsonObject libraryToJson(Document *document);
+    static QVector<MediaLibraryItem> storedLibraryItems(Document *document);
+    static QVector<ProjectSnapshot::Track> timelineTracks(Document *document, int &clipCount);
+    // Writing, on any thread.
+    static QJsonObject libraryToJson(const QVector<MediaLibraryItem> &items);
     // The value of the file's "Timeline" member as the indented writer lays it out one level deep.
-    static QByteArray timelineText(Document *document);
+    static QByteArray timelineText(const ProjectSnapshot &snapshot);
 
     bool m_renewUuids = false;
     QHash<QString, QString> m_uuidMap;

@@ -12,6 +12,9 @@
 //                            ticks> <title>", then "clip <type> <position> <length> <speed>" for each
 //                            clip in position order (type first), "listed <uuid>" for each project
 //                            the projects page lists, then "project end"
+//   --kv-edit-when-idle      once idle (and reported), edits the current project without saving it:
+//                            the title becomes "Правка перед сигналом" and the clip of the lowest uuid
+//                            is deleted (one undo step); then "edited <deleted clip uuid|none>"
 //   --kv-walk-step=<name>    once idle (and reported), runs that step of a new user's walk on the
 //                            files in --kv-walk-media=<folder> (tests/app/hooked/walksteps.h); the
 //                            autosave's period then ends only after each action of the walk;
@@ -28,12 +31,14 @@
 // not within a second (0).
 #include "app/application.h"
 #include "app/startup/editorstartup.h"
+#include "document/docclip.h"
 #include "document/document.h"
 #include "storage/documentsstorage.h"
 #include "tests/app/hooked/walksteps.h"
 #include "tests/app/manualautosavetimer.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/syntheticproject.h"
+#include "uilib/capplicaiton.h"
 #include "uilib/csystemtools.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
@@ -45,6 +50,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +65,7 @@ struct Options
     bool quitWhenIdle = false;
     bool decoyWindow = false;
     bool reportProject = false;
+    bool editWhenIdle = false;
     int syntheticScenes = -1;
     QString walkStep;
     QString walkMedia;
@@ -82,6 +89,8 @@ Options readOptions(int argc, char **argv)
             options.decoyWindow = true;
         else if (!std::strcmp(argument, "--kv-report-project"))
             options.reportProject = true;
+        else if (!std::strcmp(argument, "--kv-edit-when-idle"))
+            options.editWhenIdle = true;
         else if (!std::strncmp(argument, "--kv-walk-step=", 15))
             options.walkStep = QString::fromLocal8Bit(argument + 15);
         else if (!std::strcmp(argument, "--kv-walk-every-file"))
@@ -149,13 +158,35 @@ void reportCurrentProject()
 void writeSyntheticProject(int scenes)
 {
     const QString uuid = QStringLiteral("{b0000000-0000-4000-8000-0000000be7c4}");
-    const QString folder = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid;
+    // Before the start-up made the storage, which names its root: the root it will name.
+    const QString root = DocumentsStorage::storageRoot().isEmpty()
+                             ? CApplicaiton::dataFolderPath(QStringLiteral("documents_v4"))
+                             : DocumentsStorage::storageRoot();
+    const QString folder = root + QLatin1Char('/') + uuid;
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/document.json"));
     if (file.open(QIODevice::WriteOnly))
         file.write(kvtest::SyntheticProject(scenes, qMax(1, scenes / 10))
                        .withMeta(uuid, QStringLiteral("Проект"), true)
                        .toBytes());
+}
+
+// An edit the autosave has not written yet: a new title and the first clip of the main video track gone.
+void editCurrentProject()
+{
+    Document *document = Application::instance() ? Application::instance()->currentDocument() : nullptr;
+    if (!document) {
+        report(QStringLiteral("edited none"));
+        return;
+    }
+    document->setTitle(QStringLiteral("Правка перед сигналом"));
+    QStringList clips;
+    for (const DocClipPtr &clip : document->clips())
+        clips << clip->uuid();
+    std::sort(clips.begin(), clips.end());
+    if (!clips.isEmpty())
+        document->deleteClip(clips.first());
+    report(QStringLiteral("edited ") + (clips.isEmpty() ? QStringLiteral("none") : clips.first()));
 }
 
 // Reports "<label> 1" as soon as the condition holds, "<label> 0" when it did not within a second.
@@ -234,6 +265,8 @@ private:
         report(QStringLiteral("idle"));
         if (m_options.reportProject)
             reportCurrentProject();
+        if (m_options.editWhenIdle)
+            editCurrentProject();
         if (m_options.quitWhenIdle)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         if (m_options.decoyWindow)
