@@ -93,6 +93,7 @@ int EditorStartup::run(int &argc, char **argv, const Hooks &hooks)
     std::unique_ptr<QThreadPool> cleanUpPool = std::make_unique<QThreadPool>();
     wireUpdateCheck(application, machineId);
     application.openLastDocument();
+    CrashReporting::announceEarlierReport(application);
     application.startCleanUpCheck(cleanUpPool.get(), QDateTime::currentDateTime());
     if (hooks.beforeEventLoop)
         hooks.beforeEventLoop(application);
