@@ -58,6 +58,7 @@ void ProjectSaveQueue::enqueue(Document *document, ProjectSnapshot snapshot, con
         m_waiting.append(std::move(job));
     if (!m_draining) {
         m_draining = true;
+        // kv-thread-owner: the pool is the queue's own member, and the destructor waits for it.
         m_worker.start([this] { drain(); });
     }
 }
