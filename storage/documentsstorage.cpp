@@ -328,6 +328,8 @@ void DocumentsStorage::onBackgroundSaveFinished(Document *document, bool saved, 
 
 bool DocumentsStorage::saveDocumentMeta(Document *document)
 {
+    // A background write of an older state must not land over this one.
+    waitForBackgroundSave(document);
     const QString path = prepareSavePath(document);
     if (path.isEmpty())
         return false;

@@ -78,8 +78,8 @@ private:
     QThreadPool m_worker;
     mutable QMutex m_mutex;
     QWaitCondition m_idle;
-    QList<Job> m_waiting; // under m_mutex
+    QList<Job> m_waiting;                // under m_mutex
     const Document *m_running = nullptr; // under m_mutex
-    QList<Job> m_done;    // under m_mutex
-    bool m_draining = false; // under m_mutex
+    QList<Job> m_done;                   // under m_mutex
+    bool m_draining = false;             // under m_mutex
 };

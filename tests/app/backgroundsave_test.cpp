@@ -113,9 +113,8 @@ protected:
         path = folder + QStringLiteral("/document.json");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kvtest::SyntheticProject(SlowProjectScenes, 30)
-                       .withMeta(uuid, QStringLiteral("Начало"), true)
-                       .toBytes());
+        file.write(
+            kvtest::SyntheticProject(SlowProjectScenes, 30).withMeta(uuid, QStringLiteral("Начало"), true).toBytes());
         file.close();
         storage->reload();
         for (Document *listed : storage->documents())

@@ -45,7 +45,8 @@ SavedProject readProject(const QString &path)
         return project;
     const QJsonObject top = QJsonDocument::fromJson(file.readAll()).object();
     project.title = top.value(QStringLiteral("Meta")).toObject().value(QStringLiteral("Title")).toString();
-    const QJsonArray tracks = top.value(QStringLiteral("Timeline")).toObject().value(QStringLiteral("Tracks")).toArray();
+    const QJsonArray tracks =
+        top.value(QStringLiteral("Timeline")).toObject().value(QStringLiteral("Tracks")).toArray();
     for (const QJsonValue &track : tracks) {
         for (const QJsonValue &clip : track.toObject().value(QStringLiteral("Clips")).toArray())
             project.clipUuids << clip.toObject().value(QStringLiteral("Uuid")).toString();
