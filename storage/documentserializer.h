@@ -37,6 +37,13 @@ class QObject;
 class DocumentSerializer
 {
 public:
+    // The largest project file read or written. A clip takes about 1.4 KB of the file, a library
+    // item about 1 KB: 128 MiB holds some 90,000 clips or 130,000 items, and Qt's JSON reader takes
+    // no more. A file beyond that is not a project, and reading it would only stall the start-up scan
+    // and exhaust memory; a save that would pass it is refused, so that no project is ever written
+    // that the editor cannot open again.
+    static constexpr qint64 MaxProjectFileBytes = qint64(128) << 20;
+
     DocumentSerializer() = default;
 
     // With renewal on, every clip read gets a fresh uuid (importing a project beside its original).

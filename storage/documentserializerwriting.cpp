@@ -621,6 +621,14 @@ bool DocumentSerializer::writeTextFile(const QString &path, const QByteArrayList
         m_errorCode = EISDIR;
         return false;
     }
+    qint64 total = 0;
+    for (const QByteArray &piece : pieces)
+        total += piece.size();
+    if (total > MaxProjectFileBytes) {
+        m_errorCode = EFBIG;
+        m_errorText = QStringLiteral("Can't write target file: the project would be too large to read back");
+        return false;
+    }
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
