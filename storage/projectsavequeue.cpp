@@ -2,11 +2,9 @@
 
 #include "storage/documentserializer.h"
 
-#include <QMutexLocker>
-
 namespace {
 
-QMutex gateMutex;
+std::mutex gateMutex;
 std::function<void(const QString &)> writeGate; // under gateMutex
 
 } // namespace
@@ -24,7 +22,7 @@ ProjectSaveQueue::ProjectSaveQueue(PathPreparer preparePath, ReasonOf reasonOf, 
 ProjectSaveQueue::~ProjectSaveQueue()
 {
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         m_waiting.clear();
     }
     m_worker.waitForDone();
@@ -32,7 +30,7 @@ ProjectSaveQueue::~ProjectSaveQueue()
 
 void ProjectSaveQueue::setWriteGate(std::function<void(const QString &path)> gate)
 {
-    QMutexLocker locker(&gateMutex);
+    std::lock_guard<std::mutex> locker(gateMutex);
     writeGate = std::move(gate);
 }
 
@@ -45,7 +43,7 @@ void ProjectSaveQueue::enqueue(Document *document, ProjectSnapshot snapshot, con
     job.key = document;
     job.snapshot = std::move(snapshot);
     job.ownPath = ownPath;
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     bool replaced = false;
     for (Job &waiting : m_waiting) {
         if (waiting.key == document) {
@@ -68,11 +66,11 @@ void ProjectSaveQueue::drain()
     for (;;) {
         Job job;
         {
-            QMutexLocker locker(&m_mutex);
+            std::lock_guard<std::mutex> locker(m_mutex);
             if (m_waiting.isEmpty()) {
                 m_draining = false;
                 m_running = nullptr;
-                m_idle.wakeAll();
+                m_idle.notify_all();
                 return;
             }
             job = m_waiting.takeFirst();
@@ -80,10 +78,10 @@ void ProjectSaveQueue::drain()
         }
         write(job);
         {
-            QMutexLocker locker(&m_mutex);
+            std::lock_guard<std::mutex> locker(m_mutex);
             m_done.append(std::move(job));
             m_running = nullptr;
-            m_idle.wakeAll();
+            m_idle.notify_all();
         }
         QMetaObject::invokeMethod(this, &ProjectSaveQueue::deliverFinished, Qt::QueuedConnection);
     }
@@ -96,7 +94,7 @@ void ProjectSaveQueue::write(Job &job) const
         return;
     std::function<void(const QString &)> gate;
     {
-        QMutexLocker locker(&gateMutex);
+        std::lock_guard<std::mutex> locker(gateMutex);
         gate = writeGate;
     }
     if (gate)
@@ -110,7 +108,7 @@ void ProjectSaveQueue::write(Job &job) const
 void ProjectSaveQueue::waitFor(const Document *document)
 {
     {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         const auto busy = [this, document] {
             if (m_running && (!document || m_running == document))
                 return true;
@@ -120,15 +118,14 @@ void ProjectSaveQueue::waitFor(const Document *document)
             }
             return false;
         };
-        while (busy())
-            m_idle.wait(&m_mutex);
+        m_idle.wait(locker, [&busy] { return !busy(); });
     }
     deliverFinished();
 }
 
 bool ProjectSaveQueue::isBusyWith(const Document *document) const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (m_running == document)
         return true;
     for (const Job &job : m_waiting) {
@@ -142,7 +139,7 @@ void ProjectSaveQueue::deliverFinished()
 {
     QList<Job> done;
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         done.swap(m_done);
     }
     for (const Job &job : qAsConst(done)) {

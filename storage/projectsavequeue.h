@@ -4,14 +4,14 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 class Document;
 
@@ -76,8 +76,9 @@ private:
     PathPreparer m_preparePath;
     ReasonOf m_reasonOf;
     QThreadPool m_worker;
-    mutable QMutex m_mutex;
-    QWaitCondition m_idle;
+    // Standard locks rather than Qt's: ThreadSanitizer sees their ordering.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_idle;
     QList<Job> m_waiting;                // under m_mutex
     const Document *m_running = nullptr; // under m_mutex
     QList<Job> m_done;                   // under m_mutex

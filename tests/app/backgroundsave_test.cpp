@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QSemaphore>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 using kvtest::ManualAutosaveTimer;
 
@@ -66,7 +66,7 @@ public:
     {
         ProjectSaveQueue::setWriteGate([this](const QString &path) {
             {
-                QMutexLocker locker(&m_mutex);
+                std::lock_guard<std::mutex> locker(m_mutex);
                 m_writes << path;
             }
             m_arrived.release();
@@ -85,12 +85,13 @@ public:
     void letOneThrough() { m_open.release(); }
     int writes() const
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         return m_writes.size();
     }
 
 private:
-    mutable QMutex m_mutex;
+    // A standard lock: ThreadSanitizer sees its ordering.
+    mutable std::mutex m_mutex;
     QStringList m_writes;
     QSemaphore m_arrived;
     QSemaphore m_open;
