@@ -55,6 +55,10 @@ public:
     QPointer<Document> currentDocument;
     DocumentsStorage *storage = nullptr;
     bool switchingDocument = false;
+    // The session ends (a signal): nothing may wait for the user any more.
+    bool endingSession = false;
+    // The user chose to quit without the changes that could not be saved.
+    bool quitWithoutSaving = false;
     bool remuxing = false;
     std::function<bool()> tempVideosCheck;
     EngineStart engineStart;
@@ -101,7 +105,13 @@ Application::Application(int &argc, char **argv)
             if (!d->currentDocument)
                 return;
             DocumentsStorage *storage = documentsStorage();
-            if (!storage->saveDocument(d->currentDocument))
+            if (storage->saveDocument(d->currentDocument))
+                return;
+            // A session that ends cannot wait for an answer: the reason goes to the log.
+            if (d->endingSession)
+                qWarning("The project «%s» could not be saved: %s", qPrintable(d->currentDocument->title()),
+                         qPrintable(storage->saveErrorText()));
+            else
                 storage->tellSaveFailure(d->currentDocument);
         },
         [] {
@@ -109,6 +119,11 @@ Application::Application(int &argc, char **argv)
             return provider ? int(provider->autosaveInterval()) : int(UiEnums::Every_5_mins);
         },
         &Application::currentActivity);
+    // A period's end writes on the storage's worker: a slow disk must not hold the window up.
+    d->autosave->setBackgroundSave([this] {
+        if (d->currentDocument)
+            documentsStorage()->saveDocumentInBackground(d->currentDocument);
+    });
 }
 
 Application::~Application()
@@ -339,9 +354,46 @@ Autosave::Activity Application::currentActivity()
     return player->state() == Player::Paused ? Autosave::Activity::Idle : Autosave::Activity::Playing;
 }
 
+bool Application::saveBeforeWindowCloses()
+{
+    d->quitWithoutSaving = false;
+    if (!d->currentDocument || d->autosave->isQuitting())
+        return true;
+    DocumentsStorage *storage = documentsStorage();
+    for (;;) {
+        if (storage->saveDocument(d->currentDocument))
+            return true;
+        const int answer = systemTools()->messageBox(
+            QStringLiteral("Не удалось сохранить проект «%1»: %2. Последние изменения будут потеряны, если выйти "
+                           "без сохранения.")
+                .arg(d->currentDocument->title(), storage->saveErrorText()),
+            QStringLiteral("Проект не сохранён"), CSystemTools::ErrorIcon, QStringLiteral("ВЫЙТИ БЕЗ СОХРАНЕНИЯ"),
+            QStringLiteral("ПОВТОРИТЬ"));
+        if (answer == 1) {
+            d->quitWithoutSaving = true;
+            return true;
+        }
+        // Closed without an answer: the window stays, and the changes with it.
+        if (answer != 2)
+            return false;
+    }
+}
+
+void Application::quitForSessionEnd()
+{
+    d->endingSession = true;
+    QCoreApplication::quit();
+}
+
 void Application::onAboutToQuit()
 {
-    d->autosave->quit();
+    if (d->quitWithoutSaving)
+        d->autosave->quitWithoutSaving();
+    else
+        d->autosave->quit();
+    // A background save still under way ends before the process does.
+    if (d->storage)
+        d->storage->waitForBackgroundSaves();
     // A copy still being made is left whole or not at all; the wait for it is bounded.
     if (d->storage)
         d->storage->stopCopies(DocumentsStorage::StopCopiesWaitMs);

@@ -73,6 +73,13 @@ public:
     // Saves the current document now (unless autosave is suspended) and restarts the period; a save
     // that fails tells the user why and keeps the previous file.
     void saveCurrentDocument();
+    // The main window is about to close and the editor to quit: the project is saved first. When that
+    // fails the user chooses: try again, or quit without saving (true: the window may close); a
+    // question closed without an answer keeps the window (false).
+    bool saveBeforeWindowCloses();
+    // The session ends (SIGTERM, SIGHUP): the editor quits as a clean quit does, saving the project,
+    // but asks nothing (a failure goes to the log).
+    void quitForSessionEnd();
     // The start-up's project: the one current last time, else the newest, else a new one.
     void openLastDocument();
     // The autosave's timer (the editor's is a single-shot QTimer); tests hand in one they fire.

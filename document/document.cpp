@@ -116,7 +116,7 @@ void Document::setTitle(const QString &title)
     if (title == m_title)
         return;
     m_title = title;
-    m_metaChanged = true;
+    noteMetaChanged();
     Q_EMIT titleChanged(m_title);
 }
 
@@ -125,7 +125,7 @@ void Document::setLastExportedPath(const QString &path)
     if (path == m_lastExportedPath)
         return;
     m_lastExportedPath = path;
-    m_metaChanged = true;
+    noteMetaChanged();
     Q_EMIT lastExportedPathChanged(m_lastExportedPath);
 }
 
@@ -134,7 +134,7 @@ void Document::setSize(const QSize &size)
     if (size == m_size)
         return;
     m_size = size;
-    m_metaChanged = true;
+    noteMetaChanged();
 }
 
 qint64 Document::mediaSizeForExport(int mode) const
@@ -146,6 +146,7 @@ qint64 Document::mediaSizeForExport(int mode) const
 
 void Document::onUndoIndexChanged()
 {
+    ++m_timelineRevision;
     // Every step of the stack ends here (a push, a macro's end, an undo or redo, a merge): the
     // durations of all the clips it touched are published once.
     if (m_durationsPending)
@@ -154,13 +155,14 @@ void Document::onUndoIndexChanged()
     if (time == m_modifiedTime)
         return;
     m_modifiedTime = time;
-    m_metaChanged = true;
+    noteMetaChanged();
     Q_EMIT modifiedTimeChanged(m_modifiedTime);
 }
 
 void Document::onLibraryChanged()
 {
     m_libraryChanged = true;
+    ++m_libraryRevision;
 }
 
 MediaLibraryModel *Document::libraryModelForClipType(Enums::ClipType type) const
@@ -959,7 +961,7 @@ void Document::applyAspectRatio(double aspectRatio)
     if (aspectRatio == m_aspectRatio)
         return;
     m_aspectRatio = aspectRatio;
-    m_metaChanged = true;
+    noteMetaChanged();
     Q_EMIT aspectRatioChanged(m_aspectRatio);
 }
 
@@ -1036,12 +1038,12 @@ void Document::publishDurations()
     total = qMax(total, graphical);
     if (graphical != m_graphicalDuration) {
         m_graphicalDuration = graphical;
-        m_metaChanged = true;
+        noteMetaChanged();
         Q_EMIT graphicalDurationChanged(m_graphicalDuration);
     }
     if (total != m_totalDuration) {
         m_totalDuration = total;
-        m_metaChanged = true;
+        noteMetaChanged();
         Q_EMIT totalDurationChanged(m_totalDuration);
     }
 }

@@ -300,6 +300,17 @@ public:
     SaveState saveState() const;
     // The parts written count as saved; a whole file also ends a required full save.
     void markSaved(bool meta, bool library, bool timeline, bool wholeFile);
+    // How many changes each part has had. A save whose writing ends later (on a worker) marks a part
+    // saved only when no change came after the moment it was captured.
+    struct Revisions
+    {
+        quint64 meta = 0;
+        quint64 library = 0;
+        quint64 timeline = 0; // steps of the undo stack
+    };
+    Revisions revisions() const { return Revisions{m_metaRevision, m_libraryRevision, m_timelineRevision}; }
+    // markSaved for the state captured at `at`: a part changed since then stays to be saved.
+    void markSavedAt(const Revisions &at, bool meta, bool library, bool timeline, bool wholeFile);
     // The project file as this document last read or wrote it whole. While the file on disk is
     // still that one (its size, time and content hash), a save may keep the parts it does not
     // rewrite as they stand; any other file at that path is written over whole.
@@ -362,6 +373,11 @@ private:
 
     void init();
     void onUndoIndexChanged();
+    void noteMetaChanged()
+    {
+        m_metaChanged = true;
+        ++m_metaRevision;
+    }
     void onLibraryChanged();
     void restartThumbnailTimer(const DocClipPtr &clip);
     // (Re)starts the thumbnail delay; safe from any thread, the timer itself starting on the GUI thread.
@@ -476,6 +492,9 @@ private:
     QString m_storagePath;
     StoredFile m_storedFile;
     bool m_metaChanged = false;
+    quint64 m_metaRevision = 0;
+    quint64 m_libraryRevision = 0;
+    quint64 m_timelineRevision = 0;
     DocType m_docType = DocType::Pro;
     QString m_uuid;
     QString m_title;

@@ -179,7 +179,7 @@ void Document::takeNewIdentity(const QString &uuid, const QDateTime &modifiedTim
 {
     m_uuid = uuid;
     m_modifiedTime = modifiedTime;
-    m_metaChanged = true;
+    noteMetaChanged();
 }
 
 void Document::requireFullSave()
@@ -214,6 +214,12 @@ void Document::markSaved(bool meta, bool library, bool timeline, bool wholeFile)
         m_undoStack->setClean();
     if (wholeFile)
         m_fullSaveRequired = false;
+}
+
+void Document::markSavedAt(const Revisions &at, bool meta, bool library, bool timeline, bool wholeFile)
+{
+    markSaved(meta && at.meta == m_metaRevision, library && at.library == m_libraryRevision,
+              timeline && at.timeline == m_timelineRevision, wholeFile);
 }
 
 Document::TimelineSnapshot Document::timelineSnapshot()

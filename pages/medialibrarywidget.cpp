@@ -517,12 +517,13 @@ void MediaLibraryWidget::addMediaFiles(const QStringList &paths)
     }
     if (d->libraryModel && !kept.isEmpty())
         d->libraryModel->addFiles(kept);
-    // The project is written at once, so that the new files survive a crash.
+    // The project is written at once, so that the new files survive a crash: on the storage's worker,
+    // which tells the user when the write fails.
     if (IDocumentHost *host = IDocumentHost::instance()) {
         Document *document = host->currentDocument();
         IStorageHost *storageHost = IStorageHost::instance();
         if (document && storageHost && storageHost->documentsStorage())
-            storageHost->documentsStorage()->saveDocument(document);
+            storageHost->documentsStorage()->saveDocumentInBackground(document);
     }
     setFolder(UsersFolder);
     activateWindow();

@@ -27,7 +27,7 @@ libav|libsw engine/|render/graphicsdevices\.cpp
 epoxy/|EGL/|GL/|GLES platform/gpu/
 pulse/ platform/audio/
 fontconfig/ platform/desktop/
-xcb/|X11/ uilib/windows/windowattributes\.cpp
+xcb/|X11/ uilib/windows/windowattributes\.cpp|platform/desktop/ownwindowsmask\.cpp
 RULES
 if [ -n "$third_party_outside" ]; then
   echo "check-format: these files include a library that belongs to another layer:" >&2

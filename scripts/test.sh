@@ -68,6 +68,8 @@ thread_suites=(
   PulsePlaybackClockWithServer
   # The settings file written on a thread of its own while the GUI thread sets and reads values.
   SettingsFileSync
+  # Project snapshots written on the save queue's worker while the GUI thread edits the project.
+  BackgroundSave
 )
 thread_cases="^($(IFS='|'; echo "${thread_suites[*]}"))\\."
 thread_cases+='|EngineReadersAndGuiEditsRunTogether|SwitchingDocuments|IsOneInstanceFromEveryThread'

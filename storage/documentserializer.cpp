@@ -47,11 +47,6 @@ namespace {
 // The title preset a text clip falls back to when the preset it names is not installed ("No preset").
 const QLatin1String FallbackTextPreset("{e3e9cb90-6db2-4a96-884b-9103fbcd62c0}");
 
-// A project of 4,000 clips is 5.4 MB (about 1.4 KB a clip): 64 MiB holds some 47,000 clips, twelve
-// times the largest project we know of. A file beyond that is not a project, and reading it would
-// only stall the start-up scan and exhaust memory.
-constexpr qint64 MaxProjectFileBytes = qint64(64) << 20;
-
 // Track places are small numbers; a hostile index near the int limit would make the next track
 // added above it overflow.
 constexpr int MaxTrackIndex = 1 << 20;
@@ -352,7 +347,7 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
     QString reason;
     QFile file;
     int openError = 0;
-    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason, &openError)) {
+    if (!ProjectFileAccess::openRegularFile(path, DocumentSerializer::MaxProjectFileBytes, file, reason, &openError)) {
         m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
         failRead(openError);
         return false;
@@ -369,13 +364,13 @@ bool DocumentSerializer::readFileBytes(const QString &path, QByteArray &bytes)
     for (;;) {
         if (filled == bytes.size()) {
             // The file grew since it was measured: read on in blocks, within the same limit.
-            if (bytes.size() >= MaxProjectFileBytes) {
+            if (bytes.size() >= DocumentSerializer::MaxProjectFileBytes) {
                 m_errorText = QStringLiteral("Can't open file for reading: File too large");
                 failRead(EFBIG);
                 bytes.clear();
                 return false;
             }
-            bytes.resize(int(qMin<qint64>(bytes.size() + (qint64(1) << 16), MaxProjectFileBytes)));
+            bytes.resize(int(qMin<qint64>(bytes.size() + (qint64(1) << 16), DocumentSerializer::MaxProjectFileBytes)));
         }
         const ssize_t got = ::read(file.handle(), bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0 && errno == EINTR)
@@ -444,7 +439,7 @@ bool DocumentSerializer::readMetaPart(const QString &path, QJsonObject &meta)
     QFile file;
     QString reason;
     int openError = 0;
-    if (!ProjectFileAccess::openRegularFile(path, MaxProjectFileBytes, file, reason, &openError)) {
+    if (!ProjectFileAccess::openRegularFile(path, DocumentSerializer::MaxProjectFileBytes, file, reason, &openError)) {
         m_errorText = QStringLiteral("Can't open file for reading: ") + reason;
         failRead(openError);
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/storagefailure.h"
+#include "storage/projectsnapshot.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -36,6 +38,13 @@ class QObject;
 class DocumentSerializer
 {
 public:
+    // The largest project file read or written. A clip takes about 1.4 KB of the file, a library
+    // item about 1 KB: 128 MiB holds some 90,000 clips or 130,000 items, and Qt's JSON reader takes
+    // no more. A file beyond that is not a project, and reading it would only stall the start-up scan
+    // and exhaust memory; a save that would pass it is refused, so that no project is ever written
+    // that the editor cannot open again.
+    static constexpr qint64 MaxProjectFileBytes = qint64(128) << 20;
+
     DocumentSerializer() = default;
 
     // With renewal on, every clip read gets a fresh uuid (importing a project beside its original).
@@ -70,7 +79,16 @@ public:
     int skippedClipCount() const { return m_skippedClips.size(); }
 
     // Writing.
+    // Captures the document (its thread), writes it and marks what was written as saved.
     bool save(Document *document, const QString &path);
+    // A save in two halves, for a write on another thread: the document's state as the save writes it,
+    // taken on the document's thread (the Meta part alone with metaOnly)...
+    static ProjectSnapshot captureForSave(Document *document, bool metaOnly = false);
+    // ...written at the path on any thread, what the document takes over put into outcome...
+    bool saveSnapshot(const ProjectSnapshot &snapshot, const QString &path, ProjectSaveOutcome &outcome);
+    // ...and taken over on the document's thread: a part changed since the capture stays unsaved.
+    static void applySaveOutcome(Document *document, const ProjectSnapshot &snapshot,
+                                 const ProjectSaveOutcome &outcome);
     bool saveMeta(Document *document, const QString &path);
     // Gives a copied project file its own identity: uuid, title, no exported path, modified now.
     bool rewriteCopyMeta(const QString &path, const QString &newUuid, const QString &newTitle);
@@ -100,18 +118,20 @@ private:
     bool readIntoDocument(Document *document, const QByteArray &bytes, const QString *storagePath);
     // Whether the file is still the one the document last read or wrote whole, by its size and time
     // (the content hash is compared once the bytes are read); and noting that it is.
-    static bool storedFileUnchanged(const Document *document, const QString &path);
+    static bool storedFileUnchanged(const Document::StoredFile &stored, const QString &path);
     // The hash a stored file is known by.
     static QByteArray contentHash(const QByteArrayList &pieces);
     // Whether a file's top object is this document's own project (by its Meta uuid); sets the error
     // when it is not.
-    bool isOwnFile(const Document *document, const QJsonObject &top);
-    // After a successful write: the written parts are clean and the file is remembered as ours.
-    void markSaved(Document *document, const QString &path, bool meta, bool library, bool timeline, bool wholeFile);
+    bool isOwnFile(const QString &uuid, const QJsonObject &top);
+    // After a successful write: which parts are written, and the file as the document then knows it.
+    void noteWritten(ProjectSaveOutcome &outcome, const QString &path, bool meta, bool library, bool timeline,
+                     bool wholeFile) const;
     static void rememberStoredFile(Document *document, const QString &path, const QByteArray &hash);
     // A save over a file known to be whole: the parts not rewritten are copied as text. False with
     // handled unset when the file's top level cannot be scanned (the caller parses it instead).
-    bool saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled);
+    bool saveKeepingText(const ProjectSnapshot &snapshot, const QString &path, bool metaOnly, bool &handled,
+                         ProjectSaveOutcome &outcome);
     bool writeTextFile(const QString &path, const QByteArray &text);
     // The file's text as the pieces in order.
     bool writeTextFile(const QString &path, const QByteArrayList &pieces);
@@ -130,11 +150,14 @@ private:
     static void repairTransitionPaths(Document *document);
     static void recomputeUsedMarks(Document *document);
 
-    // Writing, on the document's thread.
+    // Capturing, on the document's thread.
     static QJsonObject metaToJson(Document *document);
-    static QJsonObject libraryToJson(Document *document);
+    static QVector<MediaLibraryItem> storedLibraryItems(Document *document);
+    static QVector<ProjectSnapshot::Track> timelineTracks(Document *document, int &clipCount);
+    // Writing, on any thread.
+    static QJsonObject libraryToJson(const QVector<MediaLibraryItem> &items);
     // The value of the file's "Timeline" member as the indented writer lays it out one level deep.
-    static QByteArray timelineText(Document *document);
+    static QByteArray timelineText(const ProjectSnapshot &snapshot);
 
     bool m_renewUuids = false;
     QHash<QString, QString> m_uuidMap;

@@ -23,6 +23,7 @@
 #include "storage/jsontoplevel.h"
 #include "storage/projectfileaccess.h"
 #include "storage/projectjsoncodec.h"
+#include "storage/projectsnapshot.h"
 #include "uilib/capplicaiton.h"
 
 #include <QCryptographicHash>
@@ -99,27 +100,27 @@ QJsonObject thumbnailToJson(const ThumbnailParams &params)
 // A clip as an element of its track's "Clips" array at the given depth, as Qt's indented writer
 // would lay out the object {Type, Uuid, LibUuid, Properties}: its members and the properties' in the
 // order of their keys, empty arrays left out.
-void appendClip(QByteArray &out, const DocClip &clip, int depth)
+void appendClip(QByteArray &out, const ProjectSnapshot::Clip &clip, int depth)
 {
     namespace W = JsonIndentedWriter;
     QVector<QPair<QString, QJsonValue>> members;
-    members.reserve(32); // a clip has twenty-odd properties
-    clip.forEachProperty([&members](const QString &key, const QVariant &value) {
-        QJsonValue json = key == PropertyKeys::EffectProperties
-                              ? QJsonValue(ProjectJsonCodec::effectPropertiesToJson(value.toHash()))
-                              : ProjectJsonCodec::valueToJson(value);
+    members.reserve(clip.properties.size());
+    for (const auto &property : clip.properties) {
+        QJsonValue json = property.first == PropertyKeys::EffectProperties
+                              ? QJsonValue(ProjectJsonCodec::effectPropertiesToJson(property.second.toHash()))
+                              : ProjectJsonCodec::valueToJson(property.second);
         // An object member set to undefined is no member at all.
         if (json.isUndefined() || (json.isArray() && json.toArray().isEmpty()))
-            return;
-        members.append({key, std::move(json)});
-    });
+            continue;
+        members.append({property.first, std::move(json)});
+    }
     std::sort(
         members.begin(), members.end(),
         [](const QPair<QString, QJsonValue> &a, const QPair<QString, QJsonValue> &b) { return a.first < b.first; });
 
     out += "{\n";
     W::appendKey(out, QStringLiteral("LibUuid"), depth + 1);
-    W::appendValue(out, clip.libUuid(), depth + 1);
+    W::appendValue(out, clip.libUuid, depth + 1);
     out += ",\n";
     W::appendKey(out, QStringLiteral("Properties"), depth + 1);
     out += "{\n";
@@ -131,10 +132,10 @@ void appendClip(QByteArray &out, const DocClip &clip, int depth)
     W::appendIndent(out, depth + 1);
     out += "},\n";
     W::appendKey(out, QStringLiteral("Type"), depth + 1);
-    W::appendValue(out, clipTypeToString(clip.type()), depth + 1);
+    W::appendValue(out, clipTypeToString(clip.type), depth + 1);
     out += ",\n";
     W::appendKey(out, QStringLiteral("Uuid"), depth + 1);
-    W::appendValue(out, clip.uuid(), depth + 1);
+    W::appendValue(out, clip.uuid, depth + 1);
     out += "\n";
     W::appendIndent(out, depth);
     out += '}';
@@ -198,36 +199,78 @@ QJsonObject DocumentSerializer::metaToJson(Document *document)
         {QStringLiteral("Thumbnail"), thumbnailToJson(thumbnail)}};
 }
 
-QJsonObject DocumentSerializer::libraryToJson(Document *document)
+QVector<MediaLibraryItem> DocumentSerializer::storedLibraryItems(Document *document)
 {
     QSet<QString> shownByClips;
     for (const DocClipPtr &clip : document->clips())
         shownByClips.insert(clip->libUuid());
     const MediaLibraryModel *model = document->libraryModel();
-    QJsonArray items;
+    QVector<MediaLibraryItem> items;
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
-        const MediaLibraryItem item = model->item(model->index(row, 0));
-        if (isStoredLibraryItem(item, shownByClips))
-            items.append(ProjectJsonCodec::libraryItemToJson(item));
+        const MediaLibraryItem &item = model->itemAt(row);
+        if (!isStoredLibraryItem(item, shownByClips))
+            continue;
+        items.append(item);
+        // A file info of its own: the writer asks it for the absolute path, which Qt caches inside the
+        // shared copy the library reads on this thread.
+        items.last().file = item.file.filePath().isEmpty() ? QFileInfo() : QFileInfo(item.file.absoluteFilePath());
     }
-    return QJsonObject{{QStringLiteral("Clips"), items}};
+    return items;
 }
 
-QByteArray DocumentSerializer::timelineText(Document *document)
+QJsonObject DocumentSerializer::libraryToJson(const QVector<MediaLibraryItem> &items)
 {
-    namespace W = JsonIndentedWriter;
+    QJsonArray array;
+    for (const MediaLibraryItem &item : items)
+        array.append(ProjectJsonCodec::libraryItemToJson(item));
+    return QJsonObject{{QStringLiteral("Clips"), array}};
+}
+
+QVector<ProjectSnapshot::Track> DocumentSerializer::timelineTracks(Document *document, int &clipCount)
+{
     // Only the GUI thread changes these; the copies keep the locks short for the engine's readers.
     const Document::TimelineSnapshot snapshot = document->timelineSnapshot();
-    const QHash<QString, QStringList> &clipsOfTrack = snapshot.clipsOfTrack;
-    const QMap<int, QString> &order = snapshot.order;
-    const QHash<QString, QPointer<DocTrack>> &tracks = snapshot.tracks;
-    const int clipCount = snapshot.clipCount;
+    QVector<ProjectSnapshot::Track> tracks;
+    clipCount = 0;
+    for (auto it = snapshot.order.cbegin(); it != snapshot.order.cend(); ++it) {
+        const DocTrack *track = snapshot.tracks.value(it.value()).data();
+        const QStringList clipUuids = snapshot.clipsOfTrack.value(it.value());
+        // A track without clips is not written.
+        if (!track || clipUuids.isEmpty())
+            continue;
+        ProjectSnapshot::Track copy;
+        copy.uuid = track->uuid();
+        copy.type = track->type();
+        copy.properties = track->properties();
+        copy.clips.reserve(clipUuids.size());
+        for (const QString &clipUuid : clipUuids) {
+            const DocClipPtr clip = document->clip(clipUuid);
+            if (!clip)
+                continue;
+            ProjectSnapshot::Clip clipCopy;
+            clipCopy.uuid = clip->uuid();
+            clipCopy.libUuid = clip->libUuid();
+            clipCopy.type = clip->type();
+            clipCopy.properties.reserve(32); // a clip has twenty-odd properties
+            clip->forEachProperty([&clipCopy](const QString &key, const QVariant &value) {
+                clipCopy.properties.append({key, value});
+            });
+            copy.clips.append(std::move(clipCopy));
+        }
+        clipCount += copy.clips.size();
+        tracks.append(std::move(copy));
+    }
+    return tracks;
+}
 
+QByteArray DocumentSerializer::timelineText(const ProjectSnapshot &snapshot)
+{
+    namespace W = JsonIndentedWriter;
     // The object {"NativeOrder": true, "Tracks": [...]} at depth 1, each track {Clips, Index,
-    // Properties, Type, Uuid} at depth 3; a track without clips is left out.
+    // Properties, Type, Uuid} at depth 3.
     QByteArray out;
-    out.reserve(clipCount * ExpectedClipTextBytes + 4096);
+    out.reserve(snapshot.clipCount * ExpectedClipTextBytes + 4096);
     adviseHugePages(out.data(), out.capacity());
     out += "{\n";
     W::appendKey(out, QStringLiteral("NativeOrder"), 2);
@@ -235,28 +278,18 @@ QByteArray DocumentSerializer::timelineText(Document *document)
     W::appendKey(out, QStringLiteral("Tracks"), 2);
     out += "[\n";
     int written = 0;
-    for (auto it = order.cbegin(); it != order.cend(); ++it) {
-        const DocTrack *track = tracks.value(it.value()).data();
-        const QStringList clipUuids = clipsOfTrack.value(it.value());
-        if (!track || clipUuids.isEmpty())
-            continue;
-        QVector<DocClipPtr> clips;
-        clips.reserve(clipUuids.size());
-        for (const QString &clipUuid : clipUuids) {
-            if (DocClipPtr clip = document->clip(clipUuid))
-                clips.append(std::move(clip));
-        }
+    for (const ProjectSnapshot::Track &track : snapshot.tracks) {
         if (written > 0)
             out += ",\n";
         W::appendIndent(out, 3);
         out += "{\n";
-        if (!clips.isEmpty()) {
+        if (!track.clips.isEmpty()) {
             W::appendKey(out, QStringLiteral("Clips"), 4);
             out += "[\n";
-            for (int i = 0; i < clips.size(); ++i) {
+            for (int i = 0; i < track.clips.size(); ++i) {
                 W::appendIndent(out, 5);
-                appendClip(out, *clips.at(i), 5);
-                out += i + 1 < clips.size() ? ",\n" : "\n";
+                appendClip(out, track.clips.at(i), 5);
+                out += i + 1 < track.clips.size() ? ",\n" : "\n";
             }
             W::appendIndent(out, 4);
             out += "],\n";
@@ -265,13 +298,13 @@ QByteArray DocumentSerializer::timelineText(Document *document)
         out += QByteArray::number(written);
         out += ",\n";
         W::appendKey(out, QStringLiteral("Properties"), 4);
-        W::appendValue(out, ProjectJsonCodec::propertiesToJson(track->properties(), false), 4);
+        W::appendValue(out, ProjectJsonCodec::propertiesToJson(track.properties, false), 4);
         out += ",\n";
         W::appendKey(out, QStringLiteral("Type"), 4);
-        W::appendValue(out, trackTypeToString(track->type()), 4);
+        W::appendValue(out, trackTypeToString(track.type), 4);
         out += ",\n";
         W::appendKey(out, QStringLiteral("Uuid"), 4);
-        W::appendValue(out, track->uuid(), 4);
+        W::appendValue(out, track.uuid, 4);
         out += "\n";
         W::appendIndent(out, 3);
         out += '}';
@@ -286,22 +319,70 @@ QByteArray DocumentSerializer::timelineText(Document *document)
     return out;
 }
 
+ProjectSnapshot DocumentSerializer::captureForSave(Document *document, bool metaOnly)
+{
+    ProjectSnapshot snapshot;
+    // The Meta part first: reading the thumbnail runs a pending update of it, which may change it.
+    snapshot.meta = metaToJson(document);
+    snapshot.uuid = document->uuid();
+    snapshot.state = document->saveState();
+    snapshot.storedFile = document->storedFile();
+    snapshot.revisions = document->revisions();
+    if (metaOnly)
+        return snapshot;
+    snapshot.partsTaken = true;
+    if (snapshot.state.libraryLoaded)
+        snapshot.library = storedLibraryItems(document);
+    if (snapshot.state.timelineLoaded)
+        snapshot.tracks = timelineTracks(document, snapshot.clipCount);
+    return snapshot;
+}
+
+void DocumentSerializer::applySaveOutcome(Document *document, const ProjectSnapshot &snapshot,
+                                          const ProjectSaveOutcome &outcome)
+{
+    if (!document)
+        return;
+    if (!outcome.storagePath.isEmpty())
+        document->setStoragePath(outcome.storagePath);
+    if (!outcome.written)
+        return;
+    document->markSavedAt(snapshot.revisions, outcome.meta, outcome.library, outcome.timeline, outcome.wholeFile);
+    document->setStoredFile(outcome.storedFile);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Saving
 
 bool DocumentSerializer::save(Document *document, const QString &path)
 {
+    if (!document) {
+        m_errorText.clear();
+        m_errorCode = 0;
+        m_refusedForeignFile = false;
+        return false;
+    }
+    const ProjectSnapshot snapshot = captureForSave(document, false);
+    ProjectSaveOutcome outcome;
+    const bool saved = saveSnapshot(snapshot, path, outcome);
+    applySaveOutcome(document, snapshot, outcome);
+    return saved;
+}
+
+bool DocumentSerializer::saveSnapshot(const ProjectSnapshot &snapshot, const QString &path, ProjectSaveOutcome &outcome)
+{
     m_errorText.clear();
     m_errorCode = 0;
     m_refusedForeignFile = false;
-    if (!document)
+    outcome = ProjectSaveOutcome();
+    if (!snapshot.partsTaken)
         return false;
 
-    const Document::SaveState state = document->saveState();
+    const Document::SaveState &state = snapshot.state;
     bool fullSave = state.fullSaveRequired;
-    if (storedFileUnchanged(document, path)) {
+    if (storedFileUnchanged(snapshot.storedFile, path)) {
         bool handled = false;
-        const bool saved = saveKeepingText(document, path, false, handled);
+        const bool saved = saveKeepingText(snapshot, path, false, handled, outcome);
         if (handled)
             return saved;
     }
@@ -318,7 +399,7 @@ bool DocumentSerializer::save(Document *document, const QString &path)
         // A file that cannot be read, or another project's, must not be replaced by a part of this one.
         if (!m_errorText.isEmpty())
             return false;
-        if (!isOwnFile(document, top))
+        if (!isOwnFile(snapshot.uuid, top))
             return false;
     } else {
         m_errorText = QStringLiteral("File not found");
@@ -334,50 +415,54 @@ bool DocumentSerializer::save(Document *document, const QString &path)
         return true;
 
     if (writeMeta)
-        top.insert(MetaKey, metaToJson(document));
+        top.insert(MetaKey, snapshot.meta);
     if (writeLibrary)
-        top.insert(LibraryKey, libraryToJson(document));
-    // The timeline, the bulk of a large project, is written as text straight from the document; the
+        top.insert(LibraryKey, libraryToJson(snapshot.library));
+    // The timeline, the bulk of a large project, is written as text straight from the snapshot; the
     // other members go through Qt's writer, in the order of their keys, the timeline among them.
     QMap<QString, QByteArrayList> parts;
     if (writeTimeline) {
         top.remove(TimelineKey);
-        parts.insert(TimelineKey, timelineMember(timelineText(document)));
+        parts.insert(TimelineKey, timelineMember(timelineText(snapshot)));
     }
     top.insert(QStringLiteral("CreatorVersion"), creatorVersion());
     for (auto it = top.constBegin(); it != top.constEnd(); ++it)
         parts.insert(it.key(), {indentedMember(it.key(), it.value())});
-    document->setStoragePath(path);
+    outcome.storagePath = path;
     if (!writeTextFile(path, topLevelText(parts)))
         return false;
-    markSaved(document, path, writeMeta, writeLibrary, writeTimeline, true);
+    noteWritten(outcome, path, writeMeta, writeLibrary, writeTimeline, true);
     return true;
 }
 
-bool DocumentSerializer::isOwnFile(const Document *document, const QJsonObject &top)
+bool DocumentSerializer::isOwnFile(const QString &uuid, const QJsonObject &top)
 {
-    const QString uuid = top.value(MetaKey).toObject().value(QStringLiteral("Uuid")).toString();
-    if (!uuid.isEmpty() && uuid == document->uuid())
+    const QString fileUuid = top.value(MetaKey).toObject().value(QStringLiteral("Uuid")).toString();
+    if (!fileUuid.isEmpty() && fileUuid == uuid)
         return true;
-    m_errorText = QStringLiteral("The file belongs to another project: ") + uuid;
+    m_errorText = QStringLiteral("The file belongs to another project: ") + fileUuid;
     m_refusedForeignFile = true;
     return false;
 }
 
-bool DocumentSerializer::storedFileUnchanged(const Document *document, const QString &path)
+bool DocumentSerializer::storedFileUnchanged(const Document::StoredFile &stored, const QString &path)
 {
-    const Document::StoredFile stored = document->storedFile();
     if (stored.path.isEmpty() || stored.path != path)
         return false;
     const QFileInfo info(path);
     return info.isFile() && info.size() == stored.size && info.lastModified() == stored.modified;
 }
 
-void DocumentSerializer::markSaved(Document *document, const QString &path, bool meta, bool library, bool timeline,
-                                   bool wholeFile)
+void DocumentSerializer::noteWritten(ProjectSaveOutcome &outcome, const QString &path, bool meta, bool library,
+                                     bool timeline, bool wholeFile) const
 {
-    document->markSaved(meta, library, timeline, wholeFile);
-    rememberStoredFile(document, path, m_writtenHash);
+    outcome.written = true;
+    outcome.meta = meta;
+    outcome.library = library;
+    outcome.timeline = timeline;
+    outcome.wholeFile = wholeFile;
+    const QFileInfo info(path);
+    outcome.storedFile = Document::StoredFile{path, info.size(), info.lastModified(), m_writtenHash};
 }
 
 void DocumentSerializer::rememberStoredFile(Document *document, const QString &path, const QByteArray &hash)
@@ -396,13 +481,14 @@ QByteArray DocumentSerializer::contentHash(const QByteArrayList &pieces)
     return hash.result();
 }
 
-bool DocumentSerializer::saveKeepingText(Document *document, const QString &path, bool metaOnly, bool &handled)
+bool DocumentSerializer::saveKeepingText(const ProjectSnapshot &snapshot, const QString &path, bool metaOnly,
+                                         bool &handled, ProjectSaveOutcome &outcome)
 {
     handled = false;
     QByteArray text;
     QVector<JsonTopLevelMember> members;
     // Same size and time, but other content: not the file this document knows.
-    if (!readFileBytes(path, text) || contentHash({text}) != document->storedFile().hash ||
+    if (!readFileBytes(path, text) || contentHash({text}) != snapshot.storedFile.hash ||
         !scanJsonTopLevel(text, members))
         return false;
     handled = true;
@@ -419,7 +505,7 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
     const bool hasMeta = parts.contains("Meta");
     const bool hasLibrary = parts.contains("Library");
     const bool hasTimeline = parts.contains("Timeline");
-    const Document::SaveState state = document->saveState();
+    const Document::SaveState &state = snapshot.state;
     const bool fullSave = !metaOnly && state.fullSaveRequired;
     const bool writeMeta = !hasMeta || state.metaChanged || fullSave;
     const bool writeLibrary =
@@ -430,18 +516,18 @@ bool DocumentSerializer::saveKeepingText(Document *document, const QString &path
         return true;
 
     if (writeMeta)
-        parts.insert("Meta", {indentedMember(MetaKey, metaToJson(document))});
+        parts.insert("Meta", {indentedMember(MetaKey, snapshot.meta)});
     if (writeLibrary)
-        parts.insert("Library", {indentedMember(LibraryKey, libraryToJson(document))});
+        parts.insert("Library", {indentedMember(LibraryKey, libraryToJson(snapshot.library))});
     if (writeTimeline)
-        parts.insert("Timeline", timelineMember(timelineText(document)));
+        parts.insert("Timeline", timelineMember(timelineText(snapshot)));
     parts.insert("CreatorVersion", {indentedMember(QStringLiteral("CreatorVersion"), creatorVersion())});
     if (!metaOnly)
-        document->setStoragePath(path);
+        outcome.storagePath = path;
 
     if (!writeTextFile(path, topLevelText(parts)))
         return false;
-    markSaved(document, path, writeMeta, writeLibrary, writeTimeline, !metaOnly);
+    noteWritten(outcome, path, writeMeta, writeLibrary, writeTimeline, !metaOnly);
     return true;
 }
 
@@ -452,21 +538,25 @@ bool DocumentSerializer::saveMeta(Document *document, const QString &path)
     m_refusedForeignFile = false;
     if (!document || !QFileInfo::exists(path) || !document->saveState().metaChanged)
         return true;
-    if (storedFileUnchanged(document, path)) {
+    const ProjectSnapshot snapshot = captureForSave(document, true);
+    if (storedFileUnchanged(snapshot.storedFile, path)) {
         bool handled = false;
-        const bool saved = saveKeepingText(document, path, true, handled);
-        if (handled)
+        ProjectSaveOutcome outcome;
+        const bool saved = saveKeepingText(snapshot, path, true, handled, outcome);
+        if (handled) {
+            applySaveOutcome(document, snapshot, outcome);
             return saved;
+        }
     }
     QJsonObject top = readJsonFile(path);
     // Writing the Meta part alone over a file that cannot be read would drop its library and timeline;
     // over another project's file it would give that project this one's identity.
-    if (!m_errorText.isEmpty() || !isOwnFile(document, top))
+    if (!m_errorText.isEmpty() || !isOwnFile(snapshot.uuid, top))
         return false;
-    top.insert(MetaKey, metaToJson(document));
+    top.insert(MetaKey, snapshot.meta);
     if (!writeJsonFile(path, top))
         return false;
-    document->markSaved(true, false, false, false);
+    document->markSavedAt(snapshot.revisions, true, false, false, false);
     rememberStoredFile(document, path, m_writtenHash);
     return true;
 }
@@ -529,6 +619,14 @@ bool DocumentSerializer::writeTextFile(const QString &path, const QByteArrayList
     if (!ProjectFileAccess::isAbsentOrRegularFile(path)) {
         m_errorText = QStringLiteral("Cant open target file for writing: not a regular file");
         m_errorCode = EISDIR;
+        return false;
+    }
+    qint64 total = 0;
+    for (const QByteArray &piece : pieces)
+        total += piece.size();
+    if (total > MaxProjectFileBytes) {
+        m_errorCode = EFBIG;
+        m_errorText = QStringLiteral("Can't write target file: the project would be too large to read back");
         return false;
     }
     QSaveFile file(path);

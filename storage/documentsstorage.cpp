@@ -8,6 +8,7 @@
 #include "storage/documentserializer.h"
 #include "storage/importjournal.h"
 #include "storage/projectfileaccess.h"
+#include "storage/projectsavequeue.h"
 #include "uilib/capplicaiton.h"
 #include "uilib/csystemtools.h"
 
@@ -232,17 +233,17 @@ bool DocumentsStorage::isCurrent(Document *document) const
     return document && application && application->currentDocument() == document;
 }
 
-QString DocumentsStorage::prepareSavePath(Document *document)
+QString DocumentsStorage::savePathFor(const QString &uuid, const QString &ownPath, QString &reason)
 {
-    m_saveError.clear();
-    if (!document || !isProjectUuid(document->uuid())) {
-        m_saveError = QStringLiteral("у проекта нет допустимого идентификатора");
+    reason.clear();
+    if (!isProjectUuid(uuid)) {
+        reason = QStringLiteral("у проекта нет допустимого идентификатора");
         return QString();
     }
-    const QString folderPath = storageRoot() + QLatin1Char('/') + document->uuid();
+    const QString folderPath = storageRoot() + QLatin1Char('/') + uuid;
     const QString folder = ownFolder(folderPath);
     if (folder.isEmpty()) {
-        m_saveError = QStringLiteral("не удалось создать папку проекта «%1»").arg(folderPath);
+        reason = QStringLiteral("не удалось создать папку проекта «%1»").arg(folderPath);
         return QString();
     }
     const QString path = folder + QLatin1Char('/') + ProjectFileName;
@@ -250,30 +251,54 @@ QString DocumentsStorage::prepareSavePath(Document *document)
     // keeps the parts that are not in memory (a project listed by its Meta part alone holds neither
     // library nor timeline), instead of writing them empty into a file that later scans prefer. A
     // copy that fails stops the save for the same reason.
-    const QString own = document->storagePath();
-    if (!QFileInfo::exists(path) && !own.isEmpty() && own != path && QFileInfo(own).isFile()) {
-        QFile source(own);
+    if (!QFileInfo::exists(path) && !ownPath.isEmpty() && ownPath != path && QFileInfo(ownPath).isFile()) {
+        QFile source(ownPath);
         if (!source.copy(path)) {
             QFile::remove(path);
-            m_saveError = QStringLiteral("не удалось скопировать файл проекта «%1»: %2").arg(own, source.errorString());
+            reason = QStringLiteral("не удалось скопировать файл проекта «%1»: %2").arg(ownPath, source.errorString());
             return QString();
         }
     }
     return path;
 }
 
+QString DocumentsStorage::prepareSavePath(Document *document)
+{
+    m_saveError.clear();
+    if (!document) {
+        m_saveError = QStringLiteral("у проекта нет допустимого идентификатора");
+        return QString();
+    }
+    return savePathFor(document->uuid(), document->storagePath(), m_saveError);
+}
+
+QString DocumentsStorage::saveFailureReason(int errorCode, bool refusedForeignFile)
+{
+    if (errorCode != 0)
+        return SystemError::text(errorCode);
+    if (refusedForeignFile)
+        return QStringLiteral("в папке проекта лежит файл другого проекта");
+    return QStringLiteral("файл проекта не удалось прочитать");
+}
+
 void DocumentsStorage::noteSaveFailure(const DocumentSerializer &serializer)
 {
-    if (serializer.errorCode() != 0)
-        m_saveError = SystemError::text(serializer.errorCode());
-    else if (serializer.refusedForeignFile())
-        m_saveError = QStringLiteral("в папке проекта лежит файл другого проекта");
-    else
-        m_saveError = QStringLiteral("файл проекта не удалось прочитать");
+    m_saveError = saveFailureReason(serializer.errorCode(), serializer.refusedForeignFile());
+}
+
+ProjectSaveQueue *DocumentsStorage::saveQueue()
+{
+    if (!m_saveQueue) {
+        m_saveQueue = new ProjectSaveQueue(&DocumentsStorage::savePathFor, &DocumentsStorage::saveFailureReason, this);
+        connect(m_saveQueue, &ProjectSaveQueue::finished, this, &DocumentsStorage::onBackgroundSaveFinished);
+    }
+    return m_saveQueue;
 }
 
 bool DocumentsStorage::saveDocument(Document *document)
 {
+    // A write of an older state still waiting or under way must not land after this one.
+    waitForBackgroundSave(document);
     const QString path = prepareSavePath(document);
     if (path.isEmpty())
         return false;
@@ -286,8 +311,42 @@ bool DocumentsStorage::saveDocument(Document *document)
     return true;
 }
 
+void DocumentsStorage::saveDocumentInBackground(Document *document)
+{
+    if (!document)
+        return;
+    saveQueue()->enqueue(document, DocumentSerializer::captureForSave(document), document->storagePath());
+}
+
+void DocumentsStorage::waitForBackgroundSave(const Document *document)
+{
+    if (m_saveQueue && document)
+        m_saveQueue->waitFor(document);
+}
+
+void DocumentsStorage::waitForBackgroundSaves()
+{
+    if (m_saveQueue)
+        m_saveQueue->waitFor(nullptr);
+}
+
+void DocumentsStorage::onBackgroundSaveFinished(Document *document, bool saved, const QString &reason)
+{
+    if (saved) {
+        Q_EMIT backgroundSaveFinished(document, true, QString());
+        return;
+    }
+    m_saveError = reason;
+    Q_EMIT backgroundSaveFinished(document, false, reason);
+    // The project stays open in memory; the user learns that the latest changes are not on disk.
+    if (document && m_tellBackgroundFailures)
+        tellSaveFailure(document);
+}
+
 bool DocumentsStorage::saveDocumentMeta(Document *document)
 {
+    // A background write of an older state must not land over this one.
+    waitForBackgroundSave(document);
     const QString path = prepareSavePath(document);
     if (path.isEmpty())
         return false;
@@ -455,6 +514,8 @@ void DocumentsStorage::removeDocument(Document *document)
     // A folder deleted under a running copy would fail it halfway.
     if (!document || !m_documents.contains(document) || isBeingCopied(document))
         return;
+    // A background save would make the folder again after it went.
+    waitForBackgroundSave(document);
 
     const bool wasCurrent = isCurrent(document);
     Document *successor = nullptr;

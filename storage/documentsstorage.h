@@ -17,6 +17,7 @@
 
 class DocumentSerializer;
 class ProjectPackage;
+class ProjectSaveQueue;
 class QTimer;
 template<typename T> class QFuture;
 
@@ -42,8 +43,9 @@ using DocumentsList = QList<Document *>;
 // application also runs on a worker of the global thread pool while it switches projects; they touch
 // only the document passed in (and m_reportedMutex guards the set of reported loads). The file work
 // of a copy (ProjectCopyJob) runs on a worker of the global thread pool while the interface goes on;
-// its end comes back to the GUI thread as a queued event. The document list is changed on the GUI
-// thread only.
+// its end comes back to the GUI thread as a queued event. Background saves (ProjectSaveQueue) write a
+// snapshot taken on the GUI thread on a worker of their own and hand their end back the same way. The
+// document list is changed on the GUI thread only.
 class DocumentsStorage : public QObject
 {
     Q_OBJECT
@@ -78,6 +80,17 @@ public:
     // False when the project could not be written (the stack then stays dirty); saveErrorText() then
     // says why, and tellSaveFailure() shows it to the user.
     bool saveDocument(Document *document);
+    // The same write on a worker (ProjectSaveQueue): the project's state is taken now, the file is
+    // written and synced while the interface goes on; a newer save of the project replaces one still
+    // waiting. Its end comes as backgroundSaveFinished; a failure is also told to the user.
+    void saveDocumentInBackground(Document *document);
+    // Waits until no background save of the document (of any, without one) waits or runs, and hands
+    // their ends over.
+    void waitForBackgroundSave(const Document *document);
+    void waitForBackgroundSaves();
+    // Whether a failed background save shows its box (the editor's own; tests and a quit answer it
+    // themselves).
+    void setTellBackgroundFailures(bool tell) { m_tellBackgroundFailures = tell; }
     // Rewrites only the Meta part (after a rename); false as saveDocument.
     bool saveDocumentMeta(Document *document);
     // Why the last save of this storage failed: a Russian phrase, lower case ("недостаточно места на
@@ -142,6 +155,9 @@ Q_SIGNALS:
     // A copy started by duplicateDocument ended: copy is the listed copy, or null when it failed (the
     // user was told) or was cancelled. source is null when it is gone meanwhile.
     void copyFinished(Document *source, Document *copy);
+    // A background save ended: reason (a Russian phrase) is empty when it was written. The document is
+    // null when it went meanwhile.
+    void backgroundSaveFinished(Document *document, bool saved, const QString &reason);
 
 private:
     struct RunningCopy;
@@ -186,6 +202,12 @@ private:
     // The project's file under the current root, ready for a save: its folder made, and a project
     // still living in an older root copied there first. Empty, with m_saveError set, when not.
     QString prepareSavePath(Document *document);
+    // The same from the project's identity and the file it was read from; any thread.
+    static QString savePathFor(const QString &uuid, const QString &ownPath, QString &reason);
+    // Why a write failed, from the writer's errno and whether it refused another project's file.
+    static QString saveFailureReason(int errorCode, bool refusedForeignFile);
+    ProjectSaveQueue *saveQueue();
+    void onBackgroundSaveFinished(Document *document, bool saved, const QString &reason);
     // Notes why a serializer's save failed.
     void noteSaveFailure(const DocumentSerializer &serializer);
 
@@ -213,6 +235,8 @@ private:
     QString m_saveError;
     QList<StorageFailure> m_unreadable;
     QSet<QString> m_toldUnreadable;
+    ProjectSaveQueue *m_saveQueue = nullptr;
+    bool m_tellBackgroundFailures = true;
     // Projects whose missing scenes the user was told about in this run.
     QMutex m_reportedMutex;
     QSet<QString> m_reported;

@@ -19,6 +19,11 @@ void Autosave::setTimer(std::unique_ptr<AutosaveTimer> timer)
         m_timer->start(periodMs());
 }
 
+void Autosave::setBackgroundSave(std::function<void()> save)
+{
+    m_backgroundSave = std::move(save);
+}
+
 void Autosave::setActivityProbe(std::function<Activity()> activity)
 {
     m_activity = std::move(activity);
@@ -67,6 +72,12 @@ void Autosave::quit()
     m_timer->stop();
 }
 
+void Autosave::quitWithoutSaving()
+{
+    m_quitting = true;
+    m_timer->stop();
+}
+
 void Autosave::onTimeout()
 {
     if (m_quitting || m_suspended)
@@ -81,7 +92,13 @@ void Autosave::onTimeout()
         m_timer->start(PlayingRetryMs);
         return;
     case Activity::Idle:
-        saveNow();
+        if (!m_backgroundSave) {
+            saveNow();
+            return;
+        }
+        m_timer->stop();
+        m_backgroundSave();
+        m_timer->start(periodMs());
         return;
     }
 }

@@ -8,7 +8,8 @@
 // When the current project is written on its own: a period after every save or document switch (the
 // "autosaveInterval" setting in minutes), postponed by 30 s while the preview plays and by 5 min while
 // an export runs, never while suspended (a switch, an export, a package export) and once more when the
-// program quits, after which nothing fires. GUI thread only.
+// program quits, after which nothing fires. A period's end writes in the background; the other saves
+// (saveNow, the quit's) are over when they return. GUI thread only.
 class Autosave
 {
 public:
@@ -23,6 +24,9 @@ public:
     Autosave(std::function<void()> save, std::function<int()> periodMinutes, std::function<Activity()> activity);
     ~Autosave();
 
+    // What a period's end does instead of save: a write that leaves the interface free (the editor
+    // writes on a worker). Without one the period's end saves as saveNow does.
+    void setBackgroundSave(std::function<void()> save);
     void setTimer(std::unique_ptr<AutosaveTimer> timer);
     void setActivityProbe(std::function<Activity()> activity);
 
@@ -41,11 +45,14 @@ public:
     void onPeriodChanged();
     // The program quits: one last save, and no period any more.
     void quit();
+    // The program quits without that save (the user chose to lose the changes).
+    void quitWithoutSaving();
 
 private:
     void onTimeout();
 
     std::function<void()> m_save;
+    std::function<void()> m_backgroundSave;
     std::function<int()> m_periodMinutes;
     std::function<Activity()> m_activity;
     std::unique_ptr<AutosaveTimer> m_timer;

@@ -1,7 +1,13 @@
 #include "app/crash/crashreporting.h"
 
 #include "app/application.h"
+#include "app/crash/crashreportarchive.h"
 #include "app/startup/productsettings.h"
+#include "uilib/csettingsstorage.h"
+#include "uilib/csystemtools.h"
+
+#include <QSettings>
+#include <QTimer>
 
 namespace CrashReporting {
 
@@ -28,6 +34,25 @@ CrashReporter *setUp(Application &application, const QString &machineId, const Q
         delete reporter;
     });
     return reporter;
+}
+
+void announceEarlierReport(Application &application, const QString &reportRoot)
+{
+    const CrashReportArchive archive(reportRoot);
+    archive.prune();
+    QSettings *settings = application.settings();
+    if (!settings)
+        return;
+    const QString lastKey = QStringLiteral("lastAnnouncedCrashReport");
+    const QString report = archive.newerThan(settings->value(lastKey).toString());
+    if (report.isEmpty())
+        return;
+    CSettingsStorage::storeValue(settings, lastKey, report);
+    const QString text = CrashReportArchive::noticeText(archive.pathOf(report));
+    // Once the main window shows: the start-up does not wait for the answer.
+    QTimer::singleShot(0, &application, [text] {
+        CSystemTools::instance().messageBox(text, QStringLiteral("Отчёт о сбое"), CSystemTools::DefaultIcon);
+    });
 }
 
 } // namespace CrashReporting

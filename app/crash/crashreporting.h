@@ -19,4 +19,11 @@ QDateTime periodEnd();
 CrashReporter *setUp(Application &application, const QString &machineId, const QDateTime &now,
                      const CrashReporter::Setup &setup = CrashReporter::editorSetup());
 
+// Keeps only the newest reports in the report root and, when a report was written since the last
+// start, tells the user once (a message box posted to the event loop) that it was and where; the
+// report told last is kept in the settings as "lastAnnouncedCrashReport". Whether or not reports are
+// still made.
+void announceEarlierReport(Application &application,
+                           const QString &reportRoot = CrashReporter::editorSetup().reportRoot);
+
 } // namespace CrashReporting

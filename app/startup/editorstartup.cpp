@@ -5,6 +5,7 @@
 #include "app/startup/machineidentifier.h"
 #include "app/startup/memoryreserve.h"
 #include "app/startup/productsettings.h"
+#include "app/startup/quitsignals.h"
 #include "app/update/productupdatechecker.h"
 #include "app/update/updatecheck.h"
 #include "document/settingsprovider.h"
@@ -69,6 +70,14 @@ int EditorStartup::run(int &argc, char **argv, const Hooks &hooks)
     if (application.isRunning())
         return application.sendMessage(QString(), 5000) ? 0 : 1;
 
+    // A session that ends (logout, shutdown, `kill`) quits the editor as a closed window does: the
+    // project is saved on the way out. A signal during the start-up's own loops (the project load) is
+    // kept for the event loop, which a quit before it starts would miss.
+    bool quitAsked = false;
+    QuitSignals quitSignals([&quitAsked, &application](int) {
+        quitAsked = true;
+        application.quitForSessionEnd();
+    });
     // Exports that an earlier run could not finish (killed, crashed) left their temporaries.
     exporttarget::removeLeftovers();
     openSettings(application);
@@ -84,9 +93,12 @@ int EditorStartup::run(int &argc, char **argv, const Hooks &hooks)
     std::unique_ptr<QThreadPool> cleanUpPool = std::make_unique<QThreadPool>();
     wireUpdateCheck(application, machineId);
     application.openLastDocument();
+    CrashReporting::announceEarlierReport(application);
     application.startCleanUpCheck(cleanUpPool.get(), QDateTime::currentDateTime());
     if (hooks.beforeEventLoop)
         hooks.beforeEventLoop(application);
+    if (quitAsked)
+        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
     const int result = QApplication::exec();
     cleanUpPool.reset();
     return result;

@@ -1,5 +1,7 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/application.h"
+
 #include "app/ui/mainwindowprivate.h"
 #include "app/ui/ui.h"
 #include "document/document.h"
@@ -552,6 +554,13 @@ void MainWindow::placeDefault()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The project is saved while the window still shows, so that a failed save can be answered here.
+    if (Application *application = Application::instance()) {
+        if (!application->saveBeforeWindowCloses()) {
+            event->ignore();
+            return;
+        }
+    }
     saveGeometry();
     event->accept();
     emit closed();

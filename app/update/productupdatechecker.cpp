@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVector>
 #include <QVersionNumber>
 
 namespace {
@@ -20,15 +21,25 @@ QString md5Hex(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-// The version a reply names, normalised ("01.2" is 1.2); null unless the whole trimmed text is one.
+// The version a reply names, normalised ("01.2" is 1.2); null unless the whole trimmed text is one:
+// numbers of decimal digits joined by single dots. Read here rather than through the suffix index of
+// QVersionNumber::fromString: Qt 5.15 declares that function pure although it writes the index, and an
+// optimising GCC then takes the index as never written.
 QVersionNumber versionOfReply(const QByteArray &body)
 {
     const QString text = QString::fromUtf8(body).trimmed();
-    int suffixIndex = -1;
-    const QVersionNumber version = QVersionNumber::fromString(text, &suffixIndex);
-    if (version.isNull() || suffixIndex != text.size())
-        return QVersionNumber();
-    return version;
+    QVector<int> segments;
+    for (const QStringRef &part : text.splitRef(QLatin1Char('.'))) {
+        // Nine digits always fit an int.
+        if (part.isEmpty() || part.size() > 9)
+            return QVersionNumber();
+        for (const QChar digit : part) {
+            if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+                return QVersionNumber();
+        }
+        segments.append(part.toInt());
+    }
+    return QVersionNumber(segments);
 }
 
 } // namespace

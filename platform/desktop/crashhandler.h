@@ -9,7 +9,7 @@
 //                    "exception <type>" and "what <text>"
 //   backtrace.txt    the crashing thread's frames
 // and, written by the helper program started with a fixed argument vector (no shell): a copy of each
-// attached file with attachments.json naming them, and the screenshot of the whole screen.
+// attached file with attachments.json naming them, and the screenshot of the program's own windows.
 //
 // The handler runs inside a process that may have corrupted its heap, so it only makes calls that are
 // safe in a signal handler: everything it writes is serialised when it is set (setContents), the

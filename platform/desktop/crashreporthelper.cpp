@@ -1,5 +1,8 @@
 #include "platform/desktop/crashreporthelper.h"
 
+#include "platform/desktop/ownwindowsmask.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QScreen>
@@ -50,16 +54,28 @@ void copyAttachments(const QDir &folder, const QStringList &pairs)
     }
 }
 
-// The whole virtual screen as the display shows it.
-void takeScreenshot(const QDir &folder, const QString &format, int quality)
+// The screen as the display shows it, with only the crashed program's own windows left: everything
+// else (the desktop, other programs' windows, also where they lie over the program's) is black.
+void takeScreenshot(const QDir &folder, const QString &format, int quality, qint64 processId)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->virtualGeometry();
-    const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    if (picture.isNull())
+    const QRegion own = OwnWindowsMask::ofProcess(processId);
+    // No window of the program on the screen: there is nothing of it to show.
+    if (own.isEmpty())
         return;
+    const QImage whole = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    if (whole.isNull())
+        return;
+    QImage picture(whole.size(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+        QPainter painter(&picture);
+        painter.setClipRegion(own.translated(-area.topLeft()));
+        painter.drawImage(0, 0, whole);
+    }
     if (format == QLatin1String("jpeg"))
         picture.save(folder.filePath(QStringLiteral("screenshot.jpg")), "JPEG", quality);
     else
@@ -71,7 +87,7 @@ void takeScreenshot(const QDir &folder, const QString &format, int quality)
 QStringList CrashReportHelper::argumentsAfterFolder(const CrashHandler::Contents &contents)
 {
     QStringList arguments{QString::fromLatin1(screenshotWord(contents.screenshot)),
-                          QString::number(contents.jpegQuality)};
+                          QString::number(contents.jpegQuality), QString::number(QCoreApplication::applicationPid())};
     for (const auto &file : contents.files)
         arguments << file.first << file.second;
     return arguments;
@@ -79,15 +95,16 @@ QStringList CrashReportHelper::argumentsAfterFolder(const CrashHandler::Contents
 
 int CrashReportHelper::run(int argc, char **argv)
 {
-    if (argc < 4)
+    if (argc < 5)
         return 2;
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.exists())
         return 2;
     const QString screenshot = QString::fromLocal8Bit(argv[2]);
     const int quality = QString::fromLocal8Bit(argv[3]).toInt();
+    const qint64 processId = QString::fromLocal8Bit(argv[4]).toLongLong();
     QStringList pairs;
-    for (int i = 4; i < argc; ++i)
+    for (int i = 5; i < argc; ++i)
         pairs << QString::fromLocal8Bit(argv[i]);
     copyAttachments(folder, pairs);
     if (screenshot == QLatin1String("none"))
@@ -101,6 +118,6 @@ int CrashReportHelper::run(int argc, char **argv)
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QGuiApplication application(qtArgc, qtArgv);
-    takeScreenshot(folder, screenshot, quality);
+    takeScreenshot(folder, screenshot, quality, processId);
     return 0;
 }

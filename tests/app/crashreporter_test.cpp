@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
 
@@ -73,6 +74,8 @@ struct ChildPlan
     QString now;         // ISO local date and time handed to the start-up's check
     QStringList paths;   // the current project paths announced in turn ("" for none)
     bool window = false; // shows a red window first
+    // Runs once the child's window shows, before the child crashes (it waits for a line).
+    std::function<void()> beforeCrash;
 };
 
 struct ChildResult
@@ -116,6 +119,8 @@ protected:
         environment.insert(QStringLiteral("KV_CRASH_PATHS"), plan.paths.join(QLatin1Char('\n')));
         environment.insert(QStringLiteral("KV_CRASH_PATH_COUNT"), QString::number(plan.paths.size()));
         environment.insert(QStringLiteral("KV_CRASH_WINDOW"), plan.window ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("KV_CRASH_WAIT"),
+                           plan.beforeCrash ? QStringLiteral("1") : QStringLiteral("0"));
         // The child's own temporary folders (its HOME) go with this case's, as its crash removes nothing.
         environment.insert(QStringLiteral("TMPDIR"), scratch.path());
         child.setProcessEnvironment(environment);
@@ -125,10 +130,19 @@ protected:
                                                               // The exception must leave the case uncaught.
                                                               QStringLiteral("--gtest_catch_exceptions=0")});
         result.processId = child.processId();
+        if (plan.beforeCrash) {
+            QByteArray seen;
+            while (!seen.contains("window shown\n") && child.waitForReadyRead(60000))
+                seen += child.readAllStandardOutput();
+            EXPECT_TRUE(seen.contains("window shown\n")) << seen.toStdString();
+            plan.beforeCrash();
+            child.write("crash\n");
+            result.output += seen;
+        }
         EXPECT_TRUE(child.waitForFinished(90000));
         result.ended = QDateTime::currentDateTimeUtc();
         result.exitStatus = child.exitStatus();
-        result.output = child.readAllStandardOutput() + child.readAllStandardError();
+        result.output += child.readAllStandardOutput() + child.readAllStandardError();
         const QDir root(reportRoot);
         for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             result.reports << root.filePath(name);
@@ -181,6 +195,13 @@ TEST(CrashChild, SetUpThenCrash)
         window.repaint();
         QCoreApplication::processEvents();
         QGuiApplication::sync();
+    }
+    if (qgetenv("KV_CRASH_WAIT") == "1") {
+        std::printf("window shown\n");
+        std::fflush(stdout);
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin))
+            FAIL() << "no word to crash";
     }
     const QByteArray kind = qgetenv("KV_CRASH_KIND");
     if (kind == "segv") {
@@ -329,5 +350,50 @@ TEST_F(CrashReportOnX11, TheReportCarriesTheScreen)
         EXPECT_NEAR(seen.red(), 220, 12) << point.x() << "," << point.y();
         EXPECT_NEAR(seen.green(), 20, 12) << point.x() << "," << point.y();
         EXPECT_NEAR(seen.blue(), 20, 12) << point.x() << "," << point.y();
+    }
+}
+
+// Another program's window over the editor's is not in the report: where it lies the picture is
+// black, and the editor's own window shows everywhere else.
+TEST_F(CrashReportOnX11, TheScreenshotKeepsOnlyTheEditorsOwnWindows)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "runs in the xvfb job";
+    const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
+    QWidget other(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    QPalette palette = other.palette();
+    palette.setColor(QPalette::Window, QColor(20, 200, 20));
+    other.setPalette(palette);
+    other.setAutoFillBackground(true);
+    const QRect covered(screen.topLeft(), screen.size() / 2);
+    ChildPlan plan{QStringLiteral("segv"), QStringLiteral("2026-10-14T23:59:59"), {}, true, {}};
+    plan.beforeCrash = [&other, covered] {
+        // Mapped after the editor's window, with no window manager: above it.
+        other.setGeometry(covered);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 30000));
+        other.repaint();
+        QCoreApplication::processEvents();
+        QGuiApplication::sync();
+    };
+    const ChildResult result = runChild(plan);
+    ASSERT_EQ(result.reports.size(), 1) << result.output.toStdString();
+    const QImage screenshot(QDir(result.reports.first()).filePath(QStringLiteral("screenshot.jpg")));
+    ASSERT_FALSE(screenshot.isNull()) << result.output.toStdString();
+    EXPECT_EQ(screenshot.size(), screen.size());
+    const struct
+    {
+        QPoint point;
+        QColor expected;
+    } probes[] = {
+        {covered.center(), QColor(0, 0, 0)},
+        {QPoint(20, 20), QColor(0, 0, 0)},
+        {QPoint(screen.width() - 20, screen.height() - 20), QColor(220, 20, 20)},
+        {QPoint(screen.width() / 4, screen.height() * 3 / 4), QColor(220, 20, 20)},
+    };
+    for (const auto &probe : probes) {
+        const QColor seen = screenshot.pixelColor(probe.point);
+        EXPECT_NEAR(seen.red(), probe.expected.red(), 12) << probe.point.x() << "," << probe.point.y();
+        EXPECT_NEAR(seen.green(), probe.expected.green(), 12) << probe.point.x() << "," << probe.point.y();
+        EXPECT_NEAR(seen.blue(), probe.expected.blue(), 12) << probe.point.x() << "," << probe.point.y();
     }
 }

@@ -458,13 +458,13 @@ TEST_F(DocumentSerializerTest, LoadMetaReadsOnlyMetaOrSaysWhy)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString link = dir.filePath("link.json");
     ASSERT_TRUE(QFile::link(fixturePath("handwritten.json"), link));
-    // Past the limit (64 MiB, twelve times the largest real project): refused before any byte is
+    // Past the limit (128 MiB, twenty times the largest real project): refused before any byte is
     // read. The file is sparse, so it costs no disk.
     const QString huge = dir.filePath("huge.json");
     {
         QFile file(huge);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize((qint64(64) << 20) + 1));
+        ASSERT_TRUE(file.resize(DocumentSerializer::MaxProjectFileBytes + 1));
     }
     const QString cut = dir.filePath("cut.json");
     writeBytes(cut, readBytes(fixturePath("handwritten.json")).chopped(2));

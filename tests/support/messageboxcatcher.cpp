@@ -28,7 +28,7 @@ void MessageBoxCatcher::answerVisibleBoxes()
                 if (box->button(index))
                     first = index;
             }
-            box->done(first);
+            box->done(m_answer ? m_answer(m_texts.last()) : first);
         } else if (auto *box = qobject_cast<QMessageBox *>(window)) {
             box->setProperty("kvAnswered", true);
             m_texts << box->text();

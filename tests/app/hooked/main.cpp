@@ -5,13 +5,19 @@
 //   --kv-engine-fails        the engine does not start
 //   --kv-quit-when-idle      quits once the main window is painted and the event loop is idle
 //   --kv-synthetic-project=<n>  before the start-up, writes a project of n scenes into the projects
-//                            folder (the benchmark's projects of three sizes)
+//                            folder (the benchmark's projects of three sizes), over n / 10 library
+//                            items or --kv-synthetic-items=<m>
 //   --kv-decoy-window        once idle, shows another window and activates it ("decoy <0|1>": it
 //                            became the active window or not within a second)
 //   --kv-report-project      once idle, reports the current project: "project <uuid> <clips> <length in
 //                            ticks> <title>", then "clip <type> <position> <length> <speed>" for each
 //                            clip in position order (type first), "listed <uuid>" for each project
 //                            the projects page lists, then "project end"
+//   --kv-report-stalls       once idle, reports the longest time the event loop did not turn from the
+//                            application's making on: "stall <ms>" (a 10 ms timer's longest gap)
+//   --kv-edit-when-idle      once idle (and reported), edits the current project without saving it:
+//                            the title becomes "Правка перед сигналом" and the clip of the lowest uuid
+//                            is deleted (one undo step); then "edited <deleted clip uuid|none>"
 //   --kv-walk-step=<name>    once idle (and reported), runs that step of a new user's walk on the
 //                            files in --kv-walk-media=<folder> (tests/app/hooked/walksteps.h); the
 //                            autosave's period then ends only after each action of the walk;
@@ -23,17 +29,20 @@
 //                            file is written (its media still under hidden names) until a line comes
 // It reports on its standard output, one line each: "box <text>" for every message box a walk does not
 // expect (answered with its first button; see walksteps.h for those it does), "splash shown" when the splash shows,
+// "splash hidden" when it goes, "progress shown" each time the progress window shows,
 // "loop" right before the event loop, "painted" at the main window's first paint, "idle" when the event loop waits for
 // the first time after both, "raised <0|1>" when a second start handed over and the main window became active (1) or
 // not within a second (0).
 #include "app/application.h"
 #include "app/startup/editorstartup.h"
+#include "document/docclip.h"
 #include "document/document.h"
 #include "storage/documentsstorage.h"
 #include "tests/app/hooked/walksteps.h"
 #include "tests/app/manualautosavetimer.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/syntheticproject.h"
+#include "uilib/capplicaiton.h"
 #include "uilib/csystemtools.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cdialogmessage.h"
@@ -41,10 +50,12 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +70,10 @@ struct Options
     bool quitWhenIdle = false;
     bool decoyWindow = false;
     bool reportProject = false;
+    bool editWhenIdle = false;
+    bool reportStalls = false;
     int syntheticScenes = -1;
+    int syntheticItems = -1;
     QString walkStep;
     QString walkMedia;
     bool walkEveryFile = false;
@@ -82,6 +96,10 @@ Options readOptions(int argc, char **argv)
             options.decoyWindow = true;
         else if (!std::strcmp(argument, "--kv-report-project"))
             options.reportProject = true;
+        else if (!std::strcmp(argument, "--kv-edit-when-idle"))
+            options.editWhenIdle = true;
+        else if (!std::strcmp(argument, "--kv-report-stalls"))
+            options.reportStalls = true;
         else if (!std::strncmp(argument, "--kv-walk-step=", 15))
             options.walkStep = QString::fromLocal8Bit(argument + 15);
         else if (!std::strcmp(argument, "--kv-walk-every-file"))
@@ -94,6 +112,8 @@ Options readOptions(int argc, char **argv)
             options.walkMedia = QString::fromLocal8Bit(argument + 16);
         else if (!std::strncmp(argument, "--kv-synthetic-project=", 23))
             options.syntheticScenes = std::atoi(argument + 23);
+        else if (!std::strncmp(argument, "--kv-synthetic-items=", 21))
+            options.syntheticItems = std::atoi(argument + 21);
         else if (!std::strncmp(argument, "--kv-capabilities=", 18)) {
             options.capabilitiesGiven = true;
             options.capabilities = std::uint32_t(std::strtoul(argument + 18, nullptr, 16));
@@ -146,16 +166,63 @@ void reportCurrentProject()
     report(QStringLiteral("project end"));
 }
 
-void writeSyntheticProject(int scenes)
+void writeSyntheticProject(int scenes, int items)
 {
     const QString uuid = QStringLiteral("{b0000000-0000-4000-8000-0000000be7c4}");
-    const QString folder = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid;
+    // Before the start-up made the storage, which names its root: the root it will name.
+    const QString root = DocumentsStorage::storageRoot().isEmpty()
+                             ? CApplicaiton::dataFolderPath(QStringLiteral("documents_v4"))
+                             : DocumentsStorage::storageRoot();
+    const QString folder = root + QLatin1Char('/') + uuid;
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/document.json"));
     if (file.open(QIODevice::WriteOnly))
-        file.write(kvtest::SyntheticProject(scenes, qMax(1, scenes / 10))
+        file.write(kvtest::SyntheticProject(scenes, items > 0 ? items : qMax(1, scenes / 10))
                        .withMeta(uuid, QStringLiteral("Проект"), true)
                        .toBytes());
+}
+
+// The longest gap between two turns of the event loop seen so far, by a 10 ms timer.
+class StallWatch : public QObject
+{
+public:
+    explicit StallWatch(QObject *parent)
+        : QObject(parent)
+    {
+        m_since.start();
+        connect(&m_tick, &QTimer::timeout, this, [this] { m_longestMs = qMax(m_longestMs, m_since.restart()); });
+        m_tick.start(10);
+    }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    qint64 m_longestMs = 0;
+};
+
+QPointer<StallWatch> &stallWatch()
+{
+    static QPointer<StallWatch> watch;
+    return watch;
+}
+
+// An edit the autosave has not written yet: a new title and the first clip of the main video track gone.
+void editCurrentProject()
+{
+    Document *document = Application::instance() ? Application::instance()->currentDocument() : nullptr;
+    if (!document) {
+        report(QStringLiteral("edited none"));
+        return;
+    }
+    document->setTitle(QStringLiteral("Правка перед сигналом"));
+    QStringList clips;
+    for (const DocClipPtr &clip : document->clips())
+        clips << clip->uuid();
+    std::sort(clips.begin(), clips.end());
+    if (!clips.isEmpty())
+        document->deleteClip(clips.first());
+    report(QStringLiteral("edited ") + (clips.isEmpty() ? QStringLiteral("none") : clips.first()));
 }
 
 // Reports "<label> 1" as soon as the condition holds, "<label> 0" when it did not within a second.
@@ -195,6 +262,10 @@ public:
             m_splashShown = true;
             report(QStringLiteral("splash shown"));
         }
+        if (event->type() == QEvent::Hide && m_splashShown && watched->inherits("QSplashScreen"))
+            report(QStringLiteral("splash hidden"));
+        if (event->type() == QEvent::Show && watched->inherits("ProgressDialog"))
+            report(QStringLiteral("progress shown"));
         // Asked without the tools: the start-up decides which tools the application gets.
         if (event->type() == QEvent::Paint && !m_painted && watched->objectName() == QLatin1String("MainWindow") &&
             watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
@@ -234,6 +305,10 @@ private:
         report(QStringLiteral("idle"));
         if (m_options.reportProject)
             reportCurrentProject();
+        if (m_options.reportStalls && stallWatch())
+            report(QStringLiteral("stall %1").arg(stallWatch()->longestMs()));
+        if (m_options.editWhenIdle)
+            editCurrentProject();
         if (m_options.quitWhenIdle)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         if (m_options.decoyWindow)
@@ -299,7 +374,7 @@ int main(int argc, char *argv[])
             engine.probe = [options] { return options.capabilities; };
         application.setEngineStart(engine);
         if (options.syntheticScenes >= 0)
-            writeSyntheticProject(options.syntheticScenes);
+            writeSyntheticProject(options.syntheticScenes, options.syntheticItems);
         if (!options.walkStep.isEmpty()) {
             // The autosave takes the timer over; it lives as long as the application.
             kvtest::ManualAutosaveTimer *timer = &autosaveTimer();
@@ -333,6 +408,8 @@ int main(int argc, char *argv[])
             }
         });
         boxes->start(10);
+        if (options.reportStalls)
+            stallWatch() = new StallWatch(&application);
         watcher = new PaintWatcher(options, &application);
         application.installEventFilter(watcher);
         watchHandOvers(application);

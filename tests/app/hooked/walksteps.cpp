@@ -340,6 +340,8 @@ void WalkSteps::finishAction()
     saving.start();
     m_fireAutosave();
     report(QStringLiteral("autosave %1").arg(saving.nsecsElapsed() / 1e6, 0, 'f', 1));
+    // The period's end writes on the storage's worker: "saved" speaks of the written file.
+    Application::instance()->documentsStorage()->waitForBackgroundSave(document);
     if (document->undoStack()->isClean())
         report(QStringLiteral("saved"));
 }
