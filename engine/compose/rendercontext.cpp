@@ -203,6 +203,9 @@ void rendercontext::setDecoders(std::unique_ptr<decoderpool> decoders)
     const std::shared_ptr<mfvideohelper2> bridge = videoBridge();
     if (m_decoders && bridge)
         m_decoders->setDrawBound(bridge->surfaceSize());
+    // An export writes an untouched clip's pictures of its frame size as decoded (DirectFrame::find).
+    if (m_decoders && m_mode == Encoding && m_watermarkPath.isEmpty())
+        m_decoders->setDirectSize(m_frameSize);
 }
 
 HRESULT rendercontext::videoDeviceManager(AVBufferRef **manager) const
