@@ -149,7 +149,12 @@ void reportCurrentProject()
 void writeSyntheticProject(int scenes)
 {
     const QString uuid = QStringLiteral("{b0000000-0000-4000-8000-0000000be7c4}");
-    const QString folder = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid;
+    // The projects folder is named by the first storage made, which the start-up makes only later.
+    const DocumentsStorage storage;
+    const QString root = DocumentsStorage::storageRoot();
+    if (root.isEmpty())
+        return;
+    const QString folder = root + QLatin1Char('/') + uuid;
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/document.json"));
     if (file.open(QIODevice::WriteOnly))
