@@ -156,6 +156,7 @@ void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcomin
             continue;
         Preroll preroll;
         preroll.reader = std::make_shared<mfreadervideo>(path, m_deviceManager, -1, m_softwareDecoding);
+        preroll.reader->setDecodeThreads(m_decodeThreads);
         preroll.finished = WinEvent::create(WinEvent::Reset::Manual);
         ++m_openedReaders;
         m_prerolls.insert(uuid, preroll);
@@ -319,6 +320,7 @@ bool decoderpool::prepareClip(const DocClipPtr &clip, Time mediaTime)
             reader = takeIdle(path);
         if (!reader && QFileInfo(path).isFile()) {
             reader = std::make_shared<mfreadervideo>(path, m_deviceManager, -1, m_softwareDecoding);
+            reader->setDecodeThreads(m_decodeThreads);
             ++m_openedReaders;
             // A failed open stays visible through frame(): the reader keeps its error text.
             reader->open();

@@ -72,6 +72,8 @@ public:
     // first frames of each for drawing, only to write them from their decoded planes, cost a picture
     // pool of converted frames per reader and the conversions.
     void setDirectSize(const QSize &size) { m_directSize = size; }
+    // The decoder threads of the readers opened from now on (0: as many as FFmpeg finds useful).
+    void setDecodeThreads(int threads) { m_decodeThreads = threads; }
 
     // Keeps the frame of every clip that answers its media time at position exactly, so that the
     // readers can go on to the next position (or be released) while that position is composed:
@@ -180,6 +182,7 @@ private:
     bool m_softwareDecoding = false;
     QSize m_drawBound;
     QSize m_directSize;
+    int m_decodeThreads = 0;
     QSet<QString> m_decodedClips;
     int m_openedReaders = 0;
 };
