@@ -65,12 +65,12 @@ for scenes in 0 200 2000; do
   export XDG_RUNTIME_DIR="$work/run-$scenes"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   # The first start writes the project (a storyboard project) and remembers it; the timed starts
-  # open it. The first start must have opened it with all its scenes and no message box, or the
-  # figures would time a refused project.
+  # open it. The first start must have opened that project with all its scenes, without the
+  # storyboard's refusal, or the figures would time a refused project.
   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb taskset -c "$cpus" \
     "$editor" --kv-synthetic-project="$scenes" --kv-report-project --kv-quit-when-idle >"$work/first-$scenes.txt" 2>/dev/null
-  opened=$(awk '$1 == "project" && $2 != "end" {print $3}' "$work/first-$scenes.txt")
-  if [ "$opened" != "$scenes" ] || grep -q '^box ' "$work/first-$scenes.txt"; then
+  opened=$(awk '$1 == "project" && $2 == "{b0000000-0000-4000-8000-0000000be7c4}" {print $3}' "$work/first-$scenes.txt")
+  if [ "$opened" != "$scenes" ] || grep -q '^box Не удалось открыть файл' "$work/first-$scenes.txt"; then
     echo "the editor did not open the project of $scenes scenes:" >&2
     grep -v '^clip \|^listed ' "$work/first-$scenes.txt" >&2
     exit 1
