@@ -9,6 +9,14 @@
 //   Ours/clipsLong/3           the same edit of 3 clips, as long as the 300-clip edit (101 s each,
 //                              overlapping by a second), from copies of the reference files
 //                              looped to 102 s: the export a 300-clip one is held to, at its length
+//   Peer/ffmpegCuts/<clips>    the ffmpeg program joining one-second cuts of as many different files
+//                              (2 s stream copies of the reference clips, one file a cut) into a
+//                              1080p mp4 (concat demuxer, x264 veryfast at our bit rate, AAC)
+//   Ours/cuts/<clips>          the same cuts as a project: that many 1 s clips end to end on the main
+//                              track, each of its own file, exported at 1080p: a decoder opened for
+//                              every clip, as a user's edit of many short shots has it
+//   Peer/ffmpegShort, Ours/short  a short export: the first 2 s of one reference clip at 1080p
+// bench/exportcuts.sh runs the cut and short pairs in turn, a fresh process each.
 // Each reports wall and CPU seconds (user + system, every thread), the peak resident memory of the
 // export (ours: the process's peak reset just before it starts, /proc/self/clear_refs), the minor
 // page faults per frame, and for ours the seconds until the first frame was written ("start") and
@@ -58,6 +66,7 @@ extern char **environ;
 namespace {
 
 const QSize OutputSize(1280, 720);
+const QSize FullSize(1920, 1080);
 constexpr int FrameRate = 30;
 constexpr double ClipSeconds = 2.0;
 // Frames written by which the peak so far is noted: just short of the 3-, the 30- and the 300-clip
@@ -69,6 +78,11 @@ constexpr int MostClips = 300;
 constexpr double LongClipSeconds = (MostClips * (ClipSeconds - 1.0) + 1.0 + 2.0) / 3.0;
 // x264 at quality 1 makes 8.7 Mbit/s at 1080p30; at 720p the same formula gives this.
 constexpr int PeerVideoBitRate = 3870000;
+constexpr int PeerFullVideoBitRate = 8700000;
+// The cut edits: one-second clips, each from a file of its own that is a little longer.
+constexpr double CutSeconds = 1.0;
+constexpr double CutFileSeconds = 2.0;
+constexpr double ShortSeconds = 2.0;
 
 struct Cost
 {
@@ -84,6 +98,9 @@ QMap<int, Cost> peerCosts;
 QMap<int, Cost> ourCosts;
 // The long 3-clip export's, when it ran in this process.
 Cost longCost;
+// The same for the cut edits, by clip count (0: the short export).
+QMap<int, Cost> cutPeerCosts;
+QMap<int, Cost> cutOurCosts;
 
 QString perfDir()
 {
@@ -107,9 +124,21 @@ QString longMediaDir()
     return tempRoot() + "/media-long";
 }
 
+QString cutMediaDir()
+{
+    return tempRoot() + "/media-cuts";
+}
+
 double seconds(const timeval &time)
 {
     return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+void resetPeakResident()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // Runs a program to its end and takes its own resource use from wait4.
@@ -123,6 +152,10 @@ Cost runChild(const QStringList &arguments)
     for (QByteArray &argument : bytes)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // A child started by posix_spawn shares this process's memory until it execs, and the kernel
+    // carries that memory's peak into the child's: reset it first, so that the child's peak is its
+    // own (this process's resident size at the spawn, tens of megabytes, is far below it).
+    resetPeakResident();
     QElapsedTimer timer;
     timer.start();
     pid_t child = 0;
@@ -176,6 +209,28 @@ bool longMediaReady()
     return ready;
 }
 
+// As many different files as cuts: 2 s stream copies of the reference clips in turn (a key frame at
+// their start), each file its own decoder for ours and its own input for the peer.
+QStringList cutFiles(int count)
+{
+    QStringList files;
+    if (!mediaReady() || !QDir().mkpath(cutMediaDir()))
+        return files;
+    const char *names[3] = {"c1.mp4", "c2.mp4", "c3.mp4"};
+    for (int i = 0; i < count; ++i) {
+        const QString target = cutMediaDir() + QStringLiteral("/cut%1.mp4").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFile::exists(target)) {
+            QProcess process;
+            process.start("ffmpeg", {"-v", "error", "-y", "-i", mediaDir() + '/' + names[i % 3], "-t",
+                                     QString::number(CutFileSeconds), "-c", "copy", target + ".part.mp4"});
+            if (!process.waitForFinished(-1) || process.exitCode() != 0 || !QFile::rename(target + ".part.mp4", target))
+                return {};
+        }
+        files.append(target);
+    }
+    return files;
+}
+
 // The peak resident size since the last reset, in megabytes.
 double peakResidentMegabytes()
 {
@@ -202,13 +257,6 @@ double statusMegabytes(const QByteArray &name)
     return 0.0;
 }
 
-void resetPeakResident()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void report(benchmark::State &state, const Cost &cost)
 {
     state.SetIterationTime(cost.wallSeconds);
@@ -218,6 +266,58 @@ void report(benchmark::State &state, const Cost &cost)
     state.counters["fps"] = cost.frames / cost.wallSeconds;
 }
 
+// The ffmpeg program encoding its input (the arguments before the output options) as our export
+// does: x264 veryfast at the bit rate given, AAC 192 kbit/s at 48 kHz, in mp4.
+Cost runPeer(const QStringList &input, const QSize &size, int videoBitRate)
+{
+    QStringList arguments{"ffmpeg", "-v", "error", "-y"};
+    arguments << input
+              << QStringList{"-s",
+                             QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                             "-r",
+                             QString::number(FrameRate),
+                             "-c:v",
+                             "libx264",
+                             "-preset",
+                             "veryfast",
+                             "-b:v",
+                             QString::number(videoBitRate),
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-c:a",
+                             "aac",
+                             "-b:a",
+                             "192k",
+                             "-ar",
+                             "48000",
+                             tempRoot() + "/out/peer.mp4"};
+    return runChild(arguments);
+}
+
+// A concat list of the files given, cut as the durations say.
+bool writeConcatList(const QString &list, const QStringList &files, const QVector<double> &durations)
+{
+    QFile file(list);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    for (int i = 0; i < files.size(); ++i)
+        out << "file '" << files.at(i) << "'\ninpoint 0\noutpoint " << durations.at(i) << '\n';
+    return true;
+}
+
+void reportPeer(benchmark::State &state, Cost cost, double seconds, QMap<int, Cost> &costs, int clips)
+{
+    cost.frames = seconds * FrameRate;
+    report(state, cost);
+    costs[clips] = cost;
+    if (costs.contains(30) && clips > 30) {
+        const Cost &smaller = costs[30];
+        state.counters["steadyFaultsPerFrame"] =
+            (cost.minorFaults - smaller.minorFaults) / std::max(1.0, cost.frames - smaller.frames);
+    }
+}
+
 void peerConcat(benchmark::State &state)
 {
     if (!mediaReady())
@@ -225,57 +325,52 @@ void peerConcat(benchmark::State &state)
     const int clips = int(state.range(0));
     QDir().mkpath(tempRoot() + "/out");
     const QString list = tempRoot() + QStringLiteral("/out/concat%1.txt").arg(clips);
-    {
-        QFile file(list);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return state.SkipWithError("the list could not be written");
-        QTextStream out(&file);
-        const char *names[3] = {"c1.mp4", "c2.mp4", "c3.mp4"};
-        // One-second cuts, as many as the project shows (its clips step by a second, the last one lasts 2).
-        for (int i = 0; i < clips; ++i)
-            out << "file '" << mediaDir() << '/' << names[i % 3] << "'\ninpoint 0\noutpoint "
-                << (i + 1 == clips ? ClipSeconds : ClipSeconds - 1.0) << '\n';
+    // One-second cuts, as many as the project shows (its clips step by a second, the last one lasts 2).
+    QStringList files;
+    QVector<double> durations;
+    for (int i = 0; i < clips; ++i) {
+        files.append(mediaDir() + QStringLiteral("/c%1.mp4").arg(i % 3 + 1));
+        durations.append(i + 1 == clips ? ClipSeconds : ClipSeconds - 1.0);
     }
+    if (!writeConcatList(list, files, durations))
+        return state.SkipWithError("the list could not be written");
     for (auto _ : state) {
-        Cost cost = runChild({"ffmpeg",
-                              "-v",
-                              "error",
-                              "-y",
-                              "-f",
-                              "concat",
-                              "-safe",
-                              "0",
-                              "-i",
-                              list,
-                              "-s",
-                              QStringLiteral("%1x%2").arg(OutputSize.width()).arg(OutputSize.height()),
-                              "-r",
-                              QString::number(FrameRate),
-                              "-c:v",
-                              "libx264",
-                              "-preset",
-                              "veryfast",
-                              "-b:v",
-                              QString::number(PeerVideoBitRate),
-                              "-pix_fmt",
-                              "yuv420p",
-                              "-c:a",
-                              "aac",
-                              "-b:a",
-                              "192k",
-                              "-ar",
-                              "48000",
-                              tempRoot() + "/out/concat.mp4"});
+        const Cost cost = runPeer({"-f", "concat", "-safe", "0", "-i", list}, OutputSize, PeerVideoBitRate);
         if (cost.wallSeconds < 0)
             return state.SkipWithError("ffmpeg failed");
-        cost.frames = (clips * (ClipSeconds - 1.0) + 1.0) * FrameRate;
-        report(state, cost);
-        peerCosts[clips] = cost;
-        if (peerCosts.contains(30) && clips > 30) {
-            const Cost &smaller = peerCosts[30];
-            state.counters["steadyFaultsPerFrame"] =
-                (cost.minorFaults - smaller.minorFaults) / std::max(1.0, cost.frames - smaller.frames);
-        }
+        reportPeer(state, cost, clips * (ClipSeconds - 1.0) + 1.0, peerCosts, clips);
+    }
+}
+
+void peerCuts(benchmark::State &state)
+{
+    const int clips = int(state.range(0));
+    const QStringList files = cutFiles(clips);
+    if (files.size() != clips)
+        return state.SkipWithError("the cut media could not be made");
+    QDir().mkpath(tempRoot() + "/out");
+    const QString list = tempRoot() + QStringLiteral("/out/cuts%1.txt").arg(clips);
+    if (!writeConcatList(list, files, QVector<double>(clips, CutSeconds)))
+        return state.SkipWithError("the list could not be written");
+    for (auto _ : state) {
+        const Cost cost = runPeer({"-f", "concat", "-safe", "0", "-i", list}, FullSize, PeerFullVideoBitRate);
+        if (cost.wallSeconds < 0)
+            return state.SkipWithError("ffmpeg failed");
+        reportPeer(state, cost, clips * CutSeconds, cutPeerCosts, clips);
+    }
+}
+
+void peerShort(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    QDir().mkpath(tempRoot() + "/out");
+    for (auto _ : state) {
+        const Cost cost = runPeer({"-t", QString::number(ShortSeconds), "-i", mediaDir() + "/c1.mp4"}, FullSize,
+                                  PeerFullVideoBitRate);
+        if (cost.wallSeconds < 0)
+            return state.SkipWithError("ffmpeg failed");
+        reportPeer(state, cost, ShortSeconds, cutPeerCosts, 0);
     }
 }
 
@@ -321,15 +416,14 @@ Cost selfUsage()
     return cost;
 }
 
-void exportClips(benchmark::State &state, const QString &mediaFolder, double clipSeconds, double mediaSeconds)
+// Which figures an export is held to: the dissolve edits beside each other and the peer's concat,
+// the long one apart, the cuts beside the peer's cuts.
+enum class Series { Dissolves, LongDissolves, Cuts };
+
+void exportClips(benchmark::State &state, const QString &mediaFolder, const kvbench::ReferenceEdit::Options &options,
+                 const QSize &size, Series series)
 {
     const int clips = int(state.range(0));
-    const bool longClips = clipSeconds > ClipSeconds;
-    kvbench::ReferenceEdit::Options options;
-    options.music = false;
-    options.clips = clips;
-    options.clipSeconds = clipSeconds;
-    options.mediaSeconds = mediaSeconds;
     kvbench::ReferenceEdit edit(mediaFolder, options);
     if (!edit.isValid())
         return state.SkipWithError("the edit could not be built");
@@ -379,7 +473,7 @@ void exportClips(benchmark::State &state, const QString &mediaFolder, double cli
             Qt::DirectConnection);
         encoder.setDocument(&edit.document());
         encoder.setOutputPath(tempRoot() + "/out/clips.mp4");
-        encoder.setOutputSize(OutputSize);
+        encoder.setOutputSize(size);
         encoder.setFrameRate(float(FrameRate));
         encoder.setQuality(1);
         StageClock stages(timer);
@@ -425,25 +519,28 @@ void exportClips(benchmark::State &state, const QString &mediaFolder, double cli
         state.counters["s_init"] = stages.reached("encoding mediaprocessor");
         state.counters["s_ready"] = stages.reached("ready to");
         state.counters["s_video0"] = stages.reached("write video");
-        if (longClips) {
+        if (series == Series::LongDissolves) {
             longCost = cost;
             if (ourCosts.contains(MostClips))
                 state.counters["peak_300_vs_this"] = ourCosts[MostClips].peakMegabytes / cost.peakMegabytes;
             continue;
         }
-        ourCosts[clips] = cost;
-        if (clips == MostClips && longCost.frames > 0)
+        QMap<int, Cost> &ours = series == Series::Cuts ? cutOurCosts : ourCosts;
+        const QMap<int, Cost> &peers = series == Series::Cuts ? cutPeerCosts : peerCosts;
+        ours[clips] = cost;
+        if (series == Series::Dissolves && clips == MostClips && longCost.frames > 0)
             state.counters["peak_vs_3long"] = cost.peakMegabytes / longCost.peakMegabytes;
-        if (peerCosts.contains(clips)) {
-            const Cost &peer = peerCosts[clips];
+        if (peers.contains(clips)) {
+            const Cost &peer = peers[clips];
             state.counters["x_ffmpeg_wall"] = cost.wallSeconds / peer.wallSeconds;
             state.counters["x_ffmpeg_cpu"] = cost.cpuSeconds / peer.cpuSeconds;
             state.counters["x_ffmpeg_peak"] = cost.peakMegabytes / peer.peakMegabytes;
         }
-        if (ourCosts.contains(3) && clips > 3)
-            state.counters["peak_vs_3"] = cost.peakMegabytes / ourCosts[3].peakMegabytes;
-        if (ourCosts.contains(30) && clips > 30) {
-            const Cost &smaller = ourCosts[30];
+        if (ours.contains(3) && clips > 3)
+            state.counters["peak_vs_3"] = cost.peakMegabytes / ours[3].peakMegabytes;
+        if (ours.contains(30) && clips > 30) {
+            const Cost &smaller = ours[30];
+            state.counters["peak_vs_30"] = cost.peakMegabytes / smaller.peakMegabytes;
             state.counters["steadyFaultsPerFrame"] =
                 (cost.minorFaults - smaller.minorFaults) / std::max(1.0, cost.frames - smaller.frames);
         }
@@ -451,11 +548,22 @@ void exportClips(benchmark::State &state, const QString &mediaFolder, double cli
     exportsource::setComposerFactory(nullptr);
 }
 
+kvbench::ReferenceEdit::Options dissolveOptions(int clips, double clipSeconds, double mediaSeconds)
+{
+    kvbench::ReferenceEdit::Options options;
+    options.music = false;
+    options.clips = clips;
+    options.clipSeconds = clipSeconds;
+    options.mediaSeconds = mediaSeconds;
+    return options;
+}
+
 void oursClips(benchmark::State &state)
 {
     if (!mediaReady())
         return state.SkipWithError("reference media could not be made");
-    exportClips(state, mediaDir(), ClipSeconds, 10.0);
+    exportClips(state, mediaDir(), dissolveOptions(int(state.range(0)), ClipSeconds, 10.0), OutputSize,
+                Series::Dissolves);
 }
 
 // Three clips, the 300-clip edit's length: a longer export's peak held to one of the same length,
@@ -464,7 +572,38 @@ void oursLongClips(benchmark::State &state)
 {
     if (!longMediaReady())
         return state.SkipWithError("the long reference media could not be made");
-    exportClips(state, longMediaDir(), LongClipSeconds, LongClipSeconds);
+    exportClips(state, longMediaDir(), dissolveOptions(int(state.range(0)), LongClipSeconds, LongClipSeconds),
+                OutputSize, Series::LongDissolves);
+}
+
+void oursCuts(benchmark::State &state)
+{
+    const int clips = int(state.range(0));
+    kvbench::ReferenceEdit::Options options;
+    options.music = false;
+    options.dissolves = false;
+    options.clips = clips;
+    options.clipSeconds = CutSeconds;
+    options.mediaSeconds = CutFileSeconds;
+    options.files = cutFiles(clips);
+    if (options.files.size() != clips)
+        return state.SkipWithError("the cut media could not be made");
+    exportClips(state, cutMediaDir(), options, FullSize, Series::Cuts);
+}
+
+// The first 2 s of one clip: what an export costs before any steady state.
+void oursShort(benchmark::State &state)
+{
+    if (!mediaReady())
+        return state.SkipWithError("reference media could not be made");
+    kvbench::ReferenceEdit::Options options;
+    options.music = false;
+    options.dissolves = false;
+    options.clips = 1;
+    options.clipSeconds = ShortSeconds;
+    options.mediaSeconds = 10.0;
+    options.files = QStringList{mediaDir() + "/c1.mp4"};
+    exportClips(state, mediaDir(), options, FullSize, Series::Cuts);
 }
 
 } // namespace
@@ -486,3 +625,21 @@ BENCHMARK(oursClips)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+BENCHMARK(peerCuts)
+    ->Name("Peer/ffmpegCuts")
+    ->Arg(3)
+    ->Arg(30)
+    ->Arg(300)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(oursCuts)
+    ->Name("Ours/cuts")
+    ->Arg(3)
+    ->Arg(30)
+    ->Arg(300)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(peerShort)->Name("Peer/ffmpegShort")->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(oursShort)->Name("Ours/short")->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

@@ -6,7 +6,8 @@
 //
 // The document is the reference edit (../shared/perf/make_media.sh: 1080p30 H.264 clips) laid end
 // to end with a dissolve at every overlap, a black-and-white filter over the first clip and a title
-// over its first 4 s, repeated to 30 s.
+// over its first 4 s, repeated to 30 s: a storyboard project as the storyboard makes it (every scene
+// on the main track), which ends with its last scene, so the whole 30 s (901 frames) play.
 //
 //   Playback/realTime  longestGapMs: the longest wall time between two changes of the presented
 //                      frame (33.3 ms when every frame is shown in time); starved: presents that
@@ -282,6 +283,7 @@ void playback(benchmark::State &state, bool split)
     options.music = true;
     options.filterAndTitle = true;
     options.seconds = Seconds;
+    options.storyboard = true;
     kvbench::ReferenceEdit edit(mediaDir(), options);
     if (!edit.isValid())
         return state.SkipWithError("the document could not be built");

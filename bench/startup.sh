@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How long the editor takes to start: from exec to the main window painted and to the event loop idle,
 # under a virtual X server on 2 processors, with the last project holding 0, 200 and 2,000 scenes
-# (the start-up opens it), three runs each with a cold file cache (the editor's executable, its
+# (a storyboard project, which the start-up opens; the first start checks that it did), three runs each with a cold file cache (the editor's executable, its
 # libraries and the project evicted from the page cache with posix_fadvise) and three warm. Beside
 # it, the floor: the ffmpeg program printing its version; and, where installed, another editor of
 # Debian (Shotcut, Kdenlive) started the same way until its first window maps (skipped when missing).
@@ -64,9 +64,17 @@ for scenes in 0 200 2000; do
   export XDG_DATA_HOME="$work/home-$scenes/.local/share" XDG_CACHE_HOME="$work/home-$scenes/.cache"
   export XDG_RUNTIME_DIR="$work/run-$scenes"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  # The first start writes the project and remembers it; the timed starts open it.
+  # The first start writes the project (a storyboard project) and remembers it; the timed starts
+  # open it. The first start must have opened that project with all its scenes, without the
+  # storyboard's refusal, or the figures would time a refused project.
   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb taskset -c "$cpus" \
-    "$editor" --kv-synthetic-project="$scenes" --kv-quit-when-idle >/dev/null 2>&1
+    "$editor" --kv-synthetic-project="$scenes" --kv-report-project --kv-quit-when-idle >"$work/first-$scenes.txt" 2>/dev/null
+  opened=$(awk '$1 == "project" && $2 == "{b0000000-0000-4000-8000-0000000be7c4}" {print $3}' "$work/first-$scenes.txt")
+  if [ "$opened" != "$scenes" ] || grep -q '^box Не удалось открыть файл' "$work/first-$scenes.txt"; then
+    echo "the editor did not open the project of $scenes scenes:" >&2
+    grep -v '^clip \|^listed ' "$work/first-$scenes.txt" >&2
+    exit 1
+  fi
   echo "== editor, last project of $scenes scenes"
   for temperature in cold warm; do
     for run in $(seq "$runs"); do

@@ -1,5 +1,6 @@
 #include "engine/compose/decoderpool.h"
 
+#include "engine/compose/directframe.h"
 #include "engine/compose/picturetime.h"
 #include "engine/poolhandover.h"
 
@@ -52,9 +53,18 @@ bool decoderpool::update(const QHash<QString, DocClipPtr> &clips, Time position)
         clearSpare();
     } else {
         rollWaitingOnIdle();
+        // A reader whose clip just left, of a file no clip about to enter reads, goes now rather than
+        // at the next look-ahead: in an edit of short shots of many files it would be one decoder
+        // more, with its threads and pictures, for most of every second.
+        releaseIdleNotWanted();
         trimIdle();
     }
     return allStarted;
+}
+
+bool decoderpool::fitsDirectSize(const mfreadervideo &reader, const QSize &directSize)
+{
+    return directSize.isValid() && reader.rotation() == 0 && reader.nativeSize() == directSize;
 }
 
 void decoderpool::holdFrames(const QHash<QString, DocClipPtr> &clips, Time position)
@@ -114,7 +124,16 @@ void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcomin
         if (clip)
             holders.append({clip->filePath(), clip->clipEnd(), false});
     }
-    for (const QPair<DocClipPtr, Time> &entry : byEntry(upcoming)) {
+    const QVector<QPair<DocClipPtr, Time>> entering = byEntry(upcoming);
+    // New readers only for the clips entering within OpenedAheadSpanMs of the first one to enter.
+    Time openedUntil;
+    for (const QPair<DocClipPtr, Time> &entry : entering) {
+        if (!m_byClip.contains(entry.first->uuid())) {
+            openedUntil = entry.first->clipPos() + Time::fromMsecs(OpenedAheadSpanMs);
+            break;
+        }
+    }
+    for (const QPair<DocClipPtr, Time> &entry : entering) {
         const DocClipPtr &clip = entry.first;
         const QString uuid = clip->uuid();
         if (m_byClip.contains(uuid) || m_prerolls.contains(uuid))
@@ -132,42 +151,53 @@ void decoderpool::preroll(const QHash<QString, QPair<DocClipPtr, Time>> &upcomin
             continue;
         }
         holders.append(held);
-        if (!QFileInfo(path).isFile())
+        // The clips entering later are opened at a later look-ahead, once those before them entered.
+        if (clip->clipPos() >= openedUntil || !QFileInfo(path).isFile())
             continue;
         Preroll preroll;
         preroll.reader = std::make_shared<mfreadervideo>(path, m_deviceManager, -1, m_softwareDecoding);
-        // Set before the job starts, so that the frame it decodes ahead comes converted for drawing.
-        preroll.reader->setDrawBound(m_drawBound);
+        preroll.reader->setDecodeThreads(m_decodeThreads);
         preroll.finished = WinEvent::create(WinEvent::Reset::Manual);
         ++m_openedReaders;
         m_prerolls.insert(uuid, preroll);
         const std::int64_t mediaTime = entry.second.ticks();
         const std::shared_ptr<WinEvent> wake = m_wakeEvent;
+        const QSize drawBound = m_drawBound;
+        const QSize directSize = m_directSize;
+        const bool untouched = directSize.isValid() && DirectFrame::isUntouched(*clip);
         const auto handOver = PoolHandOver::starting();
-        QThreadPool::globalInstance()->start(QRunnable::create([preroll, mediaTime, wake] {
-            PoolHandOver::arrived();
-            // The decode runs here, in the job, and leaves its frame as the reader's current one.
-            if (SUCCEEDED(preroll.reader->open()) && preroll.reader->canDecode())
-                preroll.reader->requestFrame(mediaTime, wake, false);
-            preroll.finished->set();
-            if (wake)
-                wake->set();
-        }));
+        QThreadPool::globalInstance()->start(
+            QRunnable::create([preroll, mediaTime, wake, drawBound, directSize, untouched] {
+                PoolHandOver::arrived();
+                // The decode runs here, in the job, and leaves its frame as the reader's current one, in
+                // the form the clip will be drawn or written in (known once the file is open).
+                if (SUCCEEDED(preroll.reader->open()) && preroll.reader->canDecode()) {
+                    const bool written = untouched && fitsDirectSize(*preroll.reader, directSize);
+                    preroll.reader->setDrawBound(written ? QSize() : drawBound);
+                    preroll.reader->requestFrame(mediaTime, wake, false);
+                }
+                preroll.finished->set();
+                if (wake)
+                    wake->set();
+            }));
     }
     releaseIdleNotUpcoming(upcoming);
 }
 
 void decoderpool::releaseIdleNotUpcoming(const QHash<QString, QPair<DocClipPtr, Time>> &upcoming)
 {
-    if (m_idle.isEmpty())
-        return;
-    QSet<QString> wanted;
+    m_upcomingFiles.clear();
     for (auto it = upcoming.constBegin(); it != upcoming.constEnd(); ++it) {
         if (it.value().first)
-            wanted.insert(it.value().first->filePath());
+            m_upcomingFiles.insert(it.value().first->filePath());
     }
+    releaseIdleNotWanted();
+}
+
+void decoderpool::releaseIdleNotWanted()
+{
     for (int i = m_idle.size() - 1; i >= 0; --i) {
-        if (!wanted.contains(m_idle.at(i)->path()))
+        if (!m_upcomingFiles.contains(m_idle.at(i)->path()))
             m_idle.removeAt(i);
     }
 }
@@ -290,6 +320,7 @@ bool decoderpool::prepareClip(const DocClipPtr &clip, Time mediaTime)
             reader = takeIdle(path);
         if (!reader && QFileInfo(path).isFile()) {
             reader = std::make_shared<mfreadervideo>(path, m_deviceManager, -1, m_softwareDecoding);
+            reader->setDecodeThreads(m_decodeThreads);
             ++m_openedReaders;
             // A failed open stays visible through frame(): the reader keeps its error text.
             reader->open();
@@ -298,7 +329,9 @@ bool decoderpool::prepareClip(const DocClipPtr &clip, Time mediaTime)
     }
     if (!slot.value())
         return false;
-    slot.value()->setDrawBound(m_decodedClips.contains(uuid) ? QSize() : m_drawBound);
+    const bool decoded = m_decodedClips.contains(uuid) || (m_directSize.isValid() && DirectFrame::isUntouched(*clip) &&
+                                                           fitsDirectSize(*slot.value(), m_directSize));
+    slot.value()->setDrawBound(decoded ? QSize() : m_drawBound);
     return slot.value()->requestFrame(mediaTime.ticks(), m_wakeEvent, true) == 0;
 }
 

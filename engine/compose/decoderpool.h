@@ -22,9 +22,10 @@ struct AVBufferRef;
 // halves of a split scene share one reader across the cut). A reader whose clip left stays idle for
 // the next clip of its file (a decoder, its picture pools and its threads cost far more to open than
 // a seek), at most IdleReaderLimit of them, the longest idle going first; a pass without clips
-// releases them all, and a look-ahead (preroll) releases those of files no clip about to enter
-// reads. Each pass posts the frame request of every clip; decode jobs run on the global pool and
-// set the wake event when the frame is there, so composing never waits for a decoder.
+// releases them all, and those of files no clip of the last look-ahead (preroll) reads go as soon
+// as they are idle. Readers are opened ahead for the clips entering next (OpenedAheadSpanMs). Each
+// pass posts the frame request of every clip; decode jobs run on the global pool and set the wake
+// event when the frame is there, so composing never waits for a decoder.
 //
 // A clip about to enter whose file is read by a clip that leaves before it enters waits for that
 // reader instead of opening another: when it becomes idle, it is rolled ahead to the entering
@@ -64,6 +65,15 @@ public:
     // away. A frame of the clip that is composed after all (a transition) is converted by the
     // bridge on the composing thread. Ends with the clip's slot.
     void deliverDecoded(const QString &clipUuid) { m_decodedClips.insert(clipUuid); }
+    // The size of an export's frames that an untouched clip's decoded picture is written at without
+    // composing (DirectFrame); empty when frames are always composed (the preview, a watermark). A
+    // clip untouched by its settings whose pictures are of that size has its frames go out as
+    // decoded from its first one, opened ahead or not: in an edit of short shots, converting the
+    // first frames of each for drawing, only to write them from their decoded planes, cost a picture
+    // pool of converted frames per reader and the conversions.
+    void setDirectSize(const QSize &size) { m_directSize = size; }
+    // The decoder threads of the readers opened from now on (0: as many as FFmpeg finds useful).
+    void setDecodeThreads(int threads) { m_decodeThreads = threads; }
 
     // Keeps the frame of every clip that answers its media time at position exactly, so that the
     // readers can go on to the next position (or be released) while that position is composed:
@@ -102,6 +112,13 @@ public:
     static constexpr int PrerollWaitMs = 10000;
     // Idle readers kept for the next clips of their files.
     static constexpr int IdleReaderLimit = 3;
+    // New readers are opened ahead only for the clips that enter within this span of the first clip
+    // to enter (all clips entering together among them): the look-ahead comes once a second of the
+    // edit (framecache::PrerollStepTicks), so the next one opens the clips after those, and a reader
+    // opens and decodes its first frame well within that. An edit of one-second shots of as many
+    // files would otherwise hold a decoder (its threads and picture pools) for every clip of the
+    // four seconds looked ahead, where the edit needs the next one.
+    static constexpr int OpenedAheadSpanMs = 1000;
     // An entering clip waits for another clip's reader only when that reader frees this long before
     // the entry: time to seek and decode the first frame ahead.
     static constexpr int HandOverMarginMs = 250;
@@ -133,6 +150,10 @@ private:
     // Hands an open reader to an upcoming clip, its frame requested at once.
     void rollAhead(const QString &clipUuid, const std::shared_ptr<mfreadervideo> &reader, Time mediaTime);
     void trimIdle();
+    // The reader's pictures are written as decoded at directSize (DirectFrame::fitsFrame's size test).
+    static bool fitsDirectSize(const mfreadervideo &reader, const QSize &directSize);
+    // Releases the idle readers of files that no clip of the last look-ahead reads.
+    void releaseIdleNotWanted();
     // Releases the idle readers of files that no clip about to enter reads: the composed position
     // has passed their clips, and a decoder held for nothing holds its threads and picture pools.
     void releaseIdleNotUpcoming(const QHash<QString, QPair<DocClipPtr, Time>> &upcoming);
@@ -155,9 +176,13 @@ private:
     // The clips of the last pass, and the upcoming clips that wait for one of their readers.
     QHash<QString, DocClipPtr> m_active;
     QHash<QString, QPair<DocClipPtr, Time>> m_waiting;
+    // The files of the clips of the last look-ahead.
+    QSet<QString> m_upcomingFiles;
     AVBufferRef *m_deviceManager = nullptr;
     bool m_softwareDecoding = false;
     QSize m_drawBound;
+    QSize m_directSize;
+    int m_decodeThreads = 0;
     QSet<QString> m_decodedClips;
     int m_openedReaders = 0;
 };

@@ -127,6 +127,8 @@ struct mfreadervideo::ReaderCore
     AVBufferRef *deviceManager = nullptr;
     int maxSize = -1;
     bool softwareDecoding = false;
+    // Set before the first open: the decoder's threads, 0 for as many as FFmpeg finds useful.
+    std::atomic<int> decodeThreads{0};
 
     // The hand-over between requesters and the job. The requested position, the job flag, the idle
     // event and the requester's event change together under requestLock, so that a job ends only
@@ -328,8 +330,9 @@ HRESULT mfreadervideo::ReaderCore::openDecoder(const AVStream *videoStream, bool
     int error = avcodec_parameters_to_context(codec, videoStream->codecpar);
     if (error >= 0) {
         codec->pkt_timebase = videoStream->time_base;
-        // As many threads as FFmpeg finds useful, frame and slice threading alike.
-        codec->thread_count = 0;
+        // As many threads as FFmpeg finds useful unless the owner asked for fewer, frame and slice
+        // threading alike.
+        codec->thread_count = decodeThreads.load();
         codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         // A frame over the pixel budget inside the stream is refused before it is allocated.
         codec->max_pixels = Constants::MaxPicturePixels;
@@ -1024,6 +1027,12 @@ mfreadervideo::mfreadervideo(const QString &path, AVBufferRef *hardwareDevice, i
         m_core->deviceManager = av_buffer_ref(hardwareDevice);
     m_core->softwareDecoding = softwareDecoding || !m_core->deviceManager;
     m_core->maxSize = sizeLimit > 0 ? sizeLimit : -1;
+}
+
+void mfreadervideo::setDecodeThreads(int threads)
+{
+    if (m_core)
+        m_core->decodeThreads.store(std::max(0, threads));
 }
 
 mfreadervideo::~mfreadervideo()

@@ -78,6 +78,8 @@ public:
     // answers sets the event of the latest request when it found the frame, met the end of the
     // stream or failed (then errorText() tells why).
     int requestFrame(std::int64_t position, const std::shared_ptr<WinEvent> &event, bool asynchronous);
+    // The decoder's threads from the next open on (0, the default: as many as FFmpeg finds useful).
+    void setDecodeThreads(int threads);
     // The size the requester draws pictures into (the composer's bridge surface); frames delivered
     // from then on are converted to fit it (frameconverter). Empty: frames go out as decoded.
     void setDrawBound(const QSize &bound);

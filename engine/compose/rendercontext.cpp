@@ -203,6 +203,15 @@ void rendercontext::setDecoders(std::unique_ptr<decoderpool> decoders)
     const std::shared_ptr<mfvideohelper2> bridge = videoBridge();
     if (m_decoders && bridge)
         m_decoders->setDrawBound(bridge->surfaceSize());
+    // An export writes an untouched clip's pictures of its frame size as decoded (DirectFrame::find).
+    if (m_decoders && m_mode == Encoding && m_watermarkPath.isEmpty())
+        m_decoders->setDirectSize(m_frameSize);
+    // An export's encoder takes most of the processors and its decoders run ahead of it: two
+    // threads a decoder decode a 1080p picture several times faster than x264 writes it, where
+    // FFmpeg's own choice (one a processor, and one) gives every decoder opened for a clip as many
+    // threads and a picture in flight for each.
+    if (m_decoders && m_mode == Encoding)
+        m_decoders->setDecodeThreads(ExportDecodeThreads);
 }
 
 HRESULT rendercontext::videoDeviceManager(AVBufferRef **manager) const

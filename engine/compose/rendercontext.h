@@ -51,6 +51,8 @@ class rendercontext : public ITextLayerHost
 {
 public:
     // What the frames are made for.
+    // The threads of each video decoder of an export.
+    static constexpr int ExportDecodeThreads = 2;
     enum RenderMode { Preview = 1, Play = 2, Encoding = 3, Crop = 4 };
     // Bits of modeFlags(), derived from the preview mode.
     enum ModeFlag { ModeFlagCrop = 0x2, ModeFlagTrim = 0x4, ModeFlagPip = 0x8 };

@@ -84,7 +84,7 @@ QVector<bool> exportmediacheck::decodeSideBySide(const QVector<ExportMediaFile> 
     auto work = [&] {
         for (int i = next++; i < files.size(); i = next++) {
             if (wanted.at(i))
-                results[i] = decodes(files.at(i));
+                results[i] = decodes(files.at(i), files.at(i).startTicks < FactsAheadTicks);
         }
     };
     const int count = int(std::count(wanted.cbegin(), wanted.cend(), true));
@@ -97,21 +97,26 @@ QVector<bool> exportmediacheck::decodeSideBySide(const QVector<ExportMediaFile> 
     return decoded;
 }
 
-bool exportmediacheck::decodes(const ExportMediaFile &file)
+bool exportmediacheck::decodes(const ExportMediaFile &file, bool readFacts)
 {
     switch (file.type) {
     case Enums::VideoClip: {
         // Reading the stream facts decodes the first pictures as the test does, each on one thread:
-        // the facts, which the readers after the check take from the cache, are read beside the
-        // test rather than before it. The first look takes what the header says and the picture
-        // of the first packet alone; where that is not enough (no picture size before the facts,
-        // as in MPEG-TS; a stream that starts between key frames) the file is judged as before,
-        // with its facts and as many packets as it takes.
-        std::thread facts([path = file.path] { const MediaInputFile read(path, MediaInputFile::Facts::Shared); });
+        // the facts of the files the export's first frames show, which their readers take from the
+        // cache right after the check, are read beside the test rather than before it; the others'
+        // readers read them as they open, ahead of their clips and beside the encoding, instead of
+        // before the first frame. The first look takes what the header says and the picture of the
+        // first packet alone; where that is not enough (no picture size before the facts, as in
+        // MPEG-TS; a stream that starts between key frames) the file is judged as before, with its
+        // facts and as many packets as it takes.
+        std::thread facts;
+        if (readFacts)
+            facts = std::thread([path = file.path] { const MediaInputFile read(path, MediaInputFile::Facts::Shared); });
         VideoTestDecodeLimits firstPacket;
         firstPacket.firstPacketAlone = true;
         bool decoded = decodesVideo(MediaInputFile(file.path, MediaInputFile::Facts::Header), firstPacket);
-        facts.join();
+        if (facts.joinable())
+            facts.join();
         if (!decoded)
             decoded = decodesVideo(MediaInputFile(file.path, MediaInputFile::Facts::Shared), VideoTestDecodeLimits());
         return decoded;

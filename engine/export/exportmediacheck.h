@@ -7,8 +7,8 @@
 // Threads: made and run on the export thread; what it reads was taken from the document on the GUI
 // thread. The decodes of different files run side by side on threads of the call's own, which end
 // before it returns: each is one picture on one thread, beside a thread that reads the file's
-// stream facts for the readers after it, and the export waits for all of them before its first
-// frame.
+// stream facts for the readers after it when its clip shows in the export's first seconds, and
+// the export waits for all of them before its first frame.
 
 #include "foundation/enums.h"
 
@@ -41,8 +41,13 @@ public:
     // The files of the video and photo clips that show at a position, in the order given, each once.
     static QStringList picturesAt(const QVector<ExportMediaFile> &files, qint64 positionTicks);
 
+    // The check reads the stream facts of the videos whose clips start this soon after the export's
+    // start, for the readers that open them right after it (the readers look this far ahead).
+    static constexpr qint64 FactsAheadTicks = 40000000;
+
 private:
-    static bool decodes(const ExportMediaFile &file);
+    // readFacts: the file's stream facts are read for its readers beside the test.
+    static bool decodes(const ExportMediaFile &file, bool readFacts);
     // Whether a picture of the input's first shown video stream decodes.
     static bool decodesVideo(const MediaInputFile &input, const VideoTestDecodeLimits &limits);
     // For each file, whether it decodes (files given `false` in `wanted` are left out and count as

@@ -35,5 +35,9 @@ public:
     static void keep(const QString &path, const FileIdentity &identity, const AVFormatContext *context);
     static void clear();
 
-    static constexpr int KeptFiles = 16;
+    // As many files as a long edit of short shots uses: the export's media check reads every file's
+    // facts before the first frame, and its readers open the files again one by one as the edit goes
+    // on; a smaller store would read the facts of all but its last files twice. The facts of a file
+    // take a few hundred bytes a stream.
+    static constexpr int KeptFiles = 1024;
 };

@@ -375,3 +375,76 @@ TEST_F(DecoderPoolTest, ReadersOfFilesTheEditHasLeftCloseWhileItGoesOn)
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
     EXPECT_EQ(mfreadervideo::openDecoders(), decodersBefore);
 }
+
+// An edit of short shots, each of its own file: four half-second clips, looked ahead of two seconds
+// at every whole second as the frame-cache thread does. Readers are opened ahead only for the clips
+// entering within a second of the next one (two), not for all four, and a passed clip's reader goes
+// once no clip about to enter reads its file; every clip still enters with its exact first frame
+// (against the ffmpeg program's decode of the same time), none opened while it enters.
+TEST_F(DecoderPoolTest, AnEditOfShortShotsOfManyFilesOpensReadersAheadOnlyForTheNextClips)
+{
+    const Time step = Time::fromMsecs(500);
+    const QString files[4] = {s_video, s_flipped, s_upsideDown, s_negative};
+    QVector<DocClipPtr> clips;
+    for (int i = 0; i < 4; ++i) {
+        const Time leftTrim = Time::fromMsecs(500 * (i % 3));
+        clips.append(
+            kvtest::composeClip(Enums::VideoClip, files[i], step * i, step,
+                                {{PropertyKeys::LeftTrimSize, QVariant::fromValue(leftTrim)},
+                                 {PropertyKeys::RightTrimSize, QVariant::fromValue(poolSecond * 2 - leftTrim - step)}},
+                                {{PropertyKeys::Duration, QVariant::fromValue(poolSecond * 2)}}));
+    }
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    const int decodersBefore = mfreadervideo::openDecoders();
+    int mostHeld = 0;
+    int mostDecoders = 0;
+    int openedOnEntry = 0;
+    const Time end = clips.last()->clipEnd();
+    for (Time position; position < end; position += Time::fromMsecs(100)) {
+        QHash<QString, QPair<DocClipPtr, Time>> upcoming;
+        QHash<QString, DocClipPtr> active;
+        for (const DocClipPtr &clip : qAsConst(clips)) {
+            if (clip->clipPos() > position && clip->clipPos() <= position + poolSecond * 2)
+                upcoming.insert(clip->uuid(), qMakePair(clip, clip->mediaTimeAt(clip->clipPos())));
+            else if (clip->clipPos() <= position && position < clip->clipEnd())
+                active.insert(clip->uuid(), clip);
+        }
+        const int opened = m_pool.openedReaders();
+        m_pool.update(active, position);
+        // The first clip is opened as it enters: nothing looked ahead before it.
+        if (position > Time())
+            openedOnEntry += m_pool.openedReaders() - opened;
+        if (position.ticks() % poolSecond.ticks() == 0)
+            m_pool.preroll(upcoming);
+        for (const DocClipPtr &clip : qAsConst(active)) {
+            const Time mediaTime = clip->mediaTimeAt(position);
+            VideoSample sample;
+            int status = decoderpool::NoFrame;
+            while (!m_pool.frame(clip->uuid(), mediaTime, &sample, &status))
+                ASSERT_TRUE(m_wake->wait(20000)) << "no frame at " << position.toMsecs() << " ms";
+            ASSERT_TRUE(sample);
+            if (position != clip->clipPos())
+                continue;
+            const QByteArray expected =
+                kvtest::ffmpegFrameAt(clip->filePath(), double(mediaTime.ticks()) / Time::TicksPerSecond,
+                                      kvtest::pixelFormatName(sample.get()));
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(kvtest::packedFrame(sample.get()), expected)
+                << qPrintable(clip->filePath()) << " at " << position.toMsecs() << " ms";
+        }
+        // Readers let go by the pool close once a running decode job ends.
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+        mostHeld = std::max(mostHeld, m_pool.heldReaders());
+        mostDecoders = std::max(mostDecoders, mfreadervideo::openDecoders() - decodersBefore);
+    }
+    EXPECT_EQ(m_pool.openedReaders(), 4);
+    EXPECT_EQ(openedOnEntry, 0);
+    // The active clip's reader and those of the next two clips.
+    EXPECT_LE(mostHeld, 3);
+    EXPECT_LE(mostDecoders, 3);
+
+    m_pool.update({}, end);
+    m_pool.preroll({});
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    EXPECT_EQ(mfreadervideo::openDecoders(), decodersBefore);
+}

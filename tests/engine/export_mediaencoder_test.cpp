@@ -938,6 +938,22 @@ TEST(ExportMediaCheck, JudgesAVideoByItsPicturesWhateverItsHeaderSaysAndLeavesIt
         const MediaInputFile reader(row.file, MediaInputFile::Facts::Shared);
         EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, row.factsKept ? 0 : 1);
     }
+    // A file shown only later in the export is judged alike, and its facts are left to its readers,
+    // which read them beside the encoding rather than before the first frame.
+    StreamFactsCache::clear();
+    const QString later = media.filePath("later.mp4");
+    ASSERT_TRUE(QFile::copy(mp4, later));
+    const qint64 late = exportmediacheck::FactsAheadTicks;
+    const long long readsBefore = MediaInputFile::factsReads();
+    exportmediacheck check;
+    EXPECT_TRUE(check.check({{mp4, Enums::VideoClip, 0, 10000000}, {later, Enums::VideoClip, late, late + 10000000}},
+                            late + 10000000));
+    // The first file's facts, for its reader.
+    EXPECT_EQ(MediaInputFile::factsReads() - readsBefore, 1);
+    exportmediacheck broken;
+    EXPECT_FALSE(
+        broken.check({{mp4, Enums::VideoClip, 0, 10000000}, {headerOnly, Enums::VideoClip, late, late + 1}}, late + 1));
+    EXPECT_EQ(broken.failedPath(), headerOnly);
 }
 
 // The engine's own source refuses a video export before anything is written while no composer

@@ -4,9 +4,9 @@
 //   --kv-capabilities=<hex>  the engine's probe answers this capability word
 //   --kv-engine-fails        the engine does not start
 //   --kv-quit-when-idle      quits once the main window is painted and the event loop is idle
-//   --kv-synthetic-project=<n>  before the start-up, writes a project of n scenes into the projects
-//                            folder (the benchmark's projects of three sizes), over n / 10 library
-//                            items or --kv-synthetic-items=<m>
+//   --kv-synthetic-project=<n>  before the start-up, writes a storyboard project of n scenes into the
+//                            projects folder (the start-up benchmark's projects of three sizes), over
+//                            n / 10 library items or --kv-synthetic-items=<m>
 //   --kv-decoy-window        once idle, shows another window and activates it ("decoy <0|1>": it
 //                            became the active window or not within a second)
 //   --kv-report-project      once idle, reports the current project: "project <uuid> <clips> <length in
@@ -177,8 +177,9 @@ void writeSyntheticProject(int scenes, int items)
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/document.json"));
     if (file.open(QIODevice::WriteOnly))
+        // A storyboard project: the storyboard refuses to open the advanced type.
         file.write(kvtest::SyntheticProject(scenes, items > 0 ? items : qMax(1, scenes / 10))
-                       .withMeta(uuid, QStringLiteral("Проект"), true)
+                       .withMeta(uuid, QStringLiteral("Проект"), false)
                        .toBytes());
 }
 
