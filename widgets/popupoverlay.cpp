@@ -2,12 +2,9 @@
 
 #include "uilib/events/ceventgeom.h"
 #include "uilib/helpers/uihelpers.h"
-#include "uilib/paint/paintprimitives.h"
-#include "uilib/windows/windowattributes.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 
@@ -159,13 +156,6 @@ bool PopupOverlay::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest)
         place();
     return result;
-}
-
-void PopupOverlay::resizeEvent(QResizeEvent *event)
-{
-    CWidgetTextIcon::resizeEvent(event);
-    // The pill's rounded ends: black corners on a window system without a compositing manager.
-    fitTranslucentWindowToShape(this, roundedRectPath(QRectF(rect()), cornerRadii()));
 }
 
 void PopupOverlay::place()

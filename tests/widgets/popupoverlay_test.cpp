@@ -7,18 +7,11 @@
 #include "uilib/anim/canimateionprop.h"
 #include "uilib/anim/canimationshow2.h"
 #include "uilib/helpers/uihelpers.h"
-#include "uilib/windows/windowattributes.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPalette>
-#include <QPixmap>
 #include <QPropertyAnimation>
-#include <QScreen>
 #include <QTimer>
 #include <QTimerEvent>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +22,6 @@ namespace {
 // The kinds of overlay: the full-screen player's, the volume level's.
 constexpr int FullScreenMessage = 1045;
 constexpr int VolumeLevel = 1051;
-constexpr int UndoMessage = 1064; // the undo and redo message over the storyboard
 
 class MessageOverlay : public themetest::ThemeTest
 {
@@ -178,48 +170,4 @@ TEST_F(MessageOverlay, AnchorInsideAWindowCarriesTheOverlayAlong)
 
     window.hide();
     EXPECT_FALSE(overlay->isVisible());
-}
-
-namespace {
-
-// On a real X server without a compositing manager (xvfb job): the window system shows what a
-// translucent window leaves transparent in black.
-class MessageOverlayOnX11 : public MessageOverlay
-{
-};
-
-} // namespace
-
-// The undo message's pill over a white window: its rounded ends show the window behind them, not
-// black corners.
-TEST_F(MessageOverlayOnX11, ThePillsCornersShowTheWindowBehindWithoutACompositor)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server";
-    if (isCompositionEnabled())
-        GTEST_SKIP() << "a compositing manager runs here";
-    QWidget anchor;
-    anchor.setAutoFillBackground(true);
-    QPalette white = anchor.palette();
-    white.setColor(QPalette::Window, Qt::white);
-    anchor.setPalette(white);
-    anchor.setGeometry(0, 0, 900, 600);
-    anchor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
-    PopupOverlay *overlay = overlayOver(&anchor, UndoMessage);
-    overlay->showMessage(QStringLiteral("Отменить: Изменение длительности"));
-    finishFade(overlay);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
-    overlay->repaint();
-    QCoreApplication::processEvents();
-    const QRect place = overlay->geometry();
-    ASSERT_GT(place.height(), 10);
-    QScreen *screen = overlay->screen();
-    const qreal ratio = screen->devicePixelRatio();
-    const QImage shot = screen->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
-    ASSERT_FALSE(shot.isNull());
-    const QColor corner = shot.pixelColor(int(ratio), int(ratio));
-    EXPECT_GT(corner.lightness(), 200) << "the corner is " << corner.name().toStdString() << ", not the white window";
-    const QColor middle = shot.pixelColor(shot.width() / 2, int(2 * ratio));
-    EXPECT_LT(middle.lightness(), 200) << "no pill drawn";
 }

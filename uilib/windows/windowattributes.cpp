@@ -3,8 +3,6 @@
 #include "uilib/windows/cplatformintegration.h"
 
 #include <QGuiApplication>
-#include <QPainterPath>
-#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -123,14 +121,4 @@ bool isCompositionEnabled()
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
         &std::free);
     return owner && owner->owner != XCB_NONE;
-}
-
-void fitTranslucentWindowToShape(QWidget *window, const QPainterPath &shape)
-{
-    if (!window || !window->isWindow())
-        return;
-    if (isCompositionEnabled())
-        window->clearMask();
-    else
-        window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-class QPainterPath;
 class QWidget;
 
 // Native attributes of a top-level window, on Linux expressed as Qt window flags and attributes (the
@@ -20,7 +19,3 @@ void startSystemMove(QWidget *widget);
 // True when a compositing manager runs on the window system (on X11: the _NET_WM_CM_Sn selection of
 // the primary screen has an owner), so translucent windows really show what lies behind them.
 bool isCompositionEnabled();
-// A translucent window of the given shape (in its own coordinates): without a compositing manager the
-// window system fills what the window leaves transparent in black, so the window is cut to its shape
-// (a mask); with one, the window keeps no mask and shows its soft edges over what lies behind.
-void fitTranslucentWindowToShape(QWidget *window, const QPainterPath &shape);
