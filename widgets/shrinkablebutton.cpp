@@ -33,6 +33,14 @@ void ShrinkableButton::fitIntoToolbar(QWidget *toolbar, const QList<ShrinkableBu
 {
     if (!toolbar)
         return;
+    // The toolbar asks its parent for no more than its row with every text given up: a window widened
+    // while the texts showed may be narrowed again.
+    int texts = 0;
+    for (ShrinkableButton *button : buttons) {
+        if (button->isVisibleTo(button->window()) && !button->isShrunk())
+            texts += button->fullWidth();
+    }
+    toolbar->setMinimumWidth(qMax(0, toolbar->minimumSizeHint().width() - texts));
     for (ShrinkableButton *button : buttons) {
         if (!button->isVisibleTo(button->window()) || button->isShrunk())
             continue;

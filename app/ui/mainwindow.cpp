@@ -31,6 +31,7 @@
 #include "widgets/shrinkablebutton.h"
 #include "widgets/stackpagesizing.h"
 #include "widgets/titlebar.h"
+#include "widgets/toolbartextfitter.h"
 #include "widgets/undohandler.h"
 
 #include <QCloseEvent>
@@ -208,6 +209,16 @@ void MainWindow::buildSceneToolbar()
     buttons->addWidget(new CDelimiter(1070, Qt::Orientation(1), bar));
     d->clearButton = sceneButton(1009, ":/svg/cross-12.svg", bar);
     buttons->addWidget(d->clearButton);
+    // On a narrow window the clearing button gives up its text first, then the scene's editors from the
+    // right, the ones used less first; splitting, used most, last.
+    d->sceneTextFitter = new ToolbarTextFitter(bar);
+    for (CButton *button :
+         {d->clearButton, static_cast<CButton *>(d->filtersButton), static_cast<CButton *>(d->textButton),
+          static_cast<CButton *>(d->cropButton), static_cast<CButton *>(d->audioSilenceButton),
+          static_cast<CButton *>(d->motionButton), static_cast<CButton *>(d->durationButton),
+          static_cast<CButton *>(d->trimButton), static_cast<CButton *>(d->audioButton),
+          static_cast<CButton *>(d->generalButton), d->splitButton})
+        d->sceneTextFitter->addButton(button);
     connect(d->splitButton, &CWidgetBase::visibilityChanged, d.get(),
             [this](bool visible) { d->splitSeparator->setVisible(visible); });
     d->splitSeparator->setVisible(d->splitButton->isVisibleTo(bar));
@@ -518,17 +529,17 @@ void MainWindow::retranslateUi()
     d->myVideosButton->updateText();
     d->exportButton->setText(QStringLiteral("Экспортировать проект"));
     fitMyVideosButton();
-    d->generalButton->setText(QStringLiteral("Свойства сцены"));
-    d->audioButton->setText(QStringLiteral("Звук"));
-    d->trimButton->setText(QStringLiteral("Обрезать"));
-    d->durationButton->setText(QStringLiteral("Длительность"));
-    d->motionButton->setText(QStringLiteral("Анимация"));
-    d->audioSilenceButton->setText(QStringLiteral("Сдвиг"));
-    d->cropButton->setText(QStringLiteral("Кадрировать"));
-    d->textButton->setText(QStringLiteral("Текст"));
-    d->filtersButton->setText(QStringLiteral("Фильтры"));
-    d->splitButton->setText(QStringLiteral("Разделить"));
-    d->clearButton->setText(QStringLiteral("Очистить таймлайн"));
+    d->sceneTextFitter->setText(d->generalButton, QStringLiteral("Свойства сцены"));
+    d->sceneTextFitter->setText(d->audioButton, QStringLiteral("Звук"));
+    d->sceneTextFitter->setText(d->trimButton, QStringLiteral("Обрезать"));
+    d->sceneTextFitter->setText(d->durationButton, QStringLiteral("Длительность"));
+    d->sceneTextFitter->setText(d->motionButton, QStringLiteral("Анимация"));
+    d->sceneTextFitter->setText(d->audioSilenceButton, QStringLiteral("Сдвиг"));
+    d->sceneTextFitter->setText(d->cropButton, QStringLiteral("Кадрировать"));
+    d->sceneTextFitter->setText(d->textButton, QStringLiteral("Текст"));
+    d->sceneTextFitter->setText(d->filtersButton, QStringLiteral("Фильтры"));
+    d->sceneTextFitter->setText(d->splitButton, QStringLiteral("Разделить"));
+    d->sceneTextFitter->setText(d->clearButton, QStringLiteral("Очистить таймлайн"));
     d->timelinePage->retranslate();
     GlobalFamiliesMenu::setSearchPlaceholder(QStringLiteral("Поиск шрифта..."));
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class CDelimiter;
+class ToolbarTextFitter;
 class QSpacerItem;
 
 // The main window's state, shared by its construction (mainwindow.cpp) and its page switching, keys
@@ -44,6 +45,7 @@ public:
     Player *player = nullptr;
     AspectRatioButton *aspectRatioButton = nullptr;
     ShrinkableButton *myVideosButton = nullptr;
+    ToolbarTextFitter *sceneTextFitter = nullptr;
     CButton *exportButton = nullptr;
     CButton *generalButton = nullptr;
     CButton *audioButton = nullptr;
