@@ -132,8 +132,6 @@ Qt::WindowFlags CWindow::windowFlagsFor(int options)
     }
     if (options & Popup)
         flags |= Qt::Popup;
-    else if (options & OwnedDialog)
-        flags |= Qt::Dialog;
     return flags;
 }
 
