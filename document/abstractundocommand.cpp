@@ -44,3 +44,8 @@ void AbstractUndoCommand::afterUndo()
     if (m_document)
         Q_EMIT m_document->applyUiSnapshot(m_beforeSnapshot, m_commandType, Enums::AfterUndo);
 }
+
+Document *AbstractUndoCommand::document() const
+{
+    return m_document.data();
+}

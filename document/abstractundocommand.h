@@ -19,7 +19,7 @@ public:
     AbstractUndoCommand(Document *document, Enums::ClipType targetType, Enums::CommandType commandType);
     ~AbstractUndoCommand() override;
 
-    Document *document() const { return m_document.data(); }
+    Document *document() const;
     Enums::ClipType targetType() const { return m_targetType; }
     Enums::CommandType commandType() const { return m_commandType; }
     QVariant beforeSnapshot() const { return m_beforeSnapshot; }

@@ -68,3 +68,8 @@ void PresetPreviewManager::updateButton()
     if (show != m_button->isVisible())
         m_button->setVisible(show, true);
 }
+
+void PresetPreviewManager::setButton(CButton *button)
+{
+    m_button = button;
+}

@@ -22,7 +22,7 @@ public:
 
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool isEnabled() const { return m_enabled; }
-    void setButton(CButton *button) { m_button = button; }
+    void setButton(CButton *button);
     void setOffset(const QPoint &offset) { m_offset = offset; }
 
     // Invalid: nothing hovered.

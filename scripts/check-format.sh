@@ -44,7 +44,9 @@ if [ -n "$unformatted" ]; then
   exit 1
 fi
 echo "check-format: every C++ file is formatted"
-# Thread and pool bodies that capture `this` need a reviewed reason (see the script's head).
+# Thread and pool bodies that borrow their owner need a reviewed reason (see the script's head); its
+# own cases first, so that a check that stopped seeing a form of the hand-over fails here.
+python3 scripts/test-check-thread-owners.py
 python3 scripts/check-thread-owners.py
 # Every resource the code and the presets name is compiled in; the self-test shows first that the
 # check catches planted names.

@@ -41,3 +41,8 @@ void AudioPopup::keyPressEvent(QKeyEvent *event)
     hide();
     deleteLater();
 }
+
+SimpleTimelineClipWidget *AudioPopup::owner() const
+{
+    return m_owner;
+}

@@ -17,7 +17,7 @@ public:
     AudioPopup(SimpleTimelineClipWidget *owner);
     ~AudioPopup() override;
 
-    SimpleTimelineClipWidget *owner() const { return m_owner; }
+    SimpleTimelineClipWidget *owner() const;
     bool isDragging() const { return m_dragging; }
     void setDragging(bool dragging) { m_dragging = dragging; }
 

@@ -247,3 +247,8 @@ void TransitionPopup::onHidden()
     m_button = nullptr;
     button->setCheckedNotify(false);
 }
+
+SimpleTimelineTransitionButton *TransitionPopup::button() const
+{
+    return m_button;
+}

@@ -35,7 +35,7 @@ public:
     CButton *itemButton(const QString &transitionUuid) const { return m_items.value(transitionUuid); }
     CButton *folderButton(const QString &folderUuid) const;
     CButton *applyToAllButton() const { return m_applyToAll; }
-    SimpleTimelineTransitionButton *button() const { return m_button; }
+    SimpleTimelineTransitionButton *button() const;
 
     void retranslateUi() override;
 

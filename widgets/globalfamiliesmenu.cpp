@@ -338,3 +338,8 @@ void GlobalFamiliesMenu::onHidden()
         chooser->setFamily(CButtonGroup::userData(checked).toString());
     m_owner = nullptr;
 }
+
+FontsCombo *GlobalFamiliesMenu::owner() const
+{
+    return m_owner.data();
+}

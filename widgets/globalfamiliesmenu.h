@@ -70,7 +70,7 @@ public:
     CLinEdit *searchEdit() const { return m_searchEdit; }
     QTimer *filterTimer() const { return m_filterTimer; }
     QString appliedFilter() const { return m_appliedFilter; }
-    FontsCombo *owner() const { return m_owner.data(); }
+    FontsCombo *owner() const;
 
 private:
     GlobalFamiliesMenu(QWidget *parent, int menuStyleType);

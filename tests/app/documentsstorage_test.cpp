@@ -1,5 +1,6 @@
 #include "storage/documentsstorage.h"
 
+#include "app/application.h"
 #include "document/settingsprovider.h"
 #include "foundation/fileutils.h"
 #include "tests/storage/projectfixture.h"

@@ -4,6 +4,7 @@
 
 #include "storage/documentsstorage.h"
 
+#include "app/application.h"
 #include "document/settingsprovider.h"
 #include "foundation/fileutils.h"
 #include "foundation/iprogresswindow.h"

@@ -9,6 +9,7 @@
 #include "engine/core.h"
 #include "engine/zepcore.h"
 #include "platform/gpu/gpudevice.h"
+#include "platform/gpu/gputexture.h"
 #include "render/dxengine.h"
 #include "render/rendertarget.h"
 #include "render/rendertargetpool.h"
