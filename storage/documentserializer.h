@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/storagefailure.h"
 #include "storage/projectsnapshot.h"
+#include "storage/storagefailure.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
