@@ -362,7 +362,7 @@ void DocumentsStorage::tellSaveFailure(Document *document)
 {
     const QString title = document ? document->title() : QString();
     CSystemTools::instance().messageBox(QStringLiteral("Не удалось сохранить проект «%1»: %2.").arg(title, m_saveError),
-                                        QString(), 7);
+                                        QString(), CSystemTools::ErrorIcon);
 }
 
 bool DocumentsStorage::loadDocument(Document *document, StorageFailure *failure)
