@@ -659,67 +659,68 @@ TEST_F(MainWindowFit, EveryToolbarPopupStaysOnTheScreenBesideItsButton)
         check("leading silence", w->audioSilenceButton(), AudioSilencePopup::instance());
         w->backToLibrary();
         settleLayouts();
+    }
+}
 
-        // The scene toolbar's buttons at 911 pixels: those without room give up their texts for their icons,
-        // the texts becoming tooltips; every button shows whole, none over another, inside the toolbar; a wide
-        // window gives every text back.
-        TEST_F(MainWindowFit, TheSceneToolbarsButtonsShowTheirIconsWhenTheirTextsHaveNoRoom)
-        {
-            MainWindow *w = showWindow(QSize(kSmallScreenWidth, kSmallScreenHeight));
-            ASSERT_TRUE(buildProject());
-            QWidget *toolbar = w->timelinePage()->toolbar();
-            auto shownButtons = [&] {
-                QList<CButton *> shown;
-                for (CButton *button : toolbar->findChildren<CButton *>()) {
-                    if (button->isVisibleTo(w))
-                        shown << button;
-                }
-                return shown;
-            };
-            // The texts as a wide window shows them.
-            w->resize(1920, kSmallScreenHeight);
-            QCoreApplication::processEvents();
-            QMap<CButton *, QString> fullTexts;
-            for (CButton *button : shownButtons())
-                fullTexts.insert(button, button->text());
-            const QStringList wide = fullTexts.values();
-            for (const char *text :
-                 {"Свойства сцены", "Обрезать", "Кадрировать", "Фильтры", "Разделить", "Очистить таймлайн"})
-                ASSERT_TRUE(wide.contains(QString::fromUtf8(text)))
-                    << text << " not in " << wide.join(QLatin1Char(',')).toStdString();
-            for (const int width : {kSmallScreenWidth, 1920, kSmallScreenWidth}) {
-                SCOPED_TRACE(width);
-                w->resize(width, kSmallScreenHeight);
-                QCoreApplication::processEvents();
-                ASSERT_EQ(w->width(), width);
-                int iconsOnly = 0;
-                const QList<CButton *> shown = shownButtons();
-                for (CButton *button : shown) {
-                    const QString full = fullTexts.value(button);
-                    SCOPED_TRACE(full.toStdString());
-                    if (full.isEmpty())
-                        continue;
-                    if (button->text().isEmpty()) {
-                        ++iconsOnly;
-                        EXPECT_EQ(button->toolTip(), full) << "the text given up shows as the tooltip";
-                    } else {
-                        EXPECT_EQ(button->text(), full) << "never a shortened text";
-                    }
-                    EXPECT_GE(button->width(), button->sizeHint().width()) << "the button is cut";
-                    EXPECT_GT(pixelsOffGround(button), 20) << "the button shows its icon";
-                    const QRect place(button->mapTo(toolbar, QPoint()), button->size());
-                    EXPECT_TRUE(toolbar->rect().contains(place)) << "the button sticks out of the toolbar";
-                    for (CButton *other : shown) {
-                        if (other != button) {
-                            EXPECT_FALSE(place.intersects(QRect(other->mapTo(toolbar, QPoint()), other->size())))
-                                << "over " << fullTexts.value(other).toStdString();
-                        }
-                    }
-                }
-                if (width == kSmallScreenWidth) {
-                    EXPECT_GT(iconsOnly, 0) << "every text fits 911 pixels: the case shows nothing";
-                } else {
-                    EXPECT_EQ(iconsOnly, 0) << "a wide window gives every text back";
+// The scene toolbar's buttons at 911 pixels: those without room give up their texts for their icons,
+// the texts becoming tooltips; every button shows whole, none over another, inside the toolbar; a wide
+// window gives every text back.
+TEST_F(MainWindowFit, TheSceneToolbarsButtonsShowTheirIconsWhenTheirTextsHaveNoRoom)
+{
+    MainWindow *w = showWindow(QSize(kSmallScreenWidth, kSmallScreenHeight));
+    ASSERT_TRUE(buildProject());
+    QWidget *toolbar = w->timelinePage()->toolbar();
+    auto shownButtons = [&] {
+        QList<CButton *> shown;
+        for (CButton *button : toolbar->findChildren<CButton *>()) {
+            if (button->isVisibleTo(w))
+                shown << button;
+        }
+        return shown;
+    };
+    // The texts as a wide window shows them.
+    w->resize(1920, kSmallScreenHeight);
+    QCoreApplication::processEvents();
+    QMap<CButton *, QString> fullTexts;
+    for (CButton *button : shownButtons())
+        fullTexts.insert(button, button->text());
+    const QStringList wide = fullTexts.values();
+    for (const char *text : {"Свойства сцены", "Обрезать", "Кадрировать", "Фильтры", "Разделить", "Очистить таймлайн"})
+        ASSERT_TRUE(wide.contains(QString::fromUtf8(text)))
+            << text << " not in " << wide.join(QLatin1Char(',')).toStdString();
+    for (const int width : {kSmallScreenWidth, 1920, kSmallScreenWidth}) {
+        SCOPED_TRACE(width);
+        w->resize(width, kSmallScreenHeight);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->width(), width);
+        int iconsOnly = 0;
+        const QList<CButton *> shown = shownButtons();
+        for (CButton *button : shown) {
+            const QString full = fullTexts.value(button);
+            SCOPED_TRACE(full.toStdString());
+            if (full.isEmpty())
+                continue;
+            if (button->text().isEmpty()) {
+                ++iconsOnly;
+                EXPECT_EQ(button->toolTip(), full) << "the text given up shows as the tooltip";
+            } else {
+                EXPECT_EQ(button->text(), full) << "never a shortened text";
+            }
+            EXPECT_GE(button->width(), button->sizeHint().width()) << "the button is cut";
+            EXPECT_GT(pixelsOffGround(button), 20) << "the button shows its icon";
+            const QRect place(button->mapTo(toolbar, QPoint()), button->size());
+            EXPECT_TRUE(toolbar->rect().contains(place)) << "the button sticks out of the toolbar";
+            for (CButton *other : shown) {
+                if (other != button) {
+                    EXPECT_FALSE(place.intersects(QRect(other->mapTo(toolbar, QPoint()), other->size())))
+                        << "over " << fullTexts.value(other).toStdString();
                 }
             }
         }
+        if (width == kSmallScreenWidth) {
+            EXPECT_GT(iconsOnly, 0) << "every text fits 911 pixels: the case shows nothing";
+        } else {
+            EXPECT_EQ(iconsOnly, 0) << "a wide window gives every text back";
+        }
+    }
+}
