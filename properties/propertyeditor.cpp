@@ -22,7 +22,6 @@
 #include "uilib/widgets/cwidgeticon.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "widgets/fontscombo.h"
-#include "widgets/listminimumrows.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -290,8 +289,6 @@ void PropertyEditor::Private::build(QGridLayout *grid)
         if (IRepositoryViews *views = IRepositoryViews::instance()) {
             QAbstractItemView *view = views->createView(q);
             view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-            // Two whole rows to choose from: a lower page scrolls instead.
-            new ListMinimumRows(view, 2);
             editor = view;
             grid->addWidget(view, 0, 0);
         }

@@ -24,8 +24,7 @@ PageWithToolbar::PageWithToolbar(int styleType, int toolbarFlags, QWidget *paren
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    // The content takes the room the page leaves; the toolbar and the footer keep their own height.
-    column->addWidget(content, 1);
+    column->addWidget(content);
     m_content = content;
     m_contentLayout = contentColumn;
 
@@ -51,7 +50,6 @@ void PageWithToolbar::setFooterButtons(int flags)
         return;
     const Cpalette *palette = Cpalette::current();
     m_footer = new CPanel(this);
-    m_footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     pageLayout()->addWidget(m_footer);
     auto *row = new QHBoxLayout(m_footer);
     row->setContentsMargins(palette->margins(1012));

@@ -22,8 +22,6 @@ class CWindowMenu : public CWindowPopup
 
 public:
     enum ScrollFlag { ScrollHorizontal = 1, ScrollVertical = 2 };
-    // The theme's scroll view, its thin bars over the items.
-    static constexpr int kThemedScrollView = 39;
     // Room kept around an item scrolled into view.
     static constexpr int kEnsureVisibleMargin = 50;
 
