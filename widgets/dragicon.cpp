@@ -1,6 +1,7 @@
 #include "widgets/dragicon.h"
 
 #include "uilib/paint/paintprimitives.h"
+#include "uilib/windows/translucentwindowshape.h"
 
 #include <QCursor>
 #include <QImage>
@@ -22,6 +23,8 @@ DragIcon::DragIcon(QWidget *mainWindow)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    // Without a compositing manager the rounded corners would show black.
+    m_shape = new TranslucentWindowShape(this, [this] { return outline(); });
 }
 
 DragIcon::~DragIcon() = default;
@@ -34,6 +37,7 @@ void DragIcon::setPicture(const QPixmap &pixmap, const QMargins &margins, const 
     const double ratio = pixmap.devicePixelRatio() > 0 ? pixmap.devicePixelRatio() : 1.0;
     const QSize logical(int(std::lround(pixmap.width() / ratio)), int(std::lround(pixmap.height() / ratio)));
     m_naturalSize = logical + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    m_shape->refresh();
 }
 
 void DragIcon::setScale(double scale)
@@ -68,7 +72,17 @@ void DragIcon::setShadeColor(const QColor &color)
 void DragIcon::setCornerRadius(int radius)
 {
     m_cornerRadius = radius;
+    m_shape->refresh();
     update();
+}
+
+QPainterPath DragIcon::outline() const
+{
+    // The frame is stroked on the edge, half of it outside: its outer curve is the wider one.
+    const double radius = m_cornerRadius > 0 ? m_cornerRadius + m_margins.top() / 2.0 : 0.0;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    return path;
 }
 
 QPoint DragIcon::anchor() const

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPoint>
 #include <QSize>
@@ -13,6 +14,8 @@
 // takes focus, lets every input through (so it is never the target of the drop it shows) and sits
 // with its anchor at the cursor. At the start scale its anchor is the grab point; as it shrinks to
 // the end scale the anchor slides to (width / 2, vertical anchor). DndVisualizer drives it.
+class TranslucentWindowShape;
+
 class DragIcon : public QWidget, public CAnimationShow2
 {
 public:
@@ -38,6 +41,8 @@ public:
     // Puts the anchor at the cursor (QCursor::pos) and sizes the icon for its scale; an empty size
     // hides it.
     void placeAtCursor();
+    // The icon's outline in its own coordinates, as it is painted.
+    QPainterPath outline() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,4 +60,5 @@ private:
     QColor m_frameColor;
     QColor m_shadeColor = QColor(0, 0, 0, 127);
     int m_cornerRadius = 0;
+    TranslucentWindowShape *m_shape = nullptr;
 };

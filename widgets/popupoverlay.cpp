@@ -2,9 +2,12 @@
 
 #include "uilib/events/ceventgeom.h"
 #include "uilib/helpers/uihelpers.h"
+#include "uilib/paint/paintprimitives.h"
+#include "uilib/windows/translucentwindowshape.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,6 +38,7 @@ public:
     Clock clock = steadyNowMs;
     // When the message on show has had its time; a timer that fires earlier is started again.
     qint64 hideDueMs = 0;
+    TranslucentWindowShape *shape = nullptr;
 };
 
 PopupOverlay::PopupOverlay(int styleType, QWidget *anchor)
@@ -49,6 +53,8 @@ PopupOverlay::PopupOverlay(int styleType, QWidget *anchor)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Without a compositing manager the pill's rounded ends would sit in black corners.
+    d->shape = new TranslucentWindowShape(this, [this] { return outline(); });
     hideAnimated();
 
     d->hideTimer.setSingleShot(true);
@@ -148,6 +154,23 @@ void PopupOverlay::contentChanged(const QVariant &value)
 {
     CWidgetTextIcon::contentChanged(value);
     place();
+    // The corners may have changed without the size.
+    if (d && d->shape)
+        d->shape->refresh();
+}
+
+QPainterPath PopupOverlay::outline() const
+{
+    if (!outlinePath().isEmpty())
+        return outlinePath();
+    const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(margins()));
+    const CornerRadii radii = cornerRadii();
+    if (!radii.allEqual())
+        return roundedRectPath(box, radii);
+    // As the painter draws one radius: no larger than half the box.
+    QPainterPath path;
+    path.addRoundedRect(box, radii.topLeft, radii.topLeft);
+    return path;
 }
 
 bool PopupOverlay::event(QEvent *event)

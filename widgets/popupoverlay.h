@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QPainterPath;
 class QTimer;
 
 // A short message shown over another widget (the anchor, given as parent) and faded out after a
@@ -40,6 +41,8 @@ public:
     QTimer *hideTimer() const;
 
     void contentChanged(const QVariant &value) override;
+    // The pill's outline in its own coordinates, as it is painted.
+    QPainterPath outline() const;
 
 protected:
     bool event(QEvent *event) override;

@@ -171,3 +171,36 @@ TEST_F(MessageOverlay, AnchorInsideAWindowCarriesTheOverlayAlong)
     window.hide();
     EXPECT_FALSE(overlay->isVisible());
 }
+
+// With no compositing manager (none can run on this platform) a pill that is a window of its own is cut
+// to the outline it paints; the same pill laid inside another window, as the full-screen player's hint
+// is, keeps no cut shape, also when it was a window before.
+TEST_F(MessageOverlay, WithoutACompositorAWindowPillIsCutToItsOutlineAndAPillInsideAWindowIsNot)
+{
+    QWidget anchor;
+    showAnchor(anchor);
+    PopupOverlay *overlay = overlayOver(&anchor, VolumeLevel);
+    overlay->showMessage(QStringLiteral("Громкость: 40"));
+    finishFade(overlay);
+    ASSERT_TRUE(overlay->isWindow());
+    const QRegion cut = overlay->mask();
+    ASSERT_FALSE(cut.isEmpty());
+    const QRect whole = overlay->rect();
+    const int radius = overlay->cornerRadii().topLeft;
+    ASSERT_GT(radius, 4);
+    EXPECT_FALSE(cut.contains(whole.topLeft())) << "the rounded corner is cut away";
+    EXPECT_FALSE(cut.contains(whole.bottomRight()));
+    EXPECT_TRUE(cut.contains(whole.center()));
+    EXPECT_TRUE(cut.contains(QPoint(radius, 0))) << "the straight edge stays";
+    EXPECT_TRUE(cut.contains(QPoint(0, whole.height() / 2)));
+
+    overlay->showMessage(QStringLiteral("Громкость: 100 %, и ещё немного текста"));
+    finishFade(overlay);
+    EXPECT_TRUE(overlay->mask().contains(overlay->rect().center() + QPoint(overlay->width() / 4, 0)))
+        << "the cut follows a longer pill";
+
+    overlay->setWindowFlags(Qt::Widget);
+    overlay->show();
+    EXPECT_FALSE(overlay->isWindow());
+    EXPECT_TRUE(overlay->mask().isEmpty()) << "inside a window the pill is drawn over its parent";
+}
