@@ -486,8 +486,9 @@ void MediaLibraryWidget::selectItems(const QVector<QPersistentModelIndex> &sourc
 QString MediaLibraryWidget::fileDialogFilter()
 {
     const Formats formats = registeredFormats();
-    return QStringLiteral(
-               "Media files (%1 %2 %3);;Audio files (%1);;Image files (%2);;Video files (%3);;All files(*.*)")
+    // The interface speaks Russian, the filter names too.
+    return QStringLiteral("Медиафайлы (%1 %2 %3);;Аудиофайлы (%1);;Изображения (%2);;Видеофайлы (%3);;"
+                          "Все файлы (*.*)")
         .arg(patterns(formats.audio), patterns(formats.image), patterns(formats.video));
 }
 

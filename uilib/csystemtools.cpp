@@ -444,15 +444,22 @@ QString CSystemTools::asciiParentheses(const QString &filter)
 
 QString CSystemTools::startFolder(const QString &initialFolder) const
 {
-    if (!initialFolder.isEmpty())
-        return initialFolder;
-    auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
-    QSettings *settings = app ? app->settings() : nullptr;
-    if (auto *storage = qobject_cast<CSettingsStorage *>(settings))
-        return storage->lastOpenFilePath();
-    if (settings)
-        return settings->value(QStringLiteral("lastOpenFilePath"), CSettingsStorage::defaultDesktopPath()).toString();
-    return CSettingsStorage::defaultDesktopPath();
+    QString start = initialFolder;
+    if (start.isEmpty()) {
+        auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+        QSettings *settings = app ? app->settings() : nullptr;
+        if (auto *storage = qobject_cast<CSettingsStorage *>(settings))
+            start = storage->lastOpenFilePath();
+        else if (settings)
+            start = settings->value(QStringLiteral("lastOpenFilePath")).toString();
+    }
+    // A folder or file that is gone (a remembered desktop that never existed here, a moved package)
+    // would open its parent with its own name typed in as the file to choose: the question opens in
+    // the default folder that exists instead.
+    const QFileInfo place(start);
+    if (start.isEmpty() || !place.exists())
+        return CSettingsStorage::defaultDesktopPath();
+    return start;
 }
 
 void CSystemTools::rememberFolderOf(const QString &initialFolder, const QString &chosenFolder)

@@ -8,13 +8,26 @@
 #include "tests/pages/librarypagetesting.h"
 #include "tests/support/eventloopstallwatch.h"
 #include "tests/support/mediafiles.h"
+#include "tests/support/processeventsuntil.h"
+#include "tests/support/screenpixels.h"
+#include "uilib/capplicaiton.h"
+#include "uilib/csettingsstorage.h"
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "widgets/shrinkablebutton.h"
 #include "widgets/thumbcache.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -378,8 +391,8 @@ TEST_F(LibraryPage, TheAddFilesDialogTakesSupportedSuffixesInAnyLetterCase)
     const QString image = patterns(imageFormats());
     const QString video = patterns(videoFormats());
     ASSERT_EQ(answers.dialogFilters.size(), 1);
-    const QString expected = QStringLiteral("Media files (%1 %2 %3);;Audio files (%1);;Image files (%2);;"
-                                            "Video files (%3);;All files(*.*)")
+    const QString expected = QStringLiteral("Медиафайлы (%1 %2 %3);;Аудиофайлы (%1);;Изображения (%2);;"
+                                            "Видеофайлы (%3);;Все файлы (*.*)")
                                  .arg(audio, image, video);
     EXPECT_EQ(MediaLibraryWidget::fileDialogFilter().toStdString(), expected.toStdString());
     // The dialog shows each filter with its runs of blanks collapsed.
@@ -389,6 +402,72 @@ TEST_F(LibraryPage, TheAddFilesDialogTakesSupportedSuffixesInAnyLetterCase)
     EXPECT_EQ(answers.dialogFilters.first().toStdString(), shown.join(QStringLiteral(";;")).toStdString());
     EXPECT_EQ(shownFiles(), QStringList{"HOLIDAY.MP4"});
     EXPECT_TRUE(answers.texts.isEmpty()) << "the text file is dropped without a message";
+}
+
+// The add-files dialog as a user opens it after the remembered folder went away (a desktop folder this
+// system never had): it opens in a folder that exists with no name typed in, its own labels, buttons
+// and filter names are Russian, and it is drawn on the theme's dark ground with readable texts.
+TEST_F(LibraryPage, TheAddFilesDialogSpeaksRussianOnTheDarkGroundAndOpensInAFolderThatExists)
+{
+    QTemporaryDir home;
+    CSettingsStorage settings(home.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    auto *app = qobject_cast<CApplicaiton *>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    app->setSettings(&settings);
+    const QString gone = home.filePath(QStringLiteral("Desktop"));
+    settings.setLastOpenFilePath(gone);
+
+    QString folder;
+    QString typedName;
+    QStringList shownTexts;
+    QStringList english;
+    QImage picture;
+    QRect nameLabel;
+    DialogAnswers answers(1);
+    answers.onFileDialog = [&](QFileDialog *dialog) {
+        folder = dialog->directory().absolutePath();
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            typedName = name->text();
+        const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+        const auto look = [&](QString text) {
+            text.remove(QLatin1Char('&'));
+            // The suffixes a filter lists are names of files, not words of the interface.
+            text.remove(QRegularExpression(QStringLiteral("\\(.*\\)")));
+            if (text.trimmed().isEmpty())
+                return;
+            shownTexts << text;
+            if (latinWord.match(text).hasMatch())
+                english << text;
+        };
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->isVisible())
+                look(label->text());
+        for (QAbstractButton *button : dialog->findChildren<QPushButton *>())
+            if (button->isVisible())
+                look(button->text());
+        if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < types->count(); ++i)
+                look(types->itemText(i));
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel")))
+            nameLabel = QRect(label->mapTo(dialog, QPoint(0, 0)), label->size());
+        picture = dialog->grab().toImage();
+    };
+    click(addFilesButton());
+    ASSERT_TRUE(kvtest::processEventsUntil([&] { return !answers.dialogTitles.isEmpty(); }, 30000));
+    app->setSettings(nullptr);
+
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_NE(QDir(folder), QDir(gone));
+    EXPECT_EQ(typedName, QString()) << "no name of a folder typed in as the file to choose";
+    EXPECT_GE(shownTexts.size(), 6) << shownTexts.join(" | ").toStdString();
+    EXPECT_TRUE(english.isEmpty()) << "shown in English: " << english.join(" | ").toStdString();
+    ASSERT_FALSE(picture.isNull());
+    const QColor ground = kvtest::groundColour(picture, picture.rect());
+    EXPECT_LT(ground.lightness(), 80) << "a light dialog in the dark editor: " << ground.name().toStdString();
+    ASSERT_FALSE(nameLabel.isEmpty());
+    const double ratio = picture.devicePixelRatio();
+    const QRect labelPixels(nameLabel.topLeft() * ratio, nameLabel.size() * ratio);
+    EXPECT_GE(kvtest::drawnContrast(picture, labelPixels), 4.5) << "the file name's caption reads on it";
 }
 
 // Twenty files of every kind and one the importer refuses, added through the page while a timer

@@ -78,6 +78,8 @@ public:
 
     // Called as each message box shows up, before it is answered.
     std::function<void()> onBox;
+    // Called as each file dialog shows up, before it is answered.
+    std::function<void(QFileDialog *)> onFileDialog;
     QStringList texts;
     QStringList titles;
     QStringList dialogFilters;
@@ -100,6 +102,8 @@ private:
                 dialog->setProperty("kvAnswered", true);
                 dialogFilters << dialog->nameFilters().join(QStringLiteral(";;"));
                 dialogTitles << dialog->windowTitle();
+                if (onFileDialog)
+                    onFileDialog(dialog);
                 if (m_files.isEmpty()) {
                     dialog->reject();
                     continue;

@@ -206,7 +206,6 @@ TEST_F(TranslucentWindowsOnX11, APillsCornersShowTheWindowBehindWithoutAComposit
         EXPECT_TRUE(cornersShowTheBackdrop(picture)) << "corners: " << cornerColours(picture).toStdString();
         EXPECT_LT(pillLightness(picture), 60) << "the pill is drawn";
 
-
         delete overlay;
     }
 }

@@ -1,11 +1,14 @@
 #include "uilib/windows/sharedfiledialog.h"
 
+#include "uilib/style/cpalette.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPalette>
 
 namespace {
 
@@ -65,6 +68,42 @@ void forgetChoice(QFileDialog &dialog)
         if (view && view->selectionModel())
             view->selectionModel()->clear();
     }
+}
+
+// The colours of the running theme for a dialog Qt draws itself: its window, fields and lists on the
+// theme's dialog ground, texts that read on it and the theme's accent for the selection, so that it is
+// not a light window inside the dark editor. Qt's own widgets take the palette down to every child.
+QPalette themedDialogPalette(const Cpalette &theme)
+{
+    const QColor ground = theme.color(6);
+    const QColor field = ground.lightness() < 128 ? ground.darker(135) : ground.lighter(103);
+    QPalette palette(ground, ground);
+    const QColor text = theme.textColorOn(ground);
+    const QColor accent = theme.color(0);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::BrightText, text);
+        palette.setColor(group, QPalette::Base, field);
+        palette.setColor(group, QPalette::AlternateBase, field.lighter(112));
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::HighlightedText, theme.textColorOn(accent));
+        palette.setColor(group, QPalette::Link, accent);
+        palette.setColor(group, QPalette::ToolTipBase, ground);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        QColor placeholder = text;
+        placeholder.setAlpha(128);
+        palette.setColor(group, QPalette::PlaceholderText, placeholder);
+    }
+    // Disabled texts halfway between text and ground: greyed, still readable.
+    const QColor greyed = QColor::fromRgbF((text.redF() + ground.redF()) / 2, (text.greenF() + ground.greenF()) / 2,
+                                           (text.blueF() + ground.blueF()) / 2);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, greyed);
+    palette.setColor(QPalette::Disabled, QPalette::Base, ground);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, ground.lighter(130));
+    return palette;
 }
 
 } // namespace
@@ -131,6 +170,9 @@ QStringList SharedFileDialog::askOnce(QWidget *parent, const Question &question)
 
 void SharedFileDialog::setUp(QFileDialog &dialog, const Question &question) const
 {
+    // Each question: the theme may have changed since the one before.
+    if (const Cpalette *theme = Cpalette::current())
+        dialog.setPalette(themedDialogPalette(*theme));
     // In the order of the static functions: the filters on an open dialog, then the mode (which sets
     // the folders-only option and the filter box of a folder question), the options and saving; the
     // title last, as a mode change puts back Qt's own.
