@@ -6,41 +6,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
-#include <qpa/qplatformnativeinterface.h>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
-namespace {
-
-// XFixes' first event is its selection notification (xfixes.h is not needed for one number).
-constexpr int XFixesSelectionNotify = 0;
-
-xcb_connection_t *qtXcbConnection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    if (!native)
-        return nullptr;
-    return static_cast<xcb_connection_t *>(native->nativeResourceForIntegration(QByteArrayLiteral("connection")));
-}
-
-int selectionNotifyType(xcb_connection_t *connection)
-{
-    static const char name[] = "XFIXES";
-    std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> extension(
-        xcb_query_extension_reply(connection, xcb_query_extension(connection, std::strlen(name), name), nullptr),
-        &std::free);
-    if (!extension || !extension->present)
-        return 0;
-    return extension->first_event + XFixesSelectionNotify;
-}
-
-} // namespace
 
 CompositionWatcher *CompositionWatcher::instance()
 {
@@ -54,16 +19,14 @@ CompositionWatcher::CompositionWatcher()
     : QObject(QCoreApplication::instance())
 {
     m_active = isCompositionEnabled();
-    if (xcb_connection_t *connection = qtXcbConnection()) {
-        m_selectionNotifyType = selectionNotifyType(connection);
-        if (m_selectionNotifyType != 0)
-            QCoreApplication::instance()->installNativeEventFilter(this);
-    }
+    m_watching = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (m_watching)
+        QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 CompositionWatcher::~CompositionWatcher()
 {
-    if (m_selectionNotifyType != 0 && QCoreApplication::instance())
+    if (m_watching && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
@@ -80,12 +43,9 @@ void CompositionWatcher::recheck()
 bool CompositionWatcher::nativeEventFilter(const QByteArray &eventType, void *message, long *result)
 {
     Q_UNUSED(result)
-    if (eventType != "xcb_generic_event_t" || !message)
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    // Any owner change of a watched selection (the clipboard's too) is followed by one question to the
-    // server, after the events in hand are handled.
-    if ((event->response_type & 0x7f) == m_selectionNotifyType && !m_recheckPosted) {
+    // Any owner change of a watched selection is followed by one question to the server, after the
+    // events in hand are handled.
+    if (!m_recheckPosted && mayChangeComposition(eventType, message)) {
         m_recheckPosted = true;
         QTimer::singleShot(0, this, &CompositionWatcher::recheck);
     }

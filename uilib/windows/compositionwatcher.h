@@ -36,7 +36,6 @@ private:
     ~CompositionWatcher() override;
 
     bool m_active = false;
-    // The event code of XFixes' selection notification on this connection; 0 without XFixes.
-    int m_selectionNotifyType = 0;
+    bool m_watching = false;
     bool m_recheckPosted = false;
 };

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -121,4 +122,23 @@ bool isCompositionEnabled()
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
         &std::free);
     return owner && owner->owner != XCB_NONE;
+}
+
+bool mayChangeComposition(const QByteArray &eventType, const void *message)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    // XFixes' first event is its selection notice; its number on this connection is asked once.
+    static const int selectionNotify = [] {
+        xcb_connection_t *connection = qtXcbConnection();
+        if (!connection)
+            return -1;
+        static const char name[] = "XFIXES";
+        std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> extension(
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, std::strlen(name), name), nullptr),
+            &std::free);
+        return extension && extension->present ? int(extension->first_event) : -1;
+    }();
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    return selectionNotify > 0 && (event->response_type & 0x7f) == selectionNotify;
 }

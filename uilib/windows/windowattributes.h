@@ -1,5 +1,6 @@
 #pragma once
 
+class QByteArray;
 class QWidget;
 
 // Native attributes of a top-level window, on Linux expressed as Qt window flags and attributes (the
@@ -19,3 +20,7 @@ void startSystemMove(QWidget *widget);
 // True when a compositing manager runs on the window system (on X11: the _NET_WM_CM_Sn selection of
 // the primary screen has an owner), so translucent windows really show what lies behind them.
 bool isCompositionEnabled();
+// True for a native event of Qt's event stream after which a compositing manager may have come or
+// gone: on X11 the XFixes notice of a new owner of a selection that Qt watches (the compositing
+// manager's among them, the clipboard's too).
+bool mayChangeComposition(const QByteArray &eventType, const void *message);
