@@ -3,8 +3,12 @@
 // shows a page and a clip. The coalescing timer is fired by hand, never waited for.
 #include "widgets/undohandler.h"
 
+#include "document/clipproperties.h"
 #include "document/document.h"
+#include "document/transitioninfo.h"
 #include "foundation/propertykeys.h"
+#include "foundation/timepair.h"
+#include "foundation/timetriple.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
 #include "tests/support/switchingdocumenthost.h"
@@ -16,15 +20,18 @@
 #include "widgets/popupoverlay.h"
 #include "widgets/uisnapshot.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QRectF>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QUndoStack>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +253,89 @@ TEST_F(UndoHandlerTest, ClickUndoesAndTheTooltipsFollowTheStack)
     fireRefresh();
     EXPECT_EQ(redoButton->toolTip(), QStringLiteral("Повторить: Громкость"));
     EXPECT_TRUE(redoButton->isEnabled());
+}
+
+// Every change of a scene's property is one step that names what it changes: the undo button's
+// tooltip, the message the undo key shows and the redo button's tooltip after it read the same name.
+// The names are the editor's texts for each property; a rotation is no crop, a fade no volume.
+TEST_F(UndoHandlerTest, EveryPropertyChangeIsUndoneUnderItsOwnName)
+{
+    namespace PK = PropertyKeys;
+    const QString neighbour = addClip(Time(100000000));
+    const Time second(Time::TicksPerSecond);
+    ClipProperties::RotateFlipStruct turned;
+    turned.angle = 90;
+    ClipProperties::PiPGeometryStruct inset;
+    inset.width = 0.5;
+    inset.height = 0.5;
+    TransitionInfo transition;
+    transition.dur = second;
+    transition.overlappedClip = neighbour;
+    transition.libUuid = QUuid::createUuid().toString();
+    const QString effect = QUuid::createUuid().toString();
+    const struct
+    {
+        QLatin1String key;
+        QVariant value;
+        const char *name;
+    } changes[] = {
+        {PK::ClipPos, QVariant::fromValue(Time(3 * second.ticks())), "Перемещение сцены"},
+        {PK::ClipDuration, QVariant::fromValue(Time(4 * second.ticks())), "Изменение длительности"},
+        {PK::Speed, 2.0, "Изменение скорости"},
+        {PK::LeftTrimSize, QVariant::fromValue(second), "Изменение обрезки"},
+        {PK::RightTrimSize, QVariant::fromValue(second), "Изменение обрезки"},
+        {PK::LeftRightTrimSize, QVariant::fromValue(TimePair{second, second}), "Изменение обрезки"},
+        {PK::PosTrimTriple, QVariant::fromValue(TimeTriple{second, second, second}), "Изменение обрезки"},
+        {PK::LeftTransition, QVariant::fromValue(transition), "Смена перехода"},
+        {PK::RightTransition, QVariant::fromValue(transition), "Смена перехода"},
+        {PK::Contrast, 20, "Изменение контраста"},
+        {PK::Brightness, 20, "Изменение яркости"},
+        {PK::Hue, 20, "Изменение цветового тона"},
+        {PK::Saturation, 20, "Изменение насыщенности"},
+        {PK::Opacity, 50, "Изменение прозрачности"},
+        {PK::PiPGeometry, QVariant::fromValue(inset), "Изменение вложенного видео"},
+        {PK::CropRect, QRectF(0.1, 0.1, 0.5, 0.5), "Изменение кадрирования"},
+        {PK::FrameScaleStrategy, QVariant::fromValue(Enums::Crop), "Изменение кадрирования"},
+        {PK::RotateFlip, QVariant::fromValue(turned), "Изменение поворота/отражения"},
+        {PK::BlurBackground, false, "Изменение размытия фона"},
+        {PK::FreeRotate, 15, "Изменение угла наклона"},
+        {PK::Volume, 40, "Изменение громкости"},
+        {PK::Loop, true, "Изменение зацикливания"},
+        {PK::DetachedAudio, true, "Переключение исходного звука"},
+        {PK::SmartAudioFade, true, "Переключение автонастройки звука"},
+        {PK::FadeIn, QVariant::fromValue(second), "Изменение плавного появления"},
+        {PK::FadeOut, QVariant::fromValue(second), "Изменение плавного затухания"},
+        {PK::Html, QStringLiteral("<p>Привет</p>"), "Изменение текста"},
+        {PK::TextEffects, QStringList{effect}, "Изменение текста"},
+        {PK::TextPreset, QUuid::createUuid().toString(), "Изменение стиля текста"},
+        {PK::TextPosition, 4, "Изменение позиции текста"},
+        {PK::TextSize, 30, "Изменение размера текста"},
+        {PK::TextAnimationSpeed, 30, "Изменение скорости анимации текста"},
+        {PK::TextColor, QColor(Qt::red), "Изменение цвета текста"},
+        {PK::BackColor, QColor(Qt::blue), "Изменение цвета фона"},
+        {PK::FontFamily, QStringLiteral("Tahoma"), "Изменение шрифта"},
+        {PK::EffectProperties, QVariantMap{{QStringLiteral("strength"), 0.5}}, "Изменение параметров эффекта"},
+        {PK::MotionEffects, QStringList{effect}, "Изменение анимации"},
+        {PK::VideoEffects, QStringList{effect}, "Изменение фильтров"},
+        {PK::Reverse, true, "Обратное воспроизведение сцены"},
+        {PK::Autolevels, true, "Автокоррекция цвета"},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.key.data());
+        const QString clip = addClip(Time(0));
+        settle();
+        const QString name = QString::fromUtf8(change.name);
+        document->setClipProperty(clip, change.key, change.value, Enums::DontMerge);
+        settle();
+        EXPECT_EQ(undoButton->toolTip(), QStringLiteral("Отменить: ") + name);
+        overlay->showMessage(QString());
+        press(standardKey(QKeySequence::Undo));
+        EXPECT_EQ(overlay->text(), QStringLiteral("Отменить: ") + name);
+        settle();
+        EXPECT_EQ(redoButton->toolTip(), QStringLiteral("Повторить: ") + name);
+        press(standardKey(QKeySequence::Redo));
+        settle();
+    }
 }
 
 // Every page of the main window against the Part's list, in and out of full screen.
