@@ -1,7 +1,7 @@
 // projectsgallery: pictures of the projects page as a user sees it, over a data folder of its own:
 // no project, one project, and 40 projects over several days (photos and colours as pictures, some
-// exported, some with a title over their first scene, one empty), each at device pixel ratios 1
-// and 1.5:
+// exported, some with a title over their first scene, one empty), and the menu a tile's menu button
+// opens over the page ("tile-menu"), each at device pixel ratios 1 and 1.5:
 //
 //     build/tools/projectsgallery [folder]      (default: projectsgallery)
 //
@@ -18,9 +18,12 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibraryitem.h"
 #include "library/medialibrarymodel.h"
+#include "pages/myvideosclipwidget.h"
 #include "pages/myvideoslibrary.h"
 #include "storage/documentsstorage.h"
 #include "tools/galleryratios.h"
+#include "uilib/popup/cwindowmenu.h"
+#include "uilib/widgets/cbutton.h"
 #include "widgets/clipsscrollarea.h"
 #include "widgets/themeinstaller.h"
 
@@ -30,6 +33,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -128,6 +133,41 @@ int writePicture(const QString &folder, const char *name, QWidget &widget, const
     return galleryratios::writePicture(folder, QStringLiteral("%1@%2x").arg(QLatin1String(name), ratio), widget);
 }
 
+// The menu of the first tile as its menu button opens it, drawn where it opens over the page: the page's
+// picture with the menu window's own laid on it at its place.
+int writeTileMenu(const QString &folder, MyVideosLibrary &page, const QString &ratio)
+{
+    settle();
+    MyVideosClipWidget *tile = page.findChild<MyVideosClipWidget *>();
+    if (!tile || !tile->menuButton()) {
+        std::fprintf(stderr, "no tile to open a menu on\n");
+        return 1;
+    }
+    tile->menuButton()->click();
+    settle();
+    CWindowMenu *menu = nullptr;
+    for (CWindowMenu *candidate : page.findChildren<CWindowMenu *>())
+        if (candidate->isVisible())
+            menu = candidate;
+    if (!menu) {
+        std::fprintf(stderr, "the tile's menu did not open\n");
+        return 1;
+    }
+    QPixmap picture = page.grab();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(page.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+    }
+    menu->close();
+    const QString file = QStringLiteral("%1/tile-menu@%2x.png").arg(folder, ratio);
+    if (!picture.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return 0;
+}
+
 int drawAtRatio(int argc, char **argv, const QString &folder, const QString &ratio)
 {
     QTemporaryDir scratch;
@@ -170,6 +210,8 @@ int drawAtRatio(int argc, char **argv, const QString &folder, const QString &rat
         page.show();
         storage->reload();
         failures += writePicture(folder, state.name, page, ratio);
+        if (state.projects == 1)
+            failures += writeTileMenu(folder, page, ratio);
         if (state.projects == 40) {
             page.scrollArea()->verticalScrollBar()->setValue(page.scrollArea()->verticalScrollBar()->maximum());
             failures += writePicture(folder, "forty-end", page, ratio);
