@@ -36,8 +36,6 @@ public:
 
     void setPage(UiEnums::Page page);
     void backToLibrary();
-    // The pages the current scene allows, as flags.
-    int allowedPages() const;
 
     // The preview player the shell drives. Tests and tools find the window's other parts by their
     // object names ("exportButton", "timeline", "stack" ...: the names of Private's members).
@@ -45,13 +43,8 @@ public:
     // The files a drag in progress offers.
     QStringList pendingFiles() const;
 
-    void updateClipButtons();
     // The invalid Time uses the player's position.
     void updateSplitButton(const Time &position);
-    void updateClearButton();
-    void updatePlayerTitle();
-    void clearTimeline();
-    void addDroppedFiles();
 
     void retranslateUi() override;
     void placeDefault() override;
@@ -75,6 +68,13 @@ protected:
 private:
     class Private;
 
+    // The pages the current scene allows, as flags.
+    int allowedPages() const;
+    void updateClipButtons();
+    void updateClearButton();
+    void updatePlayerTitle();
+    void clearTimeline();
+    void addDroppedFiles();
     void buildGrid();
     void buildPlayerPage();
     void buildTimeline();
