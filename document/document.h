@@ -484,6 +484,8 @@ private:
     void setTrackIndexLocked(const QString &trackUuid, int index, QVector<TrackEvent> &events);
     QString addTrackLocked(DocTrack *track, int index, QVector<TrackEvent> &events);
     bool deleteTrackLocked(const QString &trackUuid);
+    // The track of that type above the given one, made when there is none (its events sent).
+    QString trackAbove(const QString &trackUuid, Enums::TrackType wanted);
     QString trackAboveLocked(const QString &trackUuid, Enums::TrackType wanted, QVector<TrackEvent> &events);
 
     QString m_mainVideoTrackCache;

@@ -682,35 +682,26 @@ QString Document::mainAudioTrack(bool create)
 
 QString Document::effectTrackAbove(const QString &trackUuid)
 {
-    QVector<TrackEvent> events;
-    QString result;
-    {
-        AnnotatedLocker locker(m_tracksLock, Access::Write);
-        result = trackAboveLocked(trackUuid, Enums::EffectTrack, events);
-    }
-    emitTrackEvents(events);
-    return result;
+    return trackAbove(trackUuid, Enums::EffectTrack);
 }
 
 QString Document::textTrackAbove(const QString &trackUuid)
 {
-    QVector<TrackEvent> events;
-    QString result;
-    {
-        AnnotatedLocker locker(m_tracksLock, Access::Write);
-        result = trackAboveLocked(trackUuid, Enums::TextTrack, events);
-    }
-    emitTrackEvents(events);
-    return result;
+    return trackAbove(trackUuid, Enums::TextTrack);
 }
 
 QString Document::transitionsTrackAbove(const QString &trackUuid)
+{
+    return trackAbove(trackUuid, Enums::TransitionsTrack);
+}
+
+QString Document::trackAbove(const QString &trackUuid, Enums::TrackType wanted)
 {
     QVector<TrackEvent> events;
     QString result;
     {
         AnnotatedLocker locker(m_tracksLock, Access::Write);
-        result = trackAboveLocked(trackUuid, Enums::TransitionsTrack, events);
+        result = trackAboveLocked(trackUuid, wanted, events);
     }
     emitTrackEvents(events);
     return result;

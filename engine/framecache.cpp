@@ -40,6 +40,10 @@ qint64 ticksOf(const QVariant &value)
 framecache::framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr<audioprocessor> audio,
                        const QSize &frameSize, int queueLimit, bool exporting, MillisecondSource now)
     : m_composer(std::move(composer))
+    , m_state(*m_composer)
+    , m_steps(*m_composer)
+    , m_reverse(*m_composer)
+    , m_pictures(*m_composer)
     , m_audio(std::move(audio))
     , m_queueLimit(std::max(1, queueLimit))
     , m_exporting(exporting)
@@ -50,9 +54,9 @@ framecache::framecache(std::shared_ptr<IFrameComposer> composer, std::shared_ptr
     , m_pool(FramePool::create(m_queueLimit + SpareBuffers))
     , m_frameSize(frameSize)
 {
-    m_composer->setExporting(exporting);
-    m_composer->resize(frameSize);
-    m_composer->setWakeEvent(m_wakeEvent);
+    m_state.setExporting(exporting);
+    m_state.resize(frameSize);
+    m_state.setWakeEvent(m_wakeEvent);
 }
 
 framecache::~framecache()
@@ -193,7 +197,6 @@ bool framecache::setMode(int mode, const QString &focusClipUuid)
 
 void framecache::applySettings()
 {
-    IFrameComposer &composer = *m_composer;
     bool sizeChanged = false;
     bool documentChanged = false;
     bool modeChanged = false;
@@ -203,9 +206,9 @@ void framecache::applySettings()
         std::lock_guard<std::mutex> lock(m_settingsLock);
         size = m_frameSize;
         mode = m_requestedMode;
-        sizeChanged = size != composer.targetSize();
-        if (m_requestedDocument != composer.document()) {
-            composer.setDocument(m_requestedDocument);
+        sizeChanged = size != m_state.targetSize();
+        if (m_requestedDocument != m_state.document()) {
+            m_state.setDocument(m_requestedDocument);
             m_scene.setDocument(m_requestedDocument);
             documentChanged = true;
             // A new document starts at its beginning, unless a position was asked for after it:
@@ -214,23 +217,23 @@ void framecache::applySettings()
             const qint64 seek = m_seekSinceDocument.exchange(NoPosition);
             m_pendingSeek.store(seek != NoPosition ? seek : 0);
         }
-        if (composer.focusClipUuid() != m_requestedFocusUuid || composer.previewMode() != mode) {
+        if (m_state.focusClipUuid() != m_requestedFocusUuid || m_state.previewMode() != mode) {
             int flags =
-                composer.modeFlags() & ~(IFrameComposer::CropFlag | IFrameComposer::TrimFlag | IFrameComposer::PipFlag);
+                m_state.modeFlags() & ~(IComposerState::CropFlag | IComposerState::TrimFlag | IComposerState::PipFlag);
             if (mode == ZEPCore::ModeTrim)
-                flags |= IFrameComposer::TrimFlag;
+                flags |= IComposerState::TrimFlag;
             else if (mode == ZEPCore::ModeCrop)
-                flags |= IFrameComposer::CropFlag;
+                flags |= IComposerState::CropFlag;
             else if (mode == ZEPCore::ModePip)
-                flags |= IFrameComposer::PipFlag;
-            composer.setFocus(m_requestedFocusUuid, mode, flags);
+                flags |= IComposerState::PipFlag;
+            m_state.setFocus(m_requestedFocusUuid, mode, flags);
             m_scene.setFocusClipUuid(m_requestedFocusUuid);
             m_cropSources.clearImage();
             modeChanged = true;
         }
     }
     if (sizeChanged) {
-        composer.resize(size);
+        m_state.resize(size);
         m_cropSources.clearImage();
     }
     if (documentChanged) {
@@ -244,11 +247,11 @@ void framecache::applySettings()
 
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
     if (modeChanged) {
-        const int flags = composer.modeFlags();
-        if (composer.focusClipUuid().isEmpty() || !(flags & IFrameComposer::CropFlag))
+        const int flags = m_state.modeFlags();
+        if (m_state.focusClipUuid().isEmpty() || !(flags & IComposerState::CropFlag))
             m_cropSources.clearRecords();
-        m_scene.setTrimMode(flags & IFrameComposer::TrimFlag);
-        m_scene.setCropMode(flags & IFrameComposer::CropFlag);
+        m_scene.setTrimMode(flags & IComposerState::TrimFlag);
+        m_scene.setCropMode(flags & IComposerState::CropFlag);
         // Only the preview changes modes, and it always has a clock.
         if (clock)
             m_pendingSeek.store(clock->time());
@@ -263,11 +266,11 @@ void framecache::applySettings()
 void framecache::setCurrentPosition(qint64 position, bool quiet)
 {
     if (!quiet) {
-        if (position < 0 && !(m_composer->modeFlags() & IFrameComposer::TrimFlag))
+        if (position < 0 && !(m_state.modeFlags() & IComposerState::TrimFlag))
             return;
         if (const std::shared_ptr<tavmedia::Clock> clock = this->clock())
             pauseClockAt(clock, position);
-        if (m_audio && !m_composer->isScrubbing())
+        if (m_audio && !m_state.isScrubbing())
             m_audio->startThread(position);
         forgetDeclinedReverse();
     }
@@ -304,11 +307,11 @@ void framecache::play()
     }
     // Play from the end starts over.
     const qint64 start = m_rangeStart.load();
-    if (start < 0 && !(m_composer->modeFlags() & IFrameComposer::TrimFlag))
+    if (start < 0 && !(m_state.modeFlags() & IComposerState::TrimFlag))
         return;
     if (const std::shared_ptr<tavmedia::Clock> clock = this->clock())
         pauseClockAt(clock, start);
-    if (m_audio && !m_composer->isScrubbing())
+    if (m_audio && !m_state.isScrubbing())
         m_audio->startThread(start);
     requestSeek(start);
 }
@@ -323,7 +326,7 @@ void framecache::pause()
     // due goes on screen first; the caller paints after a pause. Elsewhere the clock goes back to
     // the picture on screen.
     const std::shared_ptr<tavmedia::Clock> clock = this->clock();
-    if (clock && clock->isRunning() && m_composedToEnd.load() && !m_composer->isScrubbing())
+    if (clock && clock->isRunning() && m_composedToEnd.load() && !m_state.isScrubbing())
         presentDue(clock->time(), false);
     int expected = 1;
     if (!m_playing.compare_exchange_strong(expected, 0))
@@ -333,7 +336,7 @@ void framecache::pause()
 
 void framecache::beginScrubbing()
 {
-    m_composer->setScrubbing(true);
+    m_state.setScrubbing(true);
     if (const std::shared_ptr<tavmedia::Clock> clock = this->clock()) {
         std::lock_guard<std::mutex> run(m_clockRunLock);
         if (clock->isRunning())
@@ -344,7 +347,7 @@ void framecache::beginScrubbing()
 
 void framecache::endScrubbing(qint64 position)
 {
-    m_composer->setScrubbing(false);
+    m_state.setScrubbing(false);
     if (m_audio)
         m_audio->startThread(position);
     forgetDeclinedReverse();
@@ -378,7 +381,7 @@ void framecache::unfreeze()
 
 bool framecache::isAtEnd() const
 {
-    Document *document = m_composer->document();
+    Document *document = m_state.document();
     if (!document)
         return true;
     const Time duration = document->graphicalDuration();
@@ -389,8 +392,7 @@ bool framecache::isAtEnd() const
 
 int framecache::runPass()
 {
-    IFrameComposer &composer = *m_composer;
-    const bool composable = composer.document() && !composer.frameSize().isEmpty();
+    const bool composable = m_state.document() && !m_state.frameSize().isEmpty();
     if (composable)
         applyFramePeriod();
     // A freeze is answered with nothing to compose too: whoever waits for it (an export) would
@@ -415,7 +417,7 @@ int framecache::runPass()
         now = invalidated || m_retry;
     } else {
         m_lastSeek = seek;
-        now = m_retry || invalidated || (composer.modeFlags() & IFrameComposer::CropFlag) || m_decodingAhead.load() ||
+        now = m_retry || invalidated || (m_state.modeFlags() & IComposerState::CropFlag) || m_decodingAhead.load() ||
               !(seekFromQueue(seek) || awaitLastFrame(seek));
     }
     if (now && !renderNow(invalidated, seek != NoPosition))
@@ -473,8 +475,8 @@ Time framecache::nextPosition() const
 
 void framecache::computeRange()
 {
-    Document *document = m_composer->document();
-    const QString focus = m_composer->focusClipUuid();
+    Document *document = m_state.document();
+    const QString focus = m_state.focusClipUuid();
     const DocClipPtr clip = focus.isEmpty() ? DocClipPtr() : document->clip(focus);
     if (clip) {
         m_rangeStart.store((clip->clipPos() - clip->leftTrimSize()).ticks());
@@ -495,13 +497,12 @@ void framecache::blackenFront()
 
 bool framecache::renderNow(bool invalidated, bool seekTaken)
 {
-    IFrameComposer &composer = *m_composer;
     // Stored before playing is read again: a play that clears it meanwhile is never undone here.
     m_decodingAhead.store(!m_exporting);
     if (m_playing.load())
         m_decodingAhead.store(false);
     m_firstAheadMs = NoPosition;
-    if (!composer.isScrubbing())
+    if (!m_state.isScrubbing())
         emptyQueue();
     m_measuringAhead.store(m_decodingAhead.load());
     if (invalidated || seekTaken) {
@@ -510,26 +511,26 @@ bool framecache::renderNow(bool invalidated, bool seekTaken)
         restartGridAt(m_lastSeek);
         m_scene.reset();
         m_scene.rebuild();
-        composer.dropClipStates();
+        m_steps.dropClipStates();
         if (!m_exporting) {
-            composer.setRenderNow(true);
-            composer.prepare(m_scene);
+            m_state.setRenderNow(true);
+            m_steps.prepare(m_scene);
         }
     }
     m_retry = false;
     if (m_exporting)
         return true;
 
-    composer.setRenderNow(true);
-    const bool ready = composer.framesReady(m_scene, true);
-    if ((ready || composer.isScrubbing()) && composeNow()) {
+    m_state.setRenderNow(true);
+    const bool ready = m_steps.framesReady(m_scene, true);
+    if ((ready || m_state.isScrubbing()) && composeNow()) {
         {
             std::lock_guard<std::mutex> lock(m_frameLock);
             m_frontImage = m_backImage;
         }
         notifyNewFrame();
     }
-    composer.setRenderNow(false);
+    m_state.setRenderNow(false);
     if (ready)
         return true;
     // The decode jobs set the wake event when the frame they work on arrives.
@@ -539,32 +540,30 @@ bool framecache::renderNow(bool invalidated, bool seekTaken)
 
 bool framecache::composeNow()
 {
-    IFrameComposer &composer = *m_composer;
-    const QSize size = composer.frameSize();
+    const QSize size = m_state.frameSize();
     // The picture is composed into an image of its own and swapped in under the lock, so that the
     // painter never sees a half-written back image.
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return false;
     picture.fill(Qt::transparent);
-    if (!composer.compose(m_scene, picture))
+    if (!m_steps.compose(m_scene, picture))
         return false;
     {
         std::lock_guard<std::mutex> lock(m_frameLock);
         m_backImage = std::make_shared<QImage>(picture);
     }
-    if (composer.isFocusedVideoClip())
-        m_cropSources.renderNow(composer, m_scene, composer.frameSize());
+    if (m_steps.isFocusedVideoClip())
+        m_cropSources.renderNow(m_steps, m_scene, m_state.frameSize());
     return true;
 }
 
 int framecache::preRender()
 {
-    IFrameComposer &composer = *m_composer;
     if (checkReversedClips())
         return 10; // the stores report progress on their own; look again soon
 
-    if (composer.isScrubbing())
+    if (m_state.isScrubbing())
         return WaitMs; // every seek sets the work event
     const bool decodingAhead = m_decodingAhead.load() && !m_exporting;
     const int queued = queuedFrames();
@@ -579,7 +578,7 @@ int framecache::preRender()
         if (elapsedMs <= RenderNowHoldMs)
             return int(std::max<qint64>(MinimumWaitMs, RenderNowHoldMs + 1 - elapsedMs));
     }
-    if (!composer.isValid())
+    if (!m_steps.isValid())
         return WaitMs;
 
     // Nothing is composed at or after the end of the playable range: the preview's picture stops at
@@ -595,34 +594,34 @@ int framecache::preRender()
         return WaitMs;
 
     m_scene.rebuild();
-    composer.prepare(m_scene);
-    if (!composer.framesReady(m_scene, false)) {
+    m_steps.prepare(m_scene);
+    if (!m_steps.framesReady(m_scene, false)) {
         PlayStartLog::step("frame not decoded yet; position ms", m_scene.position().ticks() / 10000);
         return WaitMs;
     }
     // The frames are composed in order, for an export and for the preview's queue alike: the next
     // frames decode while this one composes, so the next pass seldom waits for a decoder (on two
     // cores, composing and decoding in turn left one of them idle most of each frame).
-    composer.prepareAhead(m_scene, nextPosition());
+    m_steps.prepareAhead(m_scene, nextPosition());
 
-    const QSize size = composer.frameSize();
+    const QSize size = m_state.frameSize();
     FrameBuffer buffer;
     if (!m_pool->take(buffer, size)) {
         m_stopRequested = true;
         return WaitMs;
     }
     QImage picture = buffer.wrap();
-    const bool good = composer.compose(m_scene, picture);
-    if (composer.isFocusedVideoClip())
-        m_cropSources.record(composer, m_scene, composer.frameSize(), m_scene.position().ticks(),
-                             composer.focusClipUuid());
+    const bool good = m_steps.compose(m_scene, picture);
+    if (m_steps.isFocusedVideoClip())
+        m_cropSources.record(m_steps, m_scene, m_state.frameSize(), m_scene.position().ticks(),
+                             m_state.focusClipUuid());
     const Time next = nextPosition();
     if (appendFrame(buffer, good, !m_exporting && next.ticks() >= m_rangeEnd.load()))
         notifyNewFrame();
     // The clips entering later open once the frame at hand is queued: opened beside it, their
     // readers took most of two cores while the first frame of an export or a playback waited.
     if (lookAheadDue()) {
-        composer.prepareEntering(upcomingEntries());
+        m_steps.prepareEntering(upcomingEntries());
         m_lookAheadAt = m_scene.position().ticks();
     }
     PlayStartLog::step("frame queued; position ms", m_scene.position().ticks() / 10000);
@@ -780,7 +779,7 @@ void framecache::startClockIfDue(const std::shared_ptr<tavmedia::Clock> &clock, 
     // the queue first.
     if (m_invalidated.load() || m_pendingSeek.load() != NoPosition)
         return;
-    if (m_playing.load() && !m_composer->isScrubbing() && !clock->isRunning() && clockMayStart(queuedFrames(), atEnd)) {
+    if (m_playing.load() && !m_state.isScrubbing() && !clock->isRunning() && clockMayStart(queuedFrames(), atEnd)) {
         PlayStartLog::step("clock starting; frames queued", queuedFrames());
         m_measuringAhead.store(false);
         clock->start();
@@ -899,7 +898,7 @@ bool framecache::awaitLastFrame(qint64 position)
     // the position sought, its picture would be right but no frame of the queue presented, and the
     // position reported would stay that of the frame before. It is the frame composed next in order:
     // it goes on screen as presented when it comes.
-    if (m_playing.load() || m_exporting || m_composer->isScrubbing() || !m_scene.position().isValid())
+    if (m_playing.load() || m_exporting || m_state.isScrubbing() || !m_scene.position().isValid())
         return false;
     const qint64 next = m_scene.position().ticks();
     const qint64 after = nextPosition().ticks();
@@ -925,7 +924,7 @@ void framecache::presentQueuedLocked(std::deque<FrameBuffer>::iterator frame)
 
 void framecache::presentAt(qint64 time)
 {
-    if (!m_playing.load() || m_composer->isScrubbing())
+    if (!m_playing.load() || m_state.isScrubbing())
         return;
     presentDue(time, true);
 }
@@ -1040,7 +1039,7 @@ std::shared_ptr<QImage> framecache::takeFrame(qint64 time)
 
 void framecache::releaseGpuResources()
 {
-    m_composer->releaseGpuResources();
+    m_steps.releaseGpuResources();
 }
 
 void framecache::freeAllBuffers()
@@ -1059,14 +1058,13 @@ void framecache::freeAllBuffers()
 
 QPixmap framecache::focusedClipFrame(const QSize &requestedSize)
 {
-    IFrameComposer &composer = *m_composer;
-    const QString focus = composer.focusClipUuid();
+    const QString focus = m_state.focusClipUuid();
     if (focus.isEmpty())
         return QPixmap();
-    const QPixmap kept = composer.clipPixmap(focus);
+    const QPixmap kept = m_pictures.clipPixmap(focus);
     if (!kept.isNull())
         return kept;
-    Document *document = composer.document();
+    Document *document = m_state.document();
     const DocClipPtr clip = document ? document->clip(focus) : DocClipPtr();
     if (!clip)
         return QPixmap();
@@ -1077,18 +1075,18 @@ QPixmap framecache::focusedClipFrame(const QSize &requestedSize)
         request.clipUuid = focus;
         request.presentedPosition = m_presentedPosition.load();
         request.framePeriod = m_framePeriod.load();
-        request.scrubbing = composer.isScrubbing();
+        request.scrubbing = m_state.isScrubbing();
         request.requestedSize = requestedSize;
-        request.frameSize = composer.frameSize();
+        request.frameSize = m_state.frameSize();
         request.rotateFlip = rotateFlip;
         return m_cropSources.videoPixmap(request);
     }
 
     int ownRotation = 0;
-    const QImage picture = composer.photoSourcePicture(clip, &ownRotation);
+    const QImage picture = m_pictures.photoSourcePicture(clip, &ownRotation);
     rotateFlip.angle += ownRotation;
     const QPixmap pixmap = QPixmap::fromImage(cropsourcestore::orient(picture, rotateFlip));
-    composer.setClipPixmap(focus, pixmap);
+    m_pictures.setClipPixmap(focus, pixmap);
     return pixmap;
 }
 
@@ -1101,7 +1099,7 @@ void framecache::cancelLongtermOperation()
         for (const QString &uuid : qAsConst(m_preparingReverse))
             m_declinedReverse.insert(uuid);
     }
-    m_composer->cancelReverse();
+    m_reverse.cancelReverse();
 }
 
 void framecache::forgetDeclinedReverse()
@@ -1112,9 +1110,8 @@ void framecache::forgetDeclinedReverse()
 
 bool framecache::checkReversedClips()
 {
-    IFrameComposer &composer = *m_composer;
     if (m_reversePreparing) {
-        const QVector<int> busy = composer.busyReverseProgress();
+        const QVector<int> busy = m_reverse.busyReverseProgress();
         if (busy.isEmpty()) {
             m_reversePreparing = false;
             notifyLongterm(ZEPCore::ReverseEnd, 100);
@@ -1127,7 +1124,7 @@ bool framecache::checkReversedClips()
         }
         return true;
     }
-    if (!m_playing.load() || composer.isScrubbing())
+    if (!m_playing.load() || m_state.isScrubbing())
         return false;
     {
         // Held while the stores start, so that a cancel sees either none of them or all.
@@ -1158,5 +1155,5 @@ int framecache::prepareReversedClip(const DocClipPtr &clip)
         from = Time(ticksOf(left));
         to = Time(ticksOf(right));
     }
-    return m_composer->prepareReverse(clip, from, to);
+    return m_reverse.prepareReverse(clip, from, to);
 }

@@ -23,7 +23,11 @@
 #include <vector>
 
 class Document;
+class IComposerState;
+class ICropPictures;
 class IFrameComposer;
+class IReverseStores;
+class ISceneComposer;
 class WinEvent;
 class audioprocessor;
 
@@ -59,7 +63,7 @@ class Clock;
 //   thread's decision to start it from the queue's length, so that a start decided on a length read
 //   before a stall is never made after the stall held the clock.
 // - atomics: the rest, read and written from any thread.
-// - set before the thread starts and then only read: m_composer, m_queueLimit, m_exporting, the
+// - set before the thread starts and then only read: m_composer and its parts, m_queueLimit, m_exporting, the
 //   events, m_now, m_pool.
 class framecache : public std::enable_shared_from_this<framecache>
 {
@@ -251,7 +255,12 @@ private:
     void notifyFrozen();
 
     // Set before the thread starts.
+    // Keeps the composer alive; each step reaches it through the part it uses.
     const std::shared_ptr<IFrameComposer> m_composer;
+    IComposerState &m_state;
+    ISceneComposer &m_steps;
+    IReverseStores &m_reverse;
+    ICropPictures &m_pictures;
     const std::shared_ptr<audioprocessor> m_audio;
     const int m_queueLimit;
     const bool m_exporting;

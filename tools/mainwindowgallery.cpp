@@ -218,7 +218,7 @@ int drawAtRatio(int argc, char **argv, const QString &folder, const QString &rat
     window->setCurrentClip(document->clip(scenes.at(0)));
     window->setPage(UiEnums::Prop_Text);
     settle(300);
-    ClipPropertiesWidget *panel = window->clipProperties();
+    ClipPropertiesWidget *panel = window->findChild<ClipPropertiesWidget *>(QStringLiteral("clipProperties"));
     panel->textPage()
         ->editor(PropertyKeys::TextPreset)
         ->setValue(QStringLiteral("{443A2A1F-F836-4EE8-BF3D-85B0A264E1D8}"));

@@ -563,7 +563,9 @@ void ExportDialog::Private::askToCancel()
         buttons[ActionButton]->setEnabled(false);
         setCanceling(true);
         shutdownCheck->setChecked(false);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The cancel below holds this thread for up to its wait: the user sees the cancelling state
+        // painted first, without turning the event loop inside this handler.
+        q->repaint();
         // A paused export thread waits on its pause event and sees the cancel only once resumed.
         encoder->start();
         encoder->cancel();

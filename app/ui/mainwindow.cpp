@@ -93,6 +93,7 @@ MainWindow::MainWindow(QWidget *parent)
     // the screen's bottom.
     d->stackSpacer->changeSize(0, d->stack->sizeHint().height(), QSizePolicy::Fixed, QSizePolicy::Expanding);
     finishStage();
+    nameParts();
     restoreSavedGeometry();
     d->built = true;
     // The stages turned the event loop, so the first bind may have come while the pages were not all
@@ -101,6 +102,43 @@ MainWindow::MainWindow(QWidget *parent)
         if (document())
             rebind(nullptr);
         rebind(host->currentDocument());
+    }
+}
+
+void MainWindow::nameParts()
+{
+    const std::pair<QObject *, const char *> parts[] = {
+        {d->titlebar, "titlebar"},
+        {d->stack, "stack"},
+        {d->library, "library"},
+        {d->myVideos, "myVideos"},
+        {d->clipProperties, "clipProperties"},
+        {d->playerPage, "playerPage"},
+        {d->timelinePage, "timelinePage"},
+        // A registered timeline is its own page: it is found as the timeline.
+        {d->timeline, "timeline"},
+        {d->undoHandler, "undoHandler"},
+        {d->aspectRatioButton, "aspectRatioButton"},
+        {d->myVideosButton, "myVideosButton"},
+        {d->exportButton, "exportButton"},
+        {d->generalButton, "generalButton"},
+        {d->audioButton, "audioButton"},
+        {d->trimButton, "trimButton"},
+        {d->cropButton, "cropButton"},
+        {d->textButton, "textButton"},
+        {d->filtersButton, "filtersButton"},
+        {d->durationButton, "durationButton"},
+        {d->motionButton, "motionButton"},
+        {d->audioSilenceButton, "audioSilenceButton"},
+        {d->splitButton, "splitButton"},
+        {d->undoButton, "undoButton"},
+        {d->redoButton, "redoButton"},
+        {d->clearButton, "clearButton"},
+        {d->hintLabel, "hintLabel"},
+    };
+    for (const auto &[part, name] : parts) {
+        if (part)
+            part->setObjectName(QLatin1String(name));
     }
 }
 
@@ -345,126 +383,6 @@ QMetaObject::Connection MainWindow::connectCurrentPageChanged(QObject *receiver,
 Player *MainWindow::player() const
 {
     return d ? d->player : nullptr;
-}
-
-AbstractTimelineWidget *MainWindow::timeline() const
-{
-    return d->timeline;
-}
-
-MediaLibraryWidget *MainWindow::library() const
-{
-    return d->library;
-}
-
-MyVideosLibrary *MainWindow::myVideos() const
-{
-    return d->myVideos;
-}
-
-ClipPropertiesWidget *MainWindow::clipProperties() const
-{
-    return d->clipProperties;
-}
-
-PageWithToolbar *MainWindow::playerPage() const
-{
-    return d->playerPage;
-}
-
-PageWithToolbar *MainWindow::timelinePage() const
-{
-    return d->timelinePage;
-}
-
-CStack *MainWindow::stack() const
-{
-    return d->stack;
-}
-
-Titlebar *MainWindow::titlebar() const
-{
-    return d->titlebar;
-}
-
-UndoHandler *MainWindow::undoHandler() const
-{
-    return d->undoHandler;
-}
-
-AspectRatioButton *MainWindow::aspectRatioButton() const
-{
-    return d->aspectRatioButton;
-}
-
-ShrinkableButton *MainWindow::myVideosButton() const
-{
-    return d->myVideosButton;
-}
-
-CButton *MainWindow::exportButton() const
-{
-    return d->exportButton;
-}
-
-CButton *MainWindow::pageButton(UiEnums::Page page) const
-{
-    switch (page) {
-    case UiEnums::Prop_General:
-        return d->generalButton;
-    case UiEnums::Prop_Audio:
-        return d->audioButton;
-    case UiEnums::Prop_Trim:
-        return d->trimButton;
-    case UiEnums::Prop_Crop:
-        return d->cropButton;
-    case UiEnums::Prop_Text:
-        return d->textButton;
-    case UiEnums::Prop_Filters:
-        return d->filtersButton;
-    default:
-        return nullptr;
-    }
-}
-
-DurationPopupButton *MainWindow::durationButton() const
-{
-    return d->durationButton;
-}
-
-MotionPopupButton *MainWindow::motionButton() const
-{
-    return d->motionButton;
-}
-
-AudioSilencePopupButton *MainWindow::audioSilenceButton() const
-{
-    return d->audioSilenceButton;
-}
-
-CButton *MainWindow::splitButton() const
-{
-    return d->splitButton;
-}
-
-CButton *MainWindow::undoButton() const
-{
-    return d->undoButton;
-}
-
-CButton *MainWindow::redoButton() const
-{
-    return d->redoButton;
-}
-
-CButton *MainWindow::clearButton() const
-{
-    return d->clearButton;
-}
-
-CWidgetText *MainWindow::hintLabel() const
-{
-    return d->hintLabel;
 }
 
 QStringList MainWindow::pendingFiles() const

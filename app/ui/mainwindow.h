@@ -9,23 +9,8 @@
 
 #include <memory>
 
-class AbstractTimelineWidget;
-class AspectRatioButton;
-class AudioSilencePopupButton;
 class CButton;
-class CStack;
-class CWidgetText;
-class ClipPropertiesWidget;
-class DurationPopupButton;
-class MediaLibraryWidget;
-class MotionPopupButton;
-class MyVideosLibrary;
-class PageWithToolbar;
 class Player;
-class PopupOverlay;
-class ShrinkableButton;
-class Titlebar;
-class UndoHandler;
 
 // The editor's one window: the title bar, a stack of pages on the left (media library, projects,
 // clip properties), the preview player with its toolbar on the right and the storyboard timeline
@@ -51,44 +36,15 @@ public:
 
     void setPage(UiEnums::Page page);
     void backToLibrary();
-    // The pages the current scene allows, as flags.
-    int allowedPages() const;
 
+    // The preview player the shell drives. Tests and tools find the window's other parts by their
+    // object names ("exportButton", "timeline", "stack" ...: the names of Private's members).
     Player *player() const;
-    AbstractTimelineWidget *timeline() const;
-    MediaLibraryWidget *library() const;
-    MyVideosLibrary *myVideos() const;
-    ClipPropertiesWidget *clipProperties() const;
-    PageWithToolbar *playerPage() const;
-    // The page that carries the scene toolbar: the timeline, or a plain page while none is registered.
-    PageWithToolbar *timelinePage() const;
-    CStack *stack() const;
-    Titlebar *titlebar() const;
-    UndoHandler *undoHandler() const;
-    AspectRatioButton *aspectRatioButton() const;
-    ShrinkableButton *myVideosButton() const;
-    CButton *exportButton() const;
-    // The property page toggles by page: Prop_General, Prop_Audio, Prop_Trim, Prop_Crop, Prop_Text,
-    // Prop_Filters.
-    CButton *pageButton(UiEnums::Page page) const;
-    DurationPopupButton *durationButton() const;
-    MotionPopupButton *motionButton() const;
-    AudioSilencePopupButton *audioSilenceButton() const;
-    CButton *splitButton() const;
-    CButton *undoButton() const;
-    CButton *redoButton() const;
-    CButton *clearButton() const;
-    CWidgetText *hintLabel() const;
     // The files a drag in progress offers.
     QStringList pendingFiles() const;
 
-    void updateClipButtons();
     // The invalid Time uses the player's position.
     void updateSplitButton(const Time &position);
-    void updateClearButton();
-    void updatePlayerTitle();
-    void clearTimeline();
-    void addDroppedFiles();
 
     void retranslateUi() override;
     void placeDefault() override;
@@ -112,6 +68,13 @@ protected:
 private:
     class Private;
 
+    // The pages the current scene allows, as flags.
+    int allowedPages() const;
+    void updateClipButtons();
+    void updateClearButton();
+    void updatePlayerTitle();
+    void clearTimeline();
+    void addDroppedFiles();
     void buildGrid();
     void buildPlayerPage();
     void buildTimeline();
@@ -127,8 +90,12 @@ private:
     void updateGridStretch();
     void preparePage(UiEnums::Page page);
     QWidget *stackWidgetOf(UiEnums::Page page) const;
+    // The property page toggles by page: Prop_General, Prop_Audio, Prop_Trim, Prop_Crop, Prop_Text,
+    // Prop_Filters; null for the others.
+    CButton *pageButton(UiEnums::Page page) const;
     bool dragEvent(QEvent *event);
     void showBlockedShade(bool blocked);
+    void nameParts();
 
     std::unique_ptr<Private> d;
 };

@@ -59,6 +59,26 @@ void MainWindow::backToLibrary()
     setPage(UiEnums::MediaLibrary);
 }
 
+CButton *MainWindow::pageButton(UiEnums::Page page) const
+{
+    switch (page) {
+    case UiEnums::Prop_General:
+        return d->generalButton;
+    case UiEnums::Prop_Audio:
+        return d->audioButton;
+    case UiEnums::Prop_Trim:
+        return d->trimButton;
+    case UiEnums::Prop_Crop:
+        return d->cropButton;
+    case UiEnums::Prop_Text:
+        return d->textButton;
+    case UiEnums::Prop_Filters:
+        return d->filtersButton;
+    default:
+        return nullptr;
+    }
+}
+
 QWidget *MainWindow::stackWidgetOf(UiEnums::Page page) const
 {
     switch (page) {

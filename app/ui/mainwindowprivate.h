@@ -8,9 +8,25 @@
 #include <QStringList>
 #include <QTimer>
 
+class AbstractTimelineWidget;
+class AspectRatioButton;
+class AudioSilencePopupButton;
+class CButton;
 class CDelimiter;
-class ToolbarTextFitter;
+class CStack;
+class CWidgetText;
+class ClipPropertiesWidget;
+class DurationPopupButton;
+class MediaLibraryWidget;
+class MotionPopupButton;
+class MyVideosLibrary;
+class PageWithToolbar;
+class PopupOverlay;
 class QSpacerItem;
+class ShrinkableButton;
+class Titlebar;
+class ToolbarTextFitter;
+class UndoHandler;
 
 // The main window's state, shared by its construction (mainwindow.cpp) and its page switching, keys
 // and drops (mainwindowpages.cpp). The window owns it and deletes it first.

@@ -1,5 +1,7 @@
 #include "engine/export/encodedstream.h"
 
+#include "engine/export/audioframer.h"
+
 QString avErrorText(int error)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -108,4 +110,17 @@ void encodedstream::close()
     m_format = nullptr;
     m_open = false;
     m_drained = false;
+}
+
+void closeEncodedFile(AVFormatContext *&format, encodedstream &video, encodedstream &audio, audioframer &framer)
+{
+    video.close();
+    audio.close();
+    framer.close();
+    if (!format)
+        return;
+    if (format->pb)
+        avio_closep(&format->pb);
+    avformat_free_context(format);
+    format = nullptr;
 }

@@ -16,6 +16,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+class audioframer;
+
 // FFmpeg's own text of one of its error codes ("Invalid argument").
 QString avErrorText(int error);
 
@@ -60,3 +62,9 @@ private:
     bool m_open = false;
     bool m_drained = false;
 };
+
+// Closes what a writer made for one file, in the order FFmpeg wants: the streams' encoders and the
+// sound framer first, then the file, then the container. The format is null after; a null one is
+// left as it is. Errors of the close are not reported here: a finish that wants them closes the
+// file itself first.
+void closeEncodedFile(AVFormatContext *&format, encodedstream &video, encodedstream &audio, audioframer &framer);

@@ -23,21 +23,28 @@ class audiosample;
 class mediaencoder;
 struct ExportFormat;
 
-// What one export runs with: the encoder's settings as they were at start, and what the caller's
-// thread read of the document for it (the durations and the library belong to the GUI thread).
-struct ExportSettings
+// What the caller sets for the next export (the export dialog through mediaencoder's setters).
+struct ExportOptions
 {
     QString watermarkPath;
     int watermarkOpacity = 50;
     int watermarkPosition = 9;
     int renderEngine = 9;
     qint64 durationLimitTicks = 0;
+    // Kept for the dialog; composing at the output size needs no scale of its own.
+    float scale = 1.0f;
     bool useHardwareEncoder = false;
     float frameRate = 30.0f;
     QSize outputSize{1920, 1080};
     QString outputPath;
     Document *document = nullptr;
     int quality = 0;
+};
+
+// What one export runs with: the encoder's options as they were at start, and what the caller's
+// thread read of the document for it (the durations and the library belong to the GUI thread).
+struct ExportSettings : ExportOptions
+{
     qint64 graphicalDurationTicks = 0;
     // Where the sound ends: with the picture, or with the last sound of a project without one.
     qint64 soundEndTicks = 0;

@@ -388,15 +388,7 @@ void ffmpegencoder::noteFileError()
 
 void ffmpegencoder::close()
 {
-    m_video.close();
-    m_audio.close();
-    m_framer.close();
-    if (m_format) {
-        if (m_format->pb)
-            avio_closep(&m_format->pb);
-        avformat_free_context(m_format);
-        m_format = nullptr;
-    }
+    closeEncodedFile(m_format, m_video, m_audio, m_framer);
     m_outputFormat = nullptr;
     m_audioFrameSize = 0;
     m_lastVideoPts = -1;

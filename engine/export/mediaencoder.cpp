@@ -99,25 +99,17 @@ bool mediaencoder::waitUntilEnded(int timeoutMs)
 ExportSettings mediaencoder::snapshot() const
 {
     ExportSettings settings;
-    settings.watermarkPath = m_watermarkPath;
-    settings.watermarkOpacity = m_watermarkOpacity;
-    settings.watermarkPosition = m_watermarkPosition;
-    settings.renderEngine = m_renderEngine;
-    settings.durationLimitTicks = m_durationLimitTicks;
-    settings.useHardwareEncoder = m_useHardwareEncoder;
-    settings.frameRate = m_frameRate > 0 ? m_frameRate : 30.0f;
-    settings.outputSize = m_outputSize;
-    settings.outputPath = m_outputPath;
-    settings.document = m_document;
-    settings.quality = m_quality;
+    static_cast<ExportOptions &>(settings) = m_options;
+    if (settings.frameRate <= 0)
+        settings.frameRate = 30.0f;
     // Read on this (GUI) thread, where it is made; the export thread only asks it to stand aside.
     // One that does not exist yet has no jobs to stop, and is not made for the export.
     settings.thumbGenerator = core::instance().existingThumbGenerator();
-    if (m_document) {
-        settings.graphicalDurationTicks = m_document->graphicalDuration().ticks();
-        settings.soundEndTicks = audiomixer::soundEnd(m_document).ticks();
-        settings.projectMediaFiles = documentMediaFiles(m_document, true);
-        settings.clipMediaFiles = clipMediaFiles(m_document);
+    if (Document *document = m_options.document) {
+        settings.graphicalDurationTicks = document->graphicalDuration().ticks();
+        settings.soundEndTicks = audiomixer::soundEnd(document).ticks();
+        settings.projectMediaFiles = documentMediaFiles(document, true);
+        settings.clipMediaFiles = clipMediaFiles(document);
     }
     return settings;
 }
@@ -172,9 +164,9 @@ void mediaencoder::cancel()
 
 void mediaencoder::recordExport()
 {
-    Document *document = m_document;
-    const QString path = m_outputPath;
-    const QSize size = m_outputSize;
+    Document *document = m_options.document;
+    const QString path = m_options.outputPath;
+    const QSize size = m_options.outputSize;
     if (!document || !QFileInfo::exists(path))
         return;
     // The document belongs to the GUI thread; its setters run there, before the queued completed.

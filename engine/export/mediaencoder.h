@@ -41,26 +41,25 @@ public:
     static mediaencoder *instance();
 
     // Called while no export runs; each stores its value for the next start.
-    void setWatermarkPath(const QString &path) { m_watermarkPath = path; }
-    void setWatermarkOpacity(int percent) { m_watermarkOpacity = percent; }
-    void setWatermarkAlign(int position) { m_watermarkPosition = position; }
-    void setRenderEngine(int engine) { m_renderEngine = engine; }
-    void setDurationLimit(qint64 ticks) { m_durationLimitTicks = ticks; }
-    // Kept for the dialog; composing at the output size needs no scale of its own.
-    void setScale(float scale) { m_scale = scale; }
-    void setUseHardwareEncoder(bool use) { m_useHardwareEncoder = use; }
-    void setFrameRate(float framesPerSecond) { m_frameRate = framesPerSecond; }
-    void setOutputSize(const QSize &size) { m_outputSize = size; }
-    void setOutputPath(const QString &path) { m_outputPath = path; }
-    void setDocument(Document *document) { m_document = document; }
-    void setQuality(int quality) { m_quality = quality; }
+    void setWatermarkPath(const QString &path) { m_options.watermarkPath = path; }
+    void setWatermarkOpacity(int percent) { m_options.watermarkOpacity = percent; }
+    void setWatermarkAlign(int position) { m_options.watermarkPosition = position; }
+    void setRenderEngine(int engine) { m_options.renderEngine = engine; }
+    void setDurationLimit(qint64 ticks) { m_options.durationLimitTicks = ticks; }
+    void setScale(float scale) { m_options.scale = scale; }
+    void setUseHardwareEncoder(bool use) { m_options.useHardwareEncoder = use; }
+    void setFrameRate(float framesPerSecond) { m_options.frameRate = framesPerSecond; }
+    void setOutputSize(const QSize &size) { m_options.outputSize = size; }
+    void setOutputPath(const QString &path) { m_options.outputPath = path; }
+    void setDocument(Document *document) { m_options.document = document; }
+    void setQuality(int quality) { m_options.quality = quality; }
 
     bool isRunning() const;
     bool isPaused() const;
-    QString outputPath() const { return m_outputPath; }
-    QSize outputSize() const { return m_outputSize; }
-    qint64 durationLimit() const { return m_durationLimitTicks; }
-    float scale() const { return m_scale; }
+    QString outputPath() const { return m_options.outputPath; }
+    QSize outputSize() const { return m_options.outputSize; }
+    qint64 durationLimit() const { return m_options.durationLimitTicks; }
+    float scale() const { return m_options.scale; }
 
     // Where frames and sound come from (the engine's own by default); benchmarks and tests feed
     // pictures they know.
@@ -98,18 +97,7 @@ private:
     bool threadLives() const;
     ExportSettings snapshot() const;
 
-    QString m_watermarkPath;
-    int m_watermarkOpacity = 50;
-    int m_watermarkPosition = 9;
-    int m_renderEngine = 9;
-    qint64 m_durationLimitTicks = 0;
-    float m_scale = 1.0f;
-    bool m_useHardwareEncoder = false;
-    float m_frameRate = 30.0f;
-    QSize m_outputSize{1920, 1080};
-    QString m_outputPath;
-    Document *m_document = nullptr;
-    int m_quality = 0;
+    ExportOptions m_options;
 
     ExportTimeouts m_timeouts;
     Clock m_clock;

@@ -420,15 +420,7 @@ void mfencoder::noteFileError()
 
 void mfencoder::close()
 {
-    m_video.close();
-    m_audio.close();
-    m_framer.close();
-    if (m_format) {
-        if (m_format->pb)
-            avio_closep(&m_format->pb);
-        avformat_free_context(m_format);
-        m_format = nullptr;
-    }
+    closeEncodedFile(m_format, m_video, m_audio, m_framer);
     av_frame_free(&m_hardwareFrame);
     av_buffer_unref(&m_hardwareFrames);
     av_buffer_unref(&m_hardwareDevice);

@@ -45,6 +45,7 @@
 #include "storage/documentserializer.h"
 #include "storage/documentsstorage.h"
 #include "tests/app/editorprocess.h"
+#include "tests/app/mainwindowparts.h"
 #include "tests/support/exportedframes.h"
 #include "tests/support/flashbeep.h"
 #include "tests/support/mediafiles.h"
@@ -94,6 +95,8 @@
 #include <vector>
 
 namespace editorwalk {
+
+using apptest::partsOf;
 
 namespace PK = PropertyKeys;
 
@@ -350,16 +353,16 @@ protected:
             << fileOf(scene).toStdString() << " clicked, "
             << (window->currentClip() ? fileOf(window->currentClip()).toStdString() : std::string("nothing"))
             << " current, on page " << int(window->currentPage());
-        CButton *button = window->pageButton(page);
+        CButton *button = partsOf(window).pageButton(page);
         ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << int(page);
         kvtest::userClick(button);
         ASSERT_TRUE(stepUntil([&] { return window->currentPage() == page; }, 10000)) << int(page);
-        ASSERT_TRUE(stepUntil([&] { return window->clipProperties()->clip() == scene; }, 10000));
+        ASSERT_TRUE(stepUntil([&] { return partsOf(window).clipProperties()->clip() == scene; }, 10000));
     }
 
     PropertyEditor *editorOf(const QString &property) const
     {
-        return window->clipProperties()->editors(property).value(0);
+        return partsOf(window).clipProperties()->editors(property).value(0);
     }
 
     kvtest::X11WindowManager windowManager;
@@ -381,7 +384,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     times.end();
     Document *film = project();
     EXPECT_TRUE(film->clips().isEmpty()) << "a new user starts with an empty project";
-    MediaLibraryWidget *library = window->library();
+    MediaLibraryWidget *library = partsOf(window).library();
     EXPECT_EQ(library->proxyModel()->rowCount(), 0) << "and an empty library";
 
     // 2. Files added through the library's file dialog, named as a user types them.
@@ -480,7 +483,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     openPage(photo, UiEnums::Prop_Text);
     ASSERT_FALSE(HasFatalFailure());
     {
-        PrivateTextPage *page = window->clipProperties()->textPage();
+        PrivateTextPage *page = partsOf(window).clipProperties()->textPage();
         auto *presets = qobject_cast<QAbstractItemView *>(page->editor(PK::TextPreset)->editorWidget());
         ASSERT_TRUE(presets);
         const QModelIndex adventure = qobject_cast<MediaLibraryModel *>(presets->model())->indexByUuid(AdventureTitle);
@@ -499,7 +502,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     openPage(vfr, UiEnums::Prop_Filters);
     ASSERT_FALSE(HasFatalFailure());
     {
-        auto *page = window->clipProperties()->findChild<PrivateEffectsPage *>();
+        auto *page = partsOf(window).clipProperties()->findChild<PrivateEffectsPage *>();
         ASSERT_TRUE(page);
         QAbstractItemView *filters = page->view();
         QModelIndex blackAndWhite;
@@ -537,10 +540,10 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
 
     // 9. Undo takes the speed back, redo brings it again.
     times.start("undo redo");
-    kvtest::userClick(window->undoButton());
+    kvtest::userClick(partsOf(window).undoButton());
     EXPECT_TRUE(stepUntil([&] { return vfr->clipDuration() == vfrLength; }, 10000)) << "undone";
-    ASSERT_TRUE(stepUntil([&] { return window->redoButton()->isEnabled(); }, 10000));
-    kvtest::userClick(window->redoButton());
+    ASSERT_TRUE(stepUntil([&] { return partsOf(window).redoButton()->isEnabled(); }, 10000));
+    kvtest::userClick(partsOf(window).redoButton());
     EXPECT_TRUE(stepUntil(halved, 10000)) << "redone";
     EXPECT_DOUBLE_EQ(vfr->property(PK::Speed).toDouble(), 2.0);
     times.end();
@@ -634,7 +637,7 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
         resultShown = stepUntil([dialog] { return dialog->currentPage() == ExportDialog::ResultPage; }, 120000);
         dialog->close();
     });
-    kvtest::userClick(window->exportButton());
+    kvtest::userClick(partsOf(window).exportButton());
     ASSERT_TRUE(stepUntil([&] { return resultShown; }, 130000)) << "the export dialog showed no result";
     ASSERT_TRUE(QFileInfo::exists(exported));
     times.end();
@@ -644,9 +647,9 @@ TEST_F(EditorWalkOnX11, ANewUsersFilmFromFilesToExportAndBackAfterARestartAndAPa
     times.start("package");
     const QStringList outline = kvtest::projectOutline(*film);
     const Time filmLength = film->graphicalDuration();
-    kvtest::userClick(window->myVideosButton());
+    kvtest::userClick(partsOf(window).myVideosButton());
     ASSERT_TRUE(stepUntil([&] { return window->currentPage() == UiEnums::MyVideos; }, 10000));
-    MyVideosLibrary *projects = window->myVideos();
+    MyVideosLibrary *projects = partsOf(window).myVideos();
     // The page's own commands, as its tile menu's entries call them.
     BoxAnswers boxes;
     const QString package = outFolder() + QStringLiteral("/walk.") + Application::projectFileSuffix();

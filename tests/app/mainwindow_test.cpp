@@ -40,6 +40,7 @@
 #include <QUrl>
 
 using apptest::MainWindowTest;
+using apptest::partsOf;
 using apptest::pixelsOffGround;
 using apptest::turnEventsUntil;
 using apptest::WindowMedia;
@@ -53,7 +54,7 @@ QString checkedToggles(MainWindow *window)
         {UiEnums::Prop_General, "general"}, {UiEnums::Prop_Audio, "audio"}, {UiEnums::Prop_Trim, "trim"},
         {UiEnums::Prop_Crop, "crop"},       {UiEnums::Prop_Text, "text"},   {UiEnums::Prop_Filters, "filters"}};
     for (const auto &toggle : toggles) {
-        if (window->pageButton(toggle.first)->isChecked())
+        if (partsOf(window).pageButton(toggle.first)->isChecked())
             names << QLatin1String(toggle.second);
     }
     return names.join(QLatin1Char(' '));
@@ -62,16 +63,17 @@ QString checkedToggles(MainWindow *window)
 // The scene toolbar's buttons a user sees, left to right.
 QString shownSceneButtons(MainWindow *window)
 {
-    const QList<QPair<QWidget *, const char *>> buttons = {{window->pageButton(UiEnums::Prop_General), "general"},
-                                                           {window->pageButton(UiEnums::Prop_Audio), "audio"},
-                                                           {window->pageButton(UiEnums::Prop_Trim), "trim"},
-                                                           {window->durationButton(), "duration"},
-                                                           {window->motionButton(), "motion"},
-                                                           {window->audioSilenceButton(), "silence"},
-                                                           {window->pageButton(UiEnums::Prop_Crop), "crop"},
-                                                           {window->pageButton(UiEnums::Prop_Text), "text"},
-                                                           {window->pageButton(UiEnums::Prop_Filters), "filters"},
-                                                           {window->splitButton(), "split"}};
+    const QList<QPair<QWidget *, const char *>> buttons = {
+        {partsOf(window).pageButton(UiEnums::Prop_General), "general"},
+        {partsOf(window).pageButton(UiEnums::Prop_Audio), "audio"},
+        {partsOf(window).pageButton(UiEnums::Prop_Trim), "trim"},
+        {partsOf(window).durationButton(), "duration"},
+        {partsOf(window).motionButton(), "motion"},
+        {partsOf(window).audioSilenceButton(), "silence"},
+        {partsOf(window).pageButton(UiEnums::Prop_Crop), "crop"},
+        {partsOf(window).pageButton(UiEnums::Prop_Text), "text"},
+        {partsOf(window).pageButton(UiEnums::Prop_Filters), "filters"},
+        {partsOf(window).splitButton(), "split"}};
     QStringList names;
     for (const auto &button : buttons) {
         if (button.first->isVisible())
@@ -122,37 +124,37 @@ TEST_F(MainWindowTest, TheWindowIsBuiltWithEveryPageAndBothToolbars)
     EXPECT_EQ(w->objectName(), QStringLiteral("MainWindow"));
     EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_TRUE(w->acceptDrops());
-    ASSERT_EQ(w->stack()->count(), 3);
-    EXPECT_EQ(w->stack()->widget(0), w->library());
-    EXPECT_EQ(w->stack()->widget(1), w->myVideos());
-    EXPECT_EQ(w->stack()->widget(2), w->clipProperties());
-    ASSERT_NE(w->timeline(), nullptr) << "the registered timeline page";
-    EXPECT_EQ(w->timelinePage(), w->timeline());
+    ASSERT_EQ(partsOf(w).stack()->count(), 3);
+    EXPECT_EQ(partsOf(w).stack()->widget(0), partsOf(w).library());
+    EXPECT_EQ(partsOf(w).stack()->widget(1), partsOf(w).myVideos());
+    EXPECT_EQ(partsOf(w).stack()->widget(2), partsOf(w).clipProperties());
+    ASSERT_NE(partsOf(w).timeline(), nullptr) << "the registered timeline page";
+    EXPECT_EQ(partsOf(w).timelinePage(), partsOf(w).timeline());
 
     // The grid: pages and player side by side, the timeline across the bottom.
     auto *grid = qobject_cast<QGridLayout *>(w->contentWidget()->layout());
     ASSERT_NE(grid, nullptr);
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    grid->getItemPosition(grid->indexOf(w->timeline()), &row, &column, &rowSpan, &columnSpan);
+    grid->getItemPosition(grid->indexOf(partsOf(w).timeline()), &row, &column, &rowSpan, &columnSpan);
     EXPECT_EQ(QList<int>({row, column, columnSpan}), QList<int>({3, 0, 3}));
-    EXPECT_LT(w->stack()->geometry().right(), w->playerPage()->geometry().left());
-    EXPECT_GT(w->timeline()->geometry().top(), w->playerPage()->geometry().bottom());
+    EXPECT_LT(partsOf(w).stack()->geometry().right(), partsOf(w).playerPage()->geometry().left());
+    EXPECT_GT(partsOf(w).timeline()->geometry().top(), partsOf(w).playerPage()->geometry().bottom());
 
     EXPECT_EQ(w->currentPage(), UiEnums::MediaLibrary);
-    EXPECT_TRUE(w->library()->isVisible());
-    EXPECT_FALSE(w->titlebar()->backButton()->isVisible());
+    EXPECT_TRUE(partsOf(w).library()->isVisible());
+    EXPECT_FALSE(partsOf(w).titlebar()->backButton()->isVisible());
     EXPECT_TRUE(w->player()->isVisible());
-    EXPECT_EQ(w->player()->parentWidget(), w->playerPage()->contentWidget());
+    EXPECT_EQ(w->player()->parentWidget(), partsOf(w).playerPage()->contentWidget());
     EXPECT_EQ(ui->player(), w->player()) << "the tools reach the window's player";
 
-    EXPECT_EQ(w->myVideosButton()->text(), QStringLiteral("Мои проекты"));
-    EXPECT_EQ(w->exportButton()->text(), QStringLiteral("Экспортировать проект"));
-    EXPECT_FALSE(w->exportButton()->isEnabled()) << "an empty project has nothing to export";
-    EXPECT_EQ(w->pageButton(UiEnums::Prop_General)->text(), QStringLiteral("Свойства сцены"));
-    EXPECT_EQ(w->clearButton()->text(), QStringLiteral("Очистить таймлайн"));
-    EXPECT_TRUE(w->clearButton()->isVisible());
-    EXPECT_FALSE(w->clearButton()->isEnabled()) << "an empty timeline has nothing to clear";
-    EXPECT_TRUE(w->undoButton()->isVisible());
+    EXPECT_EQ(partsOf(w).myVideosButton()->text(), QStringLiteral("Мои проекты"));
+    EXPECT_EQ(partsOf(w).exportButton()->text(), QStringLiteral("Экспортировать проект"));
+    EXPECT_FALSE(partsOf(w).exportButton()->isEnabled()) << "an empty project has nothing to export";
+    EXPECT_EQ(partsOf(w).pageButton(UiEnums::Prop_General)->text(), QStringLiteral("Свойства сцены"));
+    EXPECT_EQ(partsOf(w).clearButton()->text(), QStringLiteral("Очистить таймлайн"));
+    EXPECT_TRUE(partsOf(w).clearButton()->isVisible());
+    EXPECT_FALSE(partsOf(w).clearButton()->isEnabled()) << "an empty timeline has nothing to clear";
+    EXPECT_TRUE(partsOf(w).undoButton()->isVisible());
     EXPECT_EQ(shownSceneButtons(w), QString()) << "no scene, no scene buttons";
 }
 
@@ -193,21 +195,23 @@ TEST_F(MainWindowTest, EveryPageShowsWhatThePagesTableSays)
         EXPECT_EQ(changes.at(0).at(0).value<UiEnums::Page>(), row.page);
         EXPECT_EQ(timeline()->pages, QList<UiEnums::Page>{row.page}) << "the timeline follows the page";
         EXPECT_EQ(w->currentPage(), row.page);
-        EXPECT_EQ(w->stack()->isVisible(), row.stackShown);
+        EXPECT_EQ(partsOf(w).stack()->isVisible(), row.stackShown);
         if (row.stackShown) {
-            const QMap<QString, QWidget *> pages = {
-                {"library", w->library()}, {"projects", w->myVideos()}, {"panel", w->clipProperties()}};
-            EXPECT_EQ(w->stack()->currentWidget(), pages.value(QLatin1String(row.stackPage)));
+            const QMap<QString, QWidget *> pages = {{"library", partsOf(w).library()},
+                                                    {"projects", partsOf(w).myVideos()},
+                                                    {"panel", partsOf(w).clipProperties()}};
+            EXPECT_EQ(partsOf(w).stack()->currentWidget(), pages.value(QLatin1String(row.stackPage)));
             EXPECT_TRUE(pages.value(QLatin1String(row.stackPage))->isVisible());
         }
-        EXPECT_EQ(w->playerPage()->isVisible(), row.playerShown);
-        EXPECT_EQ(w->timeline()->isVisible(), row.playerShown);
-        EXPECT_EQ(w->titlebar()->backButton()->isVisible(), row.backShown);
-        EXPECT_EQ(w->exportButton()->isVisible(), row.toolbarButtonsShown);
-        EXPECT_EQ(w->myVideosButton()->isVisible(), row.toolbarButtonsShown);
-        EXPECT_EQ(w->library()->toolbar()->buttonsContainer()->isVisible(), row.toolbarButtonsShown && row.stackShown);
+        EXPECT_EQ(partsOf(w).playerPage()->isVisible(), row.playerShown);
+        EXPECT_EQ(partsOf(w).timeline()->isVisible(), row.playerShown);
+        EXPECT_EQ(partsOf(w).titlebar()->backButton()->isVisible(), row.backShown);
+        EXPECT_EQ(partsOf(w).exportButton()->isVisible(), row.toolbarButtonsShown);
+        EXPECT_EQ(partsOf(w).myVideosButton()->isVisible(), row.toolbarButtonsShown);
+        EXPECT_EQ(partsOf(w).library()->toolbar()->buttonsContainer()->isVisible(),
+                  row.toolbarButtonsShown && row.stackShown);
         EXPECT_EQ(checkedToggles(w), QLatin1String(row.checked));
-        EXPECT_EQ(w->playerPage()->toolbar()->titleLabel()->text(), QString::fromUtf8(row.playerTitle));
+        EXPECT_EQ(partsOf(w).playerPage()->toolbar()->titleLabel()->text(), QString::fromUtf8(row.playerTitle));
 
         changes.clear();
         w->setPage(row.page);
@@ -221,18 +225,18 @@ TEST_F(MainWindowTest, TrimSlidesTheStackOutAndBackToHalfTheWidth)
     const int contentWidth = w->contentWidget()->contentsRect().width();
     w->setPage(UiEnums::Prop_Trim);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w->stack()->isVisible());
-    EXPECT_EQ(w->playerPage()->width(), contentWidth) << "the player takes the whole width";
+    EXPECT_FALSE(partsOf(w).stack()->isVisible());
+    EXPECT_EQ(partsOf(w).playerPage()->width(), contentWidth) << "the player takes the whole width";
     EXPECT_TRUE(w->player()->hasFocus() || QApplication::focusWidget() == nullptr);
 
     QSignalSpy changes(w, &MainWindow::currentPageChanged);
-    w->titlebar()->backButton()->click();
+    partsOf(w).titlebar()->backButton()->click();
     ASSERT_TRUE(turnEventsUntil([&] { return changes.count() == 1; })) << "the back button returns";
     QCoreApplication::processEvents();
     EXPECT_EQ(w->currentPage(), UiEnums::MediaLibrary);
-    EXPECT_TRUE(w->stack()->isVisible());
-    EXPECT_NEAR(w->stack()->width(), contentWidth - contentWidth / 2, 1);
-    EXPECT_NEAR(w->playerPage()->width(), contentWidth / 2, 1);
+    EXPECT_TRUE(partsOf(w).stack()->isVisible());
+    EXPECT_NEAR(partsOf(w).stack()->width(), contentWidth - contentWidth / 2, 1);
+    EXPECT_NEAR(partsOf(w).playerPage()->width(), contentWidth / 2, 1);
 }
 
 TEST_F(MainWindowTest, TheSceneToolbarShowsTheButtonsEachKindOfSceneAllows)
@@ -301,16 +305,16 @@ TEST_F(MainWindowTest, EverySceneToolbarButtonDrawsItsIcon)
     const QString photoScene = doc->createClip(Enums::PhotoClip, main, photo, Time(0), Time::fromMsecs(5000));
     const QString soundScene = doc->createClip(Enums::AudioClip, voice, tone, Time(0), Time::fromMsecs(2000));
     MainWindow *w = showWindow(QSize(1920, 1080));
-    const QList<QPair<CButton *, const char *>> buttons = {{w->pageButton(UiEnums::Prop_General), "general"},
-                                                           {w->pageButton(UiEnums::Prop_Audio), "audio"},
-                                                           {w->pageButton(UiEnums::Prop_Trim), "trim"},
-                                                           {w->durationButton(), "duration"},
-                                                           {w->motionButton(), "motion"},
-                                                           {w->audioSilenceButton(), "silence"},
-                                                           {w->pageButton(UiEnums::Prop_Crop), "crop"},
-                                                           {w->pageButton(UiEnums::Prop_Text), "text"},
-                                                           {w->pageButton(UiEnums::Prop_Filters), "filters"},
-                                                           {w->splitButton(), "split"}};
+    const QList<QPair<CButton *, const char *>> buttons = {{partsOf(w).pageButton(UiEnums::Prop_General), "general"},
+                                                           {partsOf(w).pageButton(UiEnums::Prop_Audio), "audio"},
+                                                           {partsOf(w).pageButton(UiEnums::Prop_Trim), "trim"},
+                                                           {partsOf(w).durationButton(), "duration"},
+                                                           {partsOf(w).motionButton(), "motion"},
+                                                           {partsOf(w).audioSilenceButton(), "silence"},
+                                                           {partsOf(w).pageButton(UiEnums::Prop_Crop), "crop"},
+                                                           {partsOf(w).pageButton(UiEnums::Prop_Text), "text"},
+                                                           {partsOf(w).pageButton(UiEnums::Prop_Filters), "filters"},
+                                                           {partsOf(w).splitButton(), "split"}};
     QStringList seen;
     for (const QString &scene : {videoScene, photoScene, soundScene}) {
         timeline()->pick(clipOf(scene));
@@ -359,7 +363,8 @@ TEST_F(MainWindowTest, TheFiltersPageFramesOnlyTheFiltersThatAreOn)
     timeline()->pick(clipOf(scene));
     w->setPage(UiEnums::Prop_Filters);
     QCoreApplication::processEvents();
-    QAbstractItemView *view = w->clipProperties()->page(UiEnums::Prop_Filters)->findChild<QAbstractItemView *>();
+    QAbstractItemView *view =
+        partsOf(w).clipProperties()->page(UiEnums::Prop_Filters)->findChild<QAbstractItemView *>();
     ASSERT_NE(view, nullptr);
     ASSERT_GT(view->model()->rowCount(), 2);
     // How many pixels of each tile's outer ring (3 pixels wide) have the selection frame's colour.
@@ -418,19 +423,19 @@ TEST_F(MainWindowTest, APageTheNewSceneDoesNotAllowFallsBackToTheLibrary)
     MainWindow *w = showWindow();
 
     timeline()->pick(withSound);
-    w->pageButton(UiEnums::Prop_Audio)->click();
+    partsOf(w).pageButton(UiEnums::Prop_Audio)->click();
     ASSERT_TRUE(turnEventsUntil([&] { return w->currentPage() == UiEnums::Prop_Audio; }));
-    EXPECT_EQ(w->stack()->currentWidget(), w->clipProperties());
+    EXPECT_EQ(partsOf(w).stack()->currentWidget(), partsOf(w).clipProperties());
     timeline()->pick(reversed);
     EXPECT_EQ(w->currentPage(), UiEnums::MediaLibrary) << "a reversed video has no sound page";
-    EXPECT_FALSE(w->pageButton(UiEnums::Prop_Audio)->isVisible());
+    EXPECT_FALSE(partsOf(w).pageButton(UiEnums::Prop_Audio)->isVisible());
 
     timeline()->pick(withSound);
-    w->pageButton(UiEnums::Prop_Crop)->click();
+    partsOf(w).pageButton(UiEnums::Prop_Crop)->click();
     ASSERT_TRUE(turnEventsUntil([&] { return w->currentPage() == UiEnums::Prop_Crop; }));
     timeline()->pick(picture);
     EXPECT_EQ(w->currentPage(), UiEnums::Prop_Crop) << "a page the scene allows stays";
-    w->pageButton(UiEnums::Prop_General)->click();
+    partsOf(w).pageButton(UiEnums::Prop_General)->click();
     ASSERT_TRUE(turnEventsUntil([&] { return w->currentPage() == UiEnums::Prop_General; }));
     timeline()->pick(DocClipPtr());
     EXPECT_EQ(w->currentPage(), UiEnums::MediaLibrary) << "no scene, no property page";
@@ -461,19 +466,19 @@ TEST_F(MainWindowTest, SplitIsOfferedOnTheLibraryPageAwayFromTheScenesEnds)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.position.ticks());
         w->updateSplitButton(row.position);
-        EXPECT_TRUE(w->splitButton()->isVisible());
-        EXPECT_EQ(w->splitButton()->isEnabled(), row.enabled);
+        EXPECT_TRUE(partsOf(w).splitButton()->isVisible());
+        EXPECT_EQ(partsOf(w).splitButton()->isEnabled(), row.enabled);
     }
 
     w->updateSplitButton(start + Time::fromMsecs(1000));
     w->setPage(UiEnums::AddColor);
-    EXPECT_FALSE(w->splitButton()->isVisible()) << "only on the library page";
+    EXPECT_FALSE(partsOf(w).splitButton()->isVisible()) << "only on the library page";
     w->backToLibrary();
-    EXPECT_TRUE(w->splitButton()->isVisible());
+    EXPECT_TRUE(partsOf(w).splitButton()->isVisible());
 
     w->player()->setCurrentPosition(Time::fromMsecs(1200));
     timeline()->requests.clear();
-    w->splitButton()->click();
+    partsOf(w).splitButton()->click();
     ASSERT_TRUE(turnEventsUntil([&] { return !timeline()->requests.isEmpty(); }));
     ASSERT_EQ(timeline()->requests.size(), 1);
     EXPECT_EQ(timeline()->requests.at(0).clipUuid, scene->uuid());
@@ -491,28 +496,28 @@ TEST_F(MainWindowTest, ClearingTheTimelineIsOneUndoStepThatReturnsToTheLibrary)
     doc->createClip(Enums::VideoClip, main, video, Time::fromMsecs(2000), Time::fromMsecs(2000));
     doc->createClip(Enums::AudioClip, voice, tone, Time(0), Time::fromMsecs(2000));
     MainWindow *w = showWindow();
-    ASSERT_TRUE(turnEventsUntil([&] { return w->clearButton()->isEnabled(); }));
-    EXPECT_TRUE(w->exportButton()->isEnabled());
+    ASSERT_TRUE(turnEventsUntil([&] { return partsOf(w).clearButton()->isEnabled(); }));
+    EXPECT_TRUE(partsOf(w).exportButton()->isEnabled());
 
     w->setPage(UiEnums::MyVideos);
-    EXPECT_FALSE(w->clearButton()->isEnabled()) << "only on the library page";
+    EXPECT_FALSE(partsOf(w).clearButton()->isEnabled()) << "only on the library page";
     w->backToLibrary();
-    ASSERT_TRUE(w->clearButton()->isEnabled());
+    ASSERT_TRUE(partsOf(w).clearButton()->isEnabled());
 
     const int steps = doc->undoStack()->count();
-    w->clearButton()->click();
+    partsOf(w).clearButton()->click();
     ASSERT_TRUE(turnEventsUntil([&] { return doc->clipsOfTrack(main).isEmpty(); }));
     EXPECT_TRUE(doc->clipsOfTrack(voice).isEmpty());
     EXPECT_EQ(doc->undoStack()->count(), steps + 1) << "one step";
     EXPECT_EQ(doc->undoStack()->undoText(), QStringLiteral("Очистить таймлайн"));
     EXPECT_EQ(w->currentPage(), UiEnums::MediaLibrary);
-    EXPECT_FALSE(w->clearButton()->isEnabled()) << "nothing left to clear";
-    EXPECT_FALSE(w->exportButton()->isEnabled()) << "nothing left to export";
+    EXPECT_FALSE(partsOf(w).clearButton()->isEnabled()) << "nothing left to clear";
+    EXPECT_FALSE(partsOf(w).exportButton()->isEnabled()) << "nothing left to export";
 
     doc->undoStack()->undo();
     EXPECT_EQ(doc->clipsOfTrack(main).size(), 2);
     EXPECT_EQ(doc->clipsOfTrack(voice).size(), 1);
-    EXPECT_TRUE(w->clearButton()->isEnabled());
+    EXPECT_TRUE(partsOf(w).clearButton()->isEnabled());
 }
 
 // The storyboard places library items inside one macro while the event loop turns: an undo key
@@ -523,14 +528,14 @@ TEST_F(MainWindowTest, AnUndoKeyWhileTheStoryboardHoldsItsMacroOpenDoesNothing)
     SimpleTimelineWidget::registerFactory();
     const QString photo = importFile(QStringLiteral("photo.png"));
     MainWindow *w = showWindow();
-    auto *storyboard = dynamic_cast<SimpleTimelineWidget *>(w->timeline());
+    auto *storyboard = dynamic_cast<SimpleTimelineWidget *>(partsOf(w).timeline());
     ASSERT_NE(storyboard, nullptr);
-    auto *overlay = w->timelinePage()->findChild<PopupOverlay *>();
+    auto *overlay = partsOf(w).timelinePage()->findChild<PopupOverlay *>();
     ASSERT_NE(overlay, nullptr);
     SimpleTimelineEditor *editor = storyboard->editor();
     const QString main = doc->mainVideoTrack(true);
     editor->addScene(main, Enums::PhotoClip, photo, Time::fromMsecs(3000), 0);
-    ASSERT_TRUE(turnEventsUntil([&] { return w->undoButton()->isEnabled(); }));
+    ASSERT_TRUE(turnEventsUntil([&] { return partsOf(w).undoButton()->isEnabled(); }));
 
     editor->beginPendingMacro(QStringLiteral("Добавление сцен"));
     editor->addScene(main, Enums::PhotoClip, photo, Time::fromMsecs(3000), 1);
@@ -547,11 +552,11 @@ TEST_F(MainWindowTest, AnUndoKeyWhileTheStoryboardHoldsItsMacroOpenDoesNothing)
     EXPECT_EQ(doc->clipsOfTrack(main).size(), 3);
     EXPECT_EQ(doc->undoStack()->index(), index);
     EXPECT_TRUE(overlay->text().isEmpty()) << "nothing is announced";
-    EXPECT_TRUE(w->undoHandler()->refreshTimer()->isActive()) << "the handler looks again later";
+    EXPECT_TRUE(partsOf(w).undoHandler()->refreshTimer()->isActive()) << "the handler looks again later";
 
     editor->endPendingMacro();
-    ASSERT_TRUE(turnEventsUntil([&] { return !w->undoHandler()->refreshTimer()->isActive(); }));
-    EXPECT_EQ(w->undoButton()->toolTip(), QStringLiteral("Отменить: Добавление сцен"));
+    ASSERT_TRUE(turnEventsUntil([&] { return !partsOf(w).undoHandler()->refreshTimer()->isActive(); }));
+    EXPECT_EQ(partsOf(w).undoButton()->toolTip(), QStringLiteral("Отменить: Добавление сцен"));
     pressKey(w, Qt::Key_Z, Qt::ControlModifier, &accepted);
     EXPECT_TRUE(accepted);
     EXPECT_EQ(doc->clipsOfTrack(main).size(), 1) << "the placement goes back as one step";
@@ -598,7 +603,8 @@ TEST_F(MainWindowTest, FilesDroppedFromTheDesktopGoIntoTheLibraryThroughTheImpor
     data.setUrls({QUrl::fromLocalFile(media.path(QStringLiteral("mute.mp4"))),
                   QUrl::fromLocalFile(media.path(QStringLiteral("dropped"))),
                   QUrl(QStringLiteral("https://x.invalid/a.mp4"))});
-    const QPoint overLibrary = w->library()->contentWidget()->mapTo(w, w->library()->contentWidget()->rect().center());
+    const QPoint overLibrary =
+        partsOf(w).library()->contentWidget()->mapTo(w, partsOf(w).library()->contentWidget()->rect().center());
     const QPoint overPlayer = w->player()->mapTo(w, w->player()->rect().center());
 
     QDragEnterEvent enter(overLibrary, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -634,7 +640,8 @@ TEST_F(MainWindowTest, FilesDroppedFromTheDesktopGoIntoTheLibraryThroughTheImpor
 TEST_F(MainWindowTest, DragsWithoutLocalFilesAreRefused)
 {
     MainWindow *w = showWindow();
-    const QPoint overLibrary = w->library()->contentWidget()->mapTo(w, w->library()->contentWidget()->rect().center());
+    const QPoint overLibrary =
+        partsOf(w).library()->contentWidget()->mapTo(w, partsOf(w).library()->contentWidget()->rect().center());
     QMimeData text;
     text.setText(QStringLiteral("/tmp/clip.mp4"));
     QMimeData remote;
@@ -656,7 +663,8 @@ TEST_F(MainWindowTest, ADropWithNoCurrentProjectLetsTheFilesGo)
     QCoreApplication::processEvents();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(WindowMedia::instance().path(QStringLiteral("tone.wav")))});
-    const QPoint overLibrary = w->library()->contentWidget()->mapTo(w, w->library()->contentWidget()->rect().center());
+    const QPoint overLibrary =
+        partsOf(w).library()->contentWidget()->mapTo(w, partsOf(w).library()->contentWidget()->rect().center());
     QDragEnterEvent enter(overLibrary, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &enter);
     ASSERT_TRUE(enter.isAccepted());
@@ -670,7 +678,7 @@ TEST_F(MainWindowTest, ADropWithNoCurrentProjectLetsTheFilesGo)
 TEST_F(MainWindowTest, MyProjectsGivesUpItsTextWhenThePlayerToolbarIsTooNarrow)
 {
     MainWindow *w = showWindow();
-    ShrinkableButton *button = w->myVideosButton();
+    ShrinkableButton *button = partsOf(w).myVideosButton();
     ASSERT_EQ(button->text(), QStringLiteral("Мои проекты"));
     w->resize(w->minimumSizeHint().width(), 768);
     ASSERT_TRUE(turnEventsUntil([&] { return button->text().isEmpty(); })) << w->width();
@@ -765,7 +773,7 @@ TEST_F(MainWindowTest, AClosedWindowCancelsTheDialogOfItsProjectsPageBeforeItGoe
     QCoreApplication::processEvents();
     IProjectsShell *shell = IProjectsShell::instance();
     ASSERT_NE(shell, nullptr);
-    QWidget *page = w->myVideos();
+    QWidget *page = partsOf(w).myVideos();
     // Closed outside any event loop, the window is deleted in the first loop that runs: here the loop
     // of the export dialog that the projects page opens, which waits for the hidden window to show.
     ASSERT_TRUE(w->close());

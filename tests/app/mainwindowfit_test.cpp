@@ -26,6 +26,7 @@
 #include <QScrollBar>
 
 using apptest::MainWindowTest;
+using apptest::partsOf;
 using apptest::pixelsOffGround;
 
 namespace {
@@ -197,7 +198,7 @@ protected:
         const QString tone = importFile(QStringLiteral("tone.wav"));
         for (const char *name : {"mute.mp4", "moving.gif"})
             EXPECT_FALSE(importFile(QLatin1String(name)).isEmpty()) << name;
-        auto *storyboard = dynamic_cast<SimpleTimelineWidget *>(window->timeline());
+        auto *storyboard = dynamic_cast<SimpleTimelineWidget *>(partsOf(window).timeline());
         if (video.isEmpty() || photo.isEmpty() || tone.isEmpty() || !storyboard)
             return DocClipPtr();
         SimpleTimelineEditor *editor = storyboard->editor();
@@ -218,7 +219,8 @@ protected:
     QStringList tilesCutUpOrDown() const
     {
         QStringList cut;
-        const QList<SimpleTimelineClipWidget *> tiles = window->timeline()->findChildren<SimpleTimelineClipWidget *>();
+        const QList<SimpleTimelineClipWidget *> tiles =
+            partsOf(window).timeline()->findChildren<SimpleTimelineClipWidget *>();
         int shown = 0;
         for (SimpleTimelineClipWidget *tile : tiles) {
             if (!tile->isVisibleTo(window) || tile->height() <= 0)
@@ -267,10 +269,10 @@ TEST_F(MainWindowFit, EveryPageFitsA1366By768ScreenAt150Percent)
                                          << tiles.join(QLatin1String(", ")).toStdString();
         }
         if (row.page == UiEnums::MediaLibrary || row.page == UiEnums::AddColor) {
-            EXPECT_EQ(lastItemOutOfReach(w->library()->view()).toStdString(), std::string());
+            EXPECT_EQ(lastItemOutOfReach(partsOf(w).library()->view()).toStdString(), std::string());
         }
         if (row.page & UiEnums::Prop_Mask && row.page != UiEnums::Prop_Trim) {
-            ClipPropertiesWidget *panel = w->clipProperties();
+            ClipPropertiesWidget *panel = partsOf(w).clipProperties();
             EXPECT_EQ(lastControlOutOfReach(panel, panel->page(row.page)).toStdString(), std::string());
         }
         w->backToLibrary();
@@ -285,7 +287,7 @@ TEST_F(MainWindowFit, ThePlayersPictureGivesUpHeightBeforeTheStoryboard)
     MainWindow *w = showWindow(QSize(kSmallScreenWidth, 720));
     ASSERT_TRUE(buildProject());
     QWidget *picture = w->player()->renderContainer()->videoRender();
-    const int storyboard = w->timelinePage()->height();
+    const int storyboard = partsOf(w).timelinePage()->height();
     const int tallPicture = picture->height();
     ASSERT_GT(tallPicture, 0);
     for (int height : {640, 580, kSmallScreenHeight}) {
@@ -293,7 +295,7 @@ TEST_F(MainWindowFit, ThePlayersPictureGivesUpHeightBeforeTheStoryboard)
         w->resize(kSmallScreenWidth, height);
         QCoreApplication::processEvents();
         ASSERT_EQ(w->height(), height);
-        EXPECT_EQ(w->timelinePage()->height(), storyboard) << "the storyboard gave up height";
+        EXPECT_EQ(partsOf(w).timelinePage()->height(), storyboard) << "the storyboard gave up height";
         EXPECT_TRUE(tilesCutUpOrDown().isEmpty()) << tilesCutUpOrDown().join(QLatin1String(", ")).toStdString();
         // The picture keeps the project's 16:9 inside the room left: it loses at most what the
         // window loses (nothing while its width is what bounds it).
@@ -318,12 +320,12 @@ TEST_F(MainWindowFit, TheTrimPageLeavesTheWindowAsWideAsItWas)
         widest.reset();
         w->setPage(UiEnums::Prop_Trim);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(w->stack()->isVisible());
+        EXPECT_FALSE(partsOf(w).stack()->isVisible());
         EXPECT_EQ(w->width(), screen.width()) << "the trim page widened the window";
-        w->titlebar()->backButton()->click();
+        partsOf(w).titlebar()->backButton()->click();
         QCoreApplication::processEvents();
         EXPECT_EQ(w->currentPage(), UiEnums::MediaLibrary);
-        EXPECT_TRUE(w->stack()->isVisible());
+        EXPECT_TRUE(partsOf(w).stack()->isVisible());
         EXPECT_EQ(w->width(), screen.width()) << "the window stays wider after the trim page";
         EXPECT_EQ(widest.widest(), screen.width()) << "the window grew while the stack slid out or back";
     }
@@ -336,7 +338,7 @@ TEST_F(MainWindowFit, TheLibrarysAddButtonsShowTheirIconsWhenTheirTextsHaveNoRoo
 {
     MainWindow *w = showWindow(QSize(kSmallScreenWidth, kSmallScreenHeight));
     ASSERT_TRUE(buildProject());
-    const QList<ShrinkableButton *> buttons = w->library()->toolbar()->findChildren<ShrinkableButton *>();
+    const QList<ShrinkableButton *> buttons = partsOf(w).library()->toolbar()->findChildren<ShrinkableButton *>();
     QStringList texts;
     for (ShrinkableButton *button : buttons)
         texts << button->fullText();
@@ -372,7 +374,7 @@ TEST_F(MainWindowFit, TheSceneToolbarsButtonsShowTheirIconsWhenTheirTextsHaveNoR
 {
     MainWindow *w = showWindow(QSize(kSmallScreenWidth, kSmallScreenHeight));
     ASSERT_TRUE(buildProject());
-    QWidget *toolbar = w->timelinePage()->toolbar();
+    QWidget *toolbar = partsOf(w).timelinePage()->toolbar();
     auto shownButtons = [&] {
         QList<CButton *> shown;
         for (CButton *button : toolbar->findChildren<CButton *>()) {

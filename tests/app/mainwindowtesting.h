@@ -11,6 +11,7 @@
 #include "foundation/propertykeys.h"
 #include "library/medialibrarymodel.h"
 #include "tests/app/apptesting.h"
+#include "tests/app/mainwindowparts.h"
 #include "tests/app/recordingtimeline.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/messageboxcatcher.h"
@@ -156,7 +157,7 @@ protected:
         return window;
     }
 
-    RecordingTimeline *timeline() const { return static_cast<RecordingTimeline *>(window->timeline()); }
+    RecordingTimeline *timeline() const { return static_cast<RecordingTimeline *>(partsOf(window).timeline()); }
 
     // The library item of a file taken in by the importer, as the user adds it.
     QString importFile(const QString &name)

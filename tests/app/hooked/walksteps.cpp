@@ -23,6 +23,7 @@
 #include "storage/importjournal.h"
 #include "tests/app/hooked/removalhold.h"
 #include "tests/app/hooked/writehold.h"
+#include "tests/app/mainwindowparts.h"
 #include "tests/support/projectoutline.h"
 #include "tests/support/userclick.h"
 #include "timeline/simpletimelineclipwidget.h"
@@ -53,6 +54,8 @@
 #include <cstdio>
 
 namespace {
+
+using apptest::partsOf;
 
 namespace PK = PropertyKeys;
 
@@ -424,7 +427,7 @@ void WalkSteps::answerFileDialog(const QString &path, const QString &typed)
 
 void WalkSteps::clickAddFiles()
 {
-    for (CButton *button : window()->library()->findChildren<CButton *>()) {
+    for (CButton *button : partsOf(window()).library()->findChildren<CButton *>()) {
         if (button->text() == QStringLiteral("Добавить файлы") && button->isVisible()) {
             kvtest::userClick(button);
             return;
@@ -434,7 +437,7 @@ void WalkSteps::clickAddFiles()
 
 void WalkSteps::placeFromLibrary(const QString &name)
 {
-    MediaLibraryWidget *library = window()->library();
+    MediaLibraryWidget *library = partsOf(window()).library();
     MediaLibraryProxyModel *proxy = library->proxyModel();
     for (int row = 0; row < proxy->rowCount(); ++row) {
         const QModelIndex at = proxy->index(row, 0);
@@ -490,13 +493,13 @@ void WalkSteps::addOpenPage(std::vector<Action> &actions, const QString &file, U
                        [this, file] { return clipOfFile(file) && window()->currentClip() == clipOfFile(file); }});
     actions.push_back({QStringLiteral("page %1").arg(int(page)), needed,
                        [this, page] {
-                           CButton *button = window()->pageButton(page);
+                           CButton *button = partsOf(window()).pageButton(page);
                            if (button && button->isEnabled())
                                kvtest::userClick(button);
                        },
                        [this, page, file] {
-                           return window()->currentPage() == page && window()->clipProperties()->clip() &&
-                                  window()->clipProperties()->clip() == clipOfFile(file);
+                           return window()->currentPage() == page && partsOf(window()).clipProperties()->clip() &&
+                                  partsOf(window()).clipProperties()->clip() == clipOfFile(file);
                        }});
 }
 
@@ -553,7 +556,7 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
     addOpenPage(actions, QStringLiteral("photo.png"), UiEnums::Prop_Text, noTitle);
     actions.push_back({QStringLiteral("title"), noTitle,
                        [this] {
-                           PrivateTextPage *page = window()->clipProperties()->textPage();
+                           PrivateTextPage *page = partsOf(window()).clipProperties()->textPage();
                            auto *presets =
                                qobject_cast<QAbstractItemView *>(page->editor(PK::TextPreset)->editorWidget());
                            const QModelIndex adventure =
@@ -575,7 +578,7 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
     addOpenPage(actions, QStringLiteral("vfr.mp4"), UiEnums::Prop_Filters, unfiltered);
     actions.push_back({QStringLiteral("filter"), unfiltered,
                        [this] {
-                           auto *page = window()->clipProperties()->findChild<PrivateEffectsPage *>();
+                           auto *page = partsOf(window()).clipProperties()->findChild<PrivateEffectsPage *>();
                            QAbstractItemView *filters = page->view();
                            for (int row = 0; row < page->proxy()->rowCount(); ++row) {
                                const QModelIndex at = page->proxy()->index(row, 0);
@@ -597,7 +600,7 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
     actions.push_back({QStringLiteral("crop"), uncropped,
                        [this] {
                            const QList<PropertyEditor *> editors =
-                               window()->clipProperties()->editors(PK::FrameScaleStrategy);
+                               partsOf(window()).clipProperties()->editors(PK::FrameScaleStrategy);
                            auto *strategy =
                                editors.isEmpty()
                                    ? nullptr
@@ -616,16 +619,17 @@ void WalkSteps::addEdits(std::vector<Action> &actions, bool own)
     const auto slow = [speedOf] { return speedOf() != 2.0; };
     addOpenPage(actions, QStringLiteral("vfr.mp4"), UiEnums::Prop_General, slow);
     actions.push_back({QStringLiteral("speed"), slow,
-                       [this] { window()->clipProperties()->editors(PK::Speed).value(0)->setValue(2.0); },
+                       [this] { partsOf(window()).clipProperties()->editors(PK::Speed).value(0)->setValue(2.0); },
                        [speedOf] { return speedOf() == 2.0; }});
     if (!own)
         return;
     // Undo takes the speed back, redo brings it again (the undo stack lives only in this run).
-    actions.push_back({QStringLiteral("undo"), [this] { return window()->undoButton()->isEnabled(); },
-                       [this] { kvtest::userClick(window()->undoButton()); },
-                       [this, slow] { return slow() && window()->redoButton()->isEnabled(); }});
-    actions.push_back({QStringLiteral("redo"), [this] { return window()->redoButton()->isEnabled(); },
-                       [this] { kvtest::userClick(window()->redoButton()); }, [speedOf] { return speedOf() == 2.0; }});
+    actions.push_back({QStringLiteral("undo"), [this] { return partsOf(window()).undoButton()->isEnabled(); },
+                       [this] { kvtest::userClick(partsOf(window()).undoButton()); },
+                       [this, slow] { return slow() && partsOf(window()).redoButton()->isEnabled(); }});
+    actions.push_back({QStringLiteral("redo"), [this] { return partsOf(window()).redoButton()->isEnabled(); },
+                       [this] { kvtest::userClick(partsOf(window()).redoButton()); },
+                       [speedOf] { return speedOf() == 2.0; }});
 }
 
 void WalkSteps::addPlay(std::vector<Action> &actions)
@@ -652,7 +656,8 @@ void WalkSteps::addExport(std::vector<Action> &actions)
 {
     const auto always = [] { return true; };
     const auto dialog = [] { return dynamic_cast<ExportDialog *>(QApplication::activeModalWidget()); };
-    actions.push_back({QStringLiteral("export dialog"), always, [this] { kvtest::userClick(window()->exportButton()); },
+    actions.push_back({QStringLiteral("export dialog"), always,
+                       [this] { kvtest::userClick(partsOf(window()).exportButton()); },
                        [dialog] { return dialog() && dialog()->isVisible(); }});
     actions.push_back({QStringLiteral("export options"), always,
                        [this, dialog] {
@@ -683,11 +688,11 @@ void WalkSteps::addPackage(std::vector<Action> &actions)
         ++m_holds;
     if (m_holdAtImport)
         ++m_holds;
-    MyVideosLibrary *projects = window()->myVideos();
+    MyVideosLibrary *projects = partsOf(window()).myVideos();
     actions.push_back({QStringLiteral("projects page"), always,
                        [this] {
                            m_filmUuid = project()->uuid();
-                           kvtest::userClick(window()->myVideosButton());
+                           kvtest::userClick(partsOf(window()).myVideosButton());
                        },
                        [this, projects] {
                            return window()->currentPage() == UiEnums::MyVideos &&
