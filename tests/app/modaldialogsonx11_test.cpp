@@ -3,7 +3,9 @@
 // (xdotool), as a user's do. After a click on the main window's title bar, each modal window (the
 // export dialog, the settings, the two package dialogs, a message box) is still above the main
 // window in the window manager's stacking order and has the keyboard: Escape closes it, and the main
-// window takes the mouse again.
+// window takes the mouse again. The same holds for windows run as the editor runs them (exec, their
+// own event loop) after a click on the main window's body and after the window manager activates the
+// main window (as a task bar does), and for a message box asked from inside a modal dialog.
 
 #include "app/dialogs/exportdocumentdialog.h"
 #include "app/dialogs/importdocumentdialog.h"
@@ -21,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <functional>
 
@@ -126,8 +129,12 @@ protected:
     {
         const QPoint global = widget->mapToGlobal(local);
         const qreal ratio = widget->devicePixelRatioF();
-        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                        QString::number(qRound(global.x() * ratio)), QString::number(qRound(global.y() * ratio))}) &&
+        const int x = qRound(global.x() * ratio);
+        const int y = qRound(global.y() * ratio);
+        // A synchronous move waits for the pointer to move: from a pixel beside the point, it always does.
+        return xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y)}) &&
+               xdotool(
+                   {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)}) &&
                xdotool({QStringLiteral("click"), QStringLiteral("1")});
     }
 
@@ -198,6 +205,140 @@ TEST_F(ModalDialogsOnX11, AClickOnTheMainWindowLeavesEachModalWindowOnTopAndEsca
         EXPECT_TRUE(processEventsUntil([&] { return counter.presses > 0; })) << "the main window takes the click";
         EXPECT_TRUE(processEventsUntil([&] { return w->isActiveWindow(); }));
     }
+}
+
+// What a modal window must do while the user reaches for the main window it blocks: come back above
+// it with the keyboard. Answers why not, empty when it did.
+std::string cameBackAbove(CDialog *dialog, QWidget *main)
+{
+    const quint64 dialogId = dialog->winId();
+    const quint64 mainId = main->winId();
+    if (processEventsUntil([&] { return stackedAbove(dialogId, mainId) && dialog->isActiveWindow(); }))
+        return std::string();
+    return std::string("the modal window is ") + (stackedAbove(dialogId, mainId) ? "above" : "below") +
+           " the main window and " + (dialog->isActiveWindow() ? "active" : "not active") + "; " +
+           describeStacking(dialogId, mainId);
+}
+
+// A point of the main window's body that the dialog does not cover (the left or right margin beside
+// it, half way down), in the main window's coordinates.
+QPoint uncoveredBodyPoint(QWidget *main, QWidget *dialog)
+{
+    const QRect covered(main->mapFromGlobal(dialog->frameGeometry().topLeft()), dialog->frameGeometry().size());
+    const int y = main->height() / 2;
+    const int left = covered.left() / 2;
+    const int right = (covered.right() + main->width()) / 2;
+    return covered.left() - left >= main->width() - right ? QPoint(left, y) : QPoint(right, y);
+}
+
+// Runs the dialog as the editor does (exec, with its own event loop) and the steps inside that run;
+// the dialog is closed after them in any case, so that the run ends. Returns exec's result.
+int execWithSteps(CDialog *dialog, const std::function<void()> &steps)
+{
+    QPointer<CDialog> guard(dialog);
+    QTimer::singleShot(0, dialog, [guard, steps] {
+        steps();
+        if (guard && guard->isVisible())
+            guard->done(-1);
+    });
+    return dialog->exec(CWindow::CenteredOnParent);
+}
+
+TEST_F(ModalDialogsOnX11, ARunningModalWindowComesBackAfterAClickOnTheBodyAndAnActivationOfTheMainWindow)
+{
+    MainWindow *w = showWindow(QSize(1000, 640));
+    w->move(0, 0);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 10000));
+    ExportDialogHost exportHost;
+    const QString mainId = QString::number(w->winId());
+
+    const ModalCase cases[] = {
+        {"export dialog",
+         [&](QWidget *parent) { return new ExportDialog(QStringLiteral("Поездка"), parent, &exportHost); }},
+        {"settings", [](QWidget *parent) { return new SettingsDialog(parent, 0); }},
+        {"package export", [](QWidget *parent) { return new ExportDocumentDialog(QStringLiteral("Поездка"), parent); }},
+        {"message box",
+         [](QWidget *parent) {
+             auto *box = new CDialogMessage(parent);
+             box->setText(QStringLiteral("Удалить выбранные файлы?"));
+             return box;
+         }},
+    };
+    for (const ModalCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<CDialog> dialog(c.make(w));
+        bool escapeClosed = false;
+        const int result = execWithSteps(dialog, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.data(), 10000));
+            // A click on the main window's pages beside the dialog.
+            const QPoint beside = uncoveredBodyPoint(w, dialog);
+            ASSERT_FALSE(dialog->frameGeometry().contains(w->mapToGlobal(beside)));
+            ASSERT_TRUE(clickAt(w, beside));
+            EXPECT_EQ(cameBackAbove(dialog, w), "") << "after a click on the main window's body";
+            // The window manager activates the main window, as a task bar or a window list does.
+            ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), mainId}));
+            EXPECT_EQ(cameBackAbove(dialog, w), "") << "after the main window was activated";
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            escapeClosed = processEventsUntil([&] { return !dialog || dialog->isHidden(); });
+        });
+        EXPECT_TRUE(escapeClosed) << "Escape closes the modal window";
+        EXPECT_EQ(result, 0) << "and its run ends as cancelled";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete dialog.data();
+
+        PressCounter counter(w);
+        ASSERT_TRUE(clickAt(w, QPoint(w->width() / 2, w->height() / 2)));
+        EXPECT_TRUE(processEventsUntil([&] { return counter.presses > 0; })) << "the main window takes the click";
+        EXPECT_TRUE(processEventsUntil([&] { return w->isActiveWindow(); }));
+    }
+}
+
+TEST_F(ModalDialogsOnX11, AMessageBoxAskedFromADialogStaysOnTopOfBothAndEachEscapeClosesOne)
+{
+    MainWindow *w = showWindow(QSize(1000, 640));
+    w->move(0, 0);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 10000));
+    CTitleBar *bar = w->titleBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget *icon = bar->iconWidget();
+    ASSERT_NE(icon, nullptr);
+
+    QPointer<CDialog> settings(new SettingsDialog(w, 0));
+    bool boxClosed = false;
+    bool settingsBackOnTop = false;
+    int boxResult = -2;
+    const int settingsResult = execWithSteps(settings, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings.data(), 10000));
+        QPointer<CDialogMessage> box(new CDialogMessage(settings));
+        box->setText(QStringLiteral("Сбросить настройки?"));
+        boxResult = execWithSteps(box, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box.data(), 10000));
+            ASSERT_TRUE(clickAt(icon, icon->rect().center()));
+            EXPECT_EQ(cameBackAbove(box, w), "") << "the message box, over the main window";
+            EXPECT_TRUE(stackedAbove(box->winId(), settings->winId())) << "and over the dialog that asked it";
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            boxClosed = processEventsUntil([&] { return !box || box->isHidden(); });
+        });
+        delete box.data();
+        // The dialog below has the keyboard again: the next Escape is its own.
+        settingsBackOnTop = cameBackAbove(settings, w).empty();
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        processEventsUntil([&] { return !settings || settings->isHidden(); });
+    });
+    EXPECT_TRUE(boxClosed) << "the first Escape closes the message box";
+    EXPECT_EQ(boxResult, 0);
+    EXPECT_TRUE(settingsBackOnTop) << "the dialog is above the main window with the keyboard again";
+    EXPECT_EQ(settingsResult, 0) << "the second Escape closes the dialog";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete settings.data();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    PressCounter counter(w);
+    ASSERT_TRUE(clickAt(w, QPoint(w->width() / 2, w->height() / 2)));
+    EXPECT_TRUE(processEventsUntil([&] { return counter.presses > 0; })) << "the main window takes the click";
 }
 
 } // namespace
