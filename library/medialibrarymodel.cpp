@@ -514,6 +514,9 @@ void MediaLibraryModel::mergeItems(const QVector<MediaLibraryItem> &incoming)
         rows.insert(m_items.at(row).uuid, row);
 
     beginResetModel();
+    // A project's whole library arrives here at its load (100,000 items in the largest): grown item by
+    // item, the vector would copy every item again at each of its reallocations.
+    m_items.reserve(m_items.size() + incoming.size());
     for (const MediaLibraryItem &item : incoming) {
         const auto found = rows.constFind(item.uuid);
         countColorSample(item, 1);

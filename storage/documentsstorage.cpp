@@ -13,15 +13,20 @@
 #include "uilib/csystemtools.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMutexLocker>
 #include <QStorageInfo>
+#include <QThreadPool>
 #include <QUndoStack>
 #include <QUuid>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -70,6 +75,12 @@ QString unreadableListText(const QStringList &entries)
     return text;
 }
 
+#ifdef KV_TSAN_ANNOTATE
+// What the scan's hand-over of its documents is told to ThreadSanitizer on: Qt passes the result
+// inside libQt5Core, whose ordering the sanitizer cannot see.
+char scanHandOver;
+#endif
+
 QString ownFolder(const QString &path)
 {
     if (path.isEmpty() || !ensureDir(path) || !ProjectFileAccess::isRealFolder(path))
@@ -116,13 +127,60 @@ bool DocumentsStorage::isProjectUuid(const QString &uuid)
 
 void DocumentsStorage::reload()
 {
-    // Projects already listed keep their objects (and stay first for their uuid).
-    QSet<QString> seen;
+    // A scan runs its own event loop; one asked from inside it would list the same folders twice.
+    if (m_scanning)
+        return;
+    m_scanning = true;
+    QSet<QString> listed;
     for (Document *document : qAsConst(m_documents))
-        seen.insert(document->uuid());
+        listed.insert(document->uuid());
     m_unreadable.clear();
 
-    for (const QString &root : roots()) {
+    // A project of 100,000 library items is a file of some 95 MB that the Meta scan reads to its end:
+    // the reads go to a worker while this thread turns its event loop (the splash keeps moving, the
+    // windows repaint). User input waits meanwhile, as during a project's load.
+    const QStringList scannedRoots = roots();
+    QThread *documentsThread = thread();
+    QFutureWatcher<QVector<ScannedFolder>> scan;
+    scan.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [scannedRoots, listed, documentsThread] {
+        QVector<ScannedFolder> found = scanRoots(scannedRoots, listed, documentsThread);
+#ifdef KV_TSAN_ANNOTATE
+        __tsan_release(&scanHandOver);
+#endif
+        return found;
+    }));
+    QEventLoop loop;
+    while (!scan.isFinished())
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+#ifdef KV_TSAN_ANNOTATE
+    __tsan_acquire(&scanHandOver);
+#endif
+
+    for (const ScannedFolder &found : scan.result()) {
+        if (!found.document) {
+            // Left where it is: the user learns which project it is and why it cannot be read.
+            noteUnreadable(found.failure);
+            continue;
+        }
+        // Listed meanwhile (a project made while the scan ran): the object already listed stays.
+        if (std::any_of(m_documents.cbegin(), m_documents.cend(),
+                        [&found](const Document *document) { return document->uuid() == found.document->uuid(); })) {
+            delete found.document;
+            continue;
+        }
+        found.document->setParent(this);
+        m_documents.append(found.document);
+        m_readFrom.insert(found.document, found.folder);
+    }
+    m_scanning = false;
+    Q_EMIT storageChanged(m_documents);
+}
+
+QVector<DocumentsStorage::ScannedFolder> DocumentsStorage::scanRoots(const QStringList &scannedRoots,
+                                                                     QSet<QString> seen, QThread *documentsThread)
+{
+    QVector<ScannedFolder> found;
+    for (const QString &root : scannedRoots) {
         const QDir dir(root);
         if (root.isEmpty() || !dir.exists())
             continue;
@@ -145,30 +203,28 @@ void DocumentsStorage::reload()
             if (!fileInfo.exists() && !fileInfo.isSymLink())
                 continue;
             DocumentSerializer serializer;
-            Document *document = serializer.loadMeta(file, this);
+            std::unique_ptr<Document> document(serializer.loadMeta(file, nullptr));
             if (!document) {
-                // Left where it is: the user learns which project it is and why it cannot be read.
-                noteUnreadable(serializer.readFailure());
+                found.append({{root, name}, nullptr, serializer.readFailure()});
                 continue;
             }
             // A project listed under an identity that cannot name a folder could neither be saved
             // nor removed safely; and a uuid seen in an earlier root is the same project again.
             const QString uuid = document->uuid();
-            if (!isProjectUuid(uuid) || seen.contains(uuid)) {
-                delete document;
+            if (!isProjectUuid(uuid) || seen.contains(uuid))
                 continue;
-            }
             seen.insert(uuid);
-            m_documents.append(document);
-            m_readFrom.insert(document, {root, name});
             // An import killed after its project was listed and before its journal went left the
             // journal behind; everything it records is done.
             const QString folder = root + QLatin1Char('/') + name;
             if (ImportJournal::exists(folder))
                 ImportJournal::forget(folder);
+            // Made here, the document is handed to the storage's thread, which gives it its parent.
+            document->moveToThread(documentsThread);
+            found.append({{root, name}, document.release(), StorageFailure()});
         }
     }
-    Q_EMIT storageChanged(m_documents);
+    return found;
 }
 
 QStringList DocumentsStorage::titles() const

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 class DocumentSerializer;
 class ProjectPackage;
 class ProjectSaveQueue;
+class QThread;
 class QTimer;
 template<typename T> class QFuture;
 
@@ -41,9 +43,11 @@ using DocumentsList = QList<Document *>;
 //
 // Threads. Everything runs on the GUI thread, except loadDocument and unloadDocument, which the
 // application also runs on a worker of the global thread pool while it switches projects; they touch
-// only the document passed in (and m_reportedMutex guards the set of reported loads). The file work
-// of a copy (ProjectCopyJob) runs on a worker of the global thread pool while the interface goes on;
-// its end comes back to the GUI thread as a queued event. Background saves (ProjectSaveQueue) write a
+// only the document passed in (and m_reportedMutex guards the set of reported loads). The reads of a
+// scan (scanRoots) run on a worker of the global thread pool and touch no member; their documents
+// come back through the job's result. The file work of a copy (ProjectCopyJob) runs on a worker of
+// the global thread pool while the interface goes on; its end comes back to the GUI thread as a
+// queued event. Background saves (ProjectSaveQueue) write a
 // snapshot taken on the GUI thread on a worker of their own and hand their end back the same way. The
 // document list is changed on the GUI thread only.
 class DocumentsStorage : public QObject
@@ -71,7 +75,9 @@ public:
     static bool isProjectUuid(const QString &uuid);
 
     DocumentsList documents() const { return m_documents; }
-    // Lists every project of the four roots (Meta part only), then announces the list.
+    // Lists every project of the four roots (Meta part only), then announces the list. The folders
+    // are read on a worker of the global thread pool while this thread turns its event loop without
+    // user input; the call returns once the list is made.
     void reload();
 
     // A new numbered project, saved and made current.
@@ -220,6 +226,21 @@ private:
     // Deletes the folders, each out of the scans before any file of it goes.
     static void removeRootChildren(const QList<RootChild> &folders);
 
+    // What the scan's worker found in one project folder.
+    struct ScannedFolder
+    {
+        RootChild folder;
+        // Its Meta part, without parent, living on the storage's thread; null when unreadable.
+        Document *document = nullptr;
+        // Why it could not be read, without a document.
+        StorageFailure failure;
+    };
+    // The file work of reload, on any thread: lists the roots' project folders in order, deletes what
+    // cut-short removals, copies and imports left, and reads each project's Meta part. A project whose
+    // uuid is in seen (or was met in an earlier root) or cannot name a folder is left out.
+    static QVector<ScannedFolder> scanRoots(const QStringList &scannedRoots, QSet<QString> seen,
+                                            QThread *documentsThread);
+
     // Lists a copy whose worker has finished, or tells why it failed.
     void finishCopy(const std::shared_ptr<RunningCopy> &copy);
     // The progress window for the copies: shown half a second after a copy starts while any runs, its
@@ -235,6 +256,7 @@ private:
     QString m_saveError;
     QList<StorageFailure> m_unreadable;
     QSet<QString> m_toldUnreadable;
+    bool m_scanning = false;
     ProjectSaveQueue *m_saveQueue = nullptr;
     bool m_tellBackgroundFailures = true;
     // Projects whose missing scenes the user was told about in this run.

@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,77 @@ TEST_F(ApplicationProjects, ASlowLoadShowsTheProgressWindowAfterHalfASecondForAt
     ASSERT_GE(watch.hiddenAt, 0) << "the window goes when the load is done";
     EXPECT_GE(watch.hiddenAt - watch.shownAt, 500) << "and stays long enough to be read";
     EXPECT_FALSE(app()->isAutosaveSuspended());
+}
+
+TEST_F(ApplicationProjects, TheEventLoopTurnsWhileALargeProjectIsListedAndWhileItLoads)
+{
+    // A project of 20,000 library items (some 19 MB): its Meta part sits after the library, so the
+    // listing reads the whole file, and the load decodes every item.
+    const int itemCount = 20000;
+    const QString uuid = QStringLiteral("{b0000000-0000-4000-8000-0000000b16e1}");
+    const QString folder = DocumentsStorage::storageRoot() + QLatin1Char('/') + uuid;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile out(folder + QStringLiteral("/document.json"));
+        const QByteArray bytes =
+            kvtest::SyntheticProject(10, itemCount).withMeta(uuid, QStringLiteral("Большой"), false).toBytes();
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+    settings->setLastOpenedDocUuid(uuid);
+    DocumentsStorage *storage = app()->documentsStorage();
+
+    // The pool is held before each step's reads can start; only a turn of this thread's event loop
+    // lets them go. A step that read on this thread would end before that turn came.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    auto listingGate = std::make_unique<kvtest::PoolGate>(pool);
+    ASSERT_TRUE(listingGate->isHolding());
+    std::unique_ptr<kvtest::PoolGate> loadGate;
+    bool listed = false;
+    bool turnedWhileListing = false;
+    bool turnedWhileLoading = false;
+    bool listingGateOpen = false;
+    QTimer::singleShot(0, [&] {
+        turnedWhileListing = !listed;
+        listingGateOpen = true;
+        listingGate->release();
+    });
+    const QMetaObject::Connection onListed = QObject::connect(storage, &DocumentsStorage::storageChanged, [&] {
+        listed = true;
+        if (!listingGateOpen) {
+            listingGateOpen = true;
+            listingGate->release();
+        }
+        loadGate = std::make_unique<kvtest::PoolGate>(pool);
+        QTimer::singleShot(0, [&] {
+            turnedWhileLoading = app()->currentDocument() == nullptr || app()->currentDocument()->uuid() != uuid;
+            loadGate->release();
+        });
+    });
+    MessageBoxCatcher boxes;
+    app()->openLastDocument();
+    QObject::disconnect(onListed);
+    ASSERT_NE(loadGate, nullptr);
+    EXPECT_TRUE(loadGate->isHolding());
+    loadGate.reset();
+    listingGate.reset();
+
+    EXPECT_TRUE(turnedWhileListing) << "the listing read the project on the GUI thread";
+    EXPECT_TRUE(turnedWhileLoading) << "the load ran on the GUI thread";
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("; ").toStdString();
+    Document *big = app()->currentDocument();
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(big->uuid(), uuid);
+    EXPECT_EQ(big->title(), QStringLiteral("Большой"));
+    MediaLibraryModel *library = big->libraryModel();
+    EXPECT_GE(library->rowCount(), itemCount);
+    for (int index : {0, itemCount / 2, itemCount - 1})
+        EXPECT_EQ(library->itemByUuid(kvtest::SyntheticProject::itemUuid(index)).uuid,
+                  kvtest::SyntheticProject::itemUuid(index));
+
+    // The later cases of the process list projects too: this one goes.
+    storage->createDocument();
+    storage->removeDocument(big);
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include "uilib/widgets/cbutton.h"
 #include "uilib/widgets/cpanel.h"
+#include "uilib/windows/windowattributes.h"
+
+#include <private/qguiapplication_p.h>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -31,10 +34,11 @@ public:
 };
 
 CDialog::CDialog(int styleType, int options, QWidget *parent, int shadowType, bool skipStyle)
-    : CWindow(styleType, options | TitleBar | Movable, parent, shadowType, true)
+    : CWindow(styleType, options | TitleBar | Movable | OwnedDialog, parent, shadowType, true)
     , p(new Private)
 {
     setWindowModality(Qt::WindowModal);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &CDialog::comeBackOverBlockedWindow);
     buildTree();
     if (!skipStyle)
         CWindow::applyStyle();
@@ -204,6 +208,24 @@ bool CDialog::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return CWindow::eventFilter(watched, event);
+}
+
+void CDialog::comeBackOverBlockedWindow(QWindow *focused)
+{
+    QWindow *own = windowHandle();
+    // Only the modal window that blocks the newly active one answers (the top one of a stack of them).
+    if (!focused || !own || focused == own || !isVisible() || QGuiApplication::modalWindow() != own)
+        return;
+    QWindow *blocker = nullptr;
+    if (!QGuiApplicationPrivate::instance()->isWindowBlocked(focused, &blocker) || blocker != own)
+        return;
+    // The user (or the window manager) activated a window this dialog blocks: it takes no input, so
+    // the dialog comes back over it with the keyboard, and Escape or a click reaches it again. Asked
+    // on the next turn, after the window system has finished the activation it is answering.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && isModal())
+            forceForeground(this);
+    });
 }
 
 void CDialog::setVisible(bool visible)

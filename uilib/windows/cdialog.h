@@ -3,12 +3,15 @@
 #include "uilib/windows/cwindow.h"
 
 class QBoxLayout;
+class QWindow;
 
 // The library's modal dialog: a CWindow with a title bar, a content panel and a right-aligned row of
 // buttons, each registered under a small index. exec() shows the dialog, runs a local event loop until
 // a button, Return (with a default button), Escape, closing or hiding ends it, and returns the index
 // of the button that ended it (0 when cancelled). A dialog whose parent window is hidden or minimised
-// waits until that window is shown again. GUI thread only.
+// waits until that window is shown again. The window system knows the dialog as its parent's
+// (OwnedDialog), and while it is modal, activating a window it blocks brings it back on top with the
+// keyboard. GUI thread only.
 class CDialog : public CWindow
 {
 public:
@@ -43,6 +46,7 @@ private:
     void buildTree();
     void dropPendingShow();
     void showDeferred();
+    void comeBackOverBlockedWindow(QWindow *focused);
 
     Private *p = nullptr;
 };

@@ -132,6 +132,8 @@ Qt::WindowFlags CWindow::windowFlagsFor(int options)
     }
     if (options & Popup)
         flags |= Qt::Popup;
+    else if (options & OwnedDialog)
+        flags |= Qt::Dialog;
     return flags;
 }
 

@@ -33,6 +33,9 @@ public:
         TitleBar = 0x10,      // a title bar with a close button
         SideColumn = 0x20,    // a column left of the content
         Popup = 0x40,         // a popup window
+        // A dialog of its parent's window: the window system learns its owner (WM_TRANSIENT_FOR on
+        // X11), so the window manager keeps it above that window and does not bury it under it.
+        OwnedDialog = 0x80,
     };
     enum ShadowType {
         Custom_D2D_Compatible = 0, // the shadow window drawn by the library
