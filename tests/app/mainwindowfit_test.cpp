@@ -2,6 +2,7 @@
 // page fits the window without cutting a control off, the player's picture gives up height before the
 // storyboard, what is taller than its room scrolls to its last control, and no page widens the window
 // behind the user's back. The suite runs at device pixel ratio 1 and again at 1.5 (tests/CMakeLists.txt).
+#include "app/export/exportdialog.h"
 #include "pages/medialibraryview.h"
 #include "pages/medialibrarywidget.h"
 #include "pages/player.h"
@@ -30,6 +31,7 @@
 #include "widgets/pagewithtoolbar.h"
 #include "widgets/shrinkablebutton.h"
 #include "widgets/titlebar.h"
+#include "widgets/watermarkselector.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -721,6 +723,57 @@ TEST_F(MainWindowFit, TheSceneToolbarsButtonsShowTheirIconsWhenTheirTextsHaveNoR
             EXPECT_GT(iconsOnly, 0) << "every text fits 911 pixels: the case shows nothing";
         } else {
             EXPECT_EQ(iconsOnly, 0) << "a wide window gives every text back";
+        }
+    }
+}
+
+// The export dialog over the main window on a laptop's and a desktop's screen, at the pixel ratio of
+// the run: it lies inside the screen's available area (its options scroll where the screen is lower
+// than they are), Export and Cancel show whole with their full texts, and no control is cut, also
+// with the watermark's settings shown.
+TEST_F(MainWindowFit, TheExportDialogFitsTheScreenWithItsButtonsInReach)
+{
+    for (const QSize device : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(device.width());
+        MainWindow *w = showOnScreen(device);
+        for (const bool watermark : {false, true}) {
+            SCOPED_TRACE(watermark ? "with a watermark" : "without a watermark");
+            ExportDialog dialog(QStringLiteral("Проект"), w, ui.get());
+            if (watermark)
+                dialog.watermarkSelector()->setFilePath(WindowMedia::instance().path(QStringLiteral("photo.png")));
+            dialog.showDialog(CWindow::CenteredOnParent);
+            settleLayouts();
+            ASSERT_TRUE(dialog.isVisible());
+            ASSERT_EQ(dialog.watermarkSettings()->isVisibleTo(&dialog), watermark);
+            const QRect shown = dialog.frameGeometry();
+            EXPECT_TRUE(available.contains(shown))
+                << "at (" << shown.x() << ", " << shown.y() << ") " << shown.width() << "x" << shown.height()
+                << " on a screen of " << available.width() << "x" << available.height();
+            const QStringList cut = cutOff(&dialog, &dialog);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+            for (const int index : {int(ExportDialog::CancelButton), int(ExportDialog::ActionButton)}) {
+                CButton *button = dialog.dialogButton(index);
+                SCOPED_TRACE(button->text().toStdString());
+                ASSERT_TRUE(button->isVisibleTo(&dialog));
+                const QRect place(button->mapTo(&dialog, QPoint()), button->size());
+                EXPECT_TRUE(dialog.rect().contains(place)) << "the button is out of the dialog";
+                EXPECT_GE(button->width(), button->sizeHint().width()) << "the button's text is cut";
+            }
+            // The lowest row of the options comes into view.
+            QWidget *lowest = dialog.durationCombo();
+            QScrollArea *area = nullptr;
+            for (QWidget *parent = lowest->parentWidget(); parent && !area; parent = parent->parentWidget())
+                area = qobject_cast<QScrollArea *>(parent);
+            if (area) {
+                area->ensureWidgetVisible(lowest, 0, 0);
+                QCoreApplication::processEvents();
+            }
+            const QRect row(lowest->mapTo(&dialog, QPoint()), lowest->size());
+            const QRect view =
+                area ? QRect(area->viewport()->mapTo(&dialog, QPoint()), area->viewport()->size()) : dialog.rect();
+            EXPECT_TRUE(view.contains(row)) << "the length row is out of reach";
+            dialog.close();
+            settleLayouts();
         }
     }
 }
