@@ -263,7 +263,9 @@ bool ProgressDialog::threadSafeIsVisible()
 {
     if (!onGuiThread())
         return askGuiThread<bool>(this, [this] { return threadSafeIsVisible(); });
-    return isVisible();
+    // A window that only waits out its delayed finish shows no job any more: the next job does not
+    // take it, or a cancel pressed in it, for its own.
+    return isVisible() && !m_closing;
 }
 
 void ProgressDialog::threadSafeSetWindowTitle(const QString &value)
