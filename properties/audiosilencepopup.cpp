@@ -34,6 +34,9 @@ AudioSilencePopup *AudioSilencePopup::instance()
 AudioSilencePopup::AudioSilencePopup(QWidget *parent)
     : CWindowMenu(Qt::Vertical, parent)
 {
+    // On a low screen the popup takes the room beside its button and scrolls the rest; the items move
+    // into the scrolled part before there are any.
+    enableScrolling(ScrollVertical, kThemedScrollView);
     m_form = new QFormLayout;
     m_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     itemLayout()->addLayout(m_form);

@@ -36,6 +36,8 @@ namespace {
 constexpr int kPanelStyle = 1030;
 constexpr int kToolbarVariant = 1;
 constexpr int kSettingsLabelStyle = 1022;
+// The least height of the crop picture with its selection.
+constexpr int kCropPictureMinimumHeight = 160;
 constexpr int kTimerMs = 100;
 
 int metricOr(int id, int fallback)
@@ -218,6 +220,9 @@ void ClipPropertiesWidget::Private::buildCropPage()
     createEditor(PropertyEditor::Check, PK::BlurBackground, settings);
     PropertyEditor *cropRectEditor = createEditor(PropertyEditor::CropRect, PK::CropRect, nullptr);
     cropEditor = createCropPictureEditor(cropRectEditor, cropPage);
+    // Room to frame the picture in: a lower page scrolls instead of squeezing it to a strip.
+    if (cropEditor)
+        cropEditor->setMinimumHeight(kCropPictureMinimumHeight);
     keepProportions = cropKeepProportionsCheck(cropEditor);
     if (keepProportions) {
         settings->addWidget(keepProportions);

@@ -28,6 +28,9 @@ CropPopup *CropPopup::instance()
 CropPopup::CropPopup(QWidget *parent)
     : CWindowMenu(Qt::Vertical, parent)
 {
+    // On a low screen the popup takes the room beside its button and scrolls the rest; the items move
+    // into the scrolled part before there are any.
+    enableScrolling(ScrollVertical, kThemedScrollView);
     for (CropLogic::CropPreset preset : kPresets) {
         CButton *item = addItem(CropPopupButton::presetIcon(preset, m_orientation), QString(), kPresetItemStyle);
         item->setCheckable(true);

@@ -42,6 +42,9 @@ DurationPopup *DurationPopup::instance()
 DurationPopup::DurationPopup(QWidget *parent)
     : CWindowMenu(Qt::Vertical, parent)
 {
+    // On a low screen the popup takes the room beside its button and scrolls the rest; the items move
+    // into the scrolled part before there are any.
+    enableScrolling(ScrollVertical, kThemedScrollView);
     for (int i = 1; i <= kPresetCount; ++i) {
         CButton *preset = addButton(kItemStyle, QString());
         preset->setCheckable(true);

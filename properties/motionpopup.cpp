@@ -36,6 +36,9 @@ MotionPopup *MotionPopup::instance()
 MotionPopup::MotionPopup(QWidget *parent)
     : CWindowMenu(Qt::Vertical, parent)
 {
+    // On a low screen the popup takes the room beside its button and scrolls the rest; the items move
+    // into the scrolled part before there are any.
+    enableScrolling(ScrollVertical, kThemedScrollView);
     m_applyAllButton = addItem(QStringLiteral(":/svg/transition-icon-applytoall.svg"), QString(), kApplyAllStyle);
     connect(m_applyAllButton, &CButton::clicked, this, &MotionPopup::applyToAll);
     IPlayerPause::pauseWhenShown(this);

@@ -7,6 +7,7 @@
 #include "library/medialibrarymodel.h"
 #include "library/medialibraryproxymodel.h"
 #include "properties/irepositoryviews.h"
+#include "widgets/listminimumrows.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -74,7 +75,9 @@ PrivateEffectsPage::PrivateEffectsPage(QWidget *parent)
         views->allowEmptySelection(d->view);
         d->view->setSelectionMode(QAbstractItemView::MultiSelection);
         d->view->setModel(d->proxy);
-        pageLayout()->addWidget(d->view);
+        // The list takes the page's room, and never less than two whole rows: a lower page scrolls.
+        new ListMinimumRows(d->view, 2);
+        pageLayout()->addWidget(d->view, 1);
         connect(d->view, &QAbstractItemView::clicked, this, &PrivateEffectsPage::onFilterClicked);
     }
     setEnabled(false);

@@ -242,7 +242,9 @@ void PrivateTextPage::Private::buildLayout()
         colors->addSpacing(32);
         colors->addWidget(backColorEditor);
         colors->addSpacing(16);
-        colors->addWidget(opacityEditor);
+        // The room the caption row has to spare goes to the opacity slider, not around it: the slider
+        // takes it without raising the page's minimum width.
+        colors->addWidget(opacityEditor, 1);
         colors->addStretch();
         htmlGrid->addLayout(colors, 0, 1, Qt::AlignRight);
         htmlGrid->addItem(new QSpacerItem(16, 24, QSizePolicy::Fixed, QSizePolicy::Fixed), 0, 2);

@@ -22,6 +22,7 @@
 #include "uilib/widgets/cwidgeticon.h"
 #include "uilib/widgets/cwidgettext.h"
 #include "widgets/fontscombo.h"
+#include "widgets/listminimumrows.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -289,6 +290,8 @@ void PropertyEditor::Private::build(QGridLayout *grid)
         if (IRepositoryViews *views = IRepositoryViews::instance()) {
             QAbstractItemView *view = views->createView(q);
             view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+            // Two whole rows to choose from: a lower page scrolls instead.
+            new ListMinimumRows(view, 2);
             editor = view;
             grid->addWidget(view, 0, 0);
         }

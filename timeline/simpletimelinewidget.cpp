@@ -577,8 +577,22 @@ void SimpleTimelineWidget::applyStyle()
     const int fixed =
         videoMargins.top() + videoMargins.bottom() + rulerHeight + d->scrollBar->height() + d->audioRow->height();
     setMaximumHeight(videoTileHeight + fixed);
-    setMinimumHeight(fixed + videoTileHeight / 2);
+    d->fullMinimumHeight = fixed + videoTileHeight / 2;
+    d->compactMinimumHeight = fixed + videoTileHeight / 4;
+    setMinimumHeight(d->fullMinimumHeight);
+    if (d->roomHeight > 0)
+        fitToRoom(d->roomHeight);
     d->onResized(size());
+}
+
+void SimpleTimelineWidget::fitToRoom(int contentHeight)
+{
+    d->roomHeight = contentHeight;
+    if (d->fullMinimumHeight <= 0)
+        return;
+    const int height = qBound(d->compactMinimumHeight, contentHeight - d->fullMinimumHeight, d->fullMinimumHeight);
+    if (minimumHeight() != height)
+        setMinimumHeight(height);
 }
 
 void SimpleTimelineWidget::connectSliderToPlayer()

@@ -55,6 +55,11 @@ public:
     SimpleTimelineEditor editor;
     bool populating = false;
     bool blurred = false;
+    // The page's height with half a row of tiles, the least with a quarter row, and the height of the
+    // window's content it was last fitted to (0: not yet).
+    int fullMinimumHeight = 0;
+    int compactMinimumHeight = 0;
+    int roomHeight = 0;
     bool placing = false;
     QPointer<SimpleTimelineClipWidget> clipToSelectLater;
     bool firstDroppedSelected = false;

@@ -60,6 +60,9 @@ TransitionPopup *TransitionPopup::instance()
 TransitionPopup::TransitionPopup(QWidget *parent)
     : CWindowMenu(Qt::Vertical, parent)
 {
+    // On a low screen the popup takes the room beside its button and scrolls the rest; the items move
+    // into the scrolled part before there are any.
+    enableScrolling(ScrollVertical, kThemedScrollView);
     m_applyToAll = addButton(kApplyToAllStyle, QStringLiteral(":/svg/transition-icon-applytoall.svg"));
     connect(m_applyToAll, &CButton::clicked, this, &TransitionPopup::applyToAll);
     IPlayerPause::pauseWhenShown(this);

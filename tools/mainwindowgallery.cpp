@@ -1,8 +1,8 @@
 // mainwindowgallery: pictures of the editor's whole window on each of its pages, over a project of
 // media made with the ffmpeg program (three videos, three photos, a song in the library; eight scenes,
-// a title over the first, a transition between the first two, a filter on the second), on screens of
-// 1366x768 and 1920x1080 device pixels at device pixel ratios 1 and 1.5 (the window takes the screen's
-// logical size, or its minimum when that is larger):
+// a title over the first, a transition between the first two, a filter on the second, the first framed
+// by hand), on screens of 1366x768 and 1920x1080 device pixels at device pixel ratios 1 and 1.5 (the
+// window takes the screen's logical size, or its minimum when that is larger):
 //
 //     build/tools/mainwindowgallery [folder]      (default: mainwindowgallery)
 //
@@ -17,6 +17,7 @@
 #include "document/settingsprovider.h"
 #include "engine/core.h"
 #include "engine/thumbs/thumbgenerator.h"
+#include "foundation/enums.h"
 #include "foundation/propertykeys.h"
 #include "library/medialibrarymodel.h"
 #include "pages/player.h"
@@ -232,6 +233,8 @@ int drawAtRatio(int argc, char **argv, const QString &folder, const QString &rat
         if (view && view->model() && view->model()->rowCount() > 2)
             emit view->clicked(view->model()->index(2, 0));
     }
+    // The first scene framed by hand, so that the crop page shows its picture with the selection.
+    document->setClipProperty(scenes.at(0), PropertyKeys::FrameScaleStrategy, int(Enums::Crop), Enums::DontMerge);
     window->setCurrentClip(document->clip(scenes.at(0)));
     window->backToLibrary();
     settle();

@@ -24,7 +24,8 @@ PageWithToolbar::PageWithToolbar(int styleType, int toolbarFlags, QWidget *paren
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    column->addWidget(content);
+    // The content takes the room the page leaves; the toolbar and the footer keep their own height.
+    column->addWidget(content, 1);
     m_content = content;
     m_contentLayout = contentColumn;
 
@@ -50,6 +51,7 @@ void PageWithToolbar::setFooterButtons(int flags)
         return;
     const Cpalette *palette = Cpalette::current();
     m_footer = new CPanel(this);
+    m_footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     pageLayout()->addWidget(m_footer);
     auto *row = new QHBoxLayout(m_footer);
     row->setContentsMargins(palette->margins(1012));

@@ -117,6 +117,7 @@ void ProgressDialog::reset()
     m_canceled = false;
     m_paused = false;
     m_idle = true;
+    m_closing = false;
     m_pauseButton->setEnabled(true);
     m_cancelButton->setEnabled(true);
     m_bar->setEnabled(true);
@@ -196,6 +197,12 @@ void ProgressDialog::startProgress()
         return;
     m_finishTimer.stop();
     m_idle = false;
+    // A task that takes over the window of the last one while it closes gets its buttons back.
+    if (m_closing && !m_canceled) {
+        m_pauseButton->setEnabled(true);
+        m_cancelButton->setEnabled(true);
+    }
+    m_closing = false;
     showDialog(CenteredOnParent);
 }
 
@@ -219,6 +226,12 @@ void ProgressDialog::finishProgress(int msecDelay)
     if (postedToGuiThread(this, [this, msecDelay] { finishProgress(msecDelay); }))
         return;
     if (msecDelay > 0) {
+        // The job is over and the window only stays for the user to see its end: a cancel or a pause
+        // pressed now would reach nothing but the next job, which may find the window still up.
+        m_idle = true;
+        m_closing = true;
+        m_pauseButton->setEnabled(false);
+        m_cancelButton->setEnabled(false);
         m_finishTimer.start(msecDelay);
         return;
     }
@@ -250,7 +263,9 @@ bool ProgressDialog::threadSafeIsVisible()
 {
     if (!onGuiThread())
         return askGuiThread<bool>(this, [this] { return threadSafeIsVisible(); });
-    return isVisible();
+    // A window that only waits out its delayed finish shows no job any more: the next job does not
+    // take it, or a cancel pressed in it, for its own.
+    return isVisible() && !m_closing;
 }
 
 void ProgressDialog::threadSafeSetWindowTitle(const QString &value)

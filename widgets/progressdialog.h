@@ -89,6 +89,8 @@ private:
     bool m_canceled = false;
     bool m_paused = false;
     bool m_idle = true;
+    // The task ended and the window waits out its delayed finish.
+    bool m_closing = false;
     // The busy cursor of a cancel is this dialog's to take back, whatever happened to the task since.
     bool m_waitCursorSet = false;
 };

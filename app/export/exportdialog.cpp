@@ -22,6 +22,7 @@
 #include "uilib/widgets/cwidgettext.h"
 #include "uilib/windows/cstack.h"
 #include "widgets/progressdialog.h"
+#include "widgets/verticalscrollarea.h"
 #include "widgets/watermarkselector.h"
 
 #include <QApplication>
@@ -79,7 +80,11 @@ ExportDialog::ExportDialog(const QString &name, QWidget *parent, IExportDialogHo
     d->stack = new CStack(contentPanel());
     content->addWidget(d->stack);
     d->createButtons();
-    d->optionsPage = d->createOptionsPage(name);
+    // The options scroll where the screen is lower than they are (a laptop's at 150 %): the dialog
+    // then keeps inside the screen with its buttons in reach.
+    auto *optionsArea = new VerticalScrollArea(contentPanel());
+    optionsArea->setWidget(d->createOptionsPage(name));
+    d->optionsPage = optionsArea;
     d->progressPage = d->createProgressPage();
     d->resultPage = d->createResultPage();
     d->stack->addWidget(d->optionsPage);

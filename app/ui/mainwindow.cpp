@@ -17,6 +17,7 @@
 #include "timeline/simpletimelineeditor.h"
 #include "timeline/simpletimelinewidget.h"
 #include "uilib/capplicaiton.h"
+#include "uilib/events/ceventgeom.h"
 #include "uilib/style/cpalette.h"
 #include "uilib/widgets/cdelimiter.h"
 #include "uilib/widgets/cwidgettext.h"
@@ -303,6 +304,11 @@ void MainWindow::connectParts()
     if (auto *storyboard = dynamic_cast<SimpleTimelineWidget *>(d->timeline)) {
         const QPointer<SimpleTimelineWidget> page(storyboard);
         d->undoHandler->setEditInProgress([page] { return page && page->editor()->isInMacro(); });
+        // A low window (a laptop's screen) shares its height between the pages and the storyboard.
+        auto *content = new CEventGeom(contentWidget(), CEventGeom::InParent);
+        connect(content, &CEventGeom::geometryChanged, storyboard,
+                [storyboard](const QRect &geometry) { storyboard->fitToRoom(geometry.height()); });
+        storyboard->fitToRoom(contentWidget()->height());
     }
     connect(d->player, &Player::fullscreenToggled, d->undoHandler, &UndoHandler::setFullscreen);
 }

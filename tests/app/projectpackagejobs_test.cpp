@@ -141,6 +141,8 @@ protected:
 
     void TearDown() override
     {
+        // The shared progress window closes with the case that showed it, not a moment into the next.
+        ProgressDialog::instance()->finishProgress(0);
         storage.reset();
         Application::instance()->setSettings(nullptr);
     }
@@ -183,6 +185,85 @@ protected:
                 return item.uuid;
         }
         return QString();
+    }
+
+    // A package of twelve videos imported into a folder that holds a file of the user's; the user
+    // cancels in the import's window while the fifth file is being written. Only what the import made
+    // goes; the user's file stays.
+    void cancelImportAtTheFifthFile()
+    {
+        const QString walk = media("walk.mp4");
+        QJsonArray items;
+        const int count = 12;
+        for (int i = 0; i < count; ++i) {
+            items.append(
+                QJsonObject{{"Type", "VideoClip"},
+                            {"Uuid", QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QChar('0'))},
+                            {"Folders", QString(MediaItemsUuids::UsersFolder)},
+                            {"Title", "walk.mp4"},
+                            {"FilePath", "/elsewhere/walk.mp4"}});
+        }
+        QJsonObject top{{"Meta", QJsonObject{{"DocType", "Pro"},
+                                             {"Uuid", "{b0000000-0000-4000-8000-000000000000}"},
+                                             {"Title", "Прогулки"}}},
+                        {"Library", QJsonObject{{"Clips", items}}}};
+        const QString project = work.filePath("document.json");
+        ASSERT_TRUE(writeBytes(project, toBytes(top)));
+        const QString path = work.filePath("walks.zep");
+        {
+            ProjectPackage package;
+            ASSERT_TRUE(package.open(path, ProjectPackage::WriteMode));
+            ASSERT_TRUE(package.addFile(project, "document.json"));
+            for (const QJsonValue &item : qAsConst(items))
+                ASSERT_TRUE(package.addFile(walk, item.toObject()["Uuid"].toString()));
+            ASSERT_TRUE(package.close());
+        }
+
+        const QString folder = work.filePath("target");
+        ASSERT_TRUE(ensureDir(folder));
+        ASSERT_TRUE(writeBytes(folder + "/mine.txt", "the user's own file"));
+        // The job stops on the fifth file (under the import's hidden name), four made and a fifth begun,
+        // until the wait has passed the user's cancel on: the window has all the time it needs, and the
+        // cancel reaches a job with work left.
+        HeldImporter importer([](const QString &path) { return path.endsWith("-00005.mp4"); });
+        apptest::CancelPassedOnWatch passedOn([&importer] { importer.release(); });
+        ProgressDialog *dialog = ProgressDialog::instance();
+        QStringList madeWhenPressed;
+        QTimer canceller;
+        QObject::connect(&canceller, &QTimer::timeout, [&] {
+            // The window the import's wait started, not one of a job before that is still closing.
+            if (madeWhenPressed.isEmpty() && passedOn.windowStarted() && dialog->isVisible() && importer.reached()) {
+                madeWhenPressed = filesIn(folder);
+                kvtest::userClick(dialog->cancelButton());
+            }
+        });
+        canceller.start(5);
+        const int listed = storage->documents().size();
+
+        EXPECT_EQ(storage->importDocument(path, folder), nullptr);
+        ASSERT_FALSE(madeWhenPressed.isEmpty()) << "the import ended before the progress window showed";
+        // Until the project is listed, the files bear only the import's hidden names.
+        ASSERT_EQ(madeWhenPressed.size(), 6);
+        EXPECT_EQ(madeWhenPressed.last(), "mine.txt");
+        const QRegularExpression hidden(
+            R"(^\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}-0000([1-5])\.mp4$)");
+        for (int i = 0; i < 5; ++i) {
+            const QRegularExpressionMatch match = hidden.match(madeWhenPressed.at(i));
+            EXPECT_TRUE(match.hasMatch()) << madeWhenPressed.at(i).toStdString();
+            EXPECT_EQ(match.captured(1), QString::number(i + 1));
+            EXPECT_EQ(madeWhenPressed.at(i).left(37), madeWhenPressed.first().left(37));
+        }
+        EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("; ").toStdString();
+        EXPECT_EQ(filesIn(folder), QStringList{"mine.txt"});
+        EXPECT_EQ(storage->documents().size(), listed);
+        EXPECT_TRUE(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+        // The window closes a moment later; until then it still reports the cancel to whoever asks.
+        QElapsedTimer closing;
+        closing.start();
+        while (dialog->isVisible() && closing.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(dialog->isVisible());
     }
 
     QTemporaryDir work;
@@ -688,76 +769,24 @@ TEST_F(ProjectPackageJobs, AnImportCutShortAtAnyStepLeavesNothingInTheChosenFold
 
 TEST_F(ProjectPackageJobs, CancelledImportDeletesOnlyWhatItMade)
 {
-    const QString walk = media("walk.mp4");
-    QJsonArray items;
-    const int count = 12;
-    for (int i = 0; i < count; ++i) {
-        items.append(QJsonObject{{"Type", "VideoClip"},
-                                 {"Uuid", QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i, 12, 10, QChar('0'))},
-                                 {"Folders", QString(MediaItemsUuids::UsersFolder)},
-                                 {"Title", "walk.mp4"},
-                                 {"FilePath", "/elsewhere/walk.mp4"}});
-    }
-    QJsonObject top{
-        {"Meta",
-         QJsonObject{{"DocType", "Pro"}, {"Uuid", "{b0000000-0000-4000-8000-000000000000}"}, {"Title", "Прогулки"}}},
-        {"Library", QJsonObject{{"Clips", items}}}};
-    const QString project = work.filePath("document.json");
-    ASSERT_TRUE(writeBytes(project, toBytes(top)));
-    const QString path = work.filePath("walks.zep");
-    {
-        ProjectPackage package;
-        ASSERT_TRUE(package.open(path, ProjectPackage::WriteMode));
-        ASSERT_TRUE(package.addFile(project, "document.json"));
-        for (const QJsonValue &item : qAsConst(items))
-            ASSERT_TRUE(package.addFile(walk, item.toObject()["Uuid"].toString()));
-        ASSERT_TRUE(package.close());
-    }
+    cancelImportAtTheFifthFile();
+}
 
-    const QString folder = work.filePath("target");
-    ASSERT_TRUE(ensureDir(folder));
-    ASSERT_TRUE(writeBytes(folder + "/mine.txt", "the user's own file"));
-    // The job stops on the fifth file (under the import's hidden name), four made and a fifth begun,
-    // until the wait has passed the user's cancel on: the window has all the time it needs, and the
-    // cancel reaches a job with work left.
-    HeldImporter importer([](const QString &path) { return path.endsWith("-00005.mp4"); });
-    apptest::CancelPassedOnWatch passedOn([&importer] { importer.release(); });
+// The window of the job before closes a moment after its job ended (the progress window is shared),
+// and the user pressed its cancel too late. The import takes the window over for itself: the late
+// press stops nothing, the user's cancel in the import's own window does.
+TEST_F(ProjectPackageJobs, ACancelPressedInTheClosingWindowOfTheJobBeforeLeavesTheImportToItsOwn)
+{
     ProgressDialog *dialog = ProgressDialog::instance();
-    QStringList madeWhenPressed;
-    QTimer canceller;
-    QObject::connect(&canceller, &QTimer::timeout, [&] {
-        if (madeWhenPressed.isEmpty() && dialog->isVisible() && importer.reached()) {
-            madeWhenPressed = filesIn(folder);
-            kvtest::userClick(dialog->cancelButton());
-        }
-    });
-    canceller.start(5);
-    const int listed = storage->documents().size();
-
-    EXPECT_EQ(storage->importDocument(path, folder), nullptr);
-    ASSERT_FALSE(madeWhenPressed.isEmpty()) << "the import ended before the progress window showed";
-    // Until the project is listed, the files bear only the import's hidden names.
-    ASSERT_EQ(madeWhenPressed.size(), 6);
-    EXPECT_EQ(madeWhenPressed.last(), "mine.txt");
-    const QRegularExpression hidden(
-        R"(^\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}-0000([1-5])\.mp4$)");
-    for (int i = 0; i < 5; ++i) {
-        const QRegularExpressionMatch match = hidden.match(madeWhenPressed.at(i));
-        EXPECT_TRUE(match.hasMatch()) << madeWhenPressed.at(i).toStdString();
-        EXPECT_EQ(match.captured(1), QString::number(i + 1));
-        EXPECT_EQ(madeWhenPressed.at(i).left(37), madeWhenPressed.first().left(37));
-    }
-    EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("; ").toStdString();
-    EXPECT_EQ(filesIn(folder), QStringList{"mine.txt"});
-    EXPECT_EQ(storage->documents().size(), listed);
-    EXPECT_TRUE(QDir(DocumentsStorage::storageRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
-
-    // The window closes a moment later; until then it still reports the cancel to whoever asks.
-    QElapsedTimer closing;
-    closing.start();
-    while (dialog->isVisible() && closing.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_FALSE(dialog->isVisible());
+    dialog->reset();
+    dialog->startProgress();
+    // Longer than the import takes to show its window: the import finds this one still up.
+    dialog->finishProgress(2000);
+    ASSERT_TRUE(dialog->isVisible());
+    kvtest::userClick(dialog->cancelButton());
+    // The button reports its click on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    cancelImportAtTheFifthFile();
 }
 
 TEST_F(ProjectPackageJobs, PackageCannotPointTheProjectAtTheImportingUsersFiles)

@@ -8,6 +8,8 @@
 #include "widgets/slidebutton.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -314,3 +316,30 @@ TEST_F(TextPageTest, TheTitleShowsInThePlayersFrame)
 }
 
 } // namespace
+
+// The background opacity beside "Цвет фона" takes the room its row has to spare: a slider a user can
+// drag, with its value whole, on the page as wide as a laptop's panel at 100 % and a desktop's.
+TEST_F(TextPageTest, TheOpacitySliderBesideTheBackgroundColourKeepsRoomToDrag)
+{
+    bind(project->videoClip);
+    choosePreset(kNoPreset);
+    type(QStringLiteral("A"));
+    PropertyEditor *opacity = page->opacityEditor();
+    ASSERT_TRUE(opacity->isVisibleTo(page));
+    auto *slider = qobject_cast<QAbstractSlider *>(opacity->editorWidget());
+    ASSERT_NE(slider, nullptr);
+    for (const int width : {700, 900}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 600);
+        page->resize(width, 600);
+        petest::settle();
+        // Room for the handle to travel: several handles' width.
+        EXPECT_GE(slider->width(), 3 * slider->height()) << "the slider is " << slider->width() << " wide";
+        for (QLabel *label : opacity->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(page) && !label->text().isEmpty())
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString() << " is cut";
+        }
+        const QRect inPage(slider->mapTo(page, QPoint()), slider->size());
+        EXPECT_TRUE(page->rect().contains(inPage)) << "the slider sticks out of the page";
+    }
+}

@@ -118,8 +118,11 @@ TEST(PageWithToolbar, HidingTheFooterGivesItsRoomToTheContent)
 {
     PageWithToolbar page(-1, 0);
     page.setFooterButtons(PageWithToolbar::Apply);
+    // A footer as high as its button, which the content does not take from it.
+    page.footerButton(PageWithToolbar::Apply)->setText(QStringLiteral("Готово"));
     layOut(page);
     const int withFooter = page.contentWidget()->height();
+    EXPECT_GE(page.footer()->height(), page.footerButton(PageWithToolbar::Apply)->sizeHint().height());
     page.setFooterVisible(false);
     page.layout()->activate();
     EXPECT_FALSE(page.footer()->isVisible());

@@ -202,6 +202,40 @@ TEST(ProgressDialog, NextTaskStopsThePendingFinishOfTheLast)
     }
 }
 
+// The window of a finished task stays a moment for the user to see its end. A cancel or a pause pressed
+// then is for no task, and a cancel pressed while the task ran is that task's: neither may wait in the
+// window for the next task to read it.
+TEST(ProgressDialog, TheClosingWindowOfAFinishedTaskTakesNoPress)
+{
+    ProgressDialog dialog;
+    dialog.reset();
+    dialog.startProgress();
+    dialog.finishProgress(5000);
+    ASSERT_TRUE(dialog.isVisible());
+    QSignalSpy cancelled(&dialog, &ProgressDialog::cancelClicked);
+    QSignalSpy paused(&dialog, &ProgressDialog::pauseClicked);
+    press(dialog.cancelButton());
+    press(dialog.pauseButton());
+    EXPECT_FALSE(dialog.wasCanceled());
+    EXPECT_FALSE(dialog.wasPaused());
+    EXPECT_EQ(cancelled.count(), 0);
+    EXPECT_EQ(paused.count(), 0);
+    EXPECT_TRUE(dialog.isVisible()) << "the window still shows the end of its task";
+    EXPECT_FALSE(dialog.threadSafeIsVisible()) << "a task asking finds no window of its own";
+
+    // The next task takes the window over, with or without a reset: its own cancel counts.
+    dialog.startProgress();
+    EXPECT_TRUE(dialog.threadSafeIsVisible());
+    press(dialog.cancelButton());
+    EXPECT_TRUE(dialog.wasCanceled());
+    EXPECT_EQ(cancelled.count(), 1);
+    // That task ends cancelled; the window that closes after it offers its cancel to nobody.
+    dialog.finishProgress(5000);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.threadSafeIsVisible());
+    dialog.finishProgress();
+}
+
 // Cancel shows the busy cursor until the window goes or the next task begins; a cursor somebody else
 // set before stays.
 TEST(ProgressDialog, WaitCursorOfACancelIsTakenBackOnResetAndOnHide)

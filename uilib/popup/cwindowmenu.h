@@ -22,6 +22,8 @@ class CWindowMenu : public CWindowPopup
 
 public:
     enum ScrollFlag { ScrollHorizontal = 1, ScrollVertical = 2 };
+    // The theme's scroll view, its thin bars over the items.
+    static constexpr int kThemedScrollView = 39;
     // Room kept around an item scrolled into view.
     static constexpr int kEnsureVisibleMargin = 50;
 

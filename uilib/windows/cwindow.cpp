@@ -648,6 +648,10 @@ int CWindow::showNextTo(const QRect &anchor, int side, int alignment, bool anima
         if (!second.intersects(anchor)) {
             chosen = second;
             windowBorder->setPointer(opposite, alignment);
+        } else if (const QRect shrunk = shrunkBeside(anchor, start, side, alignment, offset); !shrunk.isNull()) {
+            chosen = shrunk;
+            triedSide = shrunk.bottom() < anchor.top() ? 1 : 8;
+            windowBorder->setPointer(triedSide, alignment);
         } else {
             windowBorder->clearPointer();
         }
@@ -659,6 +663,31 @@ int CWindow::showNextTo(const QRect &anchor, int side, int alignment, bool anima
         setVisibleAnimated(true, animated, -1, false);
     }
     return triedSide;
+}
+
+QRect CWindow::shrunkBeside(const QRect &anchor, const QRect &rect, int side, int alignment, QPoint offset) const
+{
+    // Only above or below: a window too tall for both sides gets the roomier one, as high as it is,
+    // and scrolls what does not fit (a window that cannot be that low keeps its height).
+    if (side != 1 && side != 8)
+        return QRect();
+    QScreen *screen = screenAtOrPrimary(anchor.center());
+    if (!screen)
+        return QRect();
+    const QRect area = screen->availableGeometry();
+    const int gap = offset.x();
+    const int above = anchor.top() - gap - area.top();
+    const int below = area.bottom() - (anchor.bottom() + gap);
+    const bool preferAbove = side == 1 ? above >= below : above > below;
+    const int room = preferAbove ? above : below;
+    const int least = qMax(minimumHeight(), minimumSizeHint().height());
+    if (room <= 0 || room < least)
+        return QRect();
+    QRect shrunk = rect;
+    shrunk.setHeight(room);
+    shrunk = placeBeside(anchor, shrunk, preferAbove ? 1 : 8, alignment, offset);
+    shrunk = keepOnScreen(anchor, shrunk, 1, 0);
+    return shrunk.intersects(anchor) ? QRect() : shrunk;
 }
 
 int CWindow::showAtCursor()

@@ -94,7 +94,9 @@ public:
     void hideAnimated();
     void moveAnimated(const QRect &target, bool animated, int durationMs = -1, bool wait = false);
     // Side 1 above, 2 left, 4 right, 8 below the anchor; flips to the opposite side when the first
-    // place overlaps the anchor. Returns the side tried last.
+    // place overlaps the anchor; when neither side has room for the window above or below, it takes
+    // the roomier side at that side's height, as far as its minimum lets it (a menu that scrolls
+    // goes as low as a row). Returns the side tried last.
     int showNextTo(const QRect &anchor, int side, int alignment, bool animated = true, QPoint offset = QPoint(),
                    int step = 1);
     int showAtCursor();
@@ -134,6 +136,9 @@ private:
     void updateFrameMargins();
     void watchScreen();
     void checkScreen(QScreen *screen);
+    // The window beside the anchor at the height of the roomier of the two sides; null when that is
+    // below the window's minimum or still covers the anchor.
+    QRect shrunkBeside(const QRect &anchor, const QRect &rect, int side, int alignment, QPoint offset) const;
 
     Private *d = nullptr;
 };
