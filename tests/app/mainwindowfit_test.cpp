@@ -16,6 +16,7 @@
 #include "properties/durationpopupbutton.h"
 #include "properties/motionpopup.h"
 #include "properties/motionpopupbutton.h"
+#include "tests/app/mainwindowparts.h"
 #include "tests/app/mainwindowtesting.h"
 #include "tests/storage/projectfixture.h"
 #include "timeline/simpletimelineclipwidget.h"
@@ -470,8 +471,8 @@ TEST_F(MainWindowFit, ThePlayersPictureGivesUpHeightBeforeTheStoryboard)
     w->resize(kSmallScreenWidth, kSmallScreenHeight);
     settleLayouts();
     ASSERT_EQ(w->height(), kSmallScreenHeight);
-    EXPECT_LT(w->timelinePage()->height(), storyboard) << "the storyboard kept its height on a low screen";
-    EXPECT_GE(w->playerPage()->height(), w->timelinePage()->height()) << "the pages get less than the storyboard";
+    EXPECT_LT(apptest::MainWindowParts(w).timelinePage()->height(), storyboard) << "the storyboard kept its height on a low screen";
+    EXPECT_GE(apptest::MainWindowParts(w).playerPage()->height(), apptest::MainWindowParts(w).timelinePage()->height()) << "the pages get less than the storyboard";
     EXPECT_TRUE(tilesCutUpOrDown().isEmpty()) << tilesCutUpOrDown().join(QLatin1String(", ")).toStdString();
     EXPECT_GT(picture->height(), 0) << "the picture is gone";
 }
@@ -568,8 +569,8 @@ TEST_F(MainWindowFit, EveryPageShowsItsListsAndPicturesOnALaptopAndADesktopScree
         EXPECT_LE(w->minimumSizeHint().height(), available.height()) << "the window cannot be as low as the screen";
         EXPECT_LE(w->minimumSizeHint().width(), available.width()) << "the window cannot be as narrow as the screen";
         EXPECT_TRUE(available.contains(w->frameGeometry()));
-        EXPECT_GE(w->exportButton()->width(), w->exportButton()->sizeHint().width()) << "the export text is cut";
-        ClipPropertiesWidget *panel = w->clipProperties();
+        EXPECT_GE(apptest::MainWindowParts(w).exportButton()->width(), apptest::MainWindowParts(w).exportButton()->sizeHint().width()) << "the export text is cut";
+        ClipPropertiesWidget *panel = apptest::MainWindowParts(w).clipProperties();
         for (const Row &row : rows) {
             SCOPED_TRACE(row.name);
             w->setPage(row.page);
@@ -578,7 +579,7 @@ TEST_F(MainWindowFit, EveryPageShowsItsListsAndPicturesOnALaptopAndADesktopScree
             EXPECT_TRUE(available.contains(w->frameGeometry())) << "the page widened the window past the screen";
             const QStringList cut = cutOff(w, w);
             EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
-            QWidget *page = row.page & UiEnums::Prop_Mask ? panel->page(row.page) : w->stack()->currentWidget();
+            QWidget *page = row.page & UiEnums::Prop_Mask ? panel->page(row.page) : apptest::MainWindowParts(w).stack()->currentWidget();
             ASSERT_NE(page, nullptr);
             // The lists of the property pages, which share their page with other editors.
             for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>()) {
@@ -650,17 +651,17 @@ TEST_F(MainWindowFit, EveryToolbarPopupStaysOnTheScreenBesideItsButton)
         // A photo scene has the duration and the motion.
         w->setCurrentClip(doc->clip(scenes().last()));
         settleLayouts();
-        check("duration", w->durationButton(), DurationPopup::instance());
-        check("motion", w->motionButton(), MotionPopup::instance());
+        check("duration", apptest::MainWindowParts(w).durationButton(), DurationPopup::instance());
+        check("motion", apptest::MainWindowParts(w).motionButton(), MotionPopup::instance());
         SimpleTimelineTransitionButton *edge = nullptr;
-        for (auto *button : w->timeline()->findChildren<SimpleTimelineTransitionButton *>()) {
+        for (auto *button : apptest::MainWindowParts(w).timeline()->findChildren<SimpleTimelineTransitionButton *>()) {
             if (button->isVisibleTo(w) && !edge)
                 edge = button;
         }
         check("transition", edge, TransitionPopup::instance());
         w->setCurrentClip(sound());
         settleLayouts();
-        check("leading silence", w->audioSilenceButton(), AudioSilencePopup::instance());
+        check("leading silence", apptest::MainWindowParts(w).audioSilenceButton(), AudioSilencePopup::instance());
         w->backToLibrary();
         settleLayouts();
     }
