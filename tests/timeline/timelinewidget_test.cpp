@@ -490,6 +490,75 @@ TEST_F(TimelineWidget, ASceneScrolledFarAwayAndBackShowsItselfAgain)
     EXPECT_EQ(colourAtCentre(tileOf(scenes.at(kRed + 1))), QColor(Qt::white));
 }
 
+// However far a project reaches and wherever its view stands (the start, the end reached in steps,
+// the start again, the end reached by the scroller's glide, a window widened threefold at once),
+// every scene the user sees shows with its buttons: its duration button, and its transition button
+// on its right edge unless it is the last scene.
+TEST_F(TimelineWidget, EverySceneInViewHasItsButtonsWhereverTheViewStands)
+{
+    QWidget *viewport = page->scrollArea()->viewport();
+    QScrollBar *bar = page->scrollArea()->horizontalScrollBar();
+    for (const int count : {3, 8, 12, 80}) {
+        SCOPED_TRACE(count);
+        QList<DocClipPtr> scenes;
+        for (int i = 0; i < count; ++i)
+            scenes << addClip(Enums::ColorClip, colourUuid, 3000 * i, 3000);
+        page->rebind(doc.get());
+        settle();
+        const auto expectButtonsInView = [&](const char *where) {
+            SCOPED_TRACE(where);
+            int inView = 0;
+            for (int i = 0; i < count; ++i) {
+                SimpleTimelineClipWidget *tile = tileOf(scenes.at(i));
+                const QRect seen(tile->mapTo(viewport, QPoint()), tile->size());
+                if (!seen.intersects(viewport->rect()))
+                    continue;
+                SCOPED_TRACE(i);
+                ++inView;
+                EXPECT_TRUE(tile->isVisible());
+                ASSERT_TRUE(tile->durationButton() && tile->transitionButton());
+                EXPECT_TRUE(tile->durationButton()->isVisible());
+                EXPECT_EQ(tile->transitionButton()->isVisible(), i + 1 < count);
+            }
+            EXPECT_GE(inView, std::min(count, 6));
+        };
+        expectButtonsInView("at the start");
+        for (int step = 0; step <= 40; ++step) {
+            bar->setValue(bar->maximum() * step / 40);
+            QCoreApplication::processEvents();
+        }
+        settle();
+        ASSERT_EQ(bar->value(), bar->maximum());
+        expectButtonsInView("at the end");
+        for (int step = 40; step >= 0; --step) {
+            bar->setValue(bar->maximum() * step / 40);
+            QCoreApplication::processEvents();
+        }
+        settle();
+        expectButtonsInView("at the start again");
+        // The glide a key or a selection asks for: the kinetic scroller moves the view frame by frame.
+        QScroller *scroller = QScroller::scroller(viewport);
+        scroller->scrollTo(QPointF(bar->maximum(), 0));
+        ASSERT_TRUE(tiletest::processEventsUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+        settle();
+        ASSERT_EQ(bar->value(), bar->maximum());
+        expectButtonsInView("at the end after a glide");
+        // A window made three times as wide at once shows three times the scenes, all with buttons.
+        page->setGeometry(0, 0, 400, 340);
+        bar->setValue(bar->maximum() / 2);
+        settle();
+        host->resize(1900, 340);
+        page->setGeometry(0, 0, 1900, 340);
+        settle();
+        expectButtonsInView("in a window widened");
+        page->setGeometry(0, 0, 1200, 340);
+        for (const DocClipPtr &clip : qAsConst(scenes))
+            doc->deleteClip(clip->uuid());
+        page->rebind(nullptr);
+        settle();
+    }
+}
+
 // A scene far from the view stays selectable by key: it shows with its buttons before the view
 // reaches it, and keeps them while the view is scrolled away from it.
 TEST_F(TimelineWidget, ASelectedSceneFarFromTheViewKeepsItsButtons)
