@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QStackedLayout>
@@ -295,6 +296,24 @@ void SimpleTimelineWidget::Private::holdRows(bool hold)
 
 void SimpleTimelineWidget::Private::updateTileParts()
 {
+    // Letting a tile's buttons go may move the keyboard focus off it, and the focus may scroll the view
+    // or select another tile, which asks for this again from inside: that call only marks the work
+    // to be done once more, after the tiles of this pass have their buttons or have let them go.
+    if (handingOutParts) {
+        partsAgain = true;
+        return;
+    }
+    QScopedValueRollback<bool> busy(handingOutParts, true);
+    for (int pass = 0; pass < 3; ++pass) {
+        partsAgain = false;
+        handOutTileParts();
+        if (!partsAgain)
+            break;
+    }
+}
+
+void SimpleTimelineWidget::Private::handOutTileParts()
+{
     // Every live child widget weighs on each paint and scroll step (Qt walks a widget's siblings to
     // clip it, and all descendants before a render), so the thousands of buttons of a long project
     // would cost more than a frame. A screen's width either side keeps a scroll step or a drag from
@@ -323,14 +342,14 @@ void SimpleTimelineWidget::Private::updateTileParts()
     SimpleTimelineClipWidget *selected = selectedClipWidget();
     if (selected && selected->isPictureTile())
         wanted.insert(selected);
-    for (auto it = tilesWithParts.begin(); it != tilesWithParts.end();) {
-        SimpleTimelineClipWidget *tile = *it;
-        if (wanted.contains(tile) || tile->isPartOpen()) {
-            ++it;
-            continue;
-        }
+    QVector<SimpleTimelineClipWidget *> leaving;
+    for (SimpleTimelineClipWidget *tile : qAsConst(tilesWithParts)) {
+        if (!wanted.contains(tile) && !tile->isPartOpen())
+            leaving.append(tile);
+    }
+    for (SimpleTimelineClipWidget *tile : qAsConst(leaving)) {
+        tilesWithParts.remove(tile);
         tile->setPartsShown(false);
-        it = tilesWithParts.erase(it);
     }
     for (SimpleTimelineClipWidget *tile : qAsConst(wanted))
         showTileParts(tile);

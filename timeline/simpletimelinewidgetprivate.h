@@ -42,6 +42,7 @@ public:
     // Gives the video tiles in and near the view their buttons and takes them from the others (the
     // selected tile and a tile with an open popup keep theirs).
     void updateTileParts();
+    void handOutTileParts();
     void showTileParts(SimpleTimelineClipWidget *tile);
     void onResized(const QSize &size);
     void onDragParamsChanged(const DragParams &params);
@@ -78,6 +79,9 @@ public:
     QHash<QString, SimpleTimelineClipWidget *> audioTiles;
     // The video tiles that have their buttons now.
     QSet<SimpleTimelineClipWidget *> tilesWithParts;
+    // updateTileParts runs now; it was asked again from inside.
+    bool handingOutParts = false;
+    bool partsAgain = false;
 
     QTimer layerTimer;
     QTimer relayoutTimer;

@@ -559,6 +559,48 @@ TEST_F(TimelineWidget, EverySceneInViewHasItsButtonsWhereverTheViewStands)
     }
 }
 
+// A scene chosen far out of view (from the player or a search) while the first one has the keyboard
+// focus: the view glides to it, the first scene lets its buttons go as the view leaves it (its focus
+// moving on), and the chosen scene and its neighbours show with theirs.
+TEST_F(TimelineWidget, ASceneChosenFarAwayIsGlidedToAndShowsWithItsNeighboursButtons)
+{
+    constexpr int kScenes = 120;
+    constexpr int kChosen = 100;
+    QList<DocClipPtr> scenes;
+    for (int i = 0; i < kScenes; ++i)
+        scenes << addClip(Enums::ColorClip, colourUuid, 3000 * i, 3000);
+    page->rebind(doc.get());
+    settle();
+    SimpleTimelineClipWidget *first = tileOf(scenes.first());
+    first->setFocus();
+    ASSERT_TRUE(first->hasFocus() || !host->isActiveWindow());
+
+    page->selectClip(scenes.at(kChosen));
+    settle();
+    QScroller *scroller = QScroller::scroller(page->scrollArea()->viewport());
+    ASSERT_TRUE(tiletest::processEventsUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    settle();
+    ASSERT_EQ(selectedClip(), scenes.at(kChosen));
+    QWidget *viewport = page->scrollArea()->viewport();
+    SimpleTimelineClipWidget *chosen = tileOf(scenes.at(kChosen));
+    EXPECT_TRUE(viewport->rect().contains(QRect(chosen->mapTo(viewport, QPoint()), chosen->size())));
+    int inView = 0;
+    for (int i = 0; i < kScenes; ++i) {
+        SimpleTimelineClipWidget *tile = tileOf(scenes.at(i));
+        const QRect seen(tile->mapTo(viewport, QPoint()), tile->size());
+        if (!seen.intersects(viewport->rect()))
+            continue;
+        SCOPED_TRACE(i);
+        ++inView;
+        EXPECT_TRUE(tile->isVisible());
+        ASSERT_TRUE(tile->durationButton() && tile->transitionButton());
+        EXPECT_TRUE(tile->transitionButton()->isVisible());
+    }
+    EXPECT_GE(inView, 6);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(first->transitionButton());
+}
+
 // A scene far from the view stays selectable by key: it shows with its buttons before the view
 // reaches it, and keeps them while the view is scrolled away from it.
 TEST_F(TimelineWidget, ASelectedSceneFarFromTheViewKeepsItsButtons)
