@@ -22,6 +22,7 @@
 #include "uilib/helpers/uihelpers.h"
 #include "uilib/popup/cwindowmenu.h"
 #include "uilib/style/cpalette.h"
+#include "widgets/slidebutton.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -66,7 +67,7 @@ QStringList stringListOf(const QVariant &value, bool *ok)
 const QString SimpleTimelineClipWidget::SilenceItemUuid = QStringLiteral("5f181365-5301-4242-bbef-cdbcc8b25da2");
 
 SimpleTimelineClipWidget::SimpleTimelineClipWidget(Document *document, const DocClipPtr &clip, QWidget *parent,
-                                                   QWidget *transitionParent)
+                                                   QWidget *transitionParent, Parts parts)
     : AbstractClipWidget(parent)
     , d(std::make_unique<Private>())
 {
@@ -81,28 +82,13 @@ SimpleTimelineClipWidget::SimpleTimelineClipWidget(Document *document, const Doc
     case Enums::VideoClip:
     case Enums::PhotoClip:
     case Enums::ColorClip:
-        buildPictureTile();
         if (!transitionParent)
             transitionParent = parent ? parent : this;
-        d->transitionButton = new SimpleTimelineTransitionButton(this, transitionParent);
-        updateTransitionButton();
-        connect(d->transitionButton, &SimpleTimelineTransitionButton::transitionClicked, this,
-                [this](const QString &uuid) {
-                    emit changeClipPropertyRequest(clipUuid(), QString(PropertyKeys::RightTransition), uuid);
-                });
-        connect(d->transitionButton, &SimpleTimelineTransitionButton::applyToAllClicked, this,
-                [this](const QString &uuid) {
-                    emit changeClipPropertyRequest(QString(), QString(PropertyKeys::RightTransition), uuid);
-                });
-        connect(d->transitionButton, &SimpleTimelineTransitionButton::previewClicked, this,
-                &SimpleTimelineClipWidget::transitionPreviewClicked);
-        if (d->clipType() != Enums::VideoClip) {
-            d->durationButton = new DurationPopupButton(kDurationButtonStyle, "", this);
-            d->durationButton->setClip(d->clip);
-            connect(d->durationButton, &CButton::toggled, this, &SimpleTimelineClipWidget::checkOnButtonToggle);
-            connect(d->durationButton, &DurationPopupButton::changeClipPropertyRequest, this,
-                    &SimpleTimelineClipWidget::changeClipPropertyRequest);
-        }
+        d->transitionParent = transitionParent;
+        d->partsShown = parts == WithParts;
+        if (!d->partsShown)
+            setCloseButtonAllowed(false);
+        buildPictureTile();
         d->speed = speed();
         if (d->clipType() != Enums::ColorClip)
             connect(this, &AbstractClipWidget::doubleClicked, this, [this] { requestPage(UiEnums::Prop_General); });
@@ -114,7 +100,12 @@ SimpleTimelineClipWidget::SimpleTimelineClipWidget(Document *document, const Doc
         break;
     }
 
-    setSizePolicy(QSizePolicy::Fixed, isPictureTile() ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Fixed, isPictureTile() ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    // A picture tile without its parts is hidden but keeps its place in the row.
+    policy.setRetainSizeWhenHidden(isPictureTile());
+    setSizePolicy(policy);
+    if (isPictureTile() && !d->partsShown)
+        setVisible(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &SimpleTimelineClipWidget::openContextMenu);
     updateStyle();
@@ -133,19 +124,99 @@ SimpleTimelineClipWidget::~SimpleTimelineClipWidget()
 void SimpleTimelineClipWidget::buildPictureTile()
 {
     setTileKind(PictureTile);
-    updateCropButton();
     if (d->document)
         connect(d->document, &Document::aspectRatioChanged, this, &SimpleTimelineClipWidget::updateCropButton);
     bool ok = false;
-    QStringList list = stringListOf(d->clip->property(PropertyKeys::TextEffects), &ok);
+    const QStringList list = stringListOf(d->clip->property(PropertyKeys::TextEffects), &ok);
     if (ok)
         setTextClips(list);
-    list = stringListOf(d->clip->property(PropertyKeys::MotionEffects), &ok);
+    if (d->partsShown)
+        buildPictureParts();
+}
+
+void SimpleTimelineClipWidget::buildPictureParts()
+{
+    updateCropButton();
+    bool ok = false;
+    QStringList list = stringListOf(d->clip->property(PropertyKeys::MotionEffects), &ok);
     if (ok)
         setMotionEffects(list);
     list = stringListOf(d->clip->property(PropertyKeys::VideoEffects), &ok);
     if (ok)
         setVideoEffects(list);
+
+    d->transitionButton = new SimpleTimelineTransitionButton(this, d->transitionParent);
+    updateTransitionButton();
+    connect(d->transitionButton, &SimpleTimelineTransitionButton::transitionClicked, this, [this](const QString &uuid) {
+        emit changeClipPropertyRequest(clipUuid(), QString(PropertyKeys::RightTransition), uuid);
+    });
+    connect(d->transitionButton, &SimpleTimelineTransitionButton::applyToAllClicked, this, [this](const QString &uuid) {
+        emit changeClipPropertyRequest(QString(), QString(PropertyKeys::RightTransition), uuid);
+    });
+    connect(d->transitionButton, &SimpleTimelineTransitionButton::previewClicked, this,
+            &SimpleTimelineClipWidget::transitionPreviewClicked);
+    d->transitionButton->setShown(d->transitionShown);
+    if (d->clipType() != Enums::VideoClip) {
+        d->durationButton = new DurationPopupButton(kDurationButtonStyle, "", this);
+        d->durationButton->setClip(d->clip);
+        connect(d->durationButton, &CButton::toggled, this, &SimpleTimelineClipWidget::checkOnButtonToggle);
+        connect(d->durationButton, &DurationPopupButton::changeClipPropertyRequest, this,
+                &SimpleTimelineClipWidget::changeClipPropertyRequest);
+        if (d->fileMissing())
+            d->durationButton->setEnabled(false);
+        // Made on a tile already shown (it comes near the view), a child shows only when told.
+        d->durationButton->show();
+    }
+}
+
+void SimpleTimelineClipWidget::setPartsShown(bool shown)
+{
+    if (!isPictureTile() || shown == d->partsShown)
+        return;
+    d->partsShown = shown;
+    if (shown) {
+        setVisible(true);
+        buildPictureParts();
+        setCloseButtonAllowed(true);
+        if (d->buttonsOpacity != 1.0)
+            setButtonsFade(1.0 - d->buttonsOpacity);
+        retranslateParts();
+        // The duration label is the button's now (or again the painted one).
+        dropDurationLabel();
+        update();
+        return;
+    }
+    // Gone at once, not later: a tile scrolled past must cost nothing at the next paint.
+    delete d->cropButton;
+    delete d->motionButton;
+    delete d->filterButton;
+    delete d->durationButton;
+    delete d->transitionButton;
+    setCloseButtonAllowed(false);
+    dropDurationLabel();
+    // Hidden, it is not asked to paint, nor weighed against its siblings when the storyboard is shown.
+    setVisible(false);
+}
+
+bool SimpleTimelineClipWidget::arePartsShown() const
+{
+    return !isPictureTile() || d->partsShown;
+}
+
+bool SimpleTimelineClipWidget::isPartOpen() const
+{
+    for (CButton *button :
+         {static_cast<CButton *>(d->cropButton.data()), static_cast<CButton *>(d->motionButton.data()),
+          static_cast<CButton *>(d->durationButton.data()), static_cast<CButton *>(d->transitionButton.data())}) {
+        if (button && button->isChecked())
+            return true;
+    }
+    if (d->transitionButton) {
+        const SlideButton *preview = d->transitionButton->previewButton();
+        if (preview && preview->isVisible())
+            return true;
+    }
+    return false;
 }
 
 void SimpleTimelineClipWidget::buildAudioTile()
@@ -347,6 +418,7 @@ void SimpleTimelineClipWidget::dropDurationLabel()
 void SimpleTimelineClipWidget::setButtonsFade(double progress)
 {
     const double opacity = 1.0 - progress;
+    d->buttonsOpacity = opacity;
     for (CButton *button : {static_cast<CButton *>(d->cropButton.data()),
                             static_cast<CButton *>(d->motionButton.data()), d->filterButton.data()}) {
         if (button) {
@@ -360,6 +432,7 @@ void SimpleTimelineClipWidget::setButtonsFade(double progress)
 
 void SimpleTimelineClipWidget::setTransitionButtonShown(bool shown)
 {
+    d->transitionShown = shown;
     if (d->transitionButton)
         d->transitionButton->setShown(shown);
 }
@@ -377,7 +450,7 @@ int SimpleTimelineClipWidget::selectionHandles() const
     int handles = 0;
     if (x() >= 32)
         handles |= 1;
-    if (!d->transitionButton || d->transitionButton->isShown())
+    if (d->transitionShown)
         handles |= 2;
     return handles;
 }
@@ -457,6 +530,12 @@ void SimpleTimelineClipWidget::retranslate()
             title = IDocumentHost::instance()->modelData(d->clip->type(), d->clip->libUuid(), kLibraryTitleRole);
         d->title = title.toString();
     }
+    retranslateParts();
+    update();
+}
+
+void SimpleTimelineClipWidget::retranslateParts()
+{
     if (d->motionButton)
         d->motionButton->setToolTip(QStringLiteral("Изменить анимацию"));
     if (d->filterButton)
@@ -471,14 +550,13 @@ void SimpleTimelineClipWidget::retranslate()
     }
     if (hasCloseButton())
         setCloseButtonToolTip(QStringLiteral("Удалить с таймлайна"));
-    update();
 }
 
 // Property buttons.
 
 void SimpleTimelineClipWidget::updateCropButton()
 {
-    if (!d->clip || !isCroppableClipType(d->clip->type()) || d->fileMissing() || !d->document)
+    if (!d->partsShown || !d->clip || !isCroppableClipType(d->clip->type()) || d->fileMissing() || !d->document)
         return;
     const double frameAspect = d->document->aspectRatio();
     const CropLogic::CropState state = CropLogic::cropState(d->clip, frameAspect);
@@ -543,6 +621,8 @@ void SimpleTimelineClipWidget::setTextClips(const QStringList &uuids)
 
 void SimpleTimelineClipWidget::setMotionEffects(const QStringList &uuids)
 {
+    if (!d->partsShown)
+        return; // read from the clip when the tile takes its buttons
     if (uuids.isEmpty() || d->fileMissing()) {
         if (d->motionButton) {
             d->motionButton->deleteLater();
@@ -566,6 +646,8 @@ void SimpleTimelineClipWidget::setMotionEffects(const QStringList &uuids)
 
 void SimpleTimelineClipWidget::setVideoEffects(const QStringList &uuids)
 {
+    if (!d->partsShown)
+        return;
     if (uuids.isEmpty() || d->fileMissing()) {
         if (d->filterButton) {
             d->filterButton->deleteLater();

@@ -30,8 +30,13 @@ public:
     // The library item of the gap before an audio clip: its strip is disabled and hatched.
     static const QString SilenceItemUuid;
 
+    // A picture tile made WithoutParts is hidden, keeping its place in its row, and has no buttons
+    // until setPartsShown: the storyboard shows only the tiles in and near its view, with their child
+    // widgets, so that thousands of scenes do not weigh on every paint and scroll step.
+    enum Parts { WithParts, WithoutParts };
+
     SimpleTimelineClipWidget(Document *document, const DocClipPtr &clip, QWidget *parent = nullptr,
-                             QWidget *transitionParent = nullptr);
+                             QWidget *transitionParent = nullptr, Parts parts = WithParts);
     ~SimpleTimelineClipWidget() override;
 
     DocClipPtr clip() const;
@@ -52,6 +57,14 @@ public:
     void setButtonsFade(double progress);
     void setTransitionButtonShown(bool shown);
     void raiseTransitionButton();
+    // Shows the picture tile with its buttons made (crop, motion, filter, duration, close, transition
+    // and its preview), or hides it, keeping its place, and lets them go; what they show is read from
+    // the clip when they are made again.
+    void setPartsShown(bool shown);
+    bool arePartsShown() const;
+    // A button of the tile is checked (its popup is open) or the transition preview shows: the
+    // tile must keep its buttons.
+    bool isPartOpen() const;
 
     int selectionHandles() const override;
     QRect closeButtonRect() const override;
@@ -119,6 +132,8 @@ private:
     friend class AudioMoveHandle;
 
     void buildPictureTile();
+    void buildPictureParts();
+    void retranslateParts();
     void buildAudioTile();
     void updateCropButton();
     void onCropPresetClicked(int preset);

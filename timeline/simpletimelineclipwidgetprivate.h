@@ -43,6 +43,12 @@ public:
     QPointer<CButton> filterButton;
     QPointer<SimpleTimelineTransitionButton> transitionButton;
     QPointer<DurationPopupButton> durationButton;
+    // Where the transition button lives, whether the buttons exist now, and what they are to show
+    // when they are made again.
+    QPointer<QWidget> transitionParent;
+    bool partsShown = true;
+    bool transitionShown = true;
+    double buttonsOpacity = 1.0;
 
     QString title;
     bool titleElided = false;

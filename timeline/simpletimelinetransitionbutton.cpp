@@ -59,17 +59,16 @@ SimpleTimelineTransitionButton::SimpleTimelineTransitionButton(QWidget *tile, QW
                 preview->deleteLater();
             deleteLater();
         });
-        auto *geometry = new CEventGeom(tile, CEventGeom::InParent);
-        connect(geometry, &CEventGeom::visibilityChanged, this, [this](bool visible) {
+        m_tileGeometry = new CEventGeom(tile, CEventGeom::InParent);
+        connect(m_tileGeometry, &CEventGeom::visibilityChanged, this, [this](bool visible) {
             m_tileVisible = visible;
             updateVisibility();
         });
-        connect(geometry, &CEventGeom::geometryChanged, this, [this](const QRect &g) {
-            // The tile's parent and this button's parent share a frame (the timeline's content).
-            move(QPoint(g.right(), g.center().y()) - QPoint(width() / 2, height() / 2));
-            if (m_preview)
-                m_preview->updateSlide();
-        });
+        connect(m_tileGeometry, &CEventGeom::geometryChanged, this, &SimpleTimelineTransitionButton::placeBy);
+        // A button made for a tile already laid out (the storyboard gives a tile its buttons as it
+        // comes near the view) hears of no move until the tile moves again.
+        if (tile->testAttribute(Qt::WA_LaidOut) || tile->testAttribute(Qt::WA_Moved))
+            placeBy(tile->geometry());
     }
 
     connect(this, &SimpleTimelineTransitionButton::transitionClicked, this, [this] {
@@ -89,7 +88,20 @@ SimpleTimelineTransitionButton::SimpleTimelineTransitionButton(QWidget *tile, QW
     updateVisibility();
 }
 
-SimpleTimelineTransitionButton::~SimpleTimelineTransitionButton() = default;
+SimpleTimelineTransitionButton::~SimpleTimelineTransitionButton()
+{
+    // The tile lives on when it only lets its buttons go: its watch for this button goes too.
+    delete m_tileGeometry;
+    delete m_preview;
+}
+
+void SimpleTimelineTransitionButton::placeBy(const QRect &tileGeometry)
+{
+    // The tile's parent and this button's parent share a frame (the timeline's content).
+    move(QPoint(tileGeometry.right(), tileGeometry.center().y()) - QPoint(width() / 2, height() / 2));
+    if (m_preview)
+        m_preview->updateSlide();
+}
 
 bool SimpleTimelineTransitionButton::hasTransition() const
 {

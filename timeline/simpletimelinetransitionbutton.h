@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class CEventGeom;
 class SlideButton;
 
 // The round button on a picture tile's right edge, between it and the next tile: its icon shows the
@@ -46,10 +47,13 @@ signals:
 private:
     void updateVisibility();
     bool hasTransition() const;
+    // Stands on the right edge of the tile, halfway down.
+    void placeBy(const QRect &tileGeometry);
 
     QString m_transition;
     QString m_iconPath;
     bool m_shown = true;
     bool m_tileVisible = true;
     QPointer<SlideButton> m_preview;
+    QPointer<CEventGeom> m_tileGeometry;
 };

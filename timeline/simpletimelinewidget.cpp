@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -168,12 +170,28 @@ void SimpleTimelineWidget::Private::rebuildBoundaries()
     Document *doc = q->document();
     const Time total = doc ? doc->graphicalDuration() : Time();
     boundaries.reserve(videoTiles.size() + 1);
-    for (SimpleTimelineClipWidget *tile : qAsConst(videoTiles)) {
+    // In the row's order, the scenes' order: the tiles are read one after another much as they lie in
+    // memory (a hash's order jumps about a long project's memory), and the starts come sorted.
+    int found = 0;
+    for (int index = 0; index < videoRow->itemCount(); ++index) {
+        auto *tile = qobject_cast<SimpleTimelineClipWidget *>(videoRow->widgetAt(index));
+        if (!tile)
+            continue;
         boundaries.append(tile->visibleStart());
         tile->setTransitionButtonShown(tile->clipEnd() != total);
+        ++found;
+    }
+    if (found != videoTiles.size()) {
+        // A tile out of its row (being dragged): read them all.
+        boundaries.clear();
+        for (SimpleTimelineClipWidget *tile : qAsConst(videoTiles)) {
+            boundaries.append(tile->visibleStart());
+            tile->setTransitionButtonShown(tile->clipEnd() != total);
+        }
     }
     boundaries.append(total);
-    std::sort(boundaries.begin(), boundaries.end());
+    if (!std::is_sorted(boundaries.cbegin(), boundaries.cend()))
+        std::sort(boundaries.begin(), boundaries.end());
     boundariesValid = true;
 }
 
@@ -231,6 +249,7 @@ void SimpleTimelineWidget::Private::relayout()
     }
     if (changed && overlay->isVisible())
         invalidateOverlay();
+    updateTileParts();
 }
 
 void SimpleTimelineWidget::Private::restack()
@@ -275,6 +294,73 @@ void SimpleTimelineWidget::Private::holdRows(bool hold)
     container->show();
 }
 
+void SimpleTimelineWidget::Private::updateTileParts()
+{
+    // Letting a tile's buttons go may move the keyboard focus off it, and the focus may scroll the view
+    // or select another tile, which asks for this again from inside: that call only marks the work
+    // to be done once more, after the tiles of this pass have their buttons or have let them go.
+    if (handingOutParts) {
+        partsAgain = true;
+        return;
+    }
+    QScopedValueRollback<bool> busy(handingOutParts, true);
+    for (int pass = 0; pass < 3; ++pass) {
+        partsAgain = false;
+        handOutTileParts();
+        if (!partsAgain)
+            break;
+    }
+}
+
+void SimpleTimelineWidget::Private::handOutTileParts()
+{
+    // Every live child widget weighs on each paint and scroll step (Qt walks a widget's siblings to
+    // clip it, and all descendants before a render), so the thousands of buttons of a long project
+    // would cost more than a frame. A screen's width either side keeps a scroll step or a drag from
+    // meeting a tile without them. The tiles stand in the row's order at the slider's pitch, so the
+    // ones near the view are found by their index, and the work does not grow with the project.
+    if (QLayout *layout = container->layout())
+        layout->activate();
+    const int viewWidth = scrollArea->viewport()->width();
+    const int left = -container->x() - viewWidth;
+    const int right = -container->x() + 2 * viewWidth;
+    const int pitch = std::max(1, slider->tileWidth() + slider->tileSpacing());
+    const int origin = videoRow->x() + videoRow->contentsMargins().left();
+    // Two more either side: the drop target and a dragged tile take places of their own in the row.
+    const int first = std::max(0, (left - origin) / pitch - 2);
+    const int last = std::min(videoRow->itemCount() - 1, (right - origin) / pitch + 2);
+
+    QSet<SimpleTimelineClipWidget *> wanted;
+    for (int index = first; index <= last; ++index) {
+        auto *tile = qobject_cast<SimpleTimelineClipWidget *>(videoRow->widgetAt(index));
+        if (!tile)
+            continue;
+        const int x = videoRow->x() + tile->x();
+        if (x + tile->width() >= left && x <= right)
+            wanted.insert(tile);
+    }
+    SimpleTimelineClipWidget *selected = selectedClipWidget();
+    if (selected && selected->isPictureTile())
+        wanted.insert(selected);
+    QVector<SimpleTimelineClipWidget *> leaving;
+    for (SimpleTimelineClipWidget *tile : qAsConst(tilesWithParts)) {
+        if (!wanted.contains(tile) && !tile->isPartOpen())
+            leaving.append(tile);
+    }
+    for (SimpleTimelineClipWidget *tile : qAsConst(leaving)) {
+        tilesWithParts.remove(tile);
+        tile->setPartsShown(false);
+    }
+    for (SimpleTimelineClipWidget *tile : qAsConst(wanted))
+        showTileParts(tile);
+}
+
+void SimpleTimelineWidget::Private::showTileParts(SimpleTimelineClipWidget *tile)
+{
+    tile->setPartsShown(true);
+    tilesWithParts.insert(tile);
+}
+
 void SimpleTimelineWidget::Private::ensureSelectionVisible()
 {
     if (placing)
@@ -294,6 +380,7 @@ void SimpleTimelineWidget::Private::ensureSelectionVisible()
 
 void SimpleTimelineWidget::Private::onResized(const QSize &size)
 {
+    updateTileParts();
     scrollBar->setFixedWidth(size.width());
     scrollBar->move(0, size.height() - scrollBar->height());
     if (overlay->isVisible()) {
@@ -373,6 +460,8 @@ void SimpleTimelineWidget::Private::clearRow(SimpleTimelineTrackWidget *row,
     row->clear();
     const QList<SimpleTimelineClipWidget *> gone = tiles.values();
     tiles.clear();
+    if (video)
+        tilesWithParts.clear();
     qDeleteAll(gone);
     if (video)
         updateVideoEmptyHint();
@@ -433,6 +522,7 @@ SimpleTimelineWidget::SimpleTimelineWidget(int styleType, QWidget *parent)
     connect(group, &ClipWidgetsGroup::selectionChanged, this,
             [this](const AbstractClipWidgetPtr &widget) { onSelectionChanged(widget); });
     connect(group, &ClipWidgetsGroup::clicked, p, [p] { p->syncSliderToSelection(); });
+    connect(d->scrollArea->horizontalScrollBar(), &QScrollBar::valueChanged, p, [p] { p->updateTileParts(); });
 
     for (SimpleTimelineTrackWidget *row : {d->videoRow, d->audioRow}) {
         const bool video = row == d->videoRow;
@@ -628,6 +718,9 @@ void SimpleTimelineWidget::onSelectionChanged(const AbstractClipWidgetPtr &widge
         Q_EMIT selectionChanged(DocClipPtr());
         return;
     }
+    // A scene chosen from afar (End, the player, a search) is selected before it is scrolled to.
+    if (tile->isPictureTile() && d->videoTiles.contains(tile->clipUuid()))
+        d->showTileParts(tile);
     d->ensureVisibleTimer.start();
     Q_EMIT selectionChanged(tile->clip());
 }
@@ -716,6 +809,7 @@ void SimpleTimelineWidget::onDocumentChanged(Document *document)
         }
         d->holdRows(false);
         d->populating = false;
+        d->updateTileParts();
         if (ITimelineShell *shell = ITimelineShell::instance()) {
             if (Player *player = shell->player())
                 addConnection(connect(player, &Player::sliderPosChanged, this,
@@ -764,8 +858,14 @@ void SimpleTimelineWidget::addTile(const QString &clipUuid, const QString &track
 
     SimpleTimelineClipWidget *tile = nullptr;
     if (video) {
-        tile = new SimpleTimelineClipWidget(doc, clip, d->videoRow, d->container);
+        // A project's tiles are made bare and given their buttons near the view; a scene added later
+        // comes with them, as it is usually the one shown and selected next.
+        tile = new SimpleTimelineClipWidget(doc, clip, d->videoRow, d->container,
+                                            d->populating ? SimpleTimelineClipWidget::WithoutParts
+                                                          : SimpleTimelineClipWidget::WithParts);
         d->videoTiles.insert(clipUuid, tile);
+        if (tile->arePartsShown())
+            d->tilesWithParts.insert(tile);
         d->videoRow->insertTile(index, tile);
         connect(tile, &SimpleTimelineClipWidget::transitionPreviewClicked, this,
                 &SimpleTimelineWidget::onTransitionPreviewClicked);
@@ -788,7 +888,7 @@ void SimpleTimelineWidget::addTile(const QString &clipUuid, const QString &track
                 changeClipProperty(uuid, property, value);
             });
     d->scrollArea->clipWidgetsGroup()->addWidget(AbstractClipWidgetPtr(tile));
-    if (d->populating)
+    if (d->populating && tile->arePartsShown())
         tile->show(); // with its held row, instead of one by one on the next turns
 
     d->layerTimer.start();
@@ -815,8 +915,10 @@ void SimpleTimelineWidget::onClipDeleted(const QString &clipUuid, const QString 
     QHash<QString, SimpleTimelineClipWidget *> &tiles = video ? d->videoTiles : d->audioTiles;
     SimpleTimelineTrackWidget *row = video ? d->videoRow : d->audioRow;
     SimpleTimelineClipWidget *tile = tiles.take(clipUuid);
-    if (tile)
+    if (tile) {
         row->removeTile(tile);
+        d->tilesWithParts.remove(tile);
+    }
     if (video)
         d->updateVideoEmptyHint();
     else

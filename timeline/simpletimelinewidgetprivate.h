@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QVector>
 
@@ -38,6 +39,11 @@ public:
     // Held while a project's tiles are made: hidden; let go, laid out once unseen and shown.
     void holdRows(bool hold);
     void ensureSelectionVisible();
+    // Gives the video tiles in and near the view their buttons and takes them from the others (the
+    // selected tile and a tile with an open popup keep theirs).
+    void updateTileParts();
+    void handOutTileParts();
+    void showTileParts(SimpleTimelineClipWidget *tile);
     void onResized(const QSize &size);
     void onDragParamsChanged(const DragParams &params);
     void invalidateOverlay();
@@ -76,6 +82,11 @@ public:
     QHash<QString, SimpleTimelineClipWidget *> videoTiles;
     SimpleTimelineTrackWidget *audioRow = nullptr;
     QHash<QString, SimpleTimelineClipWidget *> audioTiles;
+    // The video tiles that have their buttons now.
+    QSet<SimpleTimelineClipWidget *> tilesWithParts;
+    // updateTileParts runs now; it was asked again from inside.
+    bool handingOutParts = false;
+    bool partsAgain = false;
 
     QTimer layerTimer;
     QTimer relayoutTimer;

@@ -30,6 +30,7 @@ struct AbstractClipWidget::Private
     QMargins margins;
     bool closeButtonFits = false;
     bool closeButtonShown = false;
+    bool closeButtonAllowed = true;
 };
 
 AbstractClipWidget::AbstractClipWidget(QWidget *parent)
@@ -148,9 +149,23 @@ void AbstractClipWidget::retranslate()
     ClipPainter::retranslate();
 }
 
+void AbstractClipWidget::setCloseButtonAllowed(bool allowed)
+{
+    if (allowed == d->closeButtonAllowed)
+        return;
+    d->closeButtonAllowed = allowed;
+    if (allowed) {
+        ensureCloseButton();
+        return;
+    }
+    delete d->closeButton;
+    d->closeButtonFits = false;
+    d->closeButtonShown = false;
+}
+
 void AbstractClipWidget::ensureCloseButton()
 {
-    if (d->closeButton)
+    if (d->closeButton || !d->closeButtonAllowed)
         return;
     d->closeButton = new CButton(isAudioTile() ? 1038 : 1037, QString(), this);
     d->closeButton->hide();

@@ -69,6 +69,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
     void ensureCloseButton();
+    // Without it the tile has no close button until it is allowed again (a tile far out of view
+    // keeps no child widgets); allowed is the default.
+    void setCloseButtonAllowed(bool allowed);
 
 private:
     void storeChecked(bool checked);

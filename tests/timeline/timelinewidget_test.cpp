@@ -2,12 +2,15 @@
 // the selection follows opening, adding and deleting, audio strips take the width of the scenes they
 // cover, and the blurred mode comes and goes with the property pages. Widths are checked against
 // the tiles' own geometry on screen (what the user sees lined up), not against the page's formula.
+#include "library/medialibraryitem.h"
+#include "library/medialibrarymodel.h"
 #include "tests/timeline/timelinewidgetfixture.h"
 #include "timeline/simpletimelineanimationcontroller.h"
 #include "timeline/simpletimelinetransitionbutton.h"
 #include "uilib/anim/canimateionprop.h"
 #include "uilib/csystemtools.h"
 #include "uilib/scroll/cscrollbar.h"
+#include "uilib/widgets/cbutton.h"
 #include "widgets/clipwidgetsselectionpainter.h"
 #include "widgets/dndvisualizer.h"
 #include "widgets/slidebutton.h"
@@ -15,6 +18,9 @@
 #include <QImage>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QScroller>
+#include <QTest>
+#include <QUuid>
 #include <QWheelEvent>
 
 using namespace timelinetest;
@@ -363,10 +369,12 @@ int hiddenPixels(QWidget *button, QWidget *container, int *disc)
     return differing;
 }
 
-// An opened project is laid out once, after its last tile is made: every tile then shows in its cell
-// of the upper row (the first tile's left edge at 16, a cell of 181 pixels: a tile of 180 and the gap
-// of 1). A selection change draws the frame, whose handle covers the selected tile's right edge, over
-// everything; restacking (after tiles are added) brings the transition buttons back above it.
+// An opened project is laid out once, after its last tile is made: every tile then has its cell of
+// the upper row (the first tile's left edge at 16, a cell of 181 pixels: a tile of 180 and the gap of
+// 1); the tiles in and near the view show with their buttons, those far beyond it keep their cells
+// hidden and bare until they come near. A selection change draws the frame, whose handle covers the
+// selected tile's right edge, over everything; restacking (after tiles are added) brings the
+// transition buttons back above it.
 TEST_F(TimelineWidget, AnOpenedProjectShowsEveryTileInItsCellAndRestackingLiftsTheButtonsOverTheFrame)
 {
     constexpr int kScenes = 30;
@@ -377,14 +385,22 @@ TEST_F(TimelineWidget, AnOpenedProjectShowsEveryTileInItsCellAndRestackingLiftsT
     settle();
 
     QWidget *container = page->container();
+    const int viewWidth = page->scrollArea()->viewport()->width();
     for (int i = 0; i < kScenes; ++i) {
         SCOPED_TRACE(i);
         SimpleTimelineClipWidget *tile = tileOf(scenes.at(i));
         ASSERT_NE(tile, nullptr);
-        EXPECT_TRUE(tile->isVisible());
-        EXPECT_EQ(tile->mapTo(container, QPoint()).x(), 16 + 181 * i);
+        const int left = tile->mapTo(container, QPoint()).x();
+        EXPECT_EQ(left, 16 + 181 * i);
         EXPECT_EQ(tile->width(), 180);
         EXPECT_EQ(page->videoRow()->tileIndex(tile), i);
+        if (left < viewWidth) {
+            EXPECT_TRUE(tile->isVisible());
+            EXPECT_TRUE(tile->transitionButton() && tile->durationButton());
+        } else if (left > 3 * viewWidth) {
+            EXPECT_FALSE(tile->isVisible());
+            EXPECT_FALSE(tile->transitionButton() || tile->durationButton() || tile->hasCloseButton());
+        }
     }
 
     ASSERT_EQ(selectedClip(), scenes.first());
@@ -409,10 +425,212 @@ TEST_F(TimelineWidget, AnOpenedProjectShowsEveryTileInItsCellAndRestackingLiftsT
     // Every button lies over its own preview, which slides out from under it.
     for (const DocClipPtr &clip : qAsConst(scenes)) {
         auto *edge = qobject_cast<SimpleTimelineTransitionButton *>(tileOf(clip)->transitionButton());
-        ASSERT_NE(edge, nullptr);
+        if (!edge)
+            continue; // a scene far out of view has no buttons
         const QObjectList children = container->children();
         EXPECT_GT(children.indexOf(edge), children.indexOf(edge->previewButton()));
     }
+}
+
+// What a user sees of a scene scrolled far out of view and back: its own colour in its own cell, with
+// its own duration and transition buttons again, while the scenes it passed let theirs go.
+TEST_F(TimelineWidget, ASceneScrolledFarAwayAndBackShowsItselfAgain)
+{
+    MediaLibraryItem red;
+    red.clipType = Enums::ColorClip;
+    red.uuid = QUuid::createUuid().toString();
+    red.title = QStringLiteral("red");
+    red.brush = QBrush(Qt::red);
+    doc->libraryModel()->mergeItems({red});
+    constexpr int kScenes = 80;
+    constexpr int kRed = 3;
+    QList<DocClipPtr> scenes;
+    for (int i = 0; i < kScenes; ++i)
+        scenes << addClip(Enums::ColorClip, i == kRed ? red.uuid : colourUuid, 3000 * i, i == kRed ? 7000 : 3000);
+    page->rebind(doc.get());
+    settle();
+
+    QWidget *viewport = page->scrollArea()->viewport();
+    const auto colourAtCentre = [&](SimpleTimelineClipWidget *tile) {
+        const QImage seen = viewport->grab().toImage();
+        const QPoint centre = tile->mapTo(viewport, tile->rect().center());
+        return QColor(seen.pixel(centre));
+    };
+    SimpleTimelineClipWidget *tile = tileOf(scenes.at(kRed));
+    ASSERT_TRUE(tile->durationButton());
+    EXPECT_EQ(colourAtCentre(tile), QColor(Qt::red));
+    const QString duration = static_cast<CButton *>(tile->durationButton())->text();
+
+    QScroller::scroller(viewport)->stop();
+    QScrollBar *bar = page->scrollArea()->horizontalScrollBar();
+    for (int step = 0; step <= 40; ++step) {
+        bar->setValue(bar->maximum() * step / 40);
+        QCoreApplication::processEvents();
+    }
+    settle();
+    EXPECT_FALSE(tile->isVisible());
+    EXPECT_FALSE(tile->durationButton());
+    int withButtons = 0;
+    for (const DocClipPtr &clip : qAsConst(scenes))
+        withButtons += tileOf(clip)->transitionButton() ? 1 : 0;
+    EXPECT_LT(withButtons, kScenes / 2) << "the scenes scrolled past keep their buttons";
+    EXPECT_EQ(colourAtCentre(tileOf(scenes.last())), QColor(Qt::white));
+
+    for (int step = 40; step >= 0; --step) {
+        bar->setValue(bar->maximum() * step / 40);
+        QCoreApplication::processEvents();
+    }
+    settle();
+    ASSERT_TRUE(tile->isVisible());
+    EXPECT_EQ(tile->mapTo(page->container(), QPoint()).x(), 16 + 181 * kRed);
+    EXPECT_EQ(colourAtCentre(tile), QColor(Qt::red));
+    ASSERT_TRUE(tile->durationButton() && tile->transitionButton());
+    EXPECT_EQ(static_cast<CButton *>(tile->durationButton())->text(), duration);
+    EXPECT_TRUE(tile->durationButton()->isVisible());
+    EXPECT_EQ(colourAtCentre(tileOf(scenes.at(kRed + 1))), QColor(Qt::white));
+}
+
+// However far a project reaches and wherever its view stands (the start, the end reached in steps,
+// the start again, the end reached by the scroller's glide, a window widened threefold at once),
+// every scene the user sees shows with its buttons: its duration button, and its transition button
+// on its right edge unless it is the last scene.
+TEST_F(TimelineWidget, EverySceneInViewHasItsButtonsWhereverTheViewStands)
+{
+    QWidget *viewport = page->scrollArea()->viewport();
+    QScrollBar *bar = page->scrollArea()->horizontalScrollBar();
+    for (const int count : {3, 8, 12, 80}) {
+        SCOPED_TRACE(count);
+        QList<DocClipPtr> scenes;
+        for (int i = 0; i < count; ++i)
+            scenes << addClip(Enums::ColorClip, colourUuid, 3000 * i, 3000);
+        page->rebind(doc.get());
+        settle();
+        const auto expectButtonsInView = [&](const char *where) {
+            SCOPED_TRACE(where);
+            int inView = 0;
+            for (int i = 0; i < count; ++i) {
+                SimpleTimelineClipWidget *tile = tileOf(scenes.at(i));
+                const QRect seen(tile->mapTo(viewport, QPoint()), tile->size());
+                if (!seen.intersects(viewport->rect()))
+                    continue;
+                SCOPED_TRACE(i);
+                ++inView;
+                EXPECT_TRUE(tile->isVisible());
+                ASSERT_TRUE(tile->durationButton() && tile->transitionButton());
+                EXPECT_TRUE(tile->durationButton()->isVisible());
+                EXPECT_EQ(tile->transitionButton()->isVisible(), i + 1 < count);
+            }
+            EXPECT_GE(inView, std::min(count, 6));
+        };
+        expectButtonsInView("at the start");
+        for (int step = 0; step <= 40; ++step) {
+            bar->setValue(bar->maximum() * step / 40);
+            QCoreApplication::processEvents();
+        }
+        settle();
+        ASSERT_EQ(bar->value(), bar->maximum());
+        expectButtonsInView("at the end");
+        for (int step = 40; step >= 0; --step) {
+            bar->setValue(bar->maximum() * step / 40);
+            QCoreApplication::processEvents();
+        }
+        settle();
+        expectButtonsInView("at the start again");
+        // The glide a key or a selection asks for: the kinetic scroller moves the view frame by frame.
+        QScroller *scroller = QScroller::scroller(viewport);
+        scroller->scrollTo(QPointF(bar->maximum(), 0));
+        ASSERT_TRUE(tiletest::processEventsUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+        settle();
+        ASSERT_EQ(bar->value(), bar->maximum());
+        expectButtonsInView("at the end after a glide");
+        // A window made three times as wide at once shows three times the scenes, all with buttons.
+        page->setGeometry(0, 0, 400, 340);
+        bar->setValue(bar->maximum() / 2);
+        settle();
+        host->resize(1900, 340);
+        page->setGeometry(0, 0, 1900, 340);
+        settle();
+        expectButtonsInView("in a window widened");
+        page->setGeometry(0, 0, 1200, 340);
+        for (const DocClipPtr &clip : qAsConst(scenes))
+            doc->deleteClip(clip->uuid());
+        page->rebind(nullptr);
+        settle();
+    }
+}
+
+// A scene chosen far out of view (from the player or a search) while the first one has the keyboard
+// focus: the view glides to it, the first scene lets its buttons go as the view leaves it (its focus
+// moving on), and the chosen scene and its neighbours show with theirs.
+TEST_F(TimelineWidget, ASceneChosenFarAwayIsGlidedToAndShowsWithItsNeighboursButtons)
+{
+    constexpr int kScenes = 120;
+    constexpr int kChosen = 100;
+    QList<DocClipPtr> scenes;
+    for (int i = 0; i < kScenes; ++i)
+        scenes << addClip(Enums::ColorClip, colourUuid, 3000 * i, 3000);
+    page->rebind(doc.get());
+    settle();
+    SimpleTimelineClipWidget *first = tileOf(scenes.first());
+    first->setFocus();
+    ASSERT_TRUE(first->hasFocus() || !host->isActiveWindow());
+
+    page->selectClip(scenes.at(kChosen));
+    settle();
+    QScroller *scroller = QScroller::scroller(page->scrollArea()->viewport());
+    ASSERT_TRUE(tiletest::processEventsUntil([&] { return scroller->state() == QScroller::Inactive; }, 10000));
+    settle();
+    ASSERT_EQ(selectedClip(), scenes.at(kChosen));
+    QWidget *viewport = page->scrollArea()->viewport();
+    SimpleTimelineClipWidget *chosen = tileOf(scenes.at(kChosen));
+    EXPECT_TRUE(viewport->rect().contains(QRect(chosen->mapTo(viewport, QPoint()), chosen->size())));
+    int inView = 0;
+    for (int i = 0; i < kScenes; ++i) {
+        SimpleTimelineClipWidget *tile = tileOf(scenes.at(i));
+        const QRect seen(tile->mapTo(viewport, QPoint()), tile->size());
+        if (!seen.intersects(viewport->rect()))
+            continue;
+        SCOPED_TRACE(i);
+        ++inView;
+        EXPECT_TRUE(tile->isVisible());
+        ASSERT_TRUE(tile->durationButton() && tile->transitionButton());
+        EXPECT_TRUE(tile->transitionButton()->isVisible());
+    }
+    EXPECT_GE(inView, 6);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(first->transitionButton());
+}
+
+// A scene far from the view stays selectable by key: it shows with its buttons before the view
+// reaches it, and keeps them while the view is scrolled away from it.
+TEST_F(TimelineWidget, ASelectedSceneFarFromTheViewKeepsItsButtons)
+{
+    constexpr int kScenes = 60;
+    QList<DocClipPtr> scenes;
+    for (int i = 0; i < kScenes; ++i)
+        scenes << addClip(Enums::ColorClip, colourUuid, 3000 * i, 3000);
+    page->rebind(doc.get());
+    settle();
+    ASSERT_EQ(selectedClip(), scenes.first());
+
+    // End selects the last scene, far out of view: it shows with its buttons before the view glides
+    // to it.
+    tileOf(scenes.first())->setFocus();
+    QTest::keyClick(page->videoRow(), Qt::Key_End);
+    settle();
+    SimpleTimelineClipWidget *last = tileOf(scenes.last());
+    ASSERT_EQ(selectedClip(), scenes.last());
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_TRUE(last->transitionButton());
+
+    // Scrolled back to the start, the selected scene keeps its buttons (its popups stay anchored).
+    QScroller::scroller(page->scrollArea()->viewport())->stop();
+    QScrollBar *bar = page->scrollArea()->horizontalScrollBar();
+    bar->setValue(0);
+    settle();
+    EXPECT_EQ(selectedClip(), scenes.last());
+    EXPECT_TRUE(last->transitionButton());
+    EXPECT_FALSE(tileOf(scenes.at(kScenes - 2))->transitionButton());
 }
 
 // A language change retitles the library's items, then the main window retranslates its pages: the
