@@ -76,8 +76,11 @@ bool MediaInputFile::readStreamFacts()
     // Reading the facts decodes a frame of each stream, cover pictures too: none over the pixel
     // budget, whatever size the file declares.
     std::vector<AVDictionary *> streamOptions(m_context->nb_streams, nullptr);
-    for (AVDictionary *&streamOption : streamOptions)
+    for (AVDictionary *&streamOption : streamOptions) {
         av_dict_set_int(&streamOption, "max_pixels", Constants::MaxPicturePixels, 0);
+        // The frame tells the stream's facts and is thrown away: its pixels are not smoothed first.
+        av_dict_set(&streamOption, "skip_loop_filter", "all", 0);
+    }
     const int result = avformat_find_stream_info(m_context, streamOptions.empty() ? nullptr : streamOptions.data());
     for (AVDictionary *&streamOption : streamOptions)
         av_dict_free(&streamOption);
