@@ -19,6 +19,7 @@ extern "C" {
 namespace {
 
 std::atomic<long long> factsRead{0};
+std::atomic<long long> opened{0};
 
 } // namespace
 
@@ -51,6 +52,7 @@ MediaInputFile::MediaInputFile(const QString &path, Facts facts)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = QByteArray("file:") + QFile::encodeName(path);
+    opened.fetch_add(1);
     m_error = avformat_open_input(&m_context, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (m_error < 0)
@@ -68,6 +70,11 @@ MediaInputFile::MediaInputFile(const QString &path, Facts facts)
 long long MediaInputFile::factsReads()
 {
     return factsRead.load();
+}
+
+long long MediaInputFile::opens()
+{
+    return opened.load();
 }
 
 bool MediaInputFile::readStreamFacts()
