@@ -239,6 +239,10 @@ struct mfreadervideo::ReaderCore
     // Under requestLock: whether the job ends with this outcome (false: a newer request waits).
     bool endJobLocked(const Outcome &outcome);
     Outcome decodeRequested();
+    // A reader that has delivered nothing yet (just opened) takes the first picture it kept as the
+    // candidate when the target lies within FirstPictureWalkTicks of it, and reads the next one: true
+    // when it did.
+    bool takeLookAheadFor(std::int64_t target, TimedFrame &candidate);
 
     // Everything below runs with lock held.
     void closeDecoder();
@@ -471,6 +475,11 @@ HRESULT mfreadervideo::ReaderCore::readFirstFrameLocked()
         setError(QStringLiteral("readFirstFrame(...) FAILED! Message: %1").arg(hresultText(hr)));
         return hr;
     }
+    // The first picture is kept as the look-ahead, with the decoder right after it: the first request,
+    // at the media's start as a clip's usually is, walks on from here. Dropped, it cost every opening
+    // a second opening of the file and the first pictures decoded twice (as many as the decoder's
+    // threads and reordering hold back).
+    next = {sample, timeStamp};
     std::lock_guard<std::mutex> guard(stateLock);
     firstFrameTime = timeStamp;
     return S_OK;
@@ -857,6 +866,23 @@ void mfreadervideo::ReaderCore::convertAheadLocked()
             frameconverter::displaySize(next.frame.get(), QSize(next.frame->width, next.frame->height)), bound));
 }
 
+bool mfreadervideo::ReaderCore::takeLookAheadFor(std::int64_t target, TimedFrame &candidate)
+{
+    const std::int64_t reach = target + FrameTimeToleranceTicks;
+    std::lock_guard<std::mutex> guard(lock);
+    // Only the first picture, kept at the opening, while it is still the decoder's last one, and only
+    // for a target near it; any other is sought as before.
+    if (!next.frame || next.time != lastTime || next.time != firstTime() || next.time > reach ||
+        target - next.time >= FirstPictureWalkTicks)
+        return false;
+    candidate = next;
+    next = TimedFrame();
+    if (SUCCEEDED(readLocked(next.frame, next.time)))
+        return true;
+    next = TimedFrame();
+    return false;
+}
+
 mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
 {
     if (cancelled)
@@ -897,6 +923,8 @@ mfreadervideo::ReaderCore::Outcome mfreadervideo::ReaderCore::decodeRequested()
 
         // A frame that starts within the tolerance after the target is the target's frame.
         const std::int64_t reach = target + FrameTimeToleranceTicks;
+        if (!candidate.frame && takeLookAheadFor(target, candidate))
+            continue;
         bool seekNeeded = !candidate.frame || candidate.time > reach;
         if (!seekNeeded) {
             std::lock_guard<std::mutex> guard(lock);

@@ -131,6 +131,9 @@ public:
     // seeks back in steps of SeekStepTicks until it finds a frame at or before the target.
     static constexpr std::int64_t WalkLimitTicks = 24000000;
     static constexpr std::int64_t SeekStepTicks = 12000000;
+    // A first request this near the first picture, which the opening decoded and keeps, walks on from
+    // it (a clip that starts with its media, as most do); one further on is sought.
+    static constexpr std::int64_t FirstPictureWalkTicks = 5000000;
     // Media times come from timeline times rounded to whole ticks and scaled by a clip's speed, so a
     // time meant to fall on a frame's start may come a few ticks short of it. Far below any frame's
     // length (a 240 frames-per-second frame lasts 41667 ticks).

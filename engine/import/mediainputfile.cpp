@@ -19,6 +19,7 @@ extern "C" {
 namespace {
 
 std::atomic<long long> factsRead{0};
+std::atomic<long long> opened{0};
 
 } // namespace
 
@@ -51,6 +52,7 @@ MediaInputFile::MediaInputFile(const QString &path, Facts facts)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = QByteArray("file:") + QFile::encodeName(path);
+    opened.fetch_add(1);
     m_error = avformat_open_input(&m_context, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (m_error < 0)
@@ -70,14 +72,22 @@ long long MediaInputFile::factsReads()
     return factsRead.load();
 }
 
+long long MediaInputFile::opens()
+{
+    return opened.load();
+}
+
 bool MediaInputFile::readStreamFacts()
 {
     factsRead.fetch_add(1);
     // Reading the facts decodes a frame of each stream, cover pictures too: none over the pixel
     // budget, whatever size the file declares.
     std::vector<AVDictionary *> streamOptions(m_context->nb_streams, nullptr);
-    for (AVDictionary *&streamOption : streamOptions)
+    for (AVDictionary *&streamOption : streamOptions) {
         av_dict_set_int(&streamOption, "max_pixels", Constants::MaxPicturePixels, 0);
+        // The frame tells the stream's facts and is thrown away: its pixels are not smoothed first.
+        av_dict_set(&streamOption, "skip_loop_filter", "all", 0);
+    }
     const int result = avformat_find_stream_info(m_context, streamOptions.empty() ? nullptr : streamOptions.data());
     for (AVDictionary *&streamOption : streamOptions)
         av_dict_free(&streamOption);

@@ -32,6 +32,8 @@ public:
     int error() const { return m_error; }
     // How many times the facts were read from a file in this process.
     static long long factsReads();
+    // How many files were opened in this process.
+    static long long opens();
 
 private:
     bool readStreamFacts();

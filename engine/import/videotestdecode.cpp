@@ -46,6 +46,8 @@ Decoder openDecoder(const AVStream *stream)
     // A frame over the budget inside the stream (a size change after the header) is refused by
     // the decoder before it allocates it.
     decoder->max_pixels = Constants::MaxPicturePixels;
+    // Whether a picture comes out is the test, not how it looks: the pixels are not smoothed.
+    decoder->skip_loop_filter = AVDISCARD_ALL;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return Decoder();
     return decoder;

@@ -10,6 +10,7 @@
 #include "engine/compose/frameconverter.h"
 #include "engine/compose/mfreadervideo.h"
 #include "engine/compose/mfvideohelper2.h"
+#include "engine/import/mediainputfile.h"
 #include "engine/poolhandover.h"
 #include "tests/support/glcontext.h"
 #include "tests/support/mediafiles.h"
@@ -431,6 +432,34 @@ TEST_F(VideoReader, SequentialReadsWalkEveryFrameInOrder)
     ASSERT_EQ(seen.size(), probed.timesSeconds.size());
     for (int i = 0; i < seen.size(); ++i)
         EXPECT_NEAR(seen[i], probed.timesSeconds[i], 1e-6);
+}
+
+// The opening decodes the first picture to learn its time; a clip's first requests, at the media's
+// start, walk on from it: the file is not opened a second time and its first pictures are not
+// decoded again, and every answer is still the ffmpeg program's picture. A first request further
+// on is sought as before.
+TEST_F(VideoReader, FirstRequestsAtTheStartWalkOnFromThePictureTheOpeningDecoded)
+{
+    const QString path = makeReaderClip("walk.mp4", {"-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p"});
+    const kvtest::ProbedFrames probed = kvtest::probeVideoFrames(path);
+    const QVector<double> &times = probed.timesSeconds;
+    const QVector<QByteArray> reference = referenceFrames(path);
+    ASSERT_GE(times.size(), 40);
+    ASSERT_EQ(reference.size(), times.size());
+
+    mfreadervideo reader(path);
+    ASSERT_EQ(reader.open(), S_OK);
+    const long long opensBefore = MediaInputFile::opens();
+    for (int index : {0, 1, 2, 5}) {
+        ASSERT_TRUE(requestAndWait(reader, ticks(times[index] - times.first()))) << index;
+        expectFrame(reader, reference, index);
+    }
+    EXPECT_EQ(MediaInputFile::opens() - opensBefore, 0);
+
+    mfreadervideo later(path);
+    ASSERT_EQ(later.open(), S_OK);
+    ASSERT_TRUE(requestAndWait(later, ticks(times[30] - times.first())));
+    expectSoughtFrame(later, path, probed, 30);
 }
 
 TEST_F(VideoReader, ReadsRotationFromTheDisplayMatrixAndKeepsTheStoredSize)
