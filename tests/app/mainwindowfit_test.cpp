@@ -471,10 +471,35 @@ TEST_F(MainWindowFit, ThePlayersPictureGivesUpHeightBeforeTheStoryboard)
     w->resize(kSmallScreenWidth, kSmallScreenHeight);
     settleLayouts();
     ASSERT_EQ(w->height(), kSmallScreenHeight);
-    EXPECT_LT(apptest::MainWindowParts(w).timelinePage()->height(), storyboard) << "the storyboard kept its height on a low screen";
-    EXPECT_GE(apptest::MainWindowParts(w).playerPage()->height(), apptest::MainWindowParts(w).timelinePage()->height()) << "the pages get less than the storyboard";
+    EXPECT_LT(apptest::MainWindowParts(w).timelinePage()->height(), storyboard)
+        << "the storyboard kept its height on a low screen";
+    EXPECT_GE(apptest::MainWindowParts(w).playerPage()->height(), apptest::MainWindowParts(w).timelinePage()->height())
+        << "the pages get less than the storyboard";
     EXPECT_TRUE(tilesCutUpOrDown().isEmpty()) << tilesCutUpOrDown().join(QLatin1String(", ")).toStdString();
     EXPECT_GT(picture->height(), 0) << "the picture is gone";
+}
+
+// On a 1366 x 768 screen at 150 % the storyboard gives its tiles' height to the property page: the
+// panel's view is at least as high as the storyboard under the scene toolbar, its tiles still whole.
+TEST_F(MainWindowFit, TheStoryboardGivesItsRoomToThePropertyPageOnALowScreen)
+{
+    MainWindow *w = showWindow(QSize(kSmallScreenWidth, kSmallScreenHeight));
+    const DocClipPtr first = buildProject();
+    ASSERT_TRUE(first);
+    doc->setClipProperty(first->uuid(), PropertyKeys::FrameScaleStrategy, int(Enums::Crop), Enums::DontMerge);
+    ClipPropertiesWidget *panel = partsOf(w).clipProperties();
+    QScrollArea *area = panel->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    for (const UiEnums::Page page : {UiEnums::Prop_Crop, UiEnums::Prop_Text, UiEnums::Prop_Filters}) {
+        SCOPED_TRACE(int(page));
+        w->setPage(page);
+        settleLayouts();
+        ASSERT_EQ(w->currentPage(), page);
+        PageWithToolbar *timelinePage = partsOf(w).timelinePage();
+        const int storyboard = timelinePage->height() - timelinePage->toolbar()->height();
+        EXPECT_GE(area->viewport()->height(), storyboard) << "the storyboard keeps more room than the page";
+        EXPECT_TRUE(tilesCutUpOrDown().isEmpty()) << tilesCutUpOrDown().join(QLatin1String(", ")).toStdString();
+    }
 }
 
 TEST_F(MainWindowFit, TheTrimPageLeavesTheWindowAsWideAsItWas)
@@ -569,7 +594,9 @@ TEST_F(MainWindowFit, EveryPageShowsItsListsAndPicturesOnALaptopAndADesktopScree
         EXPECT_LE(w->minimumSizeHint().height(), available.height()) << "the window cannot be as low as the screen";
         EXPECT_LE(w->minimumSizeHint().width(), available.width()) << "the window cannot be as narrow as the screen";
         EXPECT_TRUE(available.contains(w->frameGeometry()));
-        EXPECT_GE(apptest::MainWindowParts(w).exportButton()->width(), apptest::MainWindowParts(w).exportButton()->sizeHint().width()) << "the export text is cut";
+        EXPECT_GE(apptest::MainWindowParts(w).exportButton()->width(),
+                  apptest::MainWindowParts(w).exportButton()->sizeHint().width())
+            << "the export text is cut";
         ClipPropertiesWidget *panel = apptest::MainWindowParts(w).clipProperties();
         for (const Row &row : rows) {
             SCOPED_TRACE(row.name);
@@ -579,7 +606,8 @@ TEST_F(MainWindowFit, EveryPageShowsItsListsAndPicturesOnALaptopAndADesktopScree
             EXPECT_TRUE(available.contains(w->frameGeometry())) << "the page widened the window past the screen";
             const QStringList cut = cutOff(w, w);
             EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
-            QWidget *page = row.page & UiEnums::Prop_Mask ? panel->page(row.page) : apptest::MainWindowParts(w).stack()->currentWidget();
+            QWidget *page = row.page & UiEnums::Prop_Mask ? panel->page(row.page)
+                                                          : apptest::MainWindowParts(w).stack()->currentWidget();
             ASSERT_NE(page, nullptr);
             // The lists of the property pages, which share their page with other editors.
             for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>()) {
