@@ -680,7 +680,10 @@ void SimpleTimelineWidget::fitToRoom(int contentHeight)
     d->roomHeight = contentHeight;
     if (d->fullMinimumHeight <= 0)
         return;
-    const int height = qBound(d->compactMinimumHeight, contentHeight - d->fullMinimumHeight, d->fullMinimumHeight);
+    // For each pixel the pages above lack of the storyboard's height, the storyboard gives up two: on a
+    // laptop's screen at 150 % a property page's list and picture get the room, not the tiles.
+    const int pagesLack = qMax(0, d->fullMinimumHeight - (contentHeight - d->fullMinimumHeight));
+    const int height = qBound(d->compactMinimumHeight, d->fullMinimumHeight - 2 * pagesLack, d->fullMinimumHeight);
     if (minimumHeight() != height)
         setMinimumHeight(height);
 }

@@ -50,8 +50,8 @@ public:
     void applyStyle() override;
 
     // The storyboard in a window content of this height: it keeps half a row of tiles while the pages
-    // above it get as much height as it has, and gives up tile height (down to a quarter row, the
-    // tiles whole) in a lower window, so that a laptop screen leaves the pages room to work in.
+    // above it get as much height as it has, and gives up tile height twice as fast as the window
+    // loses it (down to a quarter row, the tiles whole), so that a laptop screen leaves the pages room.
     void fitToRoom(int contentHeight);
 
     // Drives the player from the playhead (made once the main window exists).

@@ -479,6 +479,29 @@ TEST_F(MainWindowFit, ThePlayersPictureGivesUpHeightBeforeTheStoryboard)
     EXPECT_GT(picture->height(), 0) << "the picture is gone";
 }
 
+// On a 1366 x 768 screen at 150 % the storyboard gives its tiles' height to the property page: the
+// panel's view is at least as high as the storyboard under the scene toolbar, its tiles still whole.
+TEST_F(MainWindowFit, TheStoryboardGivesItsRoomToThePropertyPageOnALowScreen)
+{
+    MainWindow *w = showWindow(QSize(kSmallScreenWidth, kSmallScreenHeight));
+    const DocClipPtr first = buildProject();
+    ASSERT_TRUE(first);
+    doc->setClipProperty(first->uuid(), PropertyKeys::FrameScaleStrategy, int(Enums::Crop), Enums::DontMerge);
+    ClipPropertiesWidget *panel = partsOf(w).clipProperties();
+    QScrollArea *area = panel->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    for (const UiEnums::Page page : {UiEnums::Prop_Crop, UiEnums::Prop_Text, UiEnums::Prop_Filters}) {
+        SCOPED_TRACE(int(page));
+        w->setPage(page);
+        settleLayouts();
+        ASSERT_EQ(w->currentPage(), page);
+        PageWithToolbar *timelinePage = partsOf(w).timelinePage();
+        const int storyboard = timelinePage->height() - timelinePage->toolbar()->height();
+        EXPECT_GE(area->viewport()->height(), storyboard) << "the storyboard keeps more room than the page";
+        EXPECT_TRUE(tilesCutUpOrDown().isEmpty()) << tilesCutUpOrDown().join(QLatin1String(", ")).toStdString();
+    }
+}
+
 TEST_F(MainWindowFit, TheTrimPageLeavesTheWindowAsWideAsItWas)
 {
     // 1366 x 768 and 1920 x 1080 at 150 %, and 1920 x 1080 at 100 %.
