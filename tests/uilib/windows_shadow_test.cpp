@@ -1,3 +1,4 @@
+#include "tests/support/x11windowmanager.h"
 #include "tests/uilib/windows_fixture.h"
 #include "uilib/anim/canimationprogress.h"
 #include "uilib/windows/cborder.h"
@@ -6,15 +7,21 @@
 #include "uilib/windows/cwindow.h"
 #include "uilib/windows/windowattributes.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcess>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -156,4 +163,158 @@ TEST_F(WindowShadowOnX11, ShadowWindowFollowsMovesMinimiseAndRestore)
 
     window.border()->setShadowColor(Qt::blue);
     EXPECT_EQ(shadow->renderCount(), rendersBeforeOpacity + 1);
+}
+
+// What a user sees of the drawn shadow under openbox, with and without xcompmgr: the screen itself is
+// read around the window (QScreen::grabWindow reads the server's picture of the root, as the
+// compositor left it). A shadow window whose translucent pixels reach the screen unblended shows as
+// a black band around the window; a soft shadow darkens the white desktop behind it a little, less
+// the farther from the window. Without a compositor no shadow window is made and the desktop shows.
+class WindowShadowUnderCompositorOnX11 : public WindowsTest
+{
+protected:
+    static constexpr int ServerWaitMs = 5000;
+
+    void SetUp() override
+    {
+        WindowsTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the xcb platform (scripts/test.sh runs it under xvfb-run)";
+        // One window manager for the suite: one that ends and another that starts between the cases
+        // leave a window of the next case unmapped for a while.
+        if (!s_manager)
+            s_manager = new kvtest::X11WindowManager;
+        ASSERT_EQ(s_manager->failure(), QString());
+        ASSERT_FALSE(isCompositionEnabled()) << "a compositing manager already runs on this server";
+        m_desktop = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        QPalette palette = m_desktop->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        m_desktop->setPalette(palette);
+        m_desktop->setAutoFillBackground(true);
+        m_desktop->setGeometry(0, 0, 900, 700);
+        m_desktop->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_desktop.get()));
+    }
+    void TearDown() override
+    {
+        stopCompositor();
+        m_desktop.reset();
+        WindowsTest::TearDown();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_manager;
+        s_manager = nullptr;
+    }
+
+    void startCompositor()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        ASSERT_FALSE(program.isEmpty()) << "xcompmgr is missing (scripts/setup.sh installs it)";
+        m_compositor.start(program, QStringList());
+        ASSERT_TRUE(m_compositor.waitForStarted(ServerWaitMs)) << m_compositor.errorString().toStdString();
+        QDeadlineTimer deadline(ServerWaitMs);
+        while (!isCompositionEnabled() && !deadline.hasExpired())
+            QTest::qWait(10);
+        ASSERT_TRUE(isCompositionEnabled()) << "xcompmgr did not take the compositor's selection";
+    }
+    void stopCompositor()
+    {
+        if (m_compositor.state() == QProcess::NotRunning)
+            return;
+        m_compositor.terminate();
+        if (!m_compositor.waitForFinished(ServerWaitMs)) {
+            m_compositor.kill();
+            m_compositor.waitForFinished(ServerWaitMs);
+        }
+    }
+
+    // The lightness of the screen's pixel at a global point.
+    static int lightnessAt(const QPoint &global)
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QImage picture = screen->grabWindow(0, global.x(), global.y(), 1, 1).toImage();
+        return QColor(picture.pixel(0, 0)).lightness();
+    }
+
+    // Turns events until the screen satisfies the check or the time is up (the server paints in its
+    // own time); answers whether it did.
+    static bool screenShows(const std::function<bool()> &check)
+    {
+        QDeadlineTimer deadline(ServerWaitMs);
+        while (!check()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    // A window of the library with a shadow 10 pixels wide, shown at (300, 200) and waited for.
+    std::unique_ptr<CWindow> shownWindow()
+    {
+        auto window = std::make_unique<CWindow>(CWindow::Movable | CWindow::TitleBar);
+        styleShadow(window->border());
+        window->border()->setShadowOffset(0);
+        window->setGeometry(300, 200, 300, 200);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    static kvtest::X11WindowManager *s_manager;
+    std::unique_ptr<QWidget> m_desktop;
+    QProcess m_compositor;
+};
+
+kvtest::X11WindowManager *WindowShadowUnderCompositorOnX11::s_manager = nullptr;
+
+TEST_F(WindowShadowUnderCompositorOnX11, WithXcompmgrTheShadowIsASoftDarkeningOfTheDesktopNotABlackBand)
+{
+    startCompositor();
+    std::unique_ptr<CWindow> window = shownWindow();
+    CShadowPanel *shadow = window->platformIntegration()->shadowPanel();
+    ASSERT_NE(shadow, nullptr) << "a compositor runs: the window has a drawn shadow";
+    ASSERT_TRUE(screenShows([&] { return shadow->alpha() == 255; })) << "the shadow's fade ended";
+
+    const QRect frame = window->frameGeometry();
+    // Beside the middle of each side: 2 and 8 pixels out from the window.
+    const struct Side
+    {
+        const char *name;
+        QPoint edge;
+        QPoint outward;
+    } sides[] = {
+        {"left", QPoint(frame.left() - 1, frame.center().y()), QPoint(-1, 0)},
+        {"right", QPoint(frame.right() + 1, frame.center().y()), QPoint(1, 0)},
+        {"top", QPoint(frame.center().x(), frame.top() - 1), QPoint(0, -1)},
+        {"bottom", QPoint(frame.center().x(), frame.bottom() + 1), QPoint(0, 1)},
+    };
+    for (const Side &side : sides) {
+        const QPoint near = side.edge + side.outward * 1;
+        const QPoint far = side.edge + side.outward * 7;
+        int nearLightness = 0;
+        int farLightness = 0;
+        const bool soft = screenShows([&] {
+            nearLightness = lightnessAt(near);
+            farLightness = lightnessAt(far);
+            return nearLightness > 100 && nearLightness < 250 && farLightness > nearLightness;
+        });
+        EXPECT_TRUE(soft) << side.name << ": the desktop is white; 2 px out the screen's lightness is " << nearLightness
+                          << ", 8 px out " << farLightness << " (a black band reads near 0, no shadow 255)";
+    }
+}
+
+TEST_F(WindowShadowUnderCompositorOnX11, WithoutACompositorNoShadowWindowAndTheDesktopShowsAroundTheWindow)
+{
+    std::unique_ptr<CWindow> window = shownWindow();
+    EXPECT_EQ(window->platformIntegration()->shadowPanel(), nullptr);
+    const QRect frame = window->frameGeometry();
+    const QPoint beside(frame.left() - 3, frame.center().y());
+    int lightness = 0;
+    EXPECT_TRUE(screenShows([&] {
+        lightness = lightnessAt(beside);
+        return lightness == 255;
+    })) << "beside the window the white desktop shows, not a band: lightness "
+        << lightness;
 }
