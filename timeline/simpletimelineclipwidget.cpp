@@ -443,6 +443,12 @@ void SimpleTimelineClipWidget::raiseTransitionButton()
         d->transitionButton->raiseWithPreview();
 }
 
+bool SimpleTimelineClipWidget::movesByDrag() const
+{
+    // The row reorders its tiles by drags; a looped sound's one strip has no place to go.
+    return d->trackRow && !d->loop;
+}
+
 int SimpleTimelineClipWidget::selectionHandles() const
 {
     if (!isPictureTile())

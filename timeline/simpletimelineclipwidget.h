@@ -68,6 +68,7 @@ public:
 
     int selectionHandles() const override;
     QRect closeButtonRect() const override;
+    bool movesByDrag() const override;
     void updateStyle() override;
     void retranslate() override;
 

@@ -105,6 +105,11 @@ void AbstractClipWidget::setCloseButtonToolTip(const QString &text)
         d->closeButton->setToolTip(text);
 }
 
+bool AbstractClipWidget::movesByDrag() const
+{
+    return false;
+}
+
 int AbstractClipWidget::selectionHandles() const
 {
     return 0;

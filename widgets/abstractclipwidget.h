@@ -46,6 +46,9 @@ public:
     virtual int selectionHandles() const;
     // Where the close button stands: 25 x 25 at the top right inside the margins; empty without one.
     virtual QRect closeButtonRect() const;
+    // Whether a left-button drag that starts on the tile moves the tile: the tile's scroll area then
+    // leaves such drags to it instead of starting a kinetic scroll.
+    virtual bool movesByDrag() const;
     void updateCloseButtonGeometry();
 
     void updateStyle() override;

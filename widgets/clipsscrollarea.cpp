@@ -3,12 +3,14 @@
 #include "uilib/anim/canimationwheel.h"
 #include "uilib/events/ceventscroll.h"
 #include "uilib/style/cpalette.h"
+#include "widgets/abstractclipwidget.h"
 #include "widgets/clipwidgetsgroup.h"
 #include "widgets/clipwidgetsselectionpainter.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScrollBar>
+#include <QScrollPrepareEvent>
 #include <QScroller>
 #include <QTimer>
 
@@ -106,6 +108,31 @@ void ClipsScrollArea::regrabGesture()
     }
     viewport()->grabGesture(d->gestureType);
     d->gestureGrabbed = true;
+}
+
+bool ClipsScrollArea::event(QEvent *event)
+{
+    // The kinetic scroller asks before it takes a press: a press on a tile that the user moves by
+    // dragging is left to the tile, neither held back nor turned into a flick, as Qt leaves one on a
+    // slider. Presses elsewhere go to the scroller as before.
+    if (event->type() == QEvent::ScrollPrepare) {
+        auto *prepare = static_cast<QScrollPrepareEvent *>(event);
+        if (isOnTileMovedByDrag(prepare->startPos().toPoint())) {
+            prepare->ignore();
+            return true;
+        }
+    }
+    return QScrollArea::event(event);
+}
+
+bool ClipsScrollArea::isOnTileMovedByDrag(const QPoint &point) const
+{
+    const QPoint inViewport = viewport()->mapFrom(this, point);
+    for (QWidget *at = viewport()->childAt(inViewport); at && at != viewport(); at = at->parentWidget()) {
+        if (auto *tile = qobject_cast<AbstractClipWidget *>(at))
+            return tile->movesByDrag();
+    }
+    return false;
 }
 
 QRect ClipsScrollArea::visibleContentRect() const

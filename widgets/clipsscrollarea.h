@@ -45,8 +45,12 @@ public:
     // scroller comes to rest and when the check's timer fires.
     void regrabGesture();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     QRect visibleContentRect() const;
+    bool isOnTileMovedByDrag(const QPoint &point) const;
     void ungrabGesture();
 
     class Private;
