@@ -237,6 +237,43 @@ protected:
         return QColor(picture.pixel(0, 0)).lightness();
     }
 
+    // What the X server holds of a window, read on a connection of the case's own so that asking never
+    // sends what the library's connection still buffers.
+    struct ServerWindow
+    {
+        int depth = 0;
+        // The _NET_WM_WINDOW_OPACITY the compositor reads; a window without the property is opaque.
+        double opacity = 1.0;
+    };
+    static ServerWindow serverWindow(WId id)
+    {
+        ServerWindow result;
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return result;
+        }
+        const auto window = xcb_window_t(id);
+        if (xcb_get_geometry_reply_t *geometry =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr)) {
+            result.depth = geometry->depth;
+            std::free(geometry);
+        }
+        const QByteArray name = "_NET_WM_WINDOW_OPACITY";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), nullptr);
+        if (atom) {
+            xcb_get_property_reply_t *property = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (property && xcb_get_property_value_length(property) == 4)
+                result.opacity = *static_cast<const quint32 *>(xcb_get_property_value(property)) / double(0xffffffffu);
+            std::free(property);
+            std::free(atom);
+        }
+        xcb_disconnect(connection);
+        return result;
+    }
+
     // Turns events until the screen satisfies the check or the time is up (the server paints in its
     // own time); answers whether it did.
     static bool screenShows(const std::function<bool()> &check)
@@ -276,6 +313,16 @@ TEST_F(WindowShadowUnderCompositorOnX11, WithXcompmgrTheShadowIsASoftDarkeningOf
     CShadowPanel *shadow = window->platformIntegration()->shadowPanel();
     ASSERT_NE(shadow, nullptr) << "a compositor runs: the window has a drawn shadow";
     ASSERT_TRUE(screenShows([&] { return shadow->alpha() == 255; })) << "the shadow's fade ended";
+    // Only a window of 32 bits a pixel (an ARGB visual) can be translucent under the compositor.
+    const WId shadowId = shadow->shadowWindow()->winId();
+    EXPECT_EQ(serverWindow(shadowId).depth, 32);
+    // The fade reaches the server without any input: nothing moves the pointer here.
+    double opacity = 0;
+    EXPECT_TRUE(screenShows([&] {
+        opacity = serverWindow(shadowId).opacity;
+        return opacity == 1.0;
+    })) << "the server still holds the shadow's opacity at "
+        << opacity;
 
     const QRect frame = window->frameGeometry();
     // Beside the middle of each side: 2 and 8 pixels out from the window.
