@@ -38,10 +38,7 @@ protected:
     }
 
     // The scenes of the project's video track, as their positions order them.
-    QStringList sceneOrder() const
-    {
-        return doc->clipsOfTrackByPos(videoTrack);
-    }
+    QStringList sceneOrder() const { return doc->clipsOfTrackByPos(videoTrack); }
 
     // Runs xdotool with the arguments while the editor's event loop keeps turning, so that the input
     // reaches the page at the pace the commands give it, as a user's hand would.
