@@ -6,6 +6,7 @@
 
 #include "tests/app/dialogtesting.h"
 #include "tests/app/exportdialogtesting.h"
+#include "tests/support/testenvironment.h"
 #include "uilib/popup/ccombobase.h"
 
 #include <QJsonArray>
@@ -146,8 +147,11 @@ void exportEach(ExportDialogSizes &test, RecordingHost &host, const QString &for
 
 TEST_F(ExportDialogSizes, EveryMp4SizeOfferedOnCommonScreensExportsToAFileOfThatSize)
 {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        if (kvtest::dependenciesRequired())
+            FAIL() << "scripts/test.sh runs this program on the offscreen platform, which this case adds screens to";
         GTEST_SKIP() << "adds screens to the offscreen platform";
+    }
     RecordingHost host;
     const QList<QSize> sizes = offeredOnCommonScreens(*this, host, "mp4");
     ASSERT_FALSE(sizes.isEmpty());
@@ -156,8 +160,11 @@ TEST_F(ExportDialogSizes, EveryMp4SizeOfferedOnCommonScreensExportsToAFileOfThat
 
 TEST_F(ExportDialogSizes, EveryWebmSizeOfferedOnCommonScreensExportsToAFileOfThatSize)
 {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        if (kvtest::dependenciesRequired())
+            FAIL() << "scripts/test.sh runs this program on the offscreen platform, which this case adds screens to";
         GTEST_SKIP() << "adds screens to the offscreen platform";
+    }
     RecordingHost host;
     const QList<QSize> sizes = offeredOnCommonScreens(*this, host, "webm");
     ASSERT_FALSE(sizes.isEmpty());
